@@ -1,0 +1,96 @@
+// The comm port seam: the serial-kit operations the door uses to talk to its caller.
+// Real ports (tty, telnet socket, standard input/output) live in commports.h; tests use TestCommPort.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// What the door asks for when it opens the port.
+struct CommOpenRequest {
+  int portNumber = 1;   // 1..4 are the standard PC ports
+  int irq = 0;          // 0 = the port's standard line; ignored on Linux
+  bool fossil = false;  // FOSSIL mode: the same device, with the driver's signature reported
+};
+
+// The FOSSIL driver's signature, reported in the status word of a FOSSIL open that worked.
+inline constexpr uint16_t kFossilSignature = 0x1954;
+
+class CommPort {
+ public:
+  virtual ~CommPort() = default;
+
+  // Opens the port. Returns the status word: kFossilSignature for a FOSSIL open that worked,
+  // 0 for a direct open that worked, and anything else for a failure.
+  virtual uint16_t Open(const CommOpenRequest& request) = 0;
+  virtual void Close() = 0;
+  // Hands the bytes to the line, in order.
+  virtual void Send(std::string_view bytes) = 0;
+  // The next received byte, or nothing when none is waiting. Never waits.
+  virtual std::optional<uint8_t> ReadChar() = 0;
+  virtual bool DataWaiting() = 0;
+  // True while the carrier (or the connection) is there; true when the port is not open.
+  virtual bool CarrierPresent() = 0;
+  virtual void ClearReceiveBuffer() = 0;
+  // A descriptor that becomes readable when a byte may have arrived, for poll(); -1 when none.
+  virtual int PollFd() const { return -1; }
+  // The descriptor a transfer program uses as its standard input and output; -1 when none.
+  virtual int LineFd() const { return -1; }
+
+  // The carrier-loss signal: once enabled, a read or send that finds the carrier gone raises it,
+  // and the framework acts on it at its next step.
+  void EnableCarrierSignal(bool on) { signalEnabled_ = on; }
+  bool carrierSignalEnabled() const { return signalEnabled_; }
+  bool CarrierLossSignalled() const { return signalled_; }
+  void ClearCarrierSignal() { signalled_ = false; }
+
+ protected:
+  void RaiseCarrierSignal() {
+    if (signalEnabled_) signalled_ = true;
+  }
+
+ private:
+  bool signalEnabled_ = false;
+  bool signalled_ = false;
+};
+
+// A port for tests: the test queues the caller's bytes, reads what the door sent, drops carrier.
+class TestCommPort : public CommPort {
+ public:
+  uint16_t Open(const CommOpenRequest& request) override;
+  void Close() override { open_ = false; }
+  void Send(std::string_view bytes) override;
+  std::optional<uint8_t> ReadChar() override;
+  bool DataWaiting() override { return !incoming_.empty(); }
+  bool CarrierPresent() override;
+  void ClearReceiveBuffer() override { incoming_.clear(); }
+
+  void QueueInput(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  void DropCarrier() { carrier_ = false; }
+  void RestoreCarrier() { carrier_ = true; }
+  // Everything the door sent since the last TakeSent().
+  std::string TakeSent() { return std::exchange(sent_, {}); }
+  const std::string& sent() const { return sent_; }
+  bool isOpen() const { return open_; }
+  int openCount() const { return openCount_; }
+  CommOpenRequest lastOpen() const { return lastOpen_; }
+  // Status word a FOSSIL open reports (the signature unless a test says otherwise).
+  void SetFossilStatus(uint16_t status) { fossilStatus_ = status; }
+
+ private:
+  std::deque<uint8_t> incoming_;
+  std::string sent_;
+  bool open_ = false;
+  bool carrier_ = true;
+  int openCount_ = 0;
+  CommOpenRequest lastOpen_;
+  uint16_t fossilStatus_ = kFossilSignature;
+};
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+# Clock, files and names, locks, processes, code page 437, cells: used by every program.
+add_library(platform_core STATIC
+  cellbuffer.h
+  clock.cpp
+  commport.cpp
+  cp437.cpp
+  processes.cpp
+)
+target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+storevia_test(platform_core_test
+  SOURCES clock_test.cpp
+  LIBS platform_core)
