@@ -1,0 +1,48 @@
+// One door session: the caller record, the session state and the machine services it runs on.
+// Every framework routine takes the session as its first argument, so a whole caller session can
+// run inside a test on the test seams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/portico/callerrecord.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
+#include "platform/processes.h"
+
+namespace portico {
+
+// The services a session takes from the machine; the real ones or the test seams.
+struct Machine {
+  platform::Clock* clock = nullptr;
+  platform::CommPort* port = nullptr;  // may stay null until the port is chosen at start-up
+  platform::LocalConsole* console = nullptr;
+  platform::Processes* processes = nullptr;
+  // The door's command line after the program name, as the BBS gave it.
+  std::vector<std::string> arguments;
+  // The directory the door runs in (the mall directory); empty means the current directory.
+  std::string workingDirectory;
+};
+
+struct Session {
+  explicit Session(Machine m) : machine(std::move(m)) {}
+  Machine machine;
+  CallerRecord caller;
+  SessionState state;
+
+  platform::Clock& clock() { return *machine.clock; }
+  platform::LocalConsole& console() { return *machine.console; }
+  platform::Processes& processes() { return *machine.processes; }
+  platform::CommPort* port() { return machine.port; }
+};
+
+// Thrown by EndSession and FatalError; main catches it and exits with the code. Tests catch it
+// to inspect the session afterwards.
+struct SessionEnded {
+  int exitCode = 0;
+};
+
+}  // namespace portico
