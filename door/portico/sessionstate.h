@@ -54,6 +54,9 @@ struct SessionState {
   std::string dropFilePath;
   // The configuration file's path from the command line.
   std::string configPath;
+
+  // The second of the day the status line was last redrawn by the 30-second rule (-1 = never).
+  int32_t lastStatusSecond = -1;
 };
 
 }  // namespace portico

@@ -1,0 +1,55 @@
+// Output to the caller and the local screen: text with colour markup, line feeds, clearing, the
+// ANSI colour prefixes, the sysop status line and key legend, the large error banner, and the
+// mall's one-line output and input field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/portico/session.h"
+
+namespace portico {
+
+// The door's one output routine: text at row/col (0 = stay) in fg on bg, with blink, a bell for
+// the caller, a line feed, centring, case mode (1 upper, -1 lower) and colour markup.
+void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
+             int col, int lineFeed, int centre, int caseMode, int markup);
+// `count` line feeds on both sides; the cursor row stays within 1-23.
+void NewLines(Session& session, int count);
+// Clears both screens in background `colour` and redraws the status line.
+void ClearScreen(Session& session, int colour);
+// The ten-character ANSI prefix for fg on bg ("\x1b[1;33;40m"); the blinking form when `blink`
+// (bright colours get the normal prefix followed by the blinking one).
+std::string AnsiColour(const Session& session, int fg, int bg, bool blink = false);
+// The markup-processed text: `coloured` with the ANSI colour codes, `visible` without.
+struct MarkedText {
+  std::string coloured;
+  std::string visible;
+};
+MarkedText ApplyMarkup(const Session& session, std::string_view text, int fg, int bg, bool blink);
+
+// Recomputes the time figures and redraws rows 24 and 25 of the local screen.
+void DrawStatusLine(Session& session);
+// Switches rows 24 and 25 between the sysop key legend and the status.
+void ToggleKeyHelp(Session& session);
+// Large letters of 8 x 8 cells on the local screen only; every set pixel is `fill`'s first
+// character (219 when empty) in attribute `colour`.
+void ErrorBanner(Session& session, std::string_view text, std::string_view fill, int row, int col,
+                 int colour);
+// The 8 x 8 glyph of a printable character (32-126), one byte per row, bit 7 the left pixel.
+const uint8_t* BannerGlyph(unsigned char ch);
+
+// The mall's one-line output: text with markup in `colour` on black, ending the line unless
+// `stayOnLine`.
+void SayLine(Session& session, std::string_view text, int colour, bool stayOnLine = false);
+// The mall's input field: up to maxLength characters, yellow on blue, finished by Enter or when
+// full, "-1" after 180 idle seconds.
+void AskField(Session& session, int maxLength);
+
+// Writes bytes to the caller unless local mode, acting on a carrier-loss signal afterwards.
+void SendToCaller(Session& session, std::string_view bytes);
+// Writes bytes to the local screen unless the local display is off.
+void ShowLocal(Session& session, std::string_view bytes);
+
+}  // namespace portico

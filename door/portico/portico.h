@@ -1,0 +1,76 @@
+// The framework core of the door: start-up from the command line, the configuration file and the
+// drop file; key and line input with the time limits, the carrier watch and the sysop keys; the
+// sysop chat and shell; the end of the session; the display of screen files and graphics detection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/portico/session.h"
+
+namespace portico {
+
+// Turns the command line, the configuration file and the drop file into a running session, draws
+// the status line and opens the caller's port. Ends the session (throws SessionEnded) when
+// start-up fails.
+void StartSession(Session& session);
+
+// Shows `prompt` and reads a key or a line into session.state.lastInput: the typed text, "UP",
+// "DOWN", "LEFT" or "RIGHT" in arrow-key mode, "-1" after `timeout` seconds (0 = never), or the
+// escape character when the sysop ended a chat. Serves the sysop keys and the limits meanwhile.
+void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
+               std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo);
+// Waits for Enter at " Press (ENTER) to Continue ".
+void PressEnter(Session& session);
+// Waits for Enter or "E"; the caller tests lastInput.
+void PressEnterOrExit(Session& session);
+// 1 = drop what the port received, 2 = drop pending local keys, anything else = both.
+void FlushInput(Session& session, int which);
+// The inactivity and time-left check run on every input pass; may end the session.
+void CheckLimits(Session& session);
+// Carrier gone: ends a started session ("Carrier lost ..."), else notes it and goes local.
+void CarrierLost(Session& session);
+// Waits n * 18 ticks of the PC clock (about n seconds).
+void Delay(Session& session, int seconds);
+// Hours * 3600 + minutes * 60 + seconds of the session clock.
+int32_t SecondsOfDay(Session& session);
+
+// Says goodbye (mode 'Y') or not ('N'), writes the drop file back, releases the port and ends
+// the program with exit code 0 by throwing SessionEnded.
+[[noreturn]] void EndSession(Session& session, char mode);
+// Shows "ERROR!" and the failure text locally, appends the line to PORTICO.ERR and ends the
+// program without write-back (throws SessionEnded).
+[[noreturn]] void FatalError(Session& session, int code, int position);
+// The text of a run-time failure code ("File not found" for 53, "Undefined error" when unknown).
+std::string_view FailureText(int code);
+// One PORTICO.ERR line without its CR LF:
+// "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:07:55".
+std::string ErrorLogLine(int code, int position, const platform::DateTime& when);
+
+// Serves one sysop key from the local keyboard (PC key code). Returns true when the key ends the
+// running input (arrow words in arrow-key mode, Escape in a chat); lastInput is then set.
+bool SysopKey(Session& session, int keyCode);
+// F10: the chat with the caller; its minutes are given back to the caller.
+void SysopChat(Session& session);
+// F5: the sysop's command shell (STOREVIA_SHELL, else $SHELL, else /bin/sh) with the console
+// given back to the terminal while it runs.
+void SysopShell(Session& session);
+// F9: switches the local display off or back on.
+void ToggleLocalDisplay(Session& session);
+
+// Shows a text screen file: cursor-movement files in one piece, others line by line with a
+// paging prompt every 21 lines. pause 1 = PressEnter at the end; clearFirst 1 = ClearScreen first.
+void ShowTextFile(Session& session, std::string_view name, int pause, int clearFirst);
+// Sends an ANSI screen file unchanged in 256-byte chunks; Q, X or a blank from the caller or
+// any local key stops it after the current chunk.
+void ShowAnsiFile(Session& session, std::string_view name);
+// Sets ansiOn when the caller's terminal answers an ANSI cursor-position query.
+void DetectGraphics(Session& session);
+
+// The whole command tail, upper-cased, words joined by one blank.
+std::string CommandTail(const Session& session);
+// True when the command tail asks for a local test session.
+bool IsLocalTestSession(const Session& session);
+
+}  // namespace portico
