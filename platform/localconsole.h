@@ -75,8 +75,11 @@ class LocalConsole {
  private:
   void PutChar(unsigned char ch);
   void LineFeed();
+  void ScrollWindowUp();
+  int WindowBottom() const { return restricted_ ? 23 : 25; }
   void ApplySgr(std::string_view params);
   void RunCsi(char final, std::string_view params);
+  void FeedEscape(unsigned char ch);
 
   CellBuffer cells_{25, 80};
   std::unique_ptr<TerminalMirror> mirror_;
@@ -91,6 +94,14 @@ class LocalConsole {
   // An escape sequence split across two writes is kept here until it completes.
   std::string pending_;
   uint64_t renderedGeneration_ = ~0ull;
+  // A character written in column 80 leaves the cursor there; the next printable character
+  // moves to the next line first (so an 80-column line followed by CR LF is one line, and the
+  // last cell of the status line can be written without scrolling).
+  bool wrapPending_ = false;
+  bool reverse_ = false;  // ESC[7m in effect: foreground and background swapped
+  int renderedRow_ = 0;
+  int renderedCol_ = 0;
+  bool renderedCursorVisible_ = true;
 };
 
 }  // namespace platform

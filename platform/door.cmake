@@ -1,0 +1,8 @@
+# The door's machine services: the caller's line (serial tty, telnet socket, standard input and
+# output) and the sysop's local screen (ANSI interpreter over cells, mirrored through ncursesw).
+add_library(platform_door STATIC
+  localconsole.cpp
+  terminalmirror.cpp
+)
+target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
