@@ -1,0 +1,47 @@
+// Fixed-width texts, flags, little-endian numbers and CR LF lines: the pieces every mall record
+// and text file is made of. Records are packed and read byte by byte, never through a struct.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dosfs.h"
+
+namespace malldata {
+
+using platform::DosPath;
+using platform::Failure;
+using platform::Result;
+using platform::Status;
+
+// `text` cut or padded with blanks to exactly `width` bytes, as a text field holds it.
+std::string FitText(std::string_view text, size_t width);
+// `text` without its trailing blanks.
+std::string TrimRight(std::string_view text);
+// `text` with a..z upper-cased (the PC's other letters stay as they are).
+std::string UpperCase(std::string_view text);
+// A flag byte counts as yes when it is "Y" after upper-casing.
+bool FlagIsYes(char flag);
+
+// Little-endian field access inside a record buffer; the caller keeps offsets inside it.
+double GetDouble(std::string_view record, size_t offset);
+int16_t GetInt16(std::string_view record, size_t offset);
+void PutDouble(std::string& record, size_t offset, double value);
+void PutInt16(std::string& record, size_t offset, int16_t value);
+// `width` bytes at `offset`.
+std::string GetText(std::string_view record, size_t offset, size_t width);
+// `text` fitted to `width` and stored at `offset`.
+void PutText(std::string& record, size_t offset, size_t width, std::string_view text);
+
+// The lines of a text file: each ended by CR LF, LF or CR; a last line without an end counts.
+std::vector<std::string> SplitLines(std::string_view text);
+// `lines` each followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// The number of fixed-size records of a file of `length` bytes: length / size rounded to the
+// nearest whole number, a half to the even one.
+int64_t RecordCount(int64_t length, int64_t recordSize);
+
+}  // namespace malldata

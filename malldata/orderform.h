@@ -1,0 +1,49 @@
+// The order form, the printable text of one order, and the files that carry it: the store order
+// file "<store code>.ORD" (orders appended one after the other, each opening with a line holding
+// the byte 0x01) and the order download file "ORDER.<node>". Order files hold card numbers, so
+// they are created readable by their owner only.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "malldata/cart.h"
+#include "malldata/checkout.h"
+#include "malldata/fields.h"
+#include "malldata/store.h"
+#include "platform/clock.h"
+
+namespace malldata {
+
+inline constexpr mode_t kOrderFileMode = 0600;
+
+// The whole form, every line ended by CR LF, written at `when` ("Date: mm-dd-yyyy",
+// "Time: hh:mm:ss"). `lines` are the cart lines not deleted, with their record numbers.
+std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
+                          std::span<const NumberedCartLine> lines,
+                          const platform::DateTime& when);
+
+// Appends `text` to the file in one write while holding the whole-file lock, creating the file
+// (mode 0600) when missing; a failed write cuts the file back to its old length, so no part of
+// `text` is left. postrel appends received orders through it.
+Status AppendTextLocked(const DosPath& path, std::string_view text,
+                        mode_t mode = kOrderFileMode);
+// Appends one order form to the store order file (as AppendTextLocked).
+Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
+                       const StoreRecord& store, std::span<const NumberedCartLine> lines,
+                       const platform::DateTime& when);
+// Creates or replaces the order download file with one order form (mode 0600 when new).
+Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& order,
+                      const StoreRecord& store, std::span<const NumberedCartLine> lines,
+                      const platform::DateTime& when);
+
+// The orders of a store order file text: a new order starts at every line whose first byte is
+// 0x01; each order is its text from that line up to the next one (CR LF kept). Text before the
+// first such line is not an order and is dropped.
+std::vector<std::string> SplitOrders(std::string_view fileText);
+// The orders of a store order file; a missing file has none.
+Result<std::vector<std::string>> ReadStoreOrders(const DosPath& path);
+
+}  // namespace malldata

@@ -1,0 +1,72 @@
+// Product files "<store code>.DPT": packed 513-byte records numbered from 1, one per product of a
+// store; the inventory update of an order and the keyword scan of the door.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "malldata/fields.h"
+
+namespace malldata {
+
+inline constexpr size_t kProductRecordSize = 513;
+// The inventory value that stands for an unlimited stock.
+inline constexpr double kUnlimitedInventory = 9999999999.0;
+
+struct ProductRecord {
+  std::string stockNumber = std::string(10, ' ');  // offset 0
+  std::string department = std::string(30, ' ');   // 10
+  std::string vendor = std::string(30, ' ');       // 40
+  std::array<std::string, 5> description{std::string(80, ' '), std::string(80, ' '),
+                                         std::string(80, ' '), std::string(80, ' '),
+                                         std::string(80, ' ')};  // 70, 150, 230, 310, 390
+  int16_t weightOunces = 0;                        // 470
+  double amount = 0;                               // 472, regular price
+  double inventory = 0;                            // 480
+  char onSale = ' ';                               // 488
+  double salePrice = 0;                            // 489
+  double saleEnd = 0;                              // 497, DayNumber of the first day off sale
+  double saleStart = 0;                            // 505, DayNumber of the day of entry
+};
+
+std::string SerializeProduct(const ProductRecord& product);
+// The record at the start of `bytes`; fewer than 513 bytes is failure 62.
+Result<ProductRecord> ParseProduct(std::string_view bytes);
+
+// On sale when onSale is "Y" (any case) and saleEnd is after `today` (a DayNumber).
+bool IsOnSale(const ProductRecord& product, double today);
+// salePrice while on sale, amount otherwise.
+double PriceInEffect(const ProductRecord& product, double today);
+
+// The product count: file length / 513 rounded to the nearest whole number. A missing file has
+// no products (and is not created).
+Result<int> ProductCount(const DosPath& path);
+// Product `number` (1 to count). A last record cut short reads with zero bytes for the missing
+// part; a number outside 1..count is failure 63 (Bad record number).
+Result<ProductRecord> ReadProduct(const DosPath& path, int number);
+// Writes record `number` (1 to count + 1), creating the file when missing.
+Status WriteProduct(const DosPath& path, int number, const ProductRecord& product);
+// Writes the product as record count + 1 and returns its number.
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
+// Takes `quantity` off the inventory of product `number`: reads the record again and writes it
+// back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
+// inventory. No other field changes.
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity);
+
+// The door's keyword search text of a product: the five description lines joined, upper-cased,
+// trailing blanks kept (400 characters); `word` is upper-cased by the caller.
+bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord);
+// Scans every product in file order with a fixed-size buffer (memory does not grow with the
+// file) and calls `onMatch(number, product)` for each product whose search text contains
+// `upperWord` (an empty word matches every product); onMatch returns false to stop the scan.
+// A missing file is an empty one. The file is read afresh between matches, so a product
+// changed by onMatch (an order) is seen as changed.
+Status KeywordScan(const DosPath& path, std::string_view upperWord,
+                   const std::function<bool(int number, const ProductRecord& product)>& onMatch);
+// The number of products matching `upperWord`, by the same scan.
+Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord);
+
+}  // namespace malldata

@@ -1,0 +1,176 @@
+// DOS file names on a case-sensitive file system: every mall file is found whatever case it has
+// on disk, DOS-form paths map to POSIX ones, and failures are values carrying the door's codes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// The run-time failure numbers of the door's failure table that file operations can meet.
+namespace failure {
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOverflow = 6;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kFileAlreadyExists = 58;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadRecordNumber = 63;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+}  // namespace failure
+
+// A failure a caller can meet: the failure number and a line saying what and where.
+struct Failure {
+  int code = failure::kDeviceIoError;
+  std::string detail;
+};
+
+// The failure for an errno value met on `path` while doing `action` ("open", "write", ...).
+Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_view path);
+
+// A value or the failure that prevented it.
+template <class T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(Failure failure) : state_(std::move(failure)) {}
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(state_); }
+  const T& value() const { return std::get<0>(state_); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const Failure& failure() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+// Success or the failure of an operation without a value.
+class Status {
+ public:
+  Status() = default;
+  Status(Failure failure) : failure_(std::move(failure)) {}
+  static Status Ok() { return Status(); }
+  bool ok() const { return !failure_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const { return *failure_; }
+
+ private:
+  std::optional<Failure> failure_;
+};
+
+// A file name as a program writes it: a bare DOS name ("SHOP1.STR", taken in the current
+// directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path.
+class DosPath {
+ public:
+  DosPath() = default;
+  DosPath(std::string written) : written_(std::move(written)) {}
+  DosPath(const char* written) : written_(written) {}
+  // `name` inside `directory` (either form).
+  DosPath(std::string_view directory, std::string_view name);
+
+  const std::string& written() const { return written_; }
+  // The POSIX form: backslashes become slashes, a drive letter "X:" becomes the directory named
+  // by STOREVIA_DRIVE_X (the root when unset). The case is left as written.
+  std::string PosixForm() const;
+  // The path on disk: each component matched without regard to case against what exists; a
+  // component that exists in no case (and all after it) keeps the case written, so a file
+  // created there gets the written case while an existing variant is reused.
+  std::string Resolve() const;
+  // The last component as written.
+  std::string Name() const;
+
+ private:
+  std::string written_;
+};
+
+// Compares two DOS names without regard to case (ASCII letters only, as DOS does).
+bool SameDosName(std::string_view a, std::string_view b);
+// DOS wildcard match without regard to case: "*" any run, "?" any one character. "*.*" matches
+// every name, a name without a dot included.
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
+// An open file descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd, std::string path = {}) : fd_(fd), path_(std::move(path)) {}
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // The path on disk it was opened as.
+  const std::string& path() const { return path_; }
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+enum class Access { kRead, kReadWrite, kAppend };
+
+// Opens an existing file in whatever case it has on disk; a missing file is failure 53.
+Result<FileHandle> OpenExisting(const DosPath& path, Access access);
+// Opens the file, creating it (with `mode`, subject to the umask) when no case variant exists.
+Result<FileHandle> OpenOrCreate(const DosPath& path, Access access, mode_t mode = 0644);
+// Creates the file empty, or empties the existing variant. A new file gets `mode`.
+Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode = 0644);
+
+// The on-disk path of an existing file (any case), or nothing.
+std::optional<std::string> FindExisting(const DosPath& path);
+bool FileExists(const DosPath& path);
+// The length in bytes of an existing file.
+Result<int64_t> FileLength(const DosPath& path);
+Result<int64_t> FileLength(const FileHandle& file);
+
+// Reads up to `length` bytes at `offset`; fewer at the end of the file (never more).
+Result<std::string> ReadAt(const FileHandle& file, int64_t offset, size_t length);
+// Writes all of `bytes` at `offset`.
+Status WriteAt(const FileHandle& file, int64_t offset, std::string_view bytes);
+// Writes all of `bytes` at the current position (the end for an append handle).
+Status WriteAll(const FileHandle& file, std::string_view bytes);
+Status Truncate(const FileHandle& file, int64_t length);
+Status SyncFile(const FileHandle& file);
+
+// The whole content of an existing file; a file longer than `limit` is failure 57.
+Result<std::string> ReadWholeFile(const DosPath& path, int64_t limit = 64 * 1024 * 1024);
+
+// Deletes the file in whatever case it has on disk. A missing file is no error; any other
+// failure (a directory, no permission) is reported.
+Status DeleteFile(const DosPath& path);
+// Renames `from` (any case) to `to` (reusing the case of an existing variant of `to`, which is
+// replaced).
+Status RenameFile(const DosPath& from, const DosPath& to);
+
+// Writes `contents` to a temporary name in the target's directory, syncs it and renames it over
+// the target (reusing the case of an existing variant), so readers see the old file or the new
+// one, never a part. A new file gets `mode`.
+Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mode_t mode = 0644);
+// A fresh, unused name in the directory of `path` for a temporary file ("<name>.<pid>.<n>~").
+std::string TemporaryNameBeside(const DosPath& path);
+
+// Names of the normal files (not directories) of `directory` matching the DOS `pattern`
+// without regard to case, in the order the file system returns them, as they are on disk.
+Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern);
+
+}  // namespace platform

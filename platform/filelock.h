@@ -1,0 +1,44 @@
+// Advisory locks between the nodes of one BBS and postrel: a byte range for one record, the
+// whole file for an append. Open-file-description locks (fcntl F_OFD_SETLKW): two handles in one
+// process exclude each other, and closing another handle of the same file keeps the lock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dosfs.h"
+
+namespace platform {
+
+// Holds an exclusive lock on a byte range of an open file until it goes. Waits for the lock.
+class RecordLock {
+ public:
+  // Locks `length` bytes from `offset` of `file` (which must stay open while locked).
+  static Result<RecordLock> Acquire(const FileHandle& file, int64_t offset, int64_t length);
+  RecordLock(RecordLock&& other) noexcept;
+  RecordLock& operator=(RecordLock&& other) noexcept;
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock();
+  void Release();
+
+ private:
+  RecordLock(int fd, int64_t offset, int64_t length) : fd_(fd), offset_(offset), length_(length) {}
+  int fd_ = -1;
+  int64_t offset_ = 0;
+  int64_t length_ = 0;
+};
+
+// Holds an exclusive lock on the whole file (every byte, present and future) until it goes.
+class WholeFileLock {
+ public:
+  static Result<WholeFileLock> Acquire(const FileHandle& file);
+  WholeFileLock(WholeFileLock&&) noexcept = default;
+  WholeFileLock& operator=(WholeFileLock&&) noexcept = default;
+  void Release() { lock_.Release(); }
+
+ private:
+  explicit WholeFileLock(RecordLock lock) : lock_(std::move(lock)) {}
+  RecordLock lock_;
+};
+
+}  // namespace platform
