@@ -6,3 +6,7 @@ add_library(platform_door STATIC
 )
 target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
+
+storevia_test(platform_door_test
+  SOURCES localconsole_test.cpp
+  LIBS platform_door)
