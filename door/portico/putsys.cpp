@@ -1,0 +1,10 @@
+#include "door/portico/putsys.h"
+
+namespace portico {
+
+std::optional<DropFileFailure> WriteDropFile(Session& session) {
+  (void)session;
+  return std::nullopt;
+}
+
+}  // namespace portico
