@@ -55,6 +55,12 @@ struct SessionState {
   // The configuration file's path from the command line.
   std::string configPath;
 
+  // What a DOOR32.SYS names as the caller's line: 0 local, 1 serial, 2 telnet socket (-1 when
+  // the drop file is of another kind), and its handle (the inherited descriptor of the socket
+  // or serial line; -1 when none).
+  int16_t door32CommType = -1;
+  int door32Handle = -1;
+
   // The second of the day the status line was last redrawn by the 30-second rule (-1 = never).
   int32_t lastStatusSecond = -1;
 };
