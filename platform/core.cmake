@@ -4,10 +4,17 @@ add_library(platform_core STATIC
   clock.cpp
   commport.cpp
   cp437.cpp
+  dosfs.cpp
+  filelock.cpp
   processes.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
   SOURCES clock_test.cpp
+  LIBS platform_core)
+
+# DOS names, record locks and atomic replacement.
+storevia_test(platform_files_test
+  SOURCES dosfs_test.cpp filelock_test.cpp
   LIBS platform_core)

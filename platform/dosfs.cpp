@@ -1,0 +1,430 @@
+#include "platform/dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsDosForm(std::string_view p) {
+  if (p.find('\\') != std::string_view::npos) return true;
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+std::vector<std::string> SplitComponents(std::string_view p) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    if (slash == std::string_view::npos) slash = p.size();
+    if (slash > start) parts.emplace_back(p.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of `dir` equal to `name` without regard to case; the smallest such name when
+// several variants exist, so the choice does not depend on directory order.
+std::optional<std::string> FindVariant(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(d)) {
+    std::string_view entryName = entry->d_name;
+    if (SameDosName(entryName, name) && (!found || entryName < *found)) {
+      found = std::string(entryName);
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+int OpenFlags(Access access) {
+  switch (access) {
+    case Access::kRead: return O_RDONLY;
+    case Access::kReadWrite: return O_RDWR;
+    case Access::kAppend: return O_WRONLY | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mode,
+                                const DosPath& path) {
+  int fd;
+  do {
+    fd = ::open(onDisk.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FailureFromErrno(errno, "open", path.written());
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Failure{failure::kPathFileAccessError, "open " + path.written() + ": is a directory"};
+  }
+  return FileHandle(fd, onDisk);
+}
+
+}  // namespace
+
+Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_view path) {
+  int code = failure::kDeviceIoError;
+  switch (errorNumber) {
+    case ENOENT: code = failure::kFileNotFound; break;
+    case ENOTDIR: code = failure::kPathNotFound; break;
+    case ENOSPC:
+    case EDQUOT: code = failure::kDiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: code = failure::kPermissionDenied; break;
+    case EEXIST: code = failure::kFileAlreadyExists; break;
+    case ENAMETOOLONG:
+    case EINVAL: code = failure::kBadFileName; break;
+    case EISDIR:
+    case ELOOP: code = failure::kPathFileAccessError; break;
+    case EBADF: code = failure::kBadFileMode; break;
+    default: break;
+  }
+  std::string detail(action);
+  detail += " ";
+  detail += path;
+  detail += ": ";
+  detail += std::strerror(errorNumber);
+  return Failure{code, detail};
+}
+
+DosPath::DosPath(std::string_view directory, std::string_view name) {
+  written_ = std::string(directory);
+  if (!written_.empty() && written_.back() != '/' && written_.back() != '\\' &&
+      !(written_.size() == 2 && written_[1] == ':')) {
+    written_ += IsDosForm(directory) ? '\\' : '/';
+  }
+  written_ += name;
+}
+
+std::string DosPath::PosixForm() const {
+  if (!IsDosForm(written_)) return written_;
+  std::string rest = written_;
+  std::string prefix;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    std::string variable = "STOREVIA_DRIVE_";
+    variable += AsciiUpper(rest[0]);
+    const char* root = std::getenv(variable.c_str());
+    prefix = (root != nullptr && *root != '\0') ? root : "/";
+    rest = rest.substr(2);
+    // "C:NAME" is relative to the drive's directory, like "C:\NAME" here.
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  }
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  if (!prefix.empty()) {
+    size_t skip = 0;
+    while (skip < rest.size() && rest[skip] == '/') ++skip;
+    return prefix + rest.substr(skip);
+  }
+  return rest;
+}
+
+std::string DosPath::Resolve() const {
+  std::string posix = PosixForm();
+  if (posix.empty()) return posix;
+  if (Exists(posix)) return posix;
+  bool absolute = posix[0] == '/';
+  std::string current = absolute ? "/" : "";
+  bool matching = true;
+  for (const std::string& part : SplitComponents(posix)) {
+    std::string exact = current.empty() ? part : JoinPath(current, part);
+    if (matching && part != "." && part != ".." && !Exists(exact)) {
+      std::optional<std::string> variant = FindVariant(current.empty() ? "." : current, part);
+      if (variant) {
+        current = current.empty() ? *variant : JoinPath(current, *variant);
+        continue;
+      }
+      matching = false;
+    }
+    current = exact;
+  }
+  if (posix.size() > 1 && posix.back() == '/') current += '/';
+  return current;
+}
+
+std::string DosPath::Name() const {
+  std::string posix = PosixForm();
+  size_t slash = posix.find_last_of('/');
+  return slash == std::string::npos ? posix : posix.substr(slash + 1);
+}
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*") return true;
+  // Iterative wildcard match with one backtrack point for the last "*".
+  size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+void FileHandle::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<FileHandle> OpenExisting(const DosPath& path, Access access) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  if (!onDisk) {
+    return Failure{failure::kFileNotFound, "open " + path.written() + ": file not found"};
+  }
+  return OpenResolved(*onDisk, OpenFlags(access), 0, path);
+}
+
+Result<FileHandle> OpenOrCreate(const DosPath& path, Access access, mode_t mode) {
+  int flags = OpenFlags(access);
+  if (access == Access::kRead) flags = O_RDWR;  // creating needs write access
+  return OpenResolved(path.Resolve(), flags | O_CREAT, mode, path);
+}
+
+Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode) {
+  return OpenResolved(path.Resolve(), O_RDWR | O_CREAT | O_TRUNC, mode, path);
+}
+
+std::optional<std::string> FindExisting(const DosPath& path) {
+  std::string onDisk = path.Resolve();
+  if (onDisk.empty() || !Exists(onDisk)) return std::nullopt;
+  return onDisk;
+}
+
+bool FileExists(const DosPath& path) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  if (!onDisk) return false;
+  struct stat st;
+  return stat(onDisk->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Result<int64_t> FileLength(const DosPath& path) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  if (!onDisk) {
+    return Failure{failure::kFileNotFound, "length of " + path.written() + ": file not found"};
+  }
+  struct stat st;
+  if (stat(onDisk->c_str(), &st) != 0) return FailureFromErrno(errno, "stat", path.written());
+  return static_cast<int64_t>(st.st_size);
+}
+
+Result<int64_t> FileLength(const FileHandle& file) {
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0) return FailureFromErrno(errno, "stat", file.path());
+  return static_cast<int64_t>(st.st_size);
+}
+
+Result<std::string> ReadAt(const FileHandle& file, int64_t offset, size_t length) {
+  std::string bytes(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(file.fd(), bytes.data() + got, length - got,
+                        static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailureFromErrno(errno, "read", file.path());
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+Status WriteAt(const FileHandle& file, int64_t offset, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(file.fd(), bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailureFromErrno(errno, "write", file.path());
+    }
+    done += static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status WriteAll(const FileHandle& file, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailureFromErrno(errno, "write", file.path());
+    }
+    done += static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status Truncate(const FileHandle& file, int64_t length) {
+  while (::ftruncate(file.fd(), static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return FailureFromErrno(errno, "truncate", file.path());
+  }
+  return Status::Ok();
+}
+
+Status SyncFile(const FileHandle& file) {
+  if (::fsync(file.fd()) != 0) return FailureFromErrno(errno, "sync", file.path());
+  return Status::Ok();
+}
+
+Result<std::string> ReadWholeFile(const DosPath& path, int64_t limit) {
+  Result<FileHandle> file = OpenExisting(path, Access::kRead);
+  if (!file) return file.failure();
+  // Read in pieces up to the limit rather than trusting the length reported beforehand.
+  std::string content;
+  constexpr size_t kPiece = 64 * 1024;
+  for (;;) {
+    Result<std::string> piece = ReadAt(*file, static_cast<int64_t>(content.size()), kPiece);
+    if (!piece) return piece.failure();
+    content += *piece;
+    if (static_cast<int64_t>(content.size()) > limit) {
+      return Failure{failure::kDeviceIoError, "read " + path.written() + ": file too large"};
+    }
+    if (piece->size() < kPiece) break;
+  }
+  return content;
+}
+
+Status DeleteFile(const DosPath& path) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  if (!onDisk) return Status::Ok();
+  if (::unlink(onDisk->c_str()) != 0 && errno != ENOENT) {
+    return FailureFromErrno(errno, "delete", path.written());
+  }
+  return Status::Ok();
+}
+
+Status RenameFile(const DosPath& from, const DosPath& to) {
+  std::optional<std::string> source = FindExisting(from);
+  if (!source) return Failure{failure::kFileNotFound, "rename " + from.written() + ": file not found"};
+  std::string target = to.Resolve();
+  if (::rename(source->c_str(), target.c_str()) != 0) {
+    return FailureFromErrno(errno, "rename", from.written());
+  }
+  return Status::Ok();
+}
+
+std::string TemporaryNameBeside(const DosPath& path) {
+  static std::atomic<unsigned> counter{0};
+  std::string target = path.Resolve();
+  for (;;) {
+    std::string candidate = target + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(counter.fetch_add(1)) + "~";
+    if (!Exists(candidate)) return candidate;
+  }
+}
+
+Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mode_t mode) {
+  std::string target = path.Resolve();
+  // A replaced file keeps its permissions.
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::string temporary = TemporaryNameBeside(path);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return FailureFromErrno(errno, "create", temporary);
+  FileHandle file(fd, temporary);
+  Status written = WriteAll(file, contents);
+  if (written) written = SyncFile(file);
+  file.Close();
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = FailureFromErrno(errno, "rename", path.written());
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  // Make the rename itself durable.
+  size_t slash = target.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern) {
+  std::string dir = directory.written().empty() ? "." : directory.Resolve();
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return FailureFromErrno(errno, "list", directory.written());
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesDosPattern(name, pattern)) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st;
+      regular = stat(JoinPath(dir, std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+}  // namespace platform
