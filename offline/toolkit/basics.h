@@ -1,0 +1,49 @@
+// What the widgets share: the nearest() rounding, attributes, the error tone, the status values
+// and the reading of a position string.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/textscreen.h"
+
+namespace toolkit {
+
+// Status values of the toolkit routines.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusEscape = -1;
+inline constexpr int kStatusBadArgument = -2;
+inline constexpr int kStatusNegativeYear = -3;
+
+// The integer nearest to x, a fraction of exactly one half going to the even neighbour.
+int Nearest(double x);
+
+// (bg AND 7) * 16 + fg: the attribute the widgets form, so a background above 7 never blinks.
+inline uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>((bg & 7) * 16 + fg); }
+
+// 1000 Hz for 1 tick, 1500 Hz for 2 ticks, 500 Hz for 1 tick.
+void ErrorTone(platform::TextScreen& screen);
+
+// How long a widget sleeps at most between two polls of keyboard and mouse: one clock tick.
+inline constexpr int kPollMilliseconds = 55;
+
+// The numeric value of a text: leading blanks skipped, an optional sign, digits and one decimal
+// point up to the first other character; no digits give 0.
+double TextValue(std::string_view text);
+
+std::string TrimBlanks(std::string_view text);
+
+// A position string read: either row:column or a quadrant number.
+struct Position {
+  bool rowColumn = false;
+  int row = 0;
+  int column = 0;
+  int quadrant = 0;
+};
+// `emptyRow` is the row an empty row part stands for; an empty column part is column 0.
+Position ReadPosition(std::string_view text, int emptyRow);
+
+// A key from the keyboard poll: extended keys are NUL and a scan code.
+inline bool IsExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+}  // namespace toolkit

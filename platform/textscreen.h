@@ -1,0 +1,201 @@
+// The offline programs' text screen: cell writes, rectangles, cursor output, keyboard, mouse,
+// tone and time of day on an 80 x 25 cell buffer. TestTextScreen scripts it for tests;
+// OpenTerminalScreen (textscreen_curses.cpp) shows it in a real terminal through ncursesw.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+
+namespace platform {
+
+// Keys as the keyboard poll reports them: one character, or NUL and the scan code.
+namespace keys {
+inline std::string Extended(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+inline const std::string kEnter = "\r";
+inline const std::string kEscape = "\x1b";
+inline const std::string kBackspace = "\b";
+inline const std::string kTab = "\t";
+inline const std::string kUp = Extended(72);
+inline const std::string kDown = Extended(80);
+inline const std::string kLeft = Extended(75);
+inline const std::string kRight = Extended(77);
+inline const std::string kPageUp = Extended(73);
+inline const std::string kPageDown = Extended(81);
+inline const std::string kHome = Extended(71);
+inline const std::string kEnd = Extended(79);
+inline const std::string kInsert = Extended(82);
+inline const std::string kDelete = Extended(83);
+inline std::string Function(int n) { return Extended(static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
+}  // namespace keys
+
+// A rectangle of cells kept for a later restore.
+struct SavedRect {
+  int top = 1;
+  int left = 1;
+  int bottom = 0;
+  int right = 0;
+  std::vector<Cell> cells;
+};
+
+struct MousePoint {
+  int row = 0;
+  int col = 0;
+  bool operator==(const MousePoint&) const = default;
+};
+
+enum class MouseButton { kLeft, kRight };
+
+class TextScreen {
+ public:
+  explicit TextScreen(Clock& clock, int rows = 25, int cols = 80);
+  virtual ~TextScreen() = default;
+  TextScreen(const TextScreen&) = delete;
+  TextScreen& operator=(const TextScreen&) = delete;
+
+  CellBuffer& cells() { return cells_; }
+  const CellBuffer& cells() const { return cells_; }
+  Clock& clock() { return clock_; }
+  int rows() const { return cells_.rows(); }
+  int cols() const { return cells_.cols(); }
+
+  // Cell operations. Rows and columns are 1-based; whatever falls off the screen is dropped.
+  // The text is code page 437 and is written as it stands: control characters are glyphs too.
+  virtual void WriteText(int row, int col, std::string_view text, uint8_t attr);
+  uint8_t ReadChar(int row, int col) const { return cells_.At(row, col).ch; }
+  uint8_t ReadAttr(int row, int col) const { return cells_.At(row, col).attr; }
+  SavedRect SaveRect(int top, int left, int bottom, int right) const;
+  void RestoreRect(const SavedRect& saved);
+  // Scrolls the rectangle up (`up`) or down by `lines`; 0, or more lines than it has, blanks it.
+  // Freed lines are blanks of `attr`.
+  void ScrollRect(int top, int left, int bottom, int right, int lines, bool up, uint8_t attr);
+
+  // Cursor output for the application screens. The print area is rows 1 to 24, as on the PC:
+  // a line end on row 24 or 25 scrolls rows 1 to 24 up; row 25 is reached only by Locate.
+  // A foreground of 16 to 31 blinks (foreground - 16).
+  void SetColor(int fg, int bg);
+  uint8_t currentAttr() const { return attr_; }
+  void Locate(int row, int col);
+  int cursorRow() const { return cursorRow_; }
+  int cursorCol() const { return cursorCol_; }
+  void Print(std::string_view text, bool lineEnd = true);
+  void ClearScreen();
+  void ShowCursor(bool visible) { cursorVisible_ = visible; }
+  bool cursorVisible() const { return cursorVisible_; }
+
+  // Keyboard: "" when no key is waiting, one character, or NUL and a scan code. Never waits.
+  virtual std::string InKey() = 0;
+  // Shows the screen and sleeps until input may be waiting or `milliseconds` have passed.
+  virtual void WaitForInput(int milliseconds) = 0;
+  // Brings the real screen up to date with the cells (nothing to do for the test screen).
+  virtual void Present() {}
+
+  // Mouse. Without a mouse every operation does nothing, the pointer is at (0, 0) and no button
+  // is ever pressed. Reset also forgets presses not yet read and hides the pointer.
+  bool MouseReset();
+  bool mousePresent() const { return mousePresent_; }
+  void MouseShow() { pointerShown_ = mousePresent_; }
+  void MouseHide() { pointerShown_ = false; }
+  bool pointerShown() const { return pointerShown_; }
+  MousePoint MousePosition() const { return mousePresent_ ? pointer_ : MousePoint{}; }
+  void MouseMove(int row, int col);
+  // The presses of the button since the last read; reading clears the count.
+  int MousePresses(MouseButton button);
+
+  // Sounds `hertz` for `ticks` clock ticks (18.2 a second); returns when the tone is over.
+  virtual void Tone(int hertz, int ticks) = 0;
+  // Seconds since midnight, with hundredths.
+  double TimeOfDay();
+
+ protected:
+  // For the backends: what the mouse reported.
+  void SetMousePresent(bool present) { mousePresent_ = present; }
+  void PointerMovedTo(int row, int col) { pointer_ = MousePoint{row, col}; }
+  void ButtonPressed(MouseButton button) { ++presses_[button == MouseButton::kLeft ? 0 : 1]; }
+
+ private:
+  void LineEnd();
+
+  Clock& clock_;
+  CellBuffer cells_;
+  uint8_t attr_ = 0x07;
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+  bool cursorVisible_ = false;
+  bool mousePresent_ = false;
+  bool pointerShown_ = false;
+  MousePoint pointer_;
+  int presses_[2] = {0, 0};
+};
+
+// The screen for tests: keeps the cells, plays a script of keys and mouse events, records tones.
+// Each keyboard poll takes the next scripted event: a key is returned, a mouse event is carried
+// out (the poll then reports no key), so keys and mouse events reach a widget in script order.
+class TestTextScreen : public TextScreen {
+ public:
+  explicit TestTextScreen(Clock& clock, bool withMouse = true);
+
+  void PushKey(std::string key);
+  void PushKeys(const std::vector<std::string>& keys);
+  void PushText(std::string_view characters);  // one key per character
+  void PushMouseMove(int row, int col);
+  void PushMousePress(int row, int col, MouseButton button = MouseButton::kLeft);
+  bool scriptDone() const { return script_.empty(); }
+  size_t scriptLeft() const { return script_.size(); }
+
+  std::string InKey() override;
+  // Moves the test clock on by the wait. A widget that keeps waiting after its script ran out
+  // (a test that forgot its last key) ends with std::logic_error instead of hanging.
+  void WaitForInput(int milliseconds) override;
+  void Tone(int hertz, int ticks) override;
+  void WriteText(int row, int col, std::string_view text, uint8_t attr) override;
+
+  struct ToneCall {
+    int hertz;
+    int ticks;
+    bool operator==(const ToneCall&) const = default;
+  };
+  const std::vector<ToneCall>& tones() const { return tones_; }
+  // How many error tones (1000, 1500, 500 Hz in a row) were sounded.
+  int errorTones() const;
+  void ClearTones() { tones_.clear(); }
+
+  // Every WriteText, in order, when recording is on.
+  struct Write {
+    int row;
+    int col;
+    std::string text;
+    uint8_t attr;
+  };
+  void RecordWrites(bool on) { recording_ = on; }
+  const std::vector<Write>& writes() const { return writes_; }
+  void ClearWrites() { writes_.clear(); }
+
+  int idleLimit = 100000;  // waits in a row with an empty script before the screen gives up
+
+ private:
+  struct Event {
+    enum Kind { kKey, kMove, kPress } kind;
+    std::string key;
+    int row = 0;
+    int col = 0;
+    MouseButton button = MouseButton::kLeft;
+  };
+  std::deque<Event> script_;
+  std::vector<ToneCall> tones_;
+  std::vector<Write> writes_;
+  bool recording_ = false;
+  int idleWaits_ = 0;
+};
+
+// Opens the real terminal as an 80 x 25 screen. Returns nothing, with `error` saying why, when
+// standard input or output is not a terminal or the terminal is smaller than 80 x 25.
+std::unique_ptr<TextScreen> OpenTerminalScreen(Clock& clock, std::string* error);
+
+}  // namespace platform
