@@ -42,6 +42,9 @@ class CommPort {
   virtual int PollFd() const { return -1; }
   // The descriptor a transfer program uses as its standard input and output; -1 when none.
   virtual int LineFd() const { return -1; }
+  // The descriptor a transfer program writes to, when the line has a separate one (a caller on
+  // standard input and output: stdin is LineFd, stdout is LineOutFd); LineFd otherwise.
+  virtual int LineOutFd() const { return LineFd(); }
 
   // The carrier-loss signal: once enabled, a read or send that finds the carrier gone raises it,
   // and the framework acts on it at its next step.

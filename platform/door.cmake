@@ -1,6 +1,7 @@
 # The door's machine services: the caller's line (serial tty, telnet socket, standard input and
 # output) and the sysop's local screen (ANSI interpreter over cells, mirrored through ncursesw).
 add_library(platform_door STATIC
+  commports.cpp
   localconsole.cpp
   terminalmirror.cpp
 )
@@ -8,5 +9,5 @@ target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
 
 storevia_test(platform_door_test
-  SOURCES localconsole_test.cpp
-  LIBS platform_door)
+  SOURCES commports_test.cpp localconsole_test.cpp
+  LIBS platform_door util)

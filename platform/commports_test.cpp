@@ -1,0 +1,288 @@
+#include "platform/commports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Reads what has arrived on `fd`, waiting up to `ms` for the first byte and briefly for more.
+std::string ReadAvailable(int fd, int ms = 1000) {
+  std::string text;
+  int wait = ms;
+  while (true) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, wait) <= 0 || !(entry.revents & POLLIN)) break;
+    char buffer[256];
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    text.append(buffer, static_cast<size_t>(count));
+    wait = 20;
+  }
+  return text;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Reads everything the port has for the door, waiting on its PollFd up to a second.
+std::string ReadPort(CommPort& port, size_t want) {
+  std::string text;
+  for (int round = 0; round < 50 && text.size() < want; ++round) {
+    while (const auto byte = port.ReadChar()) text.push_back(static_cast<char>(*byte));
+    if (text.size() >= want) break;
+    pollfd entry{port.PollFd(), POLLIN, 0};
+    poll(&entry, 1, 20);
+  }
+  return text;
+}
+
+std::string Iac(uint8_t command, uint8_t option) {
+  return {static_cast<char>(TelnetCommPort::kIac), static_cast<char>(command),
+          static_cast<char>(option)};
+}
+
+class TelnetPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    port_ = std::make_unique<TelnetCommPort>(fds_[0]);
+    port_->EnableCarrierSignal(true);
+  }
+  void TearDown() override {
+    port_.reset();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  int peer() const { return fds_[1]; }
+
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<TelnetCommPort> port_;
+};
+
+TEST_F(TelnetPort, OffersEchoAndGoAheadAndAnswersNegotiation) {
+  using T = TelnetCommPort;
+  EXPECT_EQ(port_->Open({}), 0);
+  EXPECT_EQ(ReadAvailable(peer()), Iac(T::kWill, T::kOptEcho) + Iac(T::kWill, T::kOptSuppressGoAhead));
+
+  // The caller's side: acknowledges echo, offers to suppress go-ahead and to tell its window size
+  // (31), asks the door for binary (0), and sends a terminal-type subnegotiation around "A".
+  WriteAll(peer(), Iac(T::kDo, T::kOptEcho) + Iac(T::kWill, T::kOptSuppressGoAhead) +
+                       Iac(T::kWill, 31) + Iac(T::kDo, 0) +
+                       std::string("\xff\xfa\x18\0VT100\xff\xf0", 11) + "A");
+  EXPECT_EQ(ReadPort(*port_, 1), "A");
+  EXPECT_EQ(ReadAvailable(peer()),
+            Iac(T::kDo, T::kOptSuppressGoAhead) + Iac(T::kDont, 31) + Iac(T::kWont, 0));
+
+  // Turning echo off is acknowledged once; a repeated refusal gets no answer.
+  WriteAll(peer(), Iac(T::kDont, T::kOptEcho) + Iac(T::kDont, T::kOptEcho) + "B");
+  EXPECT_EQ(ReadPort(*port_, 1), "B");
+  EXPECT_EQ(ReadAvailable(peer(), 100), Iac(T::kWont, T::kOptEcho));
+}
+
+TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  port_->Send(std::string("a\xff" "b", 3));
+  EXPECT_EQ(ReadAvailable(peer()), std::string("a\xff\xff" "b", 4));
+
+  // IAC IAC is one 255; CR NUL and CR LF are one CR; a lone LF stays.
+  WriteAll(peer(), std::string("x\xff\xffy\r\0z\r\nq\n", 11));
+  EXPECT_EQ(ReadPort(*port_, 8), std::string("x\xffy\rz\rq\n", 8));
+  // A CR NUL split across two reads is still one CR.
+  WriteAll(peer(), "\r");
+  EXPECT_EQ(ReadPort(*port_, 1), "\r");
+  WriteAll(peer(), std::string("\0k", 2));
+  EXPECT_EQ(ReadPort(*port_, 1), "k");
+}
+
+TEST_F(TelnetPort, PeerCloseDropsCarrierAndRaisesTheSignal) {
+  ASSERT_EQ(port_->Open({.fossil = true}), kFossilSignature);
+  EXPECT_TRUE(port_->CarrierPresent());
+  WriteAll(peer(), "z");
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_EQ(port_->ReadChar(), 'z');  // what arrived before the close is still read
+  EXPECT_EQ(port_->ReadChar(), std::nullopt);
+  EXPECT_TRUE(port_->CarrierLossSignalled());
+  EXPECT_FALSE(port_->CarrierPresent());
+  port_->ClearCarrierSignal();
+  port_->Send("after the hang-up");  // no SIGPIPE, just the signal again
+  EXPECT_TRUE(port_->CarrierLossSignalled());
+}
+
+TEST(TelnetPortOpen, ABadDescriptorDoesNotOpen) {
+  TelnetCommPort port(1000);
+  EXPECT_NE(port.Open({.fossil = true}), kFossilSignature);
+  EXPECT_NE(port.Open({}), 0);
+  EXPECT_TRUE(port.CarrierPresent());  // a port that is not open reports carrier
+}
+
+// A pty pair: the test is the caller on the master side, the port opens the slave by name.
+class SerialPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master_, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    slaveName_ = name;
+    setenv("STOREVIA_COM3", name, 1);
+  }
+  void TearDown() override {
+    unsetenv("STOREVIA_COM3");
+    if (master_ >= 0) close(master_);
+  }
+
+  int master_ = -1;
+  std::string slaveName_;
+};
+
+TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
+  EXPECT_EQ(SerialCommPort::DeviceForPort(3), slaveName_);
+  unsetenv("STOREVIA_COM2");
+  EXPECT_EQ(SerialCommPort::DeviceForPort(2), "/dev/ttyS1");
+
+  SerialCommPort port;
+  ASSERT_EQ(port.Open({.portNumber = 3, .fossil = true}), kFossilSignature);
+  EXPECT_EQ(port.device(), slaveName_);
+  termios settings{};
+  ASSERT_EQ(tcgetattr(port.LineFd(), &settings), 0);
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+  EXPECT_EQ(settings.c_iflag & ICRNL, 0u);
+  EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(settings.c_cflag & HUPCL, 0u);
+
+  port.Send("hello\r\n\xC9\xCD");
+  EXPECT_EQ(ReadAvailable(master_), "hello\r\n\xC9\xCD");
+  WriteAll(master_, "ab\r\xB0");
+  EXPECT_EQ(ReadPort(port, 4), "ab\r\xB0");
+  EXPECT_FALSE(port.DataWaiting());
+
+  WriteAll(master_, "junk");
+  pollfd entry{port.PollFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&entry, 1, 1000), 1);
+  port.ClearReceiveBuffer();
+  EXPECT_EQ(port.ReadChar(), std::nullopt);
+  EXPECT_TRUE(port.CarrierPresent());
+
+  port.Close();
+  EXPECT_EQ(port.PollFd(), -1);
+}
+
+TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {
+  SerialCommPort port;
+  ASSERT_EQ(port.Open({.portNumber = 3}), 0);
+  port.EnableCarrierSignal(true);
+  EXPECT_EQ(port.ReadChar(), std::nullopt);
+  EXPECT_FALSE(port.CarrierLossSignalled());
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(port.ReadChar(), std::nullopt);
+  EXPECT_TRUE(port.CarrierLossSignalled());
+  EXPECT_FALSE(port.CarrierPresent());
+}
+
+TEST_F(SerialPort, HangUpIsNoticedOnSend) {
+  SerialCommPort port;
+  ASSERT_EQ(port.Open({.portNumber = 3}), 0);
+  port.EnableCarrierSignal(true);
+  close(master_);
+  master_ = -1;
+  port.Send("anyone there?");
+  EXPECT_TRUE(port.CarrierLossSignalled());
+}
+
+TEST(SerialPortOpen, AMissingOrNonTerminalDeviceDoesNotOpen) {
+  for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {
+    SerialCommPort port(device);
+    EXPECT_NE(port.Open({.fossil = true}), kFossilSignature) << device;
+    EXPECT_NE(port.Open({}), 0) << device;
+    EXPECT_FALSE(port.isOpen());
+  }
+}
+
+TEST(StdioPort, PipesBothWaysAndEndOfInputIsHangUp) {
+  int toDoor[2];
+  int fromDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  ASSERT_EQ(pipe(fromDoor), 0);
+  {
+    StdioCommPort port(toDoor[0], fromDoor[1]);
+    ASSERT_EQ(port.Open({}), 0);
+    port.EnableCarrierSignal(true);
+    EXPECT_EQ(port.LineFd(), toDoor[0]);
+    EXPECT_EQ(port.LineOutFd(), fromDoor[1]);
+    port.Send("menu\r\n");
+    EXPECT_EQ(ReadAvailable(fromDoor[0]), "menu\r\n");
+    WriteAll(toDoor[1], "1\r");
+    close(toDoor[1]);
+    EXPECT_EQ(ReadPort(port, 2), "1\r");
+    EXPECT_EQ(port.ReadChar(), std::nullopt);
+    EXPECT_TRUE(port.CarrierLossSignalled());
+
+    // Output to a reader that went away: an error, not SIGPIPE.
+    port.ClearCarrierSignal();
+    close(fromDoor[0]);
+    port.Send("x");
+    EXPECT_TRUE(port.CarrierLossSignalled());
+  }
+  close(toDoor[0]);
+  close(fromDoor[1]);
+}
+
+TEST(StdioPort, TerminalOnStdinIsRawWhileOpenAndRestoredOnClose) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  {
+    StdioCommPort port(slave, slave);
+    ASSERT_EQ(port.Open({}), 0);
+    termios during{};
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    WriteAll(master, "k");
+    EXPECT_EQ(ReadPort(port, 1), "k");  // no Enter needed
+    port.Send("\xDB");
+    EXPECT_EQ(ReadAvailable(master), "\xDB");
+    port.Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+  }
+  close(master);
+  close(slave);
+}
+
+TEST(MakeCommPort, PicksThePortFromTheChoiceOrTheEnvironment) {
+  setenv("STOREVIA_COMM", "stdio", 1);
+  EXPECT_NE(dynamic_cast<StdioCommPort*>(MakeCommPort().port.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TelnetCommPort*>(MakeCommPort("socket:7").port.get()), nullptr);
+  unsetenv("STOREVIA_COMM");
+  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort().port.get()), nullptr);
+  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort("serial").port.get()), nullptr);
+
+  for (const char* bad : {"modem", "socket:", "socket:x1", "socket:-3", "Stdio "}) {
+    const CommPortChoice choice = MakeCommPort(bad);
+    EXPECT_EQ(choice.port, nullptr) << bad;
+    EXPECT_NE(choice.error.find(bad), std::string::npos) << choice.error;
+  }
+}
+
+}  // namespace
+}  // namespace platform
