@@ -1,0 +1,80 @@
+#include "malldata/cart.h"
+
+#include "malldata/recordfile.h"
+
+namespace malldata {
+
+namespace {
+
+struct Layout {
+  static constexpr size_t stockNumber = 0, department = 10, description = 40, amount = 120,
+                          quantity = 128, weight = 130;
+};
+
+constexpr std::string_view kDeletedMark = "DELETED";
+
+}  // namespace
+
+std::string SerializeCartLine(const CartLine& line) {
+  std::string r(kCartLineSize, ' ');
+  PutText(r, Layout::stockNumber, 10, line.stockNumber);
+  PutText(r, Layout::department, 30, line.department);
+  PutText(r, Layout::description, 80, line.description);
+  PutDouble(r, Layout::amount, line.amount);
+  PutInt16(r, Layout::quantity, line.quantity);
+  PutInt16(r, Layout::weight, line.weight);
+  return r;
+}
+
+Result<CartLine> ParseCartLine(std::string_view r) {
+  if (r.size() < kCartLineSize) {
+    return Failure{platform::failure::kInputPastEnd,
+                   "cart line of " + std::to_string(r.size()) + " bytes, not 132"};
+  }
+  CartLine line;
+  line.stockNumber = GetText(r, Layout::stockNumber, 10);
+  line.department = GetText(r, Layout::department, 30);
+  line.description = GetText(r, Layout::description, 80);
+  line.amount = GetDouble(r, Layout::amount);
+  line.quantity = GetInt16(r, Layout::quantity);
+  line.weight = GetInt16(r, Layout::weight);
+  return line;
+}
+
+bool IsDeleted(const CartLine& line) { return TrimRight(line.stockNumber) == kDeletedMark; }
+
+void MarkDeleted(CartLine& line) { line.stockNumber = FitText(kDeletedMark, 10); }
+
+Result<int> CartLineCount(const DosPath& path) { return CountRecords(path, kCartLineSize); }
+
+Result<CartLine> ReadCartLine(const DosPath& path, int number) {
+  Result<std::string> bytes = ReadRecord(path, number, kCartLineSize);
+  if (!bytes) return bytes.failure();
+  return ParseCartLine(*bytes);
+}
+
+Status WriteCartLine(const DosPath& path, int number, const CartLine& line) {
+  return WriteRecord(path, number, SerializeCartLine(line));
+}
+
+Result<int> AppendCartLine(const DosPath& path, const CartLine& line) {
+  return AppendRecord(path, SerializeCartLine(line));
+}
+
+Result<std::vector<NumberedCartLine>> ReadCartLines(const DosPath& path) {
+  // One read of the whole cart, bounded: a cart of more than a million lines is no cart.
+  Result<std::string> bytes = platform::ReadWholeFile(path, int64_t{kCartLineSize} << 20);
+  if (!bytes) return bytes.failure();
+  int64_t count = RecordCount(static_cast<int64_t>(bytes->size()), kCartLineSize);
+  bytes->resize(static_cast<size_t>(count) * kCartLineSize, '\0');
+  std::vector<NumberedCartLine> lines;
+  for (int64_t i = 0; i < count; ++i) {
+    Result<CartLine> line = ParseCartLine(
+        std::string_view(*bytes).substr(static_cast<size_t>(i) * kCartLineSize, kCartLineSize));
+    if (!line) return line.failure();
+    if (!IsDeleted(*line)) lines.push_back({static_cast<int>(i + 1), std::move(*line)});
+  }
+  return lines;
+}
+
+}  // namespace malldata

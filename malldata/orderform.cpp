@@ -1,0 +1,172 @@
+#include "malldata/orderform.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "malldata/numbers.h"
+#include "platform/filelock.h"
+
+namespace malldata {
+
+namespace {
+
+const std::string kRule43(43, '-');
+
+std::string TwoDigits(int n) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
+  return buffer;
+}
+
+std::string DateText(const platform::DateTime& t) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d", t.year % 10000);
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + buffer;
+}
+
+std::string TimeText(const platform::DateTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+void AddAddress(std::vector<std::string>& out, const std::string& name, const std::string& street,
+                const std::string& cityStateZip, const std::string& phone) {
+  out.push_back("NAME: " + name);
+  out.push_back("ADDRESS: " + street);
+  out.push_back("CITY/STATE/ZIP: " + cityStateZip);
+  out.push_back("PHONE: " + phone);
+}
+
+}  // namespace
+
+std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
+                          std::span<const NumberedCartLine> lines,
+                          const platform::DateTime& when) {
+  std::vector<std::string> out;
+  out.push_back("\x01");
+  out.push_back("----------------------------- NEW ORDER -----------------------------");
+  out.push_back("");
+  out.push_back("Business: ");
+  out.push_back(FitText(store.storeName, 80));
+  out.push_back("Mailing Address: ");
+  out.push_back(FitText(store.mailingAddress, 80));
+  out.push_back("City/State/Zip: ");
+  out.push_back(FitText(store.cityStateZip, 80));
+  out.push_back("Phone: ");
+  out.push_back(FitText(store.phone, 40));
+  out.push_back("");
+  out.push_back("");
+  out.push_back("Date: " + DateText(when));
+  out.push_back("Time: " + TimeText(when));
+  out.push_back("");
+  out.push_back("    SHIP TO:");
+  AddAddress(out, order.shipToName, order.shipToStreet, order.shipToCityStateZip,
+             order.shipToPhone);
+  out.push_back(kRule43);
+  out.push_back("");
+  out.push_back("    BILL TO:");
+  AddAddress(out, order.billToName, order.billToStreet, order.billToCityStateZip,
+             order.billToPhone);
+  out.push_back(kRule43);
+  out.push_back("");
+  out.push_back("    METHOD OF PAYMENT:");
+  out.push_back("");
+  out.push_back(order.paymentName);
+  if (!order.cardHolderName.empty()) out.push_back("CardHolder Name: " + order.cardHolderName);
+  if (!order.cardNumber.empty()) out.push_back("Card Number: " + order.cardNumber);
+  if (!order.cardExpiration.empty()) out.push_back("Card Expiration: " + order.cardExpiration);
+  out.push_back(kRule43);
+  out.push_back("");
+  out.push_back("    SHIPPING METHOD:");
+  out.push_back(order.shippingMethodName);
+  out.push_back(std::string(76, '-'));
+  out.push_back("===============================  ORDER FORM ================================");
+  for (const NumberedCartLine& item : lines) {
+    const CartLine& l = item.line;
+    out.push_back("Item # " + numberText(item.number));
+    out.push_back("StockNumber : " + FitText(l.stockNumber, 10) + "  Department : " +
+                  TrimRight(l.department));
+    out.push_back(FitText(l.description, 80).substr(0, 79));
+    out.push_back("Quantity: " + numberText(l.quantity) + "  Weight: " + numberText(l.weight) +
+                  "  Amount: $" + numberText(l.amount));
+    out.push_back("");
+  }
+  out.push_back(std::string(76, '='));
+  out.push_back("");
+  out.push_back(" Sub-Total   ----------------- " + numberText(order.subTotal));
+  out.push_back(" Base Shipping/Handlins ------ " + order.baseShippingText);
+  out.push_back(" Per Ounce Extra Shipping ---- " + order.perOunceText);
+  out.push_back(" Tax ------------------------- " + order.taxText);
+  out.push_back(" Type Payment Extra ---------- " + order.paymentExtraText);
+  out.push_back(" " + std::string(54, '-'));
+  out.push_back(" Grand Total ----------------- " + numberText(order.grandTotal));
+  return JoinLines(out);
+}
+
+Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
+  Result<platform::FileHandle> file =
+      platform::OpenOrCreate(path, platform::Access::kReadWrite, mode);
+  if (!file) return file.failure();
+  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
+  if (!lock) return lock.failure();
+  Result<int64_t> oldLength = platform::FileLength(*file);
+  if (!oldLength) return oldLength.failure();
+  Status written = platform::WriteAt(*file, *oldLength, text);
+  if (!written) {
+    // Leave no part of the text behind; the failure is what the caller hears about.
+    (void)platform::Truncate(*file, *oldLength);
+    return written;
+  }
+  return Status::Ok();
+}
+
+Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
+                       const StoreRecord& store, std::span<const NumberedCartLine> lines,
+                       const platform::DateTime& when) {
+  return AppendTextLocked(storeOrderFile, OrderFormText(order, store, lines, when));
+}
+
+Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& order,
+                      const StoreRecord& store, std::span<const NumberedCartLine> lines,
+                      const platform::DateTime& when) {
+  std::string text = OrderFormText(order, store, lines, when);
+  Result<platform::FileHandle> file =
+      platform::CreateOrTruncate(orderDownloadFile, kOrderFileMode);
+  if (!file) return file.failure();
+  // The file is replaced whole, so it may as well be the caller's alone even when an old one
+  // had wider rights.
+  ::fchmod(file->fd(), kOrderFileMode);
+  Status written = platform::WriteAll(*file, text);
+  if (!written) (void)platform::Truncate(*file, 0);
+  return written;
+}
+
+std::vector<std::string> SplitOrders(std::string_view fileText) {
+  std::vector<std::string> orders;
+  size_t lineStart = 0;
+  bool inOrder = false;
+  while (lineStart < fileText.size()) {
+    size_t end = fileText.find_first_of("\r\n", lineStart);
+    size_t next = end == std::string_view::npos ? fileText.size() : end + 1;
+    if (end != std::string_view::npos && fileText[end] == '\r' && next < fileText.size() &&
+        fileText[next] == '\n') {
+      ++next;
+    }
+    if (fileText[lineStart] == '\x01') {
+      orders.emplace_back();
+      inOrder = true;
+    }
+    if (inOrder) orders.back() += fileText.substr(lineStart, next - lineStart);
+    lineStart = next;
+  }
+  return orders;
+}
+
+Result<std::vector<std::string>> ReadStoreOrders(const DosPath& path) {
+  if (!platform::FindExisting(path)) return std::vector<std::string>{};
+  Result<std::string> text = platform::ReadWholeFile(path, int64_t{1} << 30);
+  if (!text) return text.failure();
+  return SplitOrders(*text);
+}
+
+}  // namespace malldata

@@ -1,0 +1,195 @@
+#include "malldata/product.h"
+
+#include <string.h>
+
+#include <cmath>
+
+#include "malldata/recordfile.h"
+#include "platform/filelock.h"
+
+namespace malldata {
+
+namespace {
+
+struct Layout {
+  static constexpr size_t stockNumber = 0, department = 10, vendor = 40, description = 70,
+                          weightOunces = 470, amount = 472, inventory = 480, onSale = 488,
+                          salePrice = 489, saleEnd = 497, saleStart = 505;
+};
+
+constexpr size_t kSearchTextLength = 400;  // the five description lines, joined
+constexpr size_t kScanBufferRecords = 128;
+
+// Upper-cases a..z of `text` into `out` (kSearchTextLength bytes).
+void UpperSearchText(const char* text, char* out) {
+  for (size_t i = 0; i < kSearchTextLength; ++i) {
+    char c = text[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord) {
+  if (upperWord.empty()) return true;
+  char upper[kSearchTextLength];
+  UpperSearchText(descriptionBytes, upper);
+  return memmem(upper, kSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
+}
+
+// Walks products `from`..`count` in pieces of kScanBufferRecords; `refreshAfterMatch` reads the
+// file again after each match, since the caller may have changed it meanwhile.
+Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMatch,
+            const std::function<bool(int, const ProductRecord&)>& onMatch) {
+  if (!platform::FindExisting(path)) return Status::Ok();
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  Result<int64_t> length = platform::FileLength(*file);
+  if (!length) return length.failure();
+  const int64_t count = RecordCount(*length, static_cast<int64_t>(kProductRecordSize));
+  int64_t next = 1;
+  std::string buffer;
+  while (next <= count) {
+    int64_t pieceRecords = std::min<int64_t>(kScanBufferRecords, count - next + 1);
+    Result<std::string> piece =
+        platform::ReadAt(*file, (next - 1) * static_cast<int64_t>(kProductRecordSize),
+                         static_cast<size_t>(pieceRecords) * kProductRecordSize);
+    if (!piece) return piece.failure();
+    buffer = std::move(*piece);
+    // The file may have shrunk since it was counted: scan what is there, zero-filled to the
+    // record size for a record cut short.
+    int64_t available = static_cast<int64_t>(
+        (buffer.size() + kProductRecordSize - 1) / kProductRecordSize);
+    if (available == 0) break;
+    buffer.resize(static_cast<size_t>(available) * kProductRecordSize, '\0');
+    bool refreshed = false;
+    for (int64_t i = 0; i < available; ++i) {
+      const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
+      if (!SearchTextContains(record + Layout::description, upperWord)) continue;
+      Result<ProductRecord> product =
+          ParseProduct(std::string_view(record, kProductRecordSize));
+      if (!product) return product.failure();
+      if (!onMatch(static_cast<int>(next + i), *product)) return Status::Ok();
+      if (refreshAfterMatch) {
+        next += i + 1;
+        refreshed = true;
+        break;
+      }
+    }
+    if (!refreshed) {
+      next += available;
+      if (available < pieceRecords) break;
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::string SerializeProduct(const ProductRecord& p) {
+  std::string r(kProductRecordSize, ' ');
+  PutText(r, Layout::stockNumber, 10, p.stockNumber);
+  PutText(r, Layout::department, 30, p.department);
+  PutText(r, Layout::vendor, 30, p.vendor);
+  for (size_t i = 0; i < 5; ++i) PutText(r, Layout::description + 80 * i, 80, p.description[i]);
+  PutInt16(r, Layout::weightOunces, p.weightOunces);
+  PutDouble(r, Layout::amount, p.amount);
+  PutDouble(r, Layout::inventory, p.inventory);
+  r[Layout::onSale] = p.onSale;
+  PutDouble(r, Layout::salePrice, p.salePrice);
+  PutDouble(r, Layout::saleEnd, p.saleEnd);
+  PutDouble(r, Layout::saleStart, p.saleStart);
+  return r;
+}
+
+Result<ProductRecord> ParseProduct(std::string_view r) {
+  if (r.size() < kProductRecordSize) {
+    return Failure{platform::failure::kInputPastEnd,
+                   "product record of " + std::to_string(r.size()) + " bytes, not 513"};
+  }
+  ProductRecord p;
+  p.stockNumber = GetText(r, Layout::stockNumber, 10);
+  p.department = GetText(r, Layout::department, 30);
+  p.vendor = GetText(r, Layout::vendor, 30);
+  for (size_t i = 0; i < 5; ++i) p.description[i] = GetText(r, Layout::description + 80 * i, 80);
+  p.weightOunces = GetInt16(r, Layout::weightOunces);
+  p.amount = GetDouble(r, Layout::amount);
+  p.inventory = GetDouble(r, Layout::inventory);
+  p.onSale = r[Layout::onSale];
+  p.salePrice = GetDouble(r, Layout::salePrice);
+  p.saleEnd = GetDouble(r, Layout::saleEnd);
+  p.saleStart = GetDouble(r, Layout::saleStart);
+  return p;
+}
+
+bool IsOnSale(const ProductRecord& product, double today) {
+  return FlagIsYes(product.onSale) && product.saleEnd > today;
+}
+
+double PriceInEffect(const ProductRecord& product, double today) {
+  return IsOnSale(product, today) ? product.salePrice : product.amount;
+}
+
+Result<int> ProductCount(const DosPath& path) { return CountRecords(path, kProductRecordSize); }
+
+Result<ProductRecord> ReadProduct(const DosPath& path, int number) {
+  Result<std::string> bytes = ReadRecord(path, number, kProductRecordSize);
+  if (!bytes) return bytes.failure();
+  return ParseProduct(*bytes);
+}
+
+Status WriteProduct(const DosPath& path, int number, const ProductRecord& product) {
+  return WriteRecord(path, number, SerializeProduct(product));
+}
+
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
+  return AppendRecord(path, SerializeProduct(product));
+}
+
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure();
+  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
+  Result<platform::RecordLock> lock =
+      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
+  if (!lock) return lock.failure();
+  // Counted and read under the lock: what another node wrote before it is what we change.
+  Result<int64_t> length = platform::FileLength(*file);
+  if (!length) return length.failure();
+  int64_t count = RecordCount(*length, kProductRecordSize);
+  if (number < 1 || number > count) {
+    return Failure{platform::failure::kBadRecordNumber,
+                   path.written() + ": product " + std::to_string(number) + " of " +
+                       std::to_string(count)};
+  }
+  Result<std::string> bytes = platform::ReadAt(*file, offset, kProductRecordSize);
+  if (!bytes) return bytes.failure();
+  bytes->resize(kProductRecordSize, '\0');
+  double inventory = GetDouble(*bytes, Layout::inventory) - quantity;
+  std::string field(8, '\0');
+  PutDouble(field, 0, inventory);
+  Status written = platform::WriteAt(*file, offset + Layout::inventory, field);
+  if (!written) return written.failure();
+  return inventory;
+}
+
+bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
+  std::string joined;
+  for (const std::string& line : product.description) joined += FitText(line, 80);
+  return SearchTextContains(joined.data(), upperWord);
+}
+
+Status KeywordScan(const DosPath& path, std::string_view upperWord,
+                   const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
+  return Scan(path, upperWord, true, onMatch);
+}
+
+Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
+  int matches = 0;
+  Status scanned = Scan(path, upperWord, false, [&](int, const ProductRecord&) {
+    ++matches;
+    return true;
+  });
+  if (!scanned) return scanned.failure();
+  return matches;
+}
+
+}  // namespace malldata
