@@ -1,0 +1,202 @@
+#include "netmail/postrel/distribute.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "malldata/fields.h"
+#include "malldata/registry.h"
+#include "netmail/postrel/archive.h"
+#include "platform/filelock.h"
+
+namespace postrel {
+
+namespace {
+
+// Sends `archiveName` to every group of the node list but `skipAddress` (empty: none skipped).
+// Writes the archive first, and nothing when no group is left.
+Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entries,
+                   std::string_view skipAddress, std::string_view pid, NetmailWriter& writer,
+                   platform::Clock& clock, Screen& screen) {
+  std::vector<const malldata::NodeAddress*> destinations;
+  for (const malldata::NodeAddress& group : site.nodeList) {
+    if (malldata::AddressText(group) != skipAddress) destinations.push_back(&group);
+  }
+  if (destinations.empty()) {
+    screen.Say("No BBS of the node list to send to");
+    return Status::Ok();
+  }
+  std::string name;
+  for (;;) {
+    name = FreeUpdateArchiveName(site, clock.Now());
+    Status written = WriteArchive(site.File(name).Resolve(), entries);
+    if (written) break;
+    if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
+  }
+  for (const malldata::NodeAddress* group : destinations) {
+    Result<int> number = writer.writeNetmail(*group, name, pid);
+    if (!number) return number.failure();
+    screen.Say("Writing NetMsg # " + std::to_string(*number));
+    screen.Say("Sending " + name + " " + malldata::AddressText(*group));
+  }
+  return Status::Ok();
+}
+
+bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
+  return std::any_of(entries.begin(), entries.end(), [&](const ArchiveEntry& entry) {
+    return platform::SameDosName(entry.name, name);
+  });
+}
+
+}  // namespace
+
+std::string UpdateArchiveName(const platform::DateTime& when) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%02d%02d%02d%02d.ILL", when.month % 100, when.day % 100,
+                when.second % 100, when.minute % 100);
+  return name;
+}
+
+std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when) {
+  std::string name = UpdateArchiveName(when);
+  long number = std::stol(name.substr(0, 8));
+  for (long tries = 0; platform::FileExists(site.File(name)) && tries < 100000000; ++tries) {
+    number = (number + 1) % 100000000;
+    char moved[32];
+    std::snprintf(moved, sizeof moved, "%08ld.ILL", number);
+    name = moved;
+  }
+  return name;
+}
+
+Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
+  DosPath log = site.File(malldata::kUpdateLogName);
+  DosPath work = site.File(kUpdateWorkName);
+  if (platform::FileExists(log)) {
+    Result<platform::FileHandle> file = platform::OpenExisting(log, platform::Access::kReadWrite);
+    if (!file) return file.failure();
+    Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
+    if (!lock) return lock.failure();
+    Result<int64_t> length = platform::FileLength(*file);
+    if (!length) return length.failure();
+    if (*length > 0) {
+      Result<std::string> requests = platform::ReadAt(*file, 0, static_cast<size_t>(*length));
+      if (!requests) return requests.failure();
+      std::string kept;
+      if (platform::FileExists(work)) {
+        Result<std::string> earlier = platform::ReadWholeFile(work);
+        if (!earlier) return earlier.failure();
+        kept = *earlier;
+        if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
+      }
+      if (Status saved = platform::ReplaceFileAtomically(work, kept + *requests); !saved) {
+        return saved.failure();
+      }
+      // Emptied rather than deleted: a door waiting for the lock appends to this same file.
+      if (Status emptied = platform::Truncate(*file, 0); !emptied) return emptied.failure();
+    }
+  }
+  if (!platform::FileExists(work)) return std::vector<std::string>{};
+  return malldata::ReadUpdateLog(work);
+}
+
+Status FinishUpdateLog(const MallSite& site) { return platform::DeleteFile(site.File(kUpdateWorkName)); }
+
+Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
+                         NetmailWriter& writer, platform::Clock& clock, Screen& screen,
+                         Problems& problems) {
+  if (codes.empty()) return Status::Ok();
+  screen.Say(std::string(malldata::kUpdateLogName));
+  std::vector<ArchiveEntry> entries;
+  entries.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  for (const std::string& code : codes) {
+    if (!malldata::IsValidStoreCode(code)) {
+      problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
+      screen.Say("Skipping \"" + code + "\": not a store code");
+      continue;
+    }
+    for (const std::string& name : {malldata::RegistryFileName(code),
+                                    malldata::StoreFileName(code),
+                                    malldata::ProductFileName(code)}) {
+      std::string entryName = malldata::UpperCase(name);
+      if (HasEntry(entries, entryName)) continue;
+      std::optional<std::string> onDisk = platform::FindExisting(site.File(name));
+      if (!onDisk) {
+        screen.Say("Missing " + name + ", not sent");
+        continue;
+      }
+      entries.push_back({entryName, *onDisk, ""});
+    }
+  }
+  if (entries.size() == 1) {
+    screen.Say("No store files to send");
+    return Status::Ok();
+  }
+  return SendArchive(site, entries, "", kSendovaPid, writer, clock, screen);
+}
+
+bool IsMallEntryName(std::string_view name) {
+  if (platform::SameDosName(name, "SEENBY.DAT")) return true;
+  if (name.size() < 5 || name[name.size() - 4] != '.') return false;
+  std::string_view extension = name.substr(name.size() - 4);
+  if (!platform::SameDosName(extension, ".INF") && !platform::SameDosName(extension, ".STR") &&
+      !platform::SameDosName(extension, ".DPT")) {
+    return false;
+  }
+  return malldata::IsValidStoreCode(name.substr(0, name.size() - 4));
+}
+
+Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
+                     Screen& screen, Problems& problems) {
+  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ILL");
+  if (!found) return found.failure();
+  if (found->empty()) return Status::Ok();
+  const std::string name = found->front();
+  const DosPath archiveFile = site.InboundFile(name);
+  const std::string shown = site.InboundShown(name);
+  screen.Say("Unzipping " + shown);
+
+  auto quarantine = [&](const std::string& why) -> Status {
+    Result<std::string> moved = MoveIntoFolder(archiveFile, site.File(kQuarantineFolder));
+    if (!moved) return moved.failure();
+    problems.push_back(shown + ": " + why + "; nothing unpacked, moved to " + *moved);
+    screen.Say("Refused " + shown + ": " + why + " (kept in " + *moved + ")");
+    return Status::Ok();
+  };
+
+  Result<std::vector<ReadEntry>> entries = ReadArchive(archiveFile.Resolve());
+  if (!entries) return quarantine(entries.failure().detail);
+  const ReadEntry* seenBy = nullptr;
+  for (const ReadEntry& entry : *entries) {
+    if (entry.isDirectory || !IsMallEntryName(entry.name)) {
+      return quarantine("the entry \"" + entry.name + "\" is not a mall file");
+    }
+    if (entry.tooLarge) return quarantine("the entry \"" + entry.name + "\" is too large");
+    if (platform::SameDosName(entry.name, "SEENBY.DAT")) seenBy = &entry;
+  }
+  if (seenBy == nullptr) return quarantine("it holds no SEENBY.DAT");
+  Result<malldata::NodeAddress> sender = malldata::ParseSeenBy(seenBy->bytes);
+  if (!sender) return quarantine("its SEENBY.DAT has fewer than four lines");
+  const std::string senderText = malldata::AddressText(*sender);
+  bool known = std::any_of(site.nodeList.begin(), site.nodeList.end(),
+                           [&](const malldata::NodeAddress& group) {
+                             return malldata::AddressText(group) == senderText;
+                           });
+  if (!known) return quarantine("its sender " + senderText + " is not in the node list");
+
+  std::vector<ArchiveEntry> forward;
+  forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  for (const ReadEntry& entry : *entries) {
+    if (&entry == seenBy || HasEntry(forward, entry.name)) continue;
+    if (Status written = platform::ReplaceFileAtomically(site.File(entry.name), entry.bytes);
+        !written) {
+      return written;
+    }
+    forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
+  }
+  screen.Say("Deleting " + shown);
+  if (Status deleted = platform::DeleteFile(archiveFile); !deleted) return deleted;
+  if (forward.size() == 1) return Status::Ok();
+  return SendArchive(site, forward, senderText, kPostrelPid, writer, clock, screen);
+}
+
+}  // namespace postrel

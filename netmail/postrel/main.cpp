@@ -1,0 +1,55 @@
+// postrel: the network mail manager of a Storevia mall, run by the sysop after the mailer.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+  std::fputs(
+      "usage: postrel [--mall DIR]\n"
+      "Sends this BBS's store updates and the orders of stores that live elsewhere as netmail\n"
+      "file attaches, and takes in the update archives and orders the mailer received.\n"
+      "Reads MAIL.CFG and node.dat of the mall directory (the current directory, or DIR).\n"
+      "  --mall DIR   the mall directory\n"
+      "  --help       this text\n"
+      "  --version    the version\n"
+      "Setting: STOREVIA_NETMAIL_FIRST, the lowest message number written (default 1; 2 for\n"
+      "tossers that keep their high-water mark in 1.msg, such as CrashMail II).\n"
+      "Exit status: 0 done, 1 a step failed or something was refused, 2 usage, 3 already running.\n",
+      out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mall = ".";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      Usage(stdout);
+      return postrel::kRunOk;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s (Storevia .90)\n", postrel::kVersionText);
+      return postrel::kRunOk;
+    }
+    if (std::strcmp(argv[i], "--mall") == 0 && i + 1 < argc) {
+      mall = argv[++i];
+      continue;
+    }
+    std::fprintf(stderr, "postrel: unknown argument \"%s\"\n", argv[i]);
+    Usage(stderr);
+    return postrel::kUsage;
+  }
+  platform::RealClock clock;
+  postrel::AnsiScreen screen(stdout, isatty(STDOUT_FILENO) != 0);
+  postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen);
+  for (const std::string& error : outcome.errors) std::fprintf(stderr, "postrel: %s\n", error.c_str());
+  return outcome.exitStatus;
+}

@@ -1,0 +1,297 @@
+#include "netmail/postrel/netmail.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+
+namespace postrel {
+
+namespace {
+
+constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void PutWord(std::string& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+
+uint16_t GetWord(std::string_view bytes, size_t offset) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                               (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+}
+
+// The text of a name field up to its NUL (all of it when it has none).
+std::string FieldText(std::string_view bytes, size_t offset, size_t width) {
+  std::string_view field = bytes.substr(offset, width);
+  size_t nul = field.find('\0');
+  return std::string(nul == std::string_view::npos ? field : field.substr(0, nul));
+}
+
+// Seconds since 1970-01-01 00:00 of the clock's calendar.
+int64_t EpochSeconds(const platform::DateTime& t) {
+  int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = (t.month + 9) % 12;
+  const int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+constexpr std::string_view kSerialFileName = "POSTREL.MID";
+constexpr uint32_t kSerialBlock = 256;
+
+}  // namespace
+
+std::string NameField(std::string_view text, size_t width) {
+  std::string field(text.substr(0, width));
+  if (field.size() < width) field.push_back('\0');
+  field.resize(width, ' ');
+  return field;
+}
+
+std::string SerializeHeader(const NetmailHeader& h) {
+  std::string bytes = NameField(h.fromName, 36) + NameField(h.toName, 36) +
+                      NameField(h.subject, 72) + malldata::FitText(h.dateTime, 20);
+  bytes.resize(kNetmailHeaderSize, '\0');
+  const int16_t words[] = {h.timesRead, h.destNode,  h.origNode,  h.cost,    h.origNet,
+                           h.destNet,   h.destZone,  h.origZone,  h.destPoint, h.origPoint,
+                           h.replyTo};
+  size_t offset = 164;
+  for (int16_t word : words) {
+    PutWord(bytes, offset, static_cast<uint16_t>(word));
+    offset += 2;
+  }
+  PutWord(bytes, 186, h.attributes);
+  PutWord(bytes, 188, static_cast<uint16_t>(h.nextReply));
+  return bytes;
+}
+
+Result<NetmailHeader> ParseHeader(std::string_view bytes) {
+  if (bytes.size() < kNetmailHeaderSize) {
+    return Failure{platform::failure::kInputPastEnd, "a message shorter than its header"};
+  }
+  NetmailHeader h;
+  h.fromName = FieldText(bytes, 0, 36);
+  h.toName = FieldText(bytes, 36, 36);
+  h.subject = FieldText(bytes, 72, 72);
+  h.dateTime = std::string(bytes.substr(144, 20));
+  int16_t* words[] = {&h.timesRead, &h.destNode, &h.origNode,  &h.cost,      &h.origNet,
+                      &h.destNet,   &h.destZone, &h.origZone,  &h.destPoint, &h.origPoint,
+                      &h.replyTo};
+  size_t offset = 164;
+  for (int16_t* word : words) {
+    *word = static_cast<int16_t>(GetWord(bytes, offset));
+    offset += 2;
+  }
+  h.attributes = GetWord(bytes, 186);
+  h.nextReply = static_cast<int16_t>(GetWord(bytes, 188));
+  return h;
+}
+
+std::string FidoDateText(const platform::DateTime& when) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d ", when.day % 100,
+                kMonths[std::clamp(when.month, 1, 12) - 1].data(), ((when.year % 100) + 100) % 100,
+                when.hour % 100, when.minute % 100, when.second % 100);
+  return text;
+}
+
+Result<NumericAddress> NumericAddressOf(const malldata::NodeAddress& address) {
+  NumericAddress numbers;
+  const std::pair<const std::string*, int16_t*> parts[] = {{&address.zone, &numbers.zone},
+                                                           {&address.net, &numbers.net},
+                                                           {&address.node, &numbers.node},
+                                                           {&address.point, &numbers.point}};
+  for (const auto& [line, number] : parts) {
+    Result<int16_t> value = malldata::AddressNumber(*line);
+    if (!value) {
+      return Failure{value.failure().code, "address line \"" + *line + "\" is out of range"};
+    }
+    *number = *value;
+  }
+  return numbers;
+}
+
+std::string FourDText(const NumericAddress& a) {
+  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
+                     std::to_string(a.node);
+  if (a.point != 0) text += "." + std::to_string(a.point);
+  return text;
+}
+
+std::string MessageText(const NumericAddress& dest, const NumericAddress& orig, uint32_t serial,
+                        std::string_view pid) {
+  auto twoD = [](const NumericAddress& a) {
+    return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+  };
+  char serialText[16];
+  std::snprintf(serialText, sizeof serialText, "%08x", serial);
+  std::string text = "\x01" "FLAGS KFS \r\n";
+  text += "\x01" "INTL " + twoD(dest) + " " + twoD(orig) + "\r\n";
+  if (orig.point != 0) text += "\x01" "FMPT " + std::to_string(orig.point) + "\r\n";
+  if (dest.point != 0) text += "\x01" "TOPT " + std::to_string(dest.point) + "\r\n";
+  text += "\x01" "MSGID: " + FourDText(orig) + " " + serialText + "\r\n";
+  text += "\x01" + std::string(pid) + "\r\n";
+  return text;
+}
+
+std::string AttachmentSubject(std::string_view mallDirectoryPath, std::string_view relativeName) {
+  const char separator =
+      mallDirectoryPath.find('\\') == std::string_view::npos &&
+              mallDirectoryPath.find('/') != std::string_view::npos
+          ? '/'
+          : '\\';
+  std::string name(relativeName);
+  std::replace(name.begin(), name.end(), '\\', separator);
+  std::string subject(mallDirectoryPath);
+  if (subject.empty() || subject.back() != separator) subject.push_back(separator);
+  return subject + name;
+}
+
+Result<int> NetmailFirstSetting() {
+  const char* value = std::getenv("STOREVIA_NETMAIL_FIRST");
+  if (value == nullptr || *value == '\0') return 1;
+  char* end = nullptr;
+  errno = 0;
+  long number = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || number < 1 || number > 32767) {
+    return Failure{platform::failure::kIllegalFunctionCall,
+                   std::string("STOREVIA_NETMAIL_FIRST must be a message number from 1 to 32767, "
+                               "not \"") + value + "\""};
+  }
+  return static_cast<int>(number);
+}
+
+Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) {
+  Result<std::vector<std::string>> names = platform::ListFiles(netmailDirectory, "*.msg");
+  if (!names) return names.failure();
+  int highest = 0;
+  for (const std::string& name : *names) {
+    double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
+    if (value >= 1 && value < 1e9) highest = std::max(highest, static_cast<int>(std::lround(value)));
+  }
+  return std::max(highest + 1, firstNumber);
+}
+
+Result<uint32_t> MsgidSerials::Next() {
+  if (next_ == 0 || next_ >= reservedEnd_) {
+    DosPath file(mallDirectory_.written(), kSerialFileName);
+    uint32_t start = static_cast<uint32_t>(EpochSeconds(clock_.Now()));
+    if (std::optional<std::string> found = platform::FindExisting(file)) {
+      Result<std::string> text = platform::ReadWholeFile(file, 64);
+      if (!text) return text.failure();
+      uint32_t kept = static_cast<uint32_t>(std::strtoul(text->c_str(), nullptr, 16));
+      start = std::max(start, kept);
+    }
+    if (next_ != 0) start = std::max(start, next_);
+    char line[16];
+    std::snprintf(line, sizeof line, "%08x\r\n", start + kSerialBlock);
+    if (Status written = platform::ReplaceFileAtomically(file, line); !written) {
+      return written.failure();
+    }
+    next_ = start;
+    reservedEnd_ = start + kSerialBlock;
+  }
+  return next_++;
+}
+
+Status NetmailWriter::Rescan() {
+  Result<int> found = nextMessageNumber(setup_.netmailDirectory, setup_.firstNumber);
+  if (!found) return found.failure();
+  next_ = std::max(next_, *found);
+  return Status::Ok();
+}
+
+Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
+                                        std::string_view relativeName, std::string_view pid) {
+  Result<NumericAddress> destNumbers = NumericAddressOf(dest);
+  if (!destNumbers) return destNumbers.failure();
+  std::string subject = AttachmentSubject(setup_.mallDirectoryPath, relativeName);
+  if (subject.size() > 71) {
+    return Failure{platform::failure::kBadFileName,
+                   "the attachment path " + subject + " is longer than the 71 characters of a "
+                   "message subject; shorten the mall directory path in MAIL.CFG"};
+  }
+  Result<uint32_t> serial = serials_.Next();
+  if (!serial) return serial.failure();
+
+  NetmailHeader header;
+  header.fromName = std::string(kFromName);
+  header.toName = std::string(kToName);
+  header.subject = subject;
+  header.dateTime = FidoDateText(clock_.Now());
+  header.destNode = destNumbers->node;
+  header.origNode = setup_.origin.node;
+  header.origNet = setup_.origin.net;
+  header.destNet = destNumbers->net;
+  header.destZone = destNumbers->zone;
+  header.origZone = setup_.origin.zone;
+  header.destPoint = destNumbers->point;
+  header.origPoint = setup_.origin.point;
+  header.attributes = kPostrelAttributes;
+  std::string bytes =
+      SerializeHeader(header) + MessageText(*destNumbers, setup_.origin, *serial, pid);
+
+  // Written whole under a name no mailer scans, then linked into place.
+  DosPath temporary(setup_.netmailDirectory.written(), "postrel.tmp");
+  std::string temporaryPath = platform::TemporaryNameBeside(temporary);
+  std::string onDisk = platform::DosPath(temporaryPath).Resolve();
+  {
+    Result<platform::FileHandle> file = platform::CreateOrTruncate(onDisk);
+    if (!file) return file.failure();
+    if (Status written = platform::WriteAll(*file, bytes); !written) {
+      ::unlink(onDisk.c_str());
+      return written.failure();
+    }
+  }
+  for (int attempts = 0; attempts < 100000; ++attempts) {
+    int number = next_;
+    DosPath message(setup_.netmailDirectory.written(), std::to_string(number) + ".msg");
+    std::string target = message.Resolve();
+    // Another case variant of the name counts as taken.
+    bool taken = platform::FindExisting(message).has_value();
+    if (!taken && ::link(onDisk.c_str(), target.c_str()) == 0) {
+      ::unlink(onDisk.c_str());
+      next_ = number + 1;
+      return number;
+    }
+    if (!taken && errno != EEXIST) {
+      int error = errno;
+      ::unlink(onDisk.c_str());
+      return platform::FailureFromErrno(error, "create", target);
+    }
+    next_ = number + 1;
+  }
+  ::unlink(onDisk.c_str());
+  return Failure{platform::failure::kFileAlreadyExists, "no free message number"};
+}
+
+Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
+  Result<std::vector<std::string>> names = platform::ListFiles(netmailDirectory, "*.msg");
+  if (!names) return names.failure();
+  std::set<std::string> subjects;
+  for (const std::string& name : *names) {
+    DosPath path(netmailDirectory.written(), name);
+    Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+    if (!file) continue;  // gone meanwhile
+    Result<std::string> bytes = platform::ReadAt(*file, 0, kNetmailHeaderSize);
+    if (!bytes) return bytes.failure();
+    Result<NetmailHeader> header = ParseHeader(*bytes);
+    if (!header) continue;  // not a message
+    if ((header->attributes & attribute::kSent) == 0) subjects.insert(header->subject);
+  }
+  return subjects;
+}
+
+}  // namespace postrel

@@ -1,0 +1,103 @@
+#include "netmail/postrel/postrel.h"
+
+#include "netmail/postrel/distribute.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/routing.h"
+#include "netmail/postrel/runlock.h"
+#include "netmail/postrel/site.h"
+
+namespace postrel {
+
+namespace {
+
+constexpr const char* kExamining = "Examining NetMail *.MSG Message Path....";
+
+RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
+  outcome.errors.push_back(error);
+  outcome.exitStatus = status;
+  return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen) {
+  RunOutcome outcome;
+  Result<RunLock> lock = RunLock::Acquire(mallDirectory);
+  if (!lock) {
+    return Failed(outcome,
+                  lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning
+                                                                              : kRunFailed,
+                  lock.failure().detail);
+  }
+
+  // 1 and 2: the title, the configuration and the node list.
+  screen.Clear();
+  screen.Line({kTitle, colour::kDarkGrey, colour::kLightGrey});
+  screen.Line({"", colour::kLightCyan});
+  screen.Line({"Opening Mail.CFG File for information.....", colour::kLightCyan});
+  Result<int> first = NetmailFirstSetting();
+  if (!first) return Failed(outcome, kRunFailed, first.failure().detail);
+  Result<MallSite> loaded = LoadSite(mallDirectory);
+  if (!loaded) return Failed(outcome, kRunFailed, loaded.failure().detail);
+  const MallSite& site = *loaded;
+
+  NetmailSetup setup{site.netmail, site.config.mallDirectory, {}, *first};
+  Result<NumericAddress> origin = NumericAddressOf(site.config.address);
+  if (!origin) return Failed(outcome, kRunFailed, origin.failure().detail);
+  setup.origin = *origin;
+  MsgidSerials serials(DosPath(mallDirectory), clock);
+  NetmailWriter writer(setup, clock, serials);
+  Problems problems;
+  auto step = [&](const Status& status, const std::string& where) {
+    if (status) return true;
+    outcome = Failed(outcome, kRunFailed, where + ": " + status.failure().detail);
+    return false;
+  };
+
+  // 3: the message number.
+  screen.Say(kExamining);
+  if (!step(writer.Rescan(), site.netmail.written())) return outcome;
+
+  // 4: this BBS's store updates.
+  screen.Say("Searching " + site.config.mallDirectory + " for Update.LOG..");
+  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site);
+  if (!codes) return Failed(outcome, kRunFailed, "update.log: " + codes.failure().detail);
+  if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems),
+            "store updates")) {
+    return outcome;
+  }
+
+  // 5: a received update archive.
+  screen.Say(kExamining);
+  if (!step(writer.Rescan(), site.netmail.written())) return outcome;
+  screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
+  if (!step(ReceiveUpdate(site, writer, clock, screen, problems), "received update")) {
+    return outcome;
+  }
+
+  // 6: outgoing orders, once what the mailer has sent is cleared away.
+  screen.Say(kExamining);
+  if (!step(writer.Rescan(), site.netmail.written())) return outcome;
+  if (!step(ClearSentAttachments(site, screen), "clearing sent attachments")) return outcome;
+  if (!step(SendOrders(site, writer, screen, problems), "outgoing orders")) return outcome;
+
+  // 7: incoming orders.
+  if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;
+
+  // 8: the update requests of this run are done.
+  if (!step(FinishUpdateLog(site), "update log")) return outcome;
+
+  // 9.
+  for (const std::string& problem : problems) outcome.errors.push_back(problem);
+  if (problems.empty()) {
+    screen.Line({"DONE! No Errors Detected", colour::kLightRed, colour::kBrown, true});
+  } else {
+    outcome.exitStatus = kRunFailed;
+    screen.Line({"DONE! " + std::to_string(problems.size()) + " problem(s), see above",
+                 colour::kLightRed, colour::kBrown, true});
+  }
+  screen.Restore();
+  return outcome;
+}
+
+}  // namespace postrel

@@ -1,0 +1,185 @@
+#include "netmail/postrel/routing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "malldata/fields.h"
+#include "malldata/orderform.h"
+#include "malldata/registry.h"
+#include "platform/filelock.h"
+
+namespace postrel {
+
+namespace {
+
+// "SPOOL\<folder>\<name>": the name of a spooled file below the mall directory.
+std::string SpoolName(std::string_view folder, std::string_view name) {
+  return std::string(kSpoolFolder) + "\\" + std::string(folder) + "\\" + std::string(name);
+}
+
+// The folders of the spool folder, as they are on disk.
+std::vector<std::string> SpoolFolders(const std::string& spoolOnDisk) {
+  std::vector<std::string> folders;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(spoolOnDisk, error)) {
+    if (entry.is_directory(error)) folders.push_back(entry.path().filename().string());
+  }
+  return folders;
+}
+
+// A new folder of the spool folder, named by the first free number from `start`.
+Result<std::string> NewSpoolFolder(const MallSite& site, int start) {
+  DosPath spool = site.File(kSpoolFolder);
+  if (Status made = EnsureFolder(spool); !made) return made.failure();
+  for (int number = start; number < start + 100000; ++number) {
+    std::string name = std::to_string(number);
+    DosPath folder(spool.written(), name);
+    if (platform::FindExisting(folder)) continue;
+    if (::mkdir(folder.Resolve().c_str(), 0700) == 0) return name;
+    if (errno != EEXIST) return platform::FailureFromErrno(errno, "create folder", folder.written());
+  }
+  return Failure{platform::failure::kFileAlreadyExists, "no free spool folder"};
+}
+
+void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
+  std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
+  std::error_code error;
+  std::filesystem::remove_all(onDisk, error);
+}
+
+}  // namespace
+
+Status ClearSentAttachments(const MallSite& site, Screen& screen) {
+  Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
+  if (!unsent) return unsent.failure();
+  auto attached = [&](const std::string& relativeName) {
+    return unsent->count(AttachmentSubject(site.config.mallDirectory, relativeName)) > 0;
+  };
+
+  DosPath spool = site.File(kSpoolFolder);
+  for (const std::string& folder : SpoolFolders(spool.Resolve())) {
+    DosPath folderPath(spool.written(), folder);
+    Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
+    if (!files) return files.failure();
+    bool pending = false;
+    for (const std::string& file : *files) {
+      if (attached(SpoolName(folder, file))) {
+        pending = true;
+      } else {
+        screen.Say("Removing sent " + SpoolName(folder, file));
+        if (Status deleted = platform::DeleteFile(DosPath(folderPath.written(), file)); !deleted) {
+          return deleted;
+        }
+      }
+    }
+    if (!pending) ::rmdir(folderPath.Resolve().c_str());
+  }
+
+  Result<std::vector<std::string>> archives = platform::ListFiles(DosPath(site.directory), "*.ILL");
+  if (!archives) return archives.failure();
+  for (const std::string& archive : *archives) {
+    if (attached(archive)) continue;
+    screen.Say("Removing sent " + archive);
+    if (Status deleted = platform::DeleteFile(site.File(archive)); !deleted) return deleted;
+  }
+  return Status::Ok();
+}
+
+Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
+                  Problems& problems) {
+  screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
+  Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
+  if (!found) return found.failure();
+  const std::string own = site.OwnAddressText();
+  for (const std::string& name : *found) {
+    const std::string code = malldata::StoreCodeOfFileName(name);
+    if (!malldata::IsValidStoreCode(code)) continue;
+    const DosPath registryFile = site.File(malldata::RegistryFileName(code));
+    if (!platform::FileExists(registryFile)) continue;  // a cart file or a stray order file
+    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(registryFile);
+    if (!registry) {
+      problems.push_back(registryFile.written() + ": " + registry.failure().detail +
+                         "; the orders of " + name + " stay here");
+      screen.Say("Cannot read " + malldata::RegistryFileName(code) + "; " + name + " stays here");
+      continue;
+    }
+    const std::string home = malldata::RoutingAddress(*registry);
+    if (home == own) continue;  // the store lives here
+    malldata::NodeAddress homeAddress{registry->zone, registry->net, registry->node,
+                                      registry->point};
+    if (!NumericAddressOf(homeAddress)) {
+      problems.push_back(registryFile.written() + ": the home address " + home +
+                         " is not a network address; the orders of " + name + " stay here");
+      continue;
+    }
+
+    // The orders are copied into the spool and the local file emptied while the lock is held, so
+    // an order the door appends meanwhile waits and then starts the new local file.
+    Result<platform::FileHandle> orders =
+        platform::OpenExisting(site.File(name), platform::Access::kReadWrite);
+    if (!orders) return orders.failure();
+    Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*orders);
+    if (!lock) return lock.failure();
+    Result<int64_t> length = platform::FileLength(*orders);
+    if (!length) return length.failure();
+    if (*length == 0) continue;
+    Result<std::string> bytes = platform::ReadAt(*orders, 0, static_cast<size_t>(*length));
+    if (!bytes) return bytes.failure();
+
+    Result<std::string> folder = NewSpoolFolder(site, writer.nextNumber());
+    if (!folder) return folder.failure();
+    DosPath spooled(DosPath(site.File(kSpoolFolder).written(), *folder).written(), name);
+    auto abandon = [&](const Failure& failure) -> Status {
+      RemoveSpoolFolder(site, *folder);
+      return failure;
+    };
+    {
+      Result<platform::FileHandle> copy = platform::CreateOrTruncate(spooled, malldata::kOrderFileMode);
+      if (!copy) return abandon(copy.failure());
+      if (Status written = platform::WriteAll(*copy, *bytes); !written) return abandon(written.failure());
+      if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
+    }
+    Result<int> number = writer.writeNetmail(homeAddress, SpoolName(*folder, name), kPostrelPid);
+    if (!number) return abandon(number.failure());
+    screen.Say("Writing NetMsg # " + std::to_string(*number));
+    screen.Say("Sending " + code + ".ORD " + home);
+    // Should this fail, the orders are both spooled and here: sent twice, never lost.
+    if (Status emptied = platform::Truncate(*orders, 0); !emptied) return emptied;
+  }
+  return Status::Ok();
+}
+
+Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
+  screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
+  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ORD");
+  if (!found) return found.failure();
+  for (const std::string& name : *found) {
+    const std::string code = malldata::StoreCodeOfFileName(name);
+    const DosPath received = site.InboundFile(name);
+    if (!malldata::IsValidStoreCode(code) ||
+        !platform::FileExists(site.File(malldata::RegistryFileName(code)))) {
+      problems.push_back(site.InboundShown(name) + ": no store " + code +
+                         " in this mall; left in the inbound folder");
+      screen.Say("No store " + code + " here; " + site.InboundShown(name) + " left in place");
+      continue;
+    }
+    screen.Say("Appending " + code + ".ORD");
+    Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
+    if (!bytes) return bytes.failure();
+    if (!bytes->empty()) {
+      std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
+      if (Status appended =
+              malldata::AppendTextLocked(site.File(malldata::StoreOrderFileName(code)), text);
+          !appended) {
+        return appended;
+      }
+    }
+    if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
+  }
+  return Status::Ok();
+}
+
+}  // namespace postrel

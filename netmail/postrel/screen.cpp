@@ -1,0 +1,48 @@
+#include "netmail/postrel/screen.h"
+
+namespace postrel {
+
+namespace {
+
+// ANSI colour order differs from the PC's: PC 1 (blue) is ANSI 4, PC 4 (red) is ANSI 1.
+int AnsiColour(int pc) {
+  static constexpr int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kOrder[pc & 7];
+}
+
+}  // namespace
+
+void AnsiScreen::Clear() {
+  if (ansi_) std::fputs("\x1b[0m\x1b[2J\x1b[H", out_);
+}
+
+void AnsiScreen::Line(const ScreenLine& line) {
+  if (ansi_) {
+    std::fprintf(out_, "\x1b[0;%s%s%d;%dm%s\x1b[0m\n", line.foreground >= 8 ? "1;" : "",
+                 line.blink ? "5;" : "", 30 + AnsiColour(line.foreground),
+                 40 + AnsiColour(line.background), line.text.c_str());
+  } else {
+    std::fprintf(out_, "%s\n", line.text.c_str());
+  }
+  std::fflush(out_);
+}
+
+void AnsiScreen::Restore() {
+  if (ansi_) std::fputs("\x1b[0;37;40m", out_);
+  std::fflush(out_);
+}
+
+std::vector<std::string> RecordingScreen::Texts() const {
+  std::vector<std::string> texts;
+  for (const ScreenLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
+bool RecordingScreen::Contains(std::string_view text) const {
+  for (const ScreenLine& line : lines) {
+    if (line.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace postrel

@@ -1,0 +1,100 @@
+#include "netmail/postrel/site.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "netmail/postrel/netmail.h"
+
+namespace postrel {
+
+std::string MallSite::InboundShown(std::string_view name) const {
+  return AttachmentSubject(config.inboundDirectory, name);
+}
+
+DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path) {
+  bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                    (path.size() >= 2 && path[1] == ':'));
+  if (absolute || path.empty()) return DosPath(path.empty() ? mallDirectory : path);
+  return DosPath(mallDirectory, path);
+}
+
+Result<MallSite> LoadSite(const std::string& mallDirectory) {
+  MallSite site;
+  site.directory = mallDirectory;
+  DosPath configFile = site.File(malldata::kMailConfigName);
+  Result<malldata::MailConfig> config = malldata::ReadMailConfig(configFile);
+  if (!config) {
+    return Failure{config.failure().code,
+                   configFile.written() + ": " +
+                       (config.failure().code == platform::failure::kInputPastEnd
+                            ? "fewer than the eight values (a comment, zone, net, node, point, "
+                              "mall, netmail and inbound paths)"
+                            : config.failure().detail)};
+  }
+  site.config = std::move(*config);
+  for (const std::string* line : {&site.config.address.zone, &site.config.address.net,
+                                  &site.config.address.node, &site.config.address.point}) {
+    if (!malldata::AddressNumber(*line)) {
+      return Failure{platform::failure::kOverflow,
+                     configFile.written() + ": the address value \"" + *line +
+                         "\" is not a number from -32768 to 32767"};
+    }
+  }
+  site.netmail = ConfiguredFolder(mallDirectory, site.config.netmailDirectory);
+  site.inbound = ConfiguredFolder(mallDirectory, site.config.inboundDirectory);
+  for (const auto& [folder, what] : {std::pair{&site.netmail, "netmail"},
+                                     std::pair{&site.inbound, "inbound"}}) {
+    struct stat st;
+    if (::stat(folder->Resolve().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return Failure{platform::failure::kPathNotFound,
+                     configFile.written() + ": the " + what + " folder " + folder->written() +
+                         " does not exist"};
+    }
+  }
+
+  DosPath nodeFile = site.File(malldata::kNodeListName);
+  Result<std::vector<malldata::NodeAddress>> nodes = malldata::ReadNodeList(nodeFile);
+  if (!nodes) {
+    return Failure{nodes.failure().code,
+                   nodeFile.written() + ": " +
+                       (nodes.failure().code == platform::failure::kInputPastEnd
+                            ? "the node list ends inside a group of four lines (zone, net, "
+                              "node, point)"
+                            : nodes.failure().detail)};
+  }
+  for (const malldata::NodeAddress& node : *nodes) {
+    if (!NumericAddressOf(node)) {
+      return Failure{platform::failure::kOverflow,
+                     nodeFile.written() + ": the address " + malldata::AddressText(node) +
+                         " has a value that is not a number from -32768 to 32767"};
+    }
+  }
+  site.nodeList = std::move(*nodes);
+  return site;
+}
+
+Status EnsureFolder(const DosPath& folder) {
+  std::string onDisk = folder.Resolve();
+  if (::mkdir(onDisk.c_str(), 0755) == 0 || errno == EEXIST) return Status::Ok();
+  return platform::FailureFromErrno(errno, "create folder", onDisk);
+}
+
+Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder) {
+  if (Status made = EnsureFolder(folder); !made) return made.failure();
+  std::string name = file.Name();
+  std::string target = DosPath(folder.written(), name).written();
+  for (int n = 1; platform::FileExists(target); ++n) {
+    target = DosPath(folder.written(), name + "." + std::to_string(n)).written();
+  }
+  if (platform::RenameFile(file, target)) return DosPath(target).Resolve();
+  Result<std::string> bytes = platform::ReadWholeFile(file, 1ll << 34);
+  if (!bytes) return bytes.failure();
+  if (Status copied = platform::ReplaceFileAtomically(target, *bytes); !copied) {
+    return copied.failure();
+  }
+  if (Status deleted = platform::DeleteFile(file); !deleted) return deleted.failure();
+  return DosPath(target).Resolve();
+}
+
+}  // namespace postrel

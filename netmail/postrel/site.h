@@ -1,0 +1,58 @@
+// What a run knows of its BBS: the mall directory on disk, MAIL.CFG, the node list and the netmail
+// and inbound folders, with small file helpers the steps share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "malldata/netfiles.h"
+#include "platform/dosfs.h"
+
+namespace postrel {
+
+using platform::DosPath;
+using platform::Failure;
+using platform::Result;
+using platform::Status;
+
+// Folders postrel keeps in the mall directory: order files on their way out, one folder per
+// message, and received archives that were refused.
+inline constexpr std::string_view kSpoolFolder = "SPOOL";
+inline constexpr std::string_view kQuarantineFolder = "QUARANTN";
+// The update log once the run has taken it over.
+inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
+
+struct MallSite {
+  std::string directory;  // the mall directory on disk
+  malldata::MailConfig config;
+  std::vector<malldata::NodeAddress> nodeList;
+  DosPath netmail;        // on disk, from MAIL.CFG
+  DosPath inbound;
+
+  // A file of the mall directory.
+  DosPath File(std::string_view name) const { return DosPath(directory, name); }
+  // A file of the inbound folder.
+  DosPath InboundFile(std::string_view name) const { return DosPath(inbound.written(), name); }
+  // "<inbound path as configured><separator><name>", as the screen shows it.
+  std::string InboundShown(std::string_view name) const;
+  // This BBS's address as addresses are compared.
+  std::string OwnAddressText() const { return malldata::AddressText(config.address); }
+};
+
+// A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
+// mall directory.
+DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
+
+// Reads MAIL.CFG and node.dat of `mallDirectory`. A missing or bad file is a failure whose detail
+// names the file and what is wrong with it.
+Result<MallSite> LoadSite(const std::string& mallDirectory);
+
+// Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
+// ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.
+Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
+
+// Creates `folder` when it does not exist (in any case).
+Status EnsureFolder(const DosPath& folder);
+
+}  // namespace postrel
