@@ -3,6 +3,7 @@
 // run inside a test on the test seams.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Machine {
 struct Session {
   explicit Session(Machine m) : machine(std::move(m)) {}
   Machine machine;
+  // The port StartSession made when the machine brought none (machine.port then points at it).
+  std::unique_ptr<platform::CommPort> ownedPort;
   CallerRecord caller;
   SessionState state;
 

@@ -1,0 +1,97 @@
+// Framed boxes: frame characters by style, a centred title, a fill and a shadow that darkens
+// what the local screen shows beside and below the box.
+#include "door/portico/boxit.h"
+
+#include <string>
+
+#include "door/portico/display.h"
+
+namespace portico {
+namespace {
+
+struct Frame {
+  uint8_t topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal, beforeTitle, afterTitle;
+};
+
+Frame FrameOfStyle(int style) {
+  switch (style) {
+    case 1: return {218, 191, 192, 217, 179, 196, 180, 195};
+    case 2: return {201, 187, 200, 188, 186, 205, 181, 198};
+    case 3: return {214, 183, 211, 189, 186, 196, 180, 195};
+    case 4: return {213, 184, 212, 190, 179, 205, 181, 198};
+    default: return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  }
+}
+
+std::string Repeat(uint8_t ch, int count) {
+  return count > 0 ? std::string(static_cast<size_t>(count), static_cast<char>(ch)) : std::string();
+}
+
+std::string Char(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
+
+// Rewrites the cells from `fromCol` to `toCol` of `row` with the characters the local screen
+// shows there, darkened, on `shadowBg`.
+void Shade(Session& session, int row, int fromCol, int toCol, int shadowBg) {
+  // The shadow stays in the caller's rows; the status rows are not the caller's screen.
+  if (row < 1 || row > 23) return;
+  if (toCol > 80) toCol = 80;
+  if (fromCol > toCol) return;
+  const auto& cells = session.console().cells();
+  std::string text;
+  int lastFg = 0;
+  for (int col = fromCol; col <= toCol; ++col) {
+    const platform::Cell cell = cells.At(row, col);
+    text.push_back(static_cast<char>(cell.ch));
+    lastFg = cell.attr & 0x0F;
+  }
+  const int fg = (lastFg >= 9 && lastFg <= 15) ? lastFg - 8 : 8;
+  PutText(session, text, fg, shadowBg, 0, 0, row, fromCol, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+void DrawBox(Session& session, int top, int left, int bottom, int right, int style, int frameFg,
+             int frameBg, int fillFg, int fillBg, int fillChar, int shadowBg, std::string_view title,
+             int titleFg, int titleBg) {
+  const Frame frame = FrameOfStyle(style);
+  const int inner = right - left - 1;
+  const bool fill = fillFg != 0 || fillBg != 0;
+  if (static_cast<int>(title.size()) > inner - 4) title = {};
+  const bool shadow = shadowBg >= 0 && shadowBg <= 7;
+
+  if (title.empty()) {
+    PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, inner) + Char(frame.topRight),
+            frameFg, frameBg, 0, 0, top, left, 0, 0, 0, 0);
+  } else {
+    const std::string padded = " " + std::string(title) + " ";
+    const int rest = inner - static_cast<int>(padded.size());
+    const int v = rest / 2 - 1;
+    PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, v) + Char(frame.beforeTitle),
+            frameFg, frameBg, 0, 0, top, left, 0, 0, 0, 0);
+    PutText(session, padded, titleFg, titleBg, 0, 0, 0, 0, 0, 0, 0, 0);
+    PutText(session,
+            Char(frame.afterTitle) + Repeat(frame.horizontal, rest % 2 != 0 ? v + 1 : v) +
+                Char(frame.topRight),
+            frameFg, frameBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PutText(session, Char(frame.vertical), frameFg, frameBg, 0, 0, row, left, 0, 0, 0, 0);
+    if (fill) {
+      PutText(session, Repeat(static_cast<uint8_t>(fillChar), inner), fillFg, fillBg, 0, 0, 0, 0, 0,
+              0, 0, 0);
+    }
+    PutText(session, Char(frame.vertical), frameFg, frameBg, 0, 0, row, right, 0, 0, 0, 0);
+    if (shadow) Shade(session, row, right + 1, right + 2, shadowBg);
+  }
+
+  PutText(session, Char(frame.bottomLeft) + Repeat(frame.horizontal, inner) + Char(frame.bottomRight),
+          frameFg, frameBg, 0, 0, bottom, left, 0, 0, 0, 0);
+  if (shadow) {
+    Shade(session, bottom, right + 1, right + 2, shadowBg);
+    Shade(session, bottom + 1, left + 2, right + 2, shadowBg);
+  }
+  if (fill) session.console().SetAttribute(platform::MakeAttr(fillFg, fillBg));
+}
+
+}  // namespace portico

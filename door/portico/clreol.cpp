@@ -1,0 +1,30 @@
+// Clearing to the end of a row on both screens.
+#include "door/portico/clreol.h"
+
+#include "door/portico/display.h"
+
+namespace portico {
+
+void ClearToEol(Session& session, int row, int col, int bg) {
+  if (row < 1 || row > 23 || col < 1 || col > 80) return;
+  const std::string clear = AnsiColour(session, 15, bg) + "\x1b[0K";
+  auto& state = session.state;
+  if (state.localDisplay) {
+    // No line end after the clear: on row 23 it would scroll the local window away from what
+    // the caller sees, and the cursor goes back to row, col below anyway.
+    session.console().MoveCursor(row, col);
+    session.console().Write(clear);
+  }
+  if (!state.localMode) {
+    const bool display = state.localDisplay;
+    state.localDisplay = false;  // the caller's cursor only; the local one is placed already
+    PutText(session, "", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    state.localDisplay = display;
+    SendToCaller(session, clear);
+  }
+  state.cursorRow = static_cast<int16_t>(row);
+  state.cursorCol = static_cast<int16_t>(col);
+  session.console().MoveCursor(row, col);
+}
+
+}  // namespace portico

@@ -1,0 +1,499 @@
+// The start and the end of a door session: command tail, configuration file, drop file and
+// port at the start; farewell, write-back, port release, failure report and error log at the end.
+#include "door/portico/portico.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "door/portico/display.h"
+#include "door/portico/getsys.h"
+#include "door/portico/putsys.h"
+#include "platform/commports.h"
+#include "platform/dosfs.h"
+
+namespace portico {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return upper;
+}
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The numeric value of a text: leading blanks skipped, an optional sign, then digits up to the
+// first other character; no digits gives 0.
+int TextValue(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  long value = 0;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && value < 100000)
+    value = value * 10 + (text[at++] - '0');
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value % 100);
+  return text;
+}
+
+// The lines of a text file: CR LF, LF or CR end a line.
+std::vector<std::string> TextLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const char ch = bytes[at];
+    if (ch == '\r' || ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (ch == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
+    } else if (ch == 26) {
+      break;
+    } else {
+      line.push_back(ch);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
+  const size_t at = text.find(token);
+  if (at != std::string::npos) text.replace(at, token.size(), value);
+}
+
+platform::DosPath InWorkingDirectory(const Session& session, std::string_view name) {
+  if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
+    return platform::DosPath(std::string(name));
+  return platform::DosPath(session.machine.workingDirectory, name);
+}
+
+// Local screen text of the start-up failures, which the caller never sees.
+void ShowLocalLines(Session& session, const std::vector<std::string>& lines) {
+  auto& console = session.console();
+  console.SetAttribute(platform::MakeAttr(7, 0));
+  for (const auto& line : lines) console.Write(line + "\r\n");
+  console.Refresh();
+}
+
+constexpr int kDeviceUnavailable = 68;
+
+[[noreturn]] void EndAtOnce() { throw SessionEnded{0}; }
+
+void ReadCommandTail(Session& session) {
+  auto& state = session.state;
+  const std::string tail = CommandTail(session);
+  if (tail.find("/FD") != std::string::npos) state.fossilMode = true;
+  const size_t slash = tail.find('/');
+  const size_t star = tail.find('*');
+  const bool irqVariable = tail.find("%IRQ%") != std::string::npos;
+  if (irqVariable && (slash != std::string::npos || star != std::string::npos)) {
+    state.irq = static_cast<int16_t>(TextValue(Env("IRQ")));
+  } else if (slash != std::string::npos) {
+    state.irq = static_cast<int16_t>(TextValue(tail.substr(slash + 1, 2)));
+  } else if (star != std::string::npos) {
+    state.irq = static_cast<int16_t>(TextValue(tail.substr(0, 2)));
+  } else {
+    state.irq = 0;
+  }
+  // The configuration path keeps the case it was given in; names are matched without regard
+  // to case anyway.
+  state.configPath = session.machine.arguments.empty() ? "" : session.machine.arguments[0];
+  if (IsLocalTestSession(session) && Upper(state.configPath) == "LOCAL") state.configPath.clear();
+}
+
+void SetUpLocalTestSession(Session& session) {
+  auto& caller = session.caller;
+  auto& state = session.state;
+  const platform::DateTime now = session.clock().Now();
+  caller.fullName = "SysOp";
+  caller.firstName = "SysOp";
+  caller.timeAllowed = 999;
+  caller.timesOn = 1;
+  caller.bbsName = "Local";
+  caller.comPort = 1;
+  caller.nodeNumber = 1;
+  caller.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  caller.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  caller.lastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
+  caller.connectSpeed = "LOCAL";
+  caller.lockedSpeed = "LOCAL";
+  state.localMode = true;
+  state.localDisplay = true;
+  state.ansiOn = true;
+  state.colorOn = true;
+  state.dropFileType = DropFileType::kNone;
+}
+
+DropFileType DropFileTypeOf(const std::string& upperPath) {
+  if (EndsWith(upperPath, "PCBOARD.SYS")) return DropFileType::kPcboardSys;
+  if (EndsWith(upperPath, "USERS.SYS")) return DropFileType::kUsersSys;
+  if (EndsWith(upperPath, "DOOR.SYS")) return DropFileType::kDoorSys;
+  if (EndsWith(upperPath, "CALLINFO.BBS")) return DropFileType::kCallinfoBbs;
+  const std::string last12 = upperPath.size() > 12 ? upperPath.substr(upperPath.size() - 12) : upperPath;
+  if (last12.find("DORINFO") != std::string::npos) return DropFileType::kDorinfoDef;
+  if (EndsWith(upperPath, "SFDOORS.DAT")) return DropFileType::kSfdoorsDat;
+  if (EndsWith(upperPath, "USERINFO.DAT")) return DropFileType::kUserinfoDat;
+  if (EndsWith(upperPath, "GTUSER.BBS")) return DropFileType::kGtuserBbs;
+  if (EndsWith(upperPath, "TRIBBS.SYS")) return DropFileType::kTribbsSys;
+  if (EndsWith(upperPath, "DOOR32.SYS")) return DropFileType::kDoor32Sys;
+  return DropFileType::kNone;
+}
+
+int PortOrNode(const std::vector<std::string>& lines, size_t index) {
+  if (index >= lines.size()) return 1;
+  const int value = TextValue(lines[index]);
+  return value > 0 ? value : 1;
+}
+
+void ReadConfiguration(Session& session) {
+  auto& state = session.state;
+  auto& caller = session.caller;
+  auto contents = platform::ReadWholeFile(InWorkingDirectory(session, state.configPath));
+  if (!contents) FatalError(session, contents.failure().code, 0);
+  const std::vector<std::string> lines = TextLines(*contents);
+  auto line = [&](size_t index) { return index < lines.size() ? Trim(lines[index]) : std::string(); };
+
+  std::string dropPath = Upper(line(0));
+  for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
+    ReplaceFirst(dropPath, "%" + std::string(name) + "%", Env(name));
+  }
+  state.dropFilePath = dropPath;
+  caller.bbsName = line(1);
+  caller.sysopFirstName = line(2);
+  caller.sysopLastName = line(3);
+  caller.sysopName = caller.sysopFirstName + " " + caller.sysopLastName;
+
+  state.dropFileType = DropFileTypeOf(dropPath);
+  if (state.dropFileType == DropFileType::kGtuserBbs) {
+    caller.comPort = static_cast<int16_t>(PortOrNode(lines, 4));
+    caller.nodeNumber = static_cast<int16_t>(PortOrNode(lines, 5));
+  }
+}
+
+int DropFilePosition(DropFileType type) {
+  switch (type) {
+    case DropFileType::kCallinfoBbs: return position::kCallinfoBbs;
+    case DropFileType::kDoorSys: return position::kDoorSys;
+    case DropFileType::kDoor32Sys: return position::kDoor32Sys;
+    case DropFileType::kDorinfoDef: return position::kDorinfoDef;
+    case DropFileType::kGtuserBbs: return position::kGtuserBbs;
+    case DropFileType::kPcboardSys: return position::kPcboardSys;
+    case DropFileType::kTribbsSys: return position::kTribbsSys;
+    case DropFileType::kUserinfoDat: return position::kUserinfoDat;
+    case DropFileType::kSfdoorsDat: return position::kSfdoorsDat;
+    default: return 0;
+  }
+}
+
+// The port the session talks through: the machine's (a test's) or the real one the drop file
+// or STOREVIA_COMM names.
+platform::CommPort* ChoosePort(Session& session) {
+  if (session.machine.port != nullptr) return session.machine.port;
+  std::string choice;
+  if (session.state.door32CommType == 2 && session.state.door32Handle >= 0) {
+    choice = "socket:" + std::to_string(session.state.door32Handle);
+  } else if (session.state.door32CommType == 1) {
+    choice = "serial";
+  }
+  platform::CommPortChoice made = platform::MakeCommPort(choice);
+  if (!made.port) return nullptr;
+  session.ownedPort = std::move(made.port);
+  session.machine.port = session.ownedPort.get();
+  return session.machine.port;
+}
+
+platform::CommOpenRequest OpenRequest(const Session& session) {
+  platform::CommOpenRequest request;
+  request.portNumber = session.caller.comPort;
+  request.irq = session.state.irq;
+  request.fossil = session.state.fossilMode;
+  return request;
+}
+
+}  // namespace
+
+std::string CommandTail(const Session& session) {
+  std::string tail;
+  for (const auto& argument : session.machine.arguments) {
+    if (!tail.empty()) tail.push_back(' ');
+    tail += argument;
+  }
+  return Upper(tail);
+}
+
+bool IsLocalTestSession(const Session& session) {
+  // LOCAL counts as a word of its own, so a configuration path such as /usr/local/... does not
+  // turn every caller session into a local one.
+  for (const auto& argument : session.machine.arguments) {
+    if (Upper(argument) == "LOCAL") return true;
+  }
+  return false;
+}
+
+int32_t SecondsOfDay(Session& session) { return platform::SecondsOfDay(session.clock().Now()); }
+
+void Delay(Session& session, int seconds) {
+  if (seconds <= 0) return;
+  session.console().Refresh();
+  // n * 18 ticks of 1/18.2 s.
+  const int milliseconds = static_cast<int>(static_cast<int64_t>(seconds) * 18 * 10000 / 182);
+  session.clock().Wait({}, milliseconds);
+}
+
+// Opens the caller's port; false when it could not be opened.
+static bool OpenCallerPort(Session& session) {
+  platform::CommPort* port = ChoosePort(session);
+  if (port == nullptr) return false;
+  const uint16_t status = port->Open(OpenRequest(session));
+  if (session.state.fossilMode) {
+    if (status != platform::kFossilSignature) {
+      ClearScreen(session, 0);
+      PutText(session, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      Delay(session, 5);
+      EndSession(session, 'Y');
+    }
+  } else if (status != 0) {
+    return false;
+  }
+  port->EnableCarrierSignal(true);
+  return true;
+}
+
+void StartSession(Session& session) {
+  auto& state = session.state;
+  auto& caller = session.caller;
+  state.timeAdjust = 0;
+  const platform::DateTime now = session.clock().Now();
+  state.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  state.lastActivity = platform::SecondsOfDay(now);
+  state.arrowKeyMode = false;
+  state.started = true;
+  state.carrierLostFlag = false;
+  state.cursorRow = 1;
+  state.cursorCol = 1;
+
+  ReadCommandTail(session);
+  if (IsLocalTestSession(session)) {
+    SetUpLocalTestSession(session);
+  } else {
+    state.configPath = Trim(state.configPath);
+    if (state.configPath.empty()) {
+      session.console().Clear();
+      ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
+      session.console().MoveCursor(20, 20);
+      session.console().SetAttribute(platform::MakeAttr(15, 0));
+      session.console().Write("No Configuration file has been specified!");
+      Delay(session, 3);
+      EndAtOnce();
+    }
+    ReadConfiguration(session);
+    if (state.dropFileType == DropFileType::kNone) {
+      ShowLocalLines(session,
+                     {"", "Configuration error!  You must specify the path to one of the following:",
+                      "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                      "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+      Delay(session, 3);
+      EndAtOnce();
+    }
+    if (auto failure = ReadDropFile(session)) {
+      ShowLocalLines(session, {"", "Error reading System File!!"});
+      FatalError(session, failure->code,
+                 failure->position != 0 ? failure->position : DropFilePosition(state.dropFileType));
+    }
+  }
+
+  if (caller.firstName.empty()) {
+    const size_t blank = caller.fullName.find(' ');
+    if (blank != std::string::npos) caller.firstName = caller.fullName.substr(0, blank);
+  }
+  state.localMode = caller.connectSpeed == "LOCAL";
+
+  DrawStatusLine(session);
+  state.cursorRow = static_cast<int16_t>(std::clamp(session.console().cursorRow(), 1, 23));
+  state.cursorCol = static_cast<int16_t>(std::clamp(session.console().cursorCol(), 1, 80));
+
+  if (!state.localMode && !OpenCallerPort(session)) {
+    // A line that cannot be opened would leave the caller talking to nobody until the
+    // inactivity limit; it is a device failure.
+    FatalError(session, kDeviceUnavailable, 0);
+  }
+  session.console().Refresh();
+}
+
+std::string_view FailureText(int code) {
+  switch (code) {
+    case 1: return "NEXT without FOR";
+    case 2: return "Syntax Error";
+    case 3: return "RETURN without GOSUB";
+    case 4: return "Out of DATA";
+    case 5: return "Illegal Function Call";
+    case 6: return "Overflow";
+    case 7: return "Out of Memory";
+    case 9: return "Subscript out of range";
+    case 10: return "Duplicate Definition";
+    case 11: return "Division by Zero";
+    case 13: return "Type Mismatch";
+    case 14: return "Out of String Space";
+    case 24: return "Device Timeout";
+    case 26: return "FOR without NEXT";
+    case 29: return "WHILE without WEND";
+    case 30: return "WEND without WHILE";
+    case 50: return "FIELD overflow";
+    case 52: return "Bad File Number";
+    case 53: return "File not found";
+    case 54: return "Bad File Mode";
+    case 55: return "File already OPEN";
+    case 57: return "Device I/O Error";
+    case 58: return "File Already Exists";
+    case 61: return "Disk Full";
+    case 62: return "Input Past End";
+    case 63: return "Bad record number";
+    case 64: return "Bad file name";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return "Undefined error";
+  }
+}
+
+std::string ErrorLogLine(int code, int position, const platform::DateTime& when) {
+  auto number = [](int value) { return (value >= 0 ? " " : "") + std::to_string(value) + " "; };
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month % 100,
+                when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
+                when.second % 100);
+  return "Portico: ERROR # " + number(code) + " in Line" + number(position) + " ON " + stamp;
+}
+
+void FatalError(Session& session, int code, int position) {
+  auto& console = session.console();
+  session.state.localDisplay = true;
+  console.RestrictToCallerRows(false);
+  console.SetAttribute(platform::MakeAttr(7, 0));
+  console.Clear();
+  ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
+  console.MoveCursor(20, 20);
+  console.SetAttribute(platform::MakeAttr(12, 0, true));
+  console.Write(FailureText(code));
+  console.SetAttribute(platform::MakeAttr(15, 0));
+  console.Write("  Aborting.......");
+  console.Refresh();
+
+  // Two seconds, cut short by a local key.
+  const int32_t start = SecondsOfDay(session);
+  for (int waited = 0; waited < 2000 && !console.KeyWaiting(); waited += 100) {
+    const int fd = console.PollFd();
+    session.clock().Wait(std::span<const int>(&fd, 1), 100);
+    if (SecondsOfDay(session) - start >= 2) break;
+  }
+
+  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
+  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
+                                    platform::Access::kAppend);
+  if (log) {
+    (void)platform::WriteAll(*log, line);
+  } else {
+    std::fprintf(stderr, "%s", line.c_str());  // the log itself failed: keep the line somewhere
+  }
+  if (session.port() != nullptr && !session.state.localMode) session.port()->Close();
+  throw SessionEnded{0};
+}
+
+void EndSession(Session& session, char mode) {
+  auto& state = session.state;
+  auto& caller = session.caller;
+  mode = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
+  if (IsLocalTestSession(session)) {
+    if (state.localDisplay) {
+      session.console().Write("\r\nReturning you to DOS");
+      session.console().Refresh();
+    }
+    throw SessionEnded{0};
+  }
+
+  if (mode == 'Y') {
+    NewLines(session, 1);
+    // Plain callers get the farewell padded by hand to about the middle of the line.
+    auto padding = [](std::string_view measured) {
+      const int length = std::min<int>(78, static_cast<int>(measured.size()));
+      const int twice = 80 - length;  // half of it, a half to the even neighbour
+      int half = twice / 2;
+      if (twice % 2 != 0 && half % 2 != 0) ++half;
+      return std::string(static_cast<size_t>(std::max(half, 0)), ' ');
+    };
+    const std::string thanks = "Thank you for using ^" + state.doorTitle + "^";
+    if (state.ansiOn) {
+      PutText(session, thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+    } else {
+      PutText(session, padding("Thank YOU FOR USING " + state.doorTitle) + thanks, 14, 0, 0, 0, 0,
+              0, 1, 0, 0, 1);
+    }
+    NewLines(session, 1);
+    const std::string reloads = "Please wait while |" + caller.bbsName + "| reloads.";
+    if (state.ansiOn) {
+      PutText(session, reloads, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    } else {
+      PutText(session, padding("PLEASE WAIT WHILE " + caller.bbsName + " RELOADS.") + reloads, 11,
+              0, 0, 0, 0, 0, 0, 0, 0, 1);
+    }
+    PutText(session, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  }
+
+  switch (state.dropFileType) {
+    case DropFileType::kPcboardSys:
+    case DropFileType::kUsersSys:
+    case DropFileType::kDoorSys:
+    case DropFileType::kCallinfoBbs:
+    case DropFileType::kDorinfoDef:
+    case DropFileType::kSfdoorsDat:
+    case DropFileType::kUserinfoDat:
+    case DropFileType::kTribbsSys:
+      if (auto failure = WriteDropFile(session)) FatalError(session, failure->code, failure->position);
+      break;
+    case DropFileType::kGtuserBbs:
+    case DropFileType::kDoor32Sys:
+      break;  // nothing goes back
+    default: {
+      auto& console = session.console();
+      console.RestrictToCallerRows(false);
+      console.Clear();
+      ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
+      console.MoveCursor(20, 20);
+      console.SetAttribute(platform::MakeAttr(15, 0));
+      console.Write("Error writing System File!!");
+      Delay(session, 4);
+      break;
+    }
+  }
+
+  if (!state.localMode && session.port() != nullptr) session.port()->Close();
+  session.console().Refresh();
+  throw SessionEnded{0};
+}
+
+}  // namespace portico

@@ -1,0 +1,309 @@
+// Key and line input: echo, refusal bell, word wrap, backspace across wrapped lines, arrow
+// words, timeouts; and the guards every input pass runs (limits, carrier, sysop keys).
+#include <span>
+#include <string>
+#include <vector>
+
+#include "door/portico/clreol.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "platform/pckeys.h"
+
+namespace portico {
+namespace {
+
+const char* ArrowWord(int ch) {
+  switch (ch) {
+    case 72: return "UP";
+    case 80: return "DOWN";
+    case 75: return "LEFT";
+    case 77: return "RIGHT";
+    default: return nullptr;
+  }
+}
+
+// Sleeps until a byte or a key may have arrived, or until the next whole second (the limits,
+// the timeout and the status line all count in seconds).
+void WaitForInput(Session& session) {
+  auto& console = session.console();
+  platform::CommPort* port = session.port();
+  const bool usePort = port != nullptr && !session.state.localMode;
+  if ((usePort && port->DataWaiting()) || console.KeyWaiting()) return;
+  console.Refresh();
+  const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};
+  const platform::DateTime now = session.clock().Now();
+  int milliseconds = 1000 - now.hundredths * 10;
+  if (milliseconds <= 0) milliseconds = 1000;
+  session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
+}
+
+}  // namespace
+
+void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
+               std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo) {
+  auto& state = session.state;
+  auto& console = session.console();
+  console.SetCursorVisible(true);
+  state.lastInput.clear();
+  state.lastActivity = SecondsOfDay(session);
+  const int32_t start = state.lastActivity;
+  std::vector<std::string> wrapped;  // completed lines of a wrapped input
+
+  PutText(session, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  const int typingCol = state.cursorCol;
+
+  auto totalLength = [&] {
+    size_t length = state.lastInput.size();
+    for (const auto& line : wrapped) length += line.size();
+    return length;
+  };
+
+  auto placeLocalCursor = [&] {
+    if (state.localDisplay) console.MoveCursor(state.cursorRow, state.cursorCol);
+  };
+
+  auto backspace = [&] {
+    if (!state.lastInput.empty()) {
+      state.lastInput.pop_back();
+      if (state.cursorCol > 1) {
+        --state.cursorCol;
+      } else if (state.cursorRow > 1) {
+        --state.cursorRow;
+        state.cursorCol = 80;
+      }
+      if (state.localDisplay) {
+        console.MoveCursor(state.cursorRow, state.cursorCol);
+        console.Write(" ");
+      }
+      SendToCaller(session, "\b \b");
+      placeLocalCursor();
+    }
+    if (state.lastInput.empty() && !wrapped.empty()) {
+      state.lastInput = wrapped.back();
+      wrapped.pop_back();
+      if (state.cursorRow > 1) --state.cursorRow;
+      const int length = static_cast<int>(state.lastInput.size());
+      state.cursorCol = static_cast<int16_t>(std::min(80, wrapped.empty() ? typingCol + length : length + 1));
+      placeLocalCursor();
+    }
+  };
+
+  // A printable character; true when it completes the input.
+  auto typed = [&](char ch) {
+    state.lastActivity = SecondsOfDay(session);
+    if (maxLen > 0 && autoReturn == 0 && totalLength() >= static_cast<size_t>(maxLen)) {
+      PutText(session, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // refused: the bell only
+      return false;
+    }
+    if (echo == 1) {
+      state.suppressMarkup = true;
+      PutText(session, std::string(1, ch), echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    state.lastInput.push_back(ch);
+    const size_t blank = state.lastInput.rfind(' ');
+    if (state.cursorCol > 79 && blank != std::string::npos) {
+      const std::string moved = state.lastInput.substr(blank + 1);
+      wrapped.push_back(state.lastInput.substr(0, blank + 1));
+      if (!moved.empty()) {
+        const int from = std::max(1, state.cursorCol - static_cast<int>(moved.size()));
+        PutText(session, std::string(moved.size(), ' '), echoFg, echoBg, 0, 0, 0, from, 0, 0, 0, 0);
+      }
+      NewLines(session, 1);
+      if (!moved.empty()) {
+        state.suppressMarkup = true;
+        PutText(session, moved, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+      }
+      state.lastInput = moved;
+    }
+    return maxLen > 0 && autoReturn == 1 && totalLength() >= static_cast<size_t>(maxLen);
+  };
+
+  for (;;) {
+    CheckLimits(session);
+    const int32_t now = SecondsOfDay(session);
+    if (now % 30 == 0 && state.lastStatusSecond != now) {
+      state.lastStatusSecond = now;
+      DrawStatusLine(session);
+    }
+
+    int serial = -1;
+    platform::CommPort* port = session.port();
+    if (!state.localMode && port != nullptr) {
+      if (!port->CarrierPresent()) CarrierLost(session);
+      if (!state.localMode) {
+        const auto byte = port->ReadChar();
+        if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
+          port->ClearCarrierSignal();
+          CarrierLost(session);
+        }
+        if (byte && !(state.fossilMode && *byte == '*')) {
+          serial = *byte;
+          state.lastKeyCode = static_cast<int16_t>(serial);
+        }
+      }
+    }
+    if (!state.started && state.carrierLostFlag) return;
+
+    // A caller's byte and a sysop's key of the same moment are both served, one pass each.
+    std::optional<int> local;
+    if (serial < 0) local = console.ReadKey();
+
+    bool ended = false;
+    if (serial >= 0 && state.arrowKeyMode && ArrowWord(serial) != nullptr) {
+      state.lastInput = ArrowWord(serial);
+      ended = true;
+    } else {
+      const int ch = serial >= 0 ? serial : (local && *local < 256 ? *local : -1);
+      // Character 127 is what Linux terminals send for the backspace key.
+      if (ch == 8 || ch == 127) {
+        backspace();
+      } else if (ch == 13) {
+        ended = true;
+      } else if (ch >= 32 && ch < 127) {
+        ended = typed(static_cast<char>(ch));
+      }
+    }
+
+    if (!ended && local) {
+      state.lastActivity = SecondsOfDay(session);
+      state.lastKeyCode = static_cast<int16_t>(*local);
+      if (*local == platform::key::kEscape && state.chatActive) {
+        state.lastInput = "\x1b";
+        return;
+      }
+      if (platform::key::IsExtended(*local)) ended = SysopKey(session, *local);
+    }
+
+    if (!ended && timeout > 0 && SecondsOfDay(session) - start > timeout) {
+      state.lastInput = "-1";
+      return;
+    }
+    if (ended) break;
+    if (serial < 0 && !local) WaitForInput(session);
+  }
+
+  if (state.noLineFeedAfterInput) {
+    state.noLineFeedAfterInput = false;
+  } else {
+    NewLines(session, 1);
+  }
+  if (!wrapped.empty()) {
+    std::string whole;
+    for (const auto& line : wrapped) whole += line;
+    state.lastInput = whole + state.lastInput;
+  }
+}
+
+void PressEnter(Session& session) {
+  auto& state = session.state;
+  if (state.cursorRow == 23) NewLines(session, 1);
+  const int row = state.cursorRow;
+  const int col = state.cursorCol;
+  if (state.ansiOn) {
+    ClearToEol(session, 23, 1, 0);
+    PutText(session, " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (state.cursorRow < 23) NewLines(session, 1);
+    PutText(session, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0,
+            0, 0);
+  }
+  state.noLineFeedAfterInput = true;
+  ReadInput(session, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (state.ansiOn) {
+    ClearToEol(session, 23, 1, 0);
+    PutText(session, "", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+  }
+}
+
+void PressEnterOrExit(Session& session) {
+  auto& state = session.state;
+  if (state.cursorRow == 23) {
+    NewLines(session, 1);
+  } else if (state.ansiOn) {
+    ClearToEol(session, 23, 1, 0);
+  }
+  const int row = state.cursorRow;
+  const int col = state.cursorCol;
+  if (state.ansiOn) {
+    PutText(session, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1,
+            0, 1);
+  } else {
+    if (state.cursorRow < 23) NewLines(session, 1);
+    PutText(session, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0,
+            0, 0, 1, 0, 0, 0);
+  }
+  state.noLineFeedAfterInput = true;
+  ReadInput(session, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  if (state.ansiOn) {
+    ClearToEol(session, 23, 1, 0);
+    PutText(session, "", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+  }
+}
+
+void FlushInput(Session& session, int which) {
+  if (which != 2 && session.port() != nullptr && !session.state.localMode)
+    session.port()->ClearReceiveBuffer();
+  if (which != 1) {
+    while (session.console().ReadKey()) {
+    }
+  }
+}
+
+void CheckLimits(Session& session) {
+  auto& state = session.state;
+  const int32_t now = SecondsOfDay(session);
+  if (state.lastActivity < 1) state.lastActivity = now;
+  const int32_t idle = now - state.lastActivity;  // negative across midnight: not idle
+  if (state.keyboardTimeout < 60) state.keyboardTimeout = 300;
+
+  if (idle > state.keyboardTimeout) {
+    NewLines(session, 2);
+    const std::string message = "Keyboard timeout after " + std::to_string(state.keyboardTimeout / 60) +
+                                "." + std::to_string((state.keyboardTimeout % 60) * 100 / 60) +
+                                " minutes . . .";
+    PutText(session, message, 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Delay(session, 3);
+    EndSession(session, 'Y');
+  }
+  if (state.timeLeft > 1) {
+    session.console().MoveCursor(state.cursorRow, state.cursorCol);
+    const bool checkWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+    platform::CommPort* port = session.port();
+    if (checkWindow && !state.localMode && port != nullptr) {
+      // An idle line gets its carrier looked at once more. The port stays open: closing a tty
+      // drops its modem lines and would hang up the caller we are checking for.
+      if (!port->CarrierPresent()) {
+        CarrierLost(session);
+      } else {
+        port->EnableCarrierSignal(true);
+      }
+    }
+    return;
+  }
+  NewLines(session, 1);
+  PutText(session, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  EndSession(session, 'Y');
+}
+
+void CarrierLost(Session& session) {
+  auto& state = session.state;
+  if (state.started) {
+    state.carrierLostFlag = true;  // nothing more is acted on from the line
+    if (state.localDisplay) {
+      ClearScreen(session, 0);
+      auto& console = session.console();
+      console.MoveCursor(10, 20);
+      console.SetAttribute(platform::MakeAttr(12, 0));
+      console.Write("Carrier lost ...");
+      console.SetAttribute(platform::MakeAttr(11, 0));
+      console.Write(" Loading " + session.caller.bbsName);
+      console.Refresh();
+    }
+    EndSession(session, 'N');
+  }
+  state.carrierLostFlag = true;
+  state.localMode = true;
+  if (session.port() != nullptr) session.port()->Close();
+}
+
+}  // namespace portico

@@ -1,0 +1,178 @@
+// The sysop's screen files (plain text with paging, ANSI in raw chunks) and the detection of
+// an ANSI terminal on the caller's side.
+#include <cctype>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "platform/dosfs.h"
+
+namespace portico {
+namespace {
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+platform::DosPath ScreenPath(const Session& session, const std::string& name) {
+  if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
+    return platform::DosPath(name);
+  return platform::DosPath(session.machine.workingDirectory, name);
+}
+
+std::optional<std::string> ReadScreenFile(Session& session, std::string_view name) {
+  const std::string trimmed = Trim(name);
+  auto contents = trimmed.empty() ? platform::Result<std::string>(platform::Failure{53, ""})
+                                  : platform::ReadWholeFile(ScreenPath(session, trimmed));
+  if (!contents) {
+    if (contents.failure().code != platform::failure::kFileNotFound)
+      FatalError(session, contents.failure().code, 0);
+    NewLines(session, 1);
+    PutText(session, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Delay(session, 2);
+    return std::nullopt;
+  }
+  return std::move(*contents);
+}
+
+std::vector<std::string> Lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const char ch = bytes[at];
+    if (ch == '\r' || ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (ch == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
+    } else {
+      line.push_back(ch);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool MovesTheCursor(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    std::string upper = line;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* move : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"}) {
+      if (upper.find(move) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+int MillisecondsOfDay(Session& session) {
+  const platform::DateTime now = session.clock().Now();
+  return platform::SecondsOfDay(now) * 1000 + now.hundredths * 10;
+}
+
+}  // namespace
+
+void ShowTextFile(Session& session, std::string_view name, int pause, int clearFirst) {
+  auto contents = ReadScreenFile(session, name);
+  if (!contents) return;
+  auto& state = session.state;
+  if (clearFirst == 1) {
+    ClearScreen(session, 0);
+  } else {
+    PutText(session, "", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  }
+  const std::vector<std::string> lines = Lines(*contents);
+  if (MovesTheCursor(lines)) {
+    std::string whole;
+    for (const auto& line : lines) whole += line + "\r\n";
+    ShowLocal(session, whole + "\r\n");
+    SendToCaller(session, whole + std::string(1, '\0'));
+    state.cursorRow = static_cast<int16_t>(lines.size());
+  } else {
+    int shown = 0;
+    for (const auto& line : lines) {
+      session.console().SetAttribute(platform::MakeAttr(15, 0));
+      ShowLocal(session, line + "\r\n");
+      SendToCaller(session, line + std::string(1, '\0') + "\r\n");
+      ++state.cursorRow;
+      state.cursorCol = 1;
+      if (++shown % 21 == 0 && shown < static_cast<int>(lines.size())) {
+        PressEnterOrExit(session);
+        if (state.lastInput == "E" || state.lastInput == "e") break;
+        ClearScreen(session, 0);
+      }
+    }
+  }
+  if (pause == 1) PressEnter(session);
+}
+
+void ShowAnsiFile(Session& session, std::string_view name) {
+  auto contents = ReadScreenFile(session, name);
+  if (!contents) return;
+  auto& state = session.state;
+  auto& console = session.console();
+  console.RestrictToCallerRows(false);
+  const std::string& bytes = *contents;
+  size_t position = 0;
+  while (position < bytes.size()) {
+    if (!state.localMode && session.port() != nullptr) {
+      if (const auto key = session.port()->ReadChar()) {
+        const int ch = std::toupper(*key);
+        if (ch == 'Q' || ch == 'X' || ch == ' ') break;
+      }
+    }
+    if (console.KeyWaiting()) {
+      (void)console.ReadKey();
+      break;
+    }
+    const size_t length = std::min<size_t>(256, bytes.size() - position);
+    const std::string_view chunk(bytes.data() + position, length);
+    ShowLocal(session, chunk);
+    SendToCaller(session, chunk);
+    position += length;
+  }
+  console.RestrictToCallerRows(true);
+  console.Refresh();
+}
+
+void DetectGraphics(Session& session) {
+  auto& state = session.state;
+  platform::CommPort* port = session.port();
+  if (state.localMode || port == nullptr) {
+    state.ansiOn = true;
+    return;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    port->ClearReceiveBuffer();
+    SendToCaller(session, "\x1b[6n");
+    // Up to the two seconds of Delay(2); the answer's "[" ends the wait at once.
+    const int waitMs = 2 * 18 * 10000 / 182;
+    const int started = MillisecondsOfDay(session);
+    for (;;) {
+      while (port->DataWaiting()) {
+        const auto ch = port->ReadChar();
+        if (ch && *ch == '[') {
+          state.ansiOn = true;
+          port->ClearReceiveBuffer();
+          return;
+        }
+      }
+      int elapsed = MillisecondsOfDay(session) - started;
+      if (elapsed < 0) elapsed += 86400000;
+      if (elapsed >= waitMs) break;
+      if (!port->CarrierPresent()) {
+        CarrierLost(session);
+        if (state.localMode) return;
+      }
+      const int fd = port->PollFd();
+      session.console().Refresh();
+      session.clock().Wait(std::span<const int>(&fd, 1), waitMs - elapsed);
+    }
+  }
+}
+
+}  // namespace portico
