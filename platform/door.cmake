@@ -9,5 +9,5 @@ target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
 
 storevia_test(platform_door_test
-  SOURCES commports_test.cpp localconsole_test.cpp
+  SOURCES commports_test.cpp localconsole_test.cpp terminalmirror_test.cpp
   LIBS platform_door util)

@@ -1,0 +1,136 @@
+#include "platform/terminalmirror.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/localconsole.h"
+#include "platform/pckeys.h"
+
+namespace platform {
+namespace {
+
+// The sysop's terminal as a pty: the test types on the master side and reads what is shown.
+class MirrorOnPty : public ::testing::Test {
+ protected:
+  void Open(int rows, int cols) {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    mirror_ = CursesMirror::OpenOn(slave_, "xterm");
+    ASSERT_NE(mirror_, nullptr);
+    Drain();
+  }
+  void TearDown() override {
+    mirror_.reset();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  // What the terminal was sent since the last call.
+  std::string Drain() {
+    std::string text;
+    int wait = 200;
+    while (true) {
+      pollfd entry{master_, POLLIN, 0};
+      if (poll(&entry, 1, wait) <= 0) break;
+      char buffer[4096];
+      const ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<size_t>(count));
+      wait = 20;
+    }
+    return text;
+  }
+  // Types the bytes and returns the key codes the mirror makes of them.
+  std::vector<int> Type(const std::string& bytes) {
+    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    pollfd entry{mirror_->PollFd(), POLLIN, 0};
+    poll(&entry, 1, 1000);
+    std::vector<int> codes;
+    while (const auto code = mirror_->ReadKey()) codes.push_back(*code);
+    return codes;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::unique_ptr<CursesMirror> mirror_;
+};
+
+TEST_F(MirrorOnPty, LocalKeysBecomePcKeyCodes) {
+  Open(25, 80);
+  struct KeyCase {
+    std::string bytes;
+    std::vector<int> codes;
+  };
+  const std::vector<KeyCase> cases = {
+      {"\x1bOP", {key::kF1}},
+      {"\x1bOR", {key::kF3}},
+      {"\x1b[15~", {key::kF5}},
+      {"\x1b[18~", {key::kF7}},
+      {"\x1b[21~", {key::kF10}},
+      {"\x1bOA", {key::kUp}},
+      {"\x1bOB", {key::kDown}},
+      {"\x1bOH", {key::kHome}},
+      {"\x1bOF", {key::kEnd}},
+      {"\x1b[5~", {key::kPageUp}},
+      {"\x1b[6~", {key::kPageDown}},
+      {"\x1b[2~", {key::kInsert}},
+      {"\x1b[3~", {key::kDelete}},
+      {"\x1bx", {key::kAltX}},
+      {"\x1bN", {key::kAltN}},
+      {"\x1b", {key::kEscape}},
+      {"a\r\x7f", {'a', key::kEnter, key::kBackspace}},
+      {"\xc3\xa9", {0x82}},  // é is 0x82 in code page 437
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(Type(c.bytes), c.codes) << c.bytes.substr(1);
+}
+
+TEST_F(MirrorOnPty, ShowsCodePage437AsUnicodeAndSuspendsForAShell) {
+  Open(25, 80);
+  LocalConsole console;
+  console.Write("\x1b[1;33;44m\xC9\xCD\xBB \x1b[0m\x82t\xE9");
+  mirror_->Render(console.cells(), console.cursorRow(), console.cursorCol(), true);
+  const std::string shown = Drain();
+  EXPECT_NE(shown.find("\u2554\u2550\u2557"), std::string::npos) << shown;  // ╔═╗
+  EXPECT_NE(shown.find("\u00e9t\u0398"), std::string::npos);                // étΘ
+  EXPECT_NE(shown.find("\x1b[0;1m\x1b[33m\x1b[44m"), std::string::npos);  // bright as bold
+
+  mirror_->Suspend();
+  Drain();
+  EXPECT_EQ(mirror_->ReadKey(), std::nullopt);
+  mirror_->Resume();
+  EXPECT_NE(Drain().find("\u2554"), std::string::npos);  // the screen is drawn again
+}
+
+TEST_F(MirrorOnPty, ASmallTerminalClipsTheScreen) {
+  Open(20, 60);
+  EXPECT_EQ(mirror_->visibleRows(), 20);
+  EXPECT_EQ(mirror_->visibleCols(), 60);
+  LocalConsole console;
+  console.RestrictToCallerRows(false);
+  console.Write("top left");
+  console.MoveCursor(25, 70);
+  console.Write("status");
+  mirror_->Render(console.cells(), console.cursorRow(), console.cursorCol(), true);
+  const std::string shown = Drain();
+  EXPECT_NE(shown.find("top left"), std::string::npos);
+  EXPECT_EQ(shown.find("status"), std::string::npos);
+}
+
+TEST(OpenTerminalMirror, NoMirrorOnTheCallersLine) {
+  EXPECT_EQ(OpenTerminalMirror(STDOUT_FILENO), nullptr);
+  EXPECT_EQ(OpenTerminalMirror(STDIN_FILENO), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
