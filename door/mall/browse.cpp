@@ -1,0 +1,215 @@
+#include "door/mall/browse.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "door/mall/cart.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+#include "malldata/store.h"
+
+namespace mall {
+namespace {
+
+constexpr int kWindowRecords = 128;
+constexpr int64_t kRecordSize = static_cast<int64_t>(malldata::kProductRecordSize);
+
+void Field(portico::Session& session, std::string_view text, int row, int col,
+           int fg = colour::kRed) {
+  portico::PutText(session, text, fg, colour::kLightGrey, 0, 0, row, col, 0, 0, 0, 1);
+}
+
+// The product key after the product screen: "O" orders the product shown. False after "Q".
+bool ProductKey(portico::Session& session, MallSession& visit, int number,
+                const malldata::ProductRecord& product) {
+  portico::AskField(session, 1);
+  std::string answer = malldata::UpperCase(session.state.lastInput);
+  if (answer == "Q") return false;
+  if (answer == "O") OrderProduct(session, visit, number, product);
+  return true;
+}
+
+// A typed product number rounded to the nearest whole number (halves to the even one), or
+// nothing when it is outside 1 to count (a number too large for 16 bits is outside too).
+std::optional<int> ProductNumber(std::string_view answer, int count) {
+  auto rounded = malldata::roundHalfEven(malldata::textValue(answer));
+  if (!rounded.ok() || *rounded < 1 || *rounded > count) return std::nullopt;
+  return *rounded;
+}
+
+void NoSuchRecord(portico::Session& session) {
+  portico::SayLine(session, " NO SUCH RECORD ", colour::kLightRed);
+}
+
+void BrowseDepartment(portico::Session& session, MallSession& visit, bool forward) {
+  const std::string_view order = forward ? "FORWARD" : "REVERSE";
+  const std::string department = malldata::TrimRight(visit.currentDepartment);
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session,
+                   " Viewing Products in ^" + department + "^ Department In ^" +
+                       std::string(order) + "^ Order",
+                   colour::kWhite);
+
+  ProductReader reader(session, MallFile(session, visit.productFileName));
+  const int n = reader.count();
+  int inDepartment = 0;
+  for (int i = 1; i <= n; ++i)
+    if (malldata::SameDepartment(reader.Read(i).department, visit.currentDepartment))
+      ++inDepartment;
+
+  portico::NewLines(session, 2);
+  portico::SayLine(session,
+                   " There are currently ^" + malldata::numberText(inDepartment) +
+                       "^ Products in Department " + visit.currentDepartment,
+                   colour::kCyan);
+  portico::NewLines(session, 2);
+  portico::SayLine(session,
+                   " Total Products in ^" + malldata::TrimRight(visit.currentStoreName) +
+                       "^ Range from  ^1^ to ^" + malldata::numberText(n) + "^",
+                   colour::kCyan);
+  portico::NewLines(session, 1);
+  portico::SayLine(session,
+                   " Input Product Number from ^1^ to ^" + malldata::numberText(n) +
+                       "^ To Start Viewing in ^" + std::string(order) + "^ Order : ",
+                   colour::kLightCyan, true);
+  portico::AskField(session, 10);
+  std::optional<int> start = ProductNumber(session.state.lastInput, n);
+  if (!start) {
+    NoSuchRecord(session);
+    return;
+  }
+
+  // Products of other departments show only a cleared screen; one clear stands for a whole run
+  // of them.
+  bool screenClear = false;
+  const int step = forward ? 1 : -1;
+  for (int i = *start; forward ? i <= n : i >= 1; i += step) {
+    if (!screenClear) {
+      portico::ClearScreen(session, 0);
+      screenClear = true;
+    }
+    malldata::ProductRecord product = reader.Read(i);
+    if (!malldata::SameDepartment(product.department, visit.currentDepartment)) continue;
+    ShowProductScreen(session, visit, product);
+    screenClear = false;
+    bool goOn = ProductKey(session, visit, i, product);
+    reader.Forget();
+    if (!goOn) break;
+  }
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session, forward ? "End Of Products" : "End Of Products Items",
+                   colour::kLightRed);
+  portico::PressEnter(session);
+}
+
+}  // namespace
+
+ProductReader::ProductReader(portico::Session& session, const platform::DosPath& path)
+    : session_(session) {
+  auto file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file.ok()) {
+    if (file.failure().code == platform::failure::kFileNotFound) return;  // no products
+    FailAt(session, file.failure(), position::kProductRead);
+  }
+  file_ = std::move(*file);
+  int64_t length = OrFatal(session, platform::FileLength(file_), position::kProductRead);
+  count_ = static_cast<int>(malldata::RecordCount(length, kRecordSize));
+}
+
+malldata::ProductRecord ProductReader::Read(int number) {
+  const int cachedRecords = static_cast<int>((cache_.size() + kRecordSize - 1) / kRecordSize);
+  if (cache_.empty() || number < firstCached_ || number >= firstCached_ + cachedRecords) {
+    // Going backwards the window ends at `number`, otherwise it starts there.
+    int first = number;
+    if (!cache_.empty() && number < firstCached_) first = std::max(1, number - kWindowRecords + 1);
+    cache_ = OrFatal(session_,
+                     platform::ReadAt(file_, (first - 1) * kRecordSize,
+                                      static_cast<size_t>(kWindowRecords * kRecordSize)),
+                     position::kProductRead);
+    firstCached_ = first;
+  }
+  size_t offset = static_cast<size_t>(number - firstCached_) * malldata::kProductRecordSize;
+  std::string record = cache_.substr(std::min(offset, cache_.size()), malldata::kProductRecordSize);
+  record.resize(malldata::kProductRecordSize, '\0');
+  return OrFatal(session_, malldata::ParseProduct(record), position::kProductRead);
+}
+
+void ShowProductScreen(portico::Session& session, const MallSession& visit,
+                       const malldata::ProductRecord& product) {
+  if (session.state.ansiOn)
+    portico::ShowAnsiFile(session, "order.ans");
+  else
+    portico::ShowTextFile(session, "order.asc", 0, 0);
+  const double today = malldata::DayNumber(session.clock().Now());
+  const bool onSale = malldata::IsOnSale(product, today);
+  Field(session, "", 21, 11);
+  Field(session, std::string_view(visit.currentDepartment).substr(0, 30), 22, 14);
+  Field(session, std::string_view(visit.currentStoreName).substr(0, 28), 22, 52);
+  Field(session, product.stockNumber, 3, 10);
+  Field(session, product.vendor, 3, 34);
+  for (int line = 0; line < 5; ++line) Field(session, product.description[line], 11 + line, 1);
+  Field(session, malldata::numberText(product.weightOunces), 7, 34);
+  if (onSale) Field(session, "SALE!", 7, 2, colour::kLightRed);
+  Field(session, malldata::numberText(malldata::PriceInEffect(product, today)), 7, 11);
+  Field(session, malldata::numberText(product.inventory), 7, 64);
+  Field(session, malldata::numberText(visit.runningTotal), 19, 55);
+  portico::PutText(session, "", 0, 0, 0, 0, 21, 2, 0, 0, 0, 0);
+}
+
+void BrowseForward(portico::Session& session, MallSession& visit) {
+  BrowseDepartment(session, visit, true);
+}
+
+void BrowseReverse(portico::Session& session, MallSession& visit) {
+  BrowseDepartment(session, visit, false);
+}
+
+void ShowOneProduct(portico::Session& session, MallSession& visit) {
+  portico::ClearScreen(session, 0);
+  portico::PutText(session, "Reading / Scanning Individual Products", colour::kLightCyan,
+                   colour::kBlue, 0, 0, 1, 0, 0, 1, 0, 1);
+  ProductReader reader(session, MallFile(session, visit.productFileName));
+  const int n = reader.count();
+  portico::PutText(session, "Products range from ^1^ to ^" + malldata::numberText(n) + "^",
+                   colour::kCyan, 0, 0, 0, 12, 2, 0, 0, 0, 1);
+  portico::NewLines(session, 1);
+  portico::SayLine(session, " Input ^INDIVIDUAL^ Product Number To Read : ", colour::kLightCyan,
+                   true);
+  portico::AskField(session, 10);
+  std::optional<int> number = ProductNumber(session.state.lastInput, n);
+  if (!number) {
+    NoSuchRecord(session);
+    return;
+  }
+  portico::ClearScreen(session, 0);
+  malldata::ProductRecord product = reader.Read(*number);
+  ShowProductScreen(session, visit, product);
+  ProductKey(session, visit, *number, product);
+  portico::ClearScreen(session, 0);
+  portico::PressEnter(session);
+}
+
+void KeywordSearch(portico::Session& session, MallSession& visit) {
+  portico::ClearScreen(session, 0);
+  portico::PutText(session, "Reading / Scanning Products by Global Search Word", colour::kLightRed,
+                   colour::kBlue, 0, 0, 1, 0, 1, 1, 0, 1);
+  portico::SayLine(session, "Enter Global SearchWord to Find in Description of Product : ",
+                   colour::kWhite, true);
+  portico::AskField(session, 80);
+  const std::string word = malldata::UpperCase(session.state.lastInput);
+  if (word == "Q") return;
+  OrFatal(session,
+          malldata::KeywordScan(MallFile(session, visit.productFileName), word,
+                                [&](int number, const malldata::ProductRecord& product) {
+                                  ShowProductScreen(session, visit, product);
+                                  return ProductKey(session, visit, number, product);
+                                }),
+          position::kProductRead);
+  portico::ClearScreen(session, 0);
+  portico::PressEnter(session);
+}
+
+}  // namespace mall

@@ -1,0 +1,130 @@
+#include "door/mall/cart.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+
+namespace mall {
+namespace {
+
+constexpr std::string_view kTooMany = "Sorry, we can take at most 32767 of one product on one line. ";
+
+void Message(portico::Session& session, std::string_view text) {
+  portico::PutText(session, text, colour::kLightCyan, 0, 0, 0, 21, 2, 0, 0, 0, 1);
+}
+
+}  // namespace
+
+std::optional<std::string> QuantityProblem(int32_t quantity, const malldata::ProductRecord& product,
+                                           double price, int32_t runningTotal) {
+  constexpr int32_t kMax16 = std::numeric_limits<int16_t>::max();
+  if (quantity > kMax16) return std::string(kTooMany);
+  const int32_t weight = quantity * product.weightOunces;
+  if (weight > kMax16 || weight < std::numeric_limits<int16_t>::min())
+    return "Sorry, that line would weigh more than 32767 ounces. ";
+  if (!malldata::roundHalfEven32(runningTotal + quantity * price).ok())
+    return "Sorry, that would make your order larger than we can take. ";
+  return std::nullopt;
+}
+
+void OrderProduct(portico::Session& session, MallSession& visit, int number,
+                  const malldata::ProductRecord& product) {
+  const double price =
+      malldata::PriceInEffect(product, malldata::DayNumber(session.clock().Now()));
+  Message(session, "Please enter Quantity to Buy: ");
+  portico::AskField(session, 20);
+  const double typed = malldata::textValue(session.state.lastInput);
+  if (typed < 1) return;
+  if (product.inventory < typed) {
+    Message(session, "I'm Sorry but we do not have that many in stock. ");
+    portico::Delay(session, 3);
+    return;
+  }
+  // Beyond 32767 the rounding fails; that is a quantity the cart cannot hold either.
+  auto rounded = malldata::roundHalfEven32(typed);
+  std::optional<std::string> problem =
+      rounded.ok() ? QuantityProblem(*rounded, product, price, visit.runningTotal)
+                   : std::optional<std::string>(kTooMany);
+  if (problem) {
+    Message(session, *problem);
+    portico::Delay(session, 3);
+    return;
+  }
+  const int16_t quantity = static_cast<int16_t>(*rounded);
+
+  malldata::CartLine line;
+  line.stockNumber = product.stockNumber;
+  line.department = product.department;
+  line.description = product.description[0];
+  line.amount = quantity * price;
+  line.quantity = quantity;
+  line.weight = static_cast<int16_t>(quantity * product.weightOunces);
+  OrFatal(session, malldata::AppendCartLine(MallFile(session, visit.cartFileName), line),
+          position::kOrderProduct);
+
+  Message(session, "Product Ordered. Press [ENTER] : ");
+  portico::AskField(session, 1);
+  visit.runningTotal = OrFatal(session, malldata::roundHalfEven32(visit.runningTotal + line.amount),
+                               position::kRunningTotal);
+  OrFatal(session,
+          malldata::UpdateInventory(MallFile(session, visit.productFileName), number, quantity),
+          position::kInventoryUpdate);
+}
+
+void ViewCart(portico::Session& session, MallSession& visit) {
+  const platform::DosPath cart = MallFile(session, visit.cartFileName);
+  portico::ClearScreen(session, 0);
+  if (!platform::FileExists(cart)) {
+    portico::ClearScreen(session, 0);
+    portico::SayLine(session, "No Order Entered!", colour::kLightRed);
+    portico::PressEnter(session);
+    return;
+  }
+  const int count = OrFatal(session, malldata::CartLineCount(cart), position::kViewCart);
+  if (count == 0) {
+    OrFatal(session, platform::DeleteFile(cart), position::kViewCart);
+    portico::SayLine(session, "No Orders Made...", colour::kLightRed);
+    portico::PressEnter(session);
+    return;
+  }
+  for (int number = 1; number <= count; ++number) {
+    malldata::CartLine line =
+        OrFatal(session, malldata::ReadCartLine(cart, number), position::kViewCart);
+    if (!malldata::IsDeleted(line)) {
+      portico::SayLine(session, " |Stock Number:| " + line.stockNumber, colour::kLightCyan);
+      portico::SayLine(session, " Description:", colour::kLightMagenta);
+      portico::SayLine(session, line.description, colour::kLightCyan);
+      portico::SayLine(session, " |Department: |" + line.department, colour::kLightCyan);
+      portico::SayLine(session, " |Amount: |" + malldata::numberText(line.amount),
+                       colour::kLightCyan);
+      portico::SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity),
+                       colour::kLightCyan);
+      portico::NewLines(session, 3);
+      portico::SayLine(session, " [^N^] ext  [^D^] elete  [^Q^] uit: ", colour::kCyan, true);
+      portico::AskField(session, 1);
+      const std::string answer = malldata::UpperCase(session.state.lastInput);
+      if (answer == "Q") break;
+      if (answer == "D") {
+        malldata::MarkDeleted(line);
+        OrFatal(session, malldata::WriteCartLine(cart, number, line), position::kViewCart);
+      }
+    }
+    if (number < count) portico::ClearScreen(session, 0);
+  }
+  portico::SayLine(session, "End of Products", colour::kLightRed);
+  portico::PressEnter(session);
+}
+
+void CancelCart(portico::Session& session, MallSession& visit) {
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session, "Deleting Your Order...", colour::kLightRed);
+  OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
+          position::kCancelCart);
+  portico::PressEnter(session);
+}
+
+}  // namespace mall

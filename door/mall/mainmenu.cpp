@@ -1,0 +1,119 @@
+#include "door/mall/mainmenu.h"
+
+#include <array>
+
+#include "door/mall/mallsession.h"
+#include "door/mall/menubar.h"
+#include "door/mall/pending.h"
+#include "door/mall/registration.h"
+#include "door/mall/storefront.h"
+#include "door/portico/boxit.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+
+namespace mall {
+namespace {
+
+constexpr std::array<MenuItem, 6> kMainMenu{{
+    {'I', "^I^}nstructions}"},
+    {'D', "^D^}isplay Mall Map}"},
+    {'B', "^B^}rowse Mall Or Go Shopping!}"},
+    {'O', "}d}^O^}wnload Offline Store Manager}"},
+    {'S', "^S^}tore Manager Menu}"},
+    {'Q', "^Q^}uit Back to BBS}"},
+}};
+
+void ShowScreenFile(portico::Session& session, std::string_view name) {
+  if (session.state.ansiOn)
+    portico::ShowAnsiFile(session, std::string(name) + ".ans");
+  else
+    portico::ShowTextFile(session, std::string(name) + ".asc", 0, 0);
+}
+
+void DrawMainMenu(portico::Session& session, int storeCount) {
+  session.state.arrowKeyMode = true;
+  portico::ClearScreen(session, 0);
+  ShowScreenFile(session, "menu");
+  portico::DrawBox(session, 9, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
+                   "Main Menu", colour::kLightRed, colour::kRed);
+  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
+                   0, 0);
+  DrawMenuHints(session, storeCount);
+}
+
+void Help(portico::Session& session) {
+  portico::ClearScreen(session, 0);
+  portico::ShowTextFile(session, session.state.ansiOn ? "help.ans" : "help.asc", 1, 1);
+}
+
+}  // namespace
+
+bool IsRegistrationTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  size_t start = tail.find_first_not_of(' ');
+  return start != std::string::npos && malldata::UpperCase(tail.substr(start)) == "ADD";
+}
+
+int RunShopdoor(portico::Session& session) {
+  session.state.doorTitle = std::string(kDoorTitle);
+  session.state.doorVersion = std::string(kDoorVersion);
+  session.console().Clear();
+  if (IsRegistrationTail(session.machine.arguments)) return RunRegistration(session);
+  try {
+    portico::StartSession(session);
+    StoreTable table = OpeningScreens(session);
+    MainMenu(session, table);
+  } catch (const portico::SessionEnded& ended) {
+    return ended.exitCode;
+  }
+}
+
+StoreTable OpeningScreens(portico::Session& session) {
+  portico::FlushInput(session, 3);
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session, "\xFE", colour::kDarkGrey, true);
+  portico::SayLine(session, "Detecting Graphics..", colour::kCyan);
+  portico::DetectGraphics(session);
+  if (session.state.ansiOn) session.state.colorOn = true;
+
+  portico::ClearScreen(session, 0);
+  ShowScreenFile(session, "open");
+  portico::Delay(session, 1);
+  portico::ClearScreen(session, 0);
+
+  portico::SayLine(session, std::string(76, '='), colour::kDarkGrey);
+  portico::SayLine(session, "          Quillsoft's Storevia  Version .90  --  InterBBS Shopping Mall",
+                   colour::kLightMagenta);
+  portico::SayLine(session, std::string(76, '='), colour::kDarkGrey);
+  portico::DrawBox(session, 6, 15, 10, 65, 2, colour::kDarkGrey, 0, 0, 0, ' ', 0, "", 0, 0);
+  portico::PutText(session, "Storevia Version .90 InterBBS Shopping Center", colour::kWhite, 0, 0,
+                   0, 8, 18, 0, 0, 0, 1);
+  portico::PressEnter(session);
+  return ScanStores(session);
+}
+
+void MainMenu(portico::Session& session, StoreTable& table) {
+  for (;;) {
+    DrawMainMenu(session, table.count());
+    switch (ChooseMenuItem(session, kMainMenu, 12)) {
+      case 1: Help(session); break;
+      case 2: MallMap(session, table); break;
+      case 3:
+        if (std::optional<int> entry = StoreBrowser(session, table))
+          EnterStore(session, table, *entry, table.count());
+        break;
+      case 4: OfflineManagerDownload(session); break;
+      case 5: StoreManagerMenu(session); break;
+      default:
+        portico::ClearScreen(session, 0);
+        portico::EndSession(session, 'Y');
+    }
+  }
+}
+
+}  // namespace mall

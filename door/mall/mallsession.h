@@ -1,0 +1,83 @@
+// The state of the caller's store visit, the mall directory's file names, and the door's one
+// failure path for file operations (FatalError with the failure's code).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/portico/session.h"
+#include "malldata/store.h"
+#include "platform/dosfs.h"
+
+namespace mall {
+
+// Set up on entering a store and kept until the caller leaves it.
+struct MallSession {
+  std::string storeCode;
+  std::string registryFileName;    // "<code>.INF"
+  std::string storeFileName;       // "<code>.STR"
+  std::string productFileName;     // "<code>.DPT"
+  std::string cartFileName;        // "<node>.ORD"
+  std::string storeOrderFileName;  // "<code>.ORD"
+  malldata::StoreRecord store;
+  std::string currentStoreName;   // storeName as stored (80, blank padded)
+  std::string currentDepartment;  // department slot 1 as stored, or the name the caller typed
+  // Whole dollars. Held in 32 bits so that a large order cannot end the session.
+  int32_t runningTotal = 0;
+  int orderMenuItem = 1;
+};
+
+// The positions the door reports with a failure, one per place that can meet one.
+namespace position {
+inline constexpr int kStoreScan = 300;
+inline constexpr int kMallMap = 310;
+inline constexpr int kStoreBrowser = 320;
+inline constexpr int kStoreFront = 330;
+inline constexpr int kProductRead = 340;
+inline constexpr int kOrderProduct = 360;
+inline constexpr int kInventoryUpdate = 361;
+inline constexpr int kViewCart = 362;
+inline constexpr int kCancelCart = 363;
+inline constexpr int kRunningTotal = 364;
+}  // namespace position
+
+// A mall file named without a path, inside the session's mall directory.
+platform::DosPath MallFile(const portico::Session& session, std::string_view name);
+// The mall directory itself ("." for the current directory).
+platform::DosPath MallDirectory(const portico::Session& session);
+
+// The value of a file operation, or FatalError with its failure code at `where`.
+template <class T>
+T OrFatal(portico::Session& session, platform::Result<T> result, int where);
+void OrFatal(portico::Session& session, const platform::Status& status, int where);
+
+[[noreturn]] void FailAt(portico::Session& session, const platform::Failure& failure, int where);
+
+template <class T>
+T OrFatal(portico::Session& session, platform::Result<T> result, int where) {
+  if (!result.ok()) FailAt(session, result.failure(), where);
+  return std::move(result.value());
+}
+
+// The PC's 16 text colours by name, as the door's screens use them.
+namespace colour {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+}  // namespace colour
+
+}  // namespace mall

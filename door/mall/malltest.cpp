@@ -1,0 +1,252 @@
+#include "door/mall/malltest.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "door/mall/mainmenu.h"
+#include "malldata/fields.h"
+#include "malldata/registry.h"
+
+namespace mall::testing {
+
+uint16_t ScriptedCaller::Open(const platform::CommOpenRequest& request) {
+  open_ = true;
+  return request.fossil ? platform::kFossilSignature : 0;
+}
+
+void ScriptedCaller::Send(std::string_view bytes) {
+  if (!carrier_) RaiseCarrierSignal();
+  sent.append(bytes);
+  if (answerAnsiQuery && bytes.find("\x1b[6n") != std::string_view::npos) current_ += "\x1b[12;1R";
+}
+
+std::optional<uint8_t> ScriptedCaller::ReadChar() {
+  if (!carrier_) RaiseCarrierSignal();
+  if (current_.empty()) return std::nullopt;
+  const uint8_t byte = static_cast<uint8_t>(current_.front());
+  current_.erase(0, 1);
+  return byte;
+}
+
+bool ScriptedCaller::CarrierPresent() {
+  if (!open_) return true;
+  if (!carrier_) RaiseCarrierSignal();
+  return carrier_;
+}
+
+int ScriptedCaller::OnWait(bool watchesInput) {
+  // A Delay watches no descriptor and is no input wait; nor is a wait while typed keys are unread.
+  if (!watchesInput || !current_.empty() || !carrier_) return 0;
+  if (steps.empty()) {
+    scriptUsedUp = true;
+    carrier_ = false;
+    return 0;
+  }
+  Step step = std::move(steps.front());
+  steps.pop_front();
+  if (onStep) onStep();
+  current_ = std::move(step.bytes);
+  return step.idleSeconds;
+}
+
+void ScriptClock::Wait(std::span<const int> fds, int milliseconds) {
+  const int jump = caller != nullptr ? caller->OnWait(!fds.empty()) : 0;
+  clock_.Wait(fds, milliseconds);
+  if (jump > 0) clock_.AdvanceSeconds(jump);
+}
+
+MallDir::MallDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mall-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+MallDir::~MallDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void MallDir::Write(std::string_view name, std::string_view contents) const {
+  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string MallDir::Read(std::string_view name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool MallDir::Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
+
+void MallDir::AddStore(std::string_view code, const malldata::StoreRecord& store,
+                       std::string_view location,
+                       const std::vector<malldata::ProductRecord>& products) const {
+  if (!malldata::WriteStoreFile(File(malldata::StoreFileName(code)), store).ok())
+    throw std::runtime_error("store file");
+  malldata::RegistryRecord registry;
+  registry.zone = "1";
+  registry.net = "2";
+  registry.node = "3";
+  registry.point = "0";
+  registry.location = std::string(location);
+  registry.storeCode = std::string(code);
+  registry.password = "SECRET";
+  registry.ownerName = "Ann Owner";
+  if (!malldata::WriteRegistryFile(File(malldata::RegistryFileName(code)), registry).ok())
+    throw std::runtime_error("registry file");
+  std::string productBytes;
+  for (const auto& product : products) productBytes += malldata::SerializeProduct(product);
+  if (!products.empty()) Write(malldata::ProductFileName(code), productBytes);
+}
+
+void MallDir::WriteDropFiles(int node, std::string_view comLine) const {
+  Write("door.cfg", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  std::vector<std::string> lines(52);
+  lines[0] = std::string(comLine);
+  lines[1] = "38400";
+  lines[2] = "8";
+  lines[3] = std::to_string(node);
+  lines[4] = "38400";
+  lines[5] = "Y";
+  lines[6] = "N";
+  lines[7] = "N";
+  lines[8] = "N";
+  lines[9] = "Carol Caller";
+  lines[10] = "Springfield, IL";
+  lines[11] = "555-0100";
+  lines[12] = "555-0101";
+  lines[13] = "PASSWORD";
+  lines[14] = "100";
+  lines[15] = "5";
+  lines[16] = "12/21/26";
+  lines[17] = "3600";
+  lines[18] = "60";
+  lines[19] = "GR";
+  lines[20] = "23";
+  lines[21] = "N";
+  lines[22] = "1";
+  lines[23] = "1";
+  lines[24] = "12/31/99";
+  lines[25] = "7";
+  lines[26] = "Z";
+  lines[27] = "0";
+  lines[28] = "0";
+  lines[29] = "0";
+  lines[30] = "1000";
+  lines[31] = "01/01/70";
+  lines[43] = "09:55";
+  Write("DOOR.SYS", malldata::JoinLines(lines));
+}
+
+void MallDir::WriteScreenFiles() const {
+  for (const char* name : {"open", "menu", "help", "order"}) {
+    Write(std::string(name) + ".ans", std::string("\x1b[0;1;37m[") + name + ".ans]\r\n");
+    Write(std::string(name) + ".asc", std::string("[") + name + ".asc]\r\n");
+  }
+}
+
+malldata::StoreRecord MakeStore(std::string_view name, std::string_view owners,
+                                std::string_view type, std::vector<std::string> departments) {
+  malldata::StoreRecord store;
+  store.storeName = malldata::FitText(name, 80);
+  store.ownerNames = malldata::FitText(owners, 80);
+  store.storeType = malldata::FitText(type, 80);
+  store.phone = malldata::FitText("555-0199", 40);
+  store.description[0] = malldata::FitText("We sell fine things.", 80);
+  store.description[1] = malldata::FitText("Open every day.", 80);
+  for (size_t i = 0; i < departments.size() && i < store.departments.size(); ++i)
+    store.departments[i] = malldata::FitText(departments[i], 30);
+  return store;
+}
+
+malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view department,
+                                    std::string_view description, double price, double inventory,
+                                    int weight) {
+  malldata::ProductRecord product;
+  product.stockNumber = malldata::FitText(stock, 10);
+  product.department = malldata::FitText(department, 30);
+  product.vendor = malldata::FitText("Acme", 30);
+  product.description[0] = malldata::FitText(description, 80);
+  product.amount = price;
+  product.inventory = inventory;
+  product.weightOunces = static_cast<int16_t>(weight);
+  product.onSale = 'N';
+  return product;
+}
+
+platform::DateTime TestDay() { return platform::DateTime{2026, 12, 22, 10, 0, 0, 0}; }
+
+DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script,
+                 std::vector<std::string> arguments) {
+  ScriptClock clock(TestDay());
+  ScriptedCaller caller;
+  caller.steps.assign(script.begin(), script.end());
+  clock.caller = &caller;
+  platform::LocalConsole console;
+  platform::TestProcesses processes;
+  portico::Machine machine;
+  machine.clock = &clock;
+  machine.port = &caller;
+  machine.console = &console;
+  machine.processes = &processes;
+  machine.arguments = std::move(arguments);
+  machine.workingDirectory = mall.path();
+  size_t reported = 0;
+  caller.onStep = [&] {
+    snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});
+    reported = caller.sent.size();
+  };
+  portico::Session session(std::move(machine));
+  exitCode = RunShopdoor(session);
+  ended = true;
+  scriptUsedUp = caller.scriptUsedUp;
+  sent = caller.sent;
+  finalScreen = console.cells();
+}
+
+std::string DoorRun::SentFrom(size_t from) const {
+  std::string text;
+  for (size_t i = from; i < snapshots.size(); ++i) text += snapshots[i].sent;
+  size_t before = 0;
+  for (const auto& snapshot : snapshots) before += snapshot.sent.size();
+  return text + sent.substr(before);
+}
+
+std::string Ansi(int fg, int bg) {
+  static const char* kFore[16] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35", "0;33", "0;37",
+                                  "1;30", "1;34", "1;32", "1;36", "1;31", "1;35", "1;33", "1;37"};
+  static const char* kBack[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+  return std::string("\x1b[") + kFore[fg & 15] + ";" + kBack[bg & 7] + "m";
+}
+
+std::string At(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+}
+
+std::string Placed(std::string_view visible, int row, int col, int fg, int bg) {
+  return At(row, col) + Ansi(fg, bg) + std::string(visible) + "\x1b[0m";
+}
+
+size_t Count(std::string_view text, std::string_view what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+std::string RowText(const platform::CellBuffer& screen, int row) {
+  std::string text = screen.RowText(row);
+  return malldata::TrimRight(text);
+}
+
+}  // namespace mall::testing

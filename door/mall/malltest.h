@@ -1,0 +1,144 @@
+// Test kit for whole door sessions: a mall directory written with the malldata writers, a
+// scripted caller on the comm-port seam that types each step when the door waits for input, and
+// a run that records what the caller received and the local screen at every step.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/portico/session.h"
+#include "malldata/product.h"
+#include "malldata/store.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
+#include "platform/processes.h"
+
+namespace mall::testing {
+
+// What the caller types when the door next waits: `bytes`, or nothing for `idleSeconds`.
+struct Step {
+  std::string bytes;
+  int idleSeconds = 0;
+};
+inline Step Keys(std::string bytes) { return Step{std::move(bytes), 0}; }
+inline Step Enter() { return Step{"\r", 0}; }
+inline Step Idle(int seconds) { return Step{"", seconds}; }
+
+// The door's view when a step was typed: what the caller received since the step before, and
+// the local screen.
+struct Snapshot {
+  std::string sent;
+  platform::CellBuffer screen;
+};
+
+// A caller on the comm-port seam. Steps are typed only when the door waits in a short poll (the
+// input loop), never during a Delay, so a screen file's abort check never eats a key. Answers the
+// ANSI cursor-position query at once, as a terminal does. When the script is used up it drops
+// the carrier, so a test can never hang.
+class ScriptedCaller : public platform::CommPort {
+ public:
+  uint16_t Open(const platform::CommOpenRequest& request) override;
+  void Close() override { open_ = false; }
+  void Send(std::string_view bytes) override;
+  std::optional<uint8_t> ReadChar() override;
+  bool DataWaiting() override { return !current_.empty(); }
+  bool CarrierPresent() override;
+  void ClearReceiveBuffer() override { current_.clear(); }
+
+  std::deque<Step> steps;
+  bool answerAnsiQuery = true;
+  std::string sent;
+  bool scriptUsedUp = false;
+  // Called for each Wait of the door; opens the next step when the door waits watching its input.
+  // Returns the seconds to jump for an idle step.
+  int OnWait(bool watchesInput);
+  std::function<void()> onStep;
+
+ private:
+  std::string current_;
+  bool open_ = false;
+  bool carrier_ = true;
+};
+
+// A test clock that tells the caller about every wait.
+class ScriptClock : public platform::Clock {
+ public:
+  explicit ScriptClock(platform::DateTime start) : clock_(start) {}
+  platform::DateTime Now() override { return clock_.Now(); }
+  void Wait(std::span<const int> fds, int milliseconds) override;
+  ScriptedCaller* caller = nullptr;
+  platform::TestClock& inner() { return clock_; }
+
+ private:
+  platform::TestClock clock_;
+};
+
+// A temporary mall directory under the test's TMPDIR, removed afterwards.
+class MallDir {
+ public:
+  MallDir();
+  ~MallDir();
+  MallDir(const MallDir&) = delete;
+  MallDir& operator=(const MallDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view contents) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+  // "<code>.STR" and "<code>.INF" (location in line 5); products into "<code>.DPT" when any.
+  void AddStore(std::string_view code, const malldata::StoreRecord& store,
+                std::string_view location,
+                const std::vector<malldata::ProductRecord>& products = {}) const;
+  // The door configuration file "door.cfg" and a DOOR.SYS for a caller on COM1, node `node`.
+  void WriteDropFiles(int node = 1, std::string_view comLine = "COM1:") const;
+  // Small screen files whose text names them ("[open.ans]" ...).
+  void WriteScreenFiles() const;
+
+ private:
+  std::string path_;
+};
+
+// A store with its texts fitted to their fields.
+malldata::StoreRecord MakeStore(std::string_view name, std::string_view owners = "Ann Owner",
+                                std::string_view type = "Mail order",
+                                std::vector<std::string> departments = {"GENERAL"});
+malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view department,
+                                    std::string_view description, double price,
+                                    double inventory = 10, int weight = 1);
+
+// The test day the sessions run on: 22 December 2026, 10:00.
+platform::DateTime TestDay();
+
+// One whole door session on the test seams, run to its end.
+struct DoorRun {
+  DoorRun(const MallDir& mall, std::vector<Step> script,
+          std::vector<std::string> arguments = {"door.cfg"});
+  int exitCode = -1;
+  bool ended = false;          // RunShopdoor returned
+  bool scriptUsedUp = false;   // the door asked for more than the script held
+  std::vector<Snapshot> snapshots;  // one per step, taken when it was typed
+  std::string sent;                 // everything the caller received
+  platform::CellBuffer finalScreen;
+
+  // Everything sent from step `from` (0-based, the bytes before that step's keys) to the end.
+  std::string SentFrom(size_t from) const;
+};
+
+// The door's ANSI colour prefix as a caller receives it, and a cursor position.
+std::string Ansi(int fg, int bg);
+std::string At(int row, int col);
+// What PutText sends for `visible` text without markup at row, col in fg on bg.
+std::string Placed(std::string_view visible, int row, int col, int fg, int bg);
+// Counts the occurrences of `what` in `text`.
+size_t Count(std::string_view text, std::string_view what);
+// The row of a screen as text, trailing blanks removed.
+std::string RowText(const platform::CellBuffer& screen, int row);
+
+}  // namespace mall::testing

@@ -1,0 +1,73 @@
+#include "door/mall/menubar.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/mall/mallsession.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+
+namespace mall {
+namespace {
+
+constexpr int kItemColumn = 37;
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+void WriteItem(portico::Session& session, const MenuItem& item, int row, int background) {
+  portico::PutText(session, item.text, colour::kYellow, background, 0, 0, row, kItemColumn, 0, 0,
+                   0, 1);
+}
+
+}  // namespace
+
+void DrawMenuHints(portico::Session& session, int storeCount) {
+  using portico::PutText;
+  PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
+  PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
+  PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
+          1);
+
+  platform::DateTime now = session.clock().Now();
+  std::string time = TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+  std::string date =
+      TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
+  PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
+  PutText(session, "}Current Date:} " + date, colour::kLightBlue, 0, 0, 0, 20, 3, 1, 0, 0, 1);
+  PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount), colour::kLightBlue, 0,
+          0, 0, 21, 3, 1, 0, 0, 1);
+}
+
+int ChooseMenuItem(portico::Session& session, std::span<const MenuItem> items, int firstRow) {
+  const int count = static_cast<int>(items.size());
+  int current = 1;
+  for (int i = 0; i < count; ++i) WriteItem(session, items[i], firstRow + i, colour::kBlack);
+  WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlue);
+
+  for (;;) {
+    portico::ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, firstRow + current - 1, kItemColumn, 0);
+    std::string answer = malldata::UpperCase(session.state.lastInput);
+    if (answer.empty()) return current;
+    if (answer == "[" || answer == "]") {
+      WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlack);
+      if (answer == "[")
+        current = current == 1 ? count : current - 1;
+      else
+        current = current == count ? 1 : current + 1;
+      WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlue);
+      continue;
+    }
+    if (answer.size() == 1) {
+      for (int i = 0; i < count; ++i)
+        if (items[i].hotKey == answer[0]) return i + 1;
+    }
+  }
+}
+
+}  // namespace mall

@@ -1,0 +1,153 @@
+#include "door/mall/registration.h"
+
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "door/mall/mallsession.h"
+#include "malldata/registry.h"
+#include "platform/pckeys.h"
+
+namespace mall {
+namespace {
+
+// The ANSI colour selection for a PC colour on black, as the local console reads it.
+std::string ColourCode(int fg) {
+  static constexpr std::array<char, 8> kAnsiDigit{'0', '4', '2', '6', '1', '5', '3', '7'};
+  return std::string("\x1b[0;") + (fg > 7 ? "1;" : "") + "3" + kAnsiDigit[fg & 7] + ";40m";
+}
+
+struct Screen {
+  int colour;
+  std::initializer_list<std::string_view> lines;
+  // The last line stays open for the answer; otherwise the answer goes on the next line.
+  bool answerOnLastLine;
+};
+
+const std::array<Screen, 9>& Screens() {
+  static const std::array<Screen, 9> screens{{
+      {colour::kLightGreen,
+       {"Here you will be able to ADD new Stores to Your Mall.  Once you have",
+        "Entered this information, No further maintenance need be done to the",
+        "Store (Unless, of course, one of the stores is yours then you have",
+        "to use the offline manager to configure YOUR store.", "PRESS [ENTER]"},
+       true},
+      {colour::kLightMagenta,
+       {"Please Enter a 1-8 character CODE for this Store.  The code you ",
+        "Supply will be the basis of the prefix for the filenames for this",
+        "Store.  Any valid 1-8 character filename is appropriate.  If you",
+        "Ever wish to delete a store just delete all files beginning with", "this code.", "",
+        "Please Enter Code For Store You Are Adding: "},
+       true},
+      {colour::kWhite,
+       {"Please Enter Your Zone Number. If you are Not part of a Network then", "Enter 0 : "},
+       true},
+      {colour::kYellow,
+       {"Please Enter Your Net Number. If you are Not part of a Network then", "Enter 0 : "},
+       true},
+      {colour::kLightCyan,
+       {"Please Enter Your Node Number. If you are Not part of a Network then", "Enter 0 : "},
+       true},
+      {colour::kLightRed,
+       {"Please Enter Your point Number. If you are Not part of a Network then",
+        "Enter 0 or if you're not a point enter 0 : "},
+       true},
+      {colour::kLightGrey, {"Please Enter the City and State Where This Store is Located."}, false},
+      {colour::kLightBlue,
+       {"Please Enter a 1-8 Character PASSWORD for this Store.  Remember, You",
+        "Must tell the store what their CODE and PASSWORD is once they're ",
+        "Online so they can access the Store Manager Menu!", "Please Enter 1-8 Character Password: "},
+       true},
+      {colour::kRed, {"Please enter the First and Last name of the Store Owner."}, false},
+  }};
+  return screens;
+}
+
+void ClearLocal(platform::LocalConsole& console, int fg) {
+  console.Write(ColourCode(fg) + "\x1b[2J\x1b[1;1H");
+}
+
+std::optional<std::string> AskScreen(portico::Session& session, const Screen& screen) {
+  platform::LocalConsole& console = session.console();
+  ClearLocal(console, screen.colour);
+  size_t i = 0;
+  for (std::string_view line : screen.lines) {
+    console.Write(line);
+    if (++i < screen.lines.size() || !screen.answerOnLastLine) console.Write("\r\n");
+  }
+  return ReadLocalLine(session);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadLocalLine(portico::Session& session) {
+  platform::LocalConsole& console = session.console();
+  std::string line;
+  for (;;) {
+    console.Refresh();
+    std::optional<int> key = console.ReadKey();
+    if (!key) {
+      if (!console.hasTerminal()) return std::nullopt;  // no keyboard to wait for
+      int fd = console.PollFd();
+      session.clock().Wait(std::span<const int>(&fd, 1), 1000);
+      continue;
+    }
+    if (*key == platform::key::kEnter) {
+      console.Write("\r\n");
+      return line;
+    }
+    if (*key == platform::key::kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        console.Write("\b \b");
+      }
+      continue;
+    }
+    if (*key >= 32 && *key <= 255 && *key != 127) {
+      line.push_back(static_cast<char>(*key));
+      console.Write(std::string(1, static_cast<char>(*key)));
+    }
+  }
+}
+
+int RunRegistration(portico::Session& session) {
+  std::array<std::string, 9> answers;
+  for (size_t i = 0; i < Screens().size(); ++i) {
+    std::optional<std::string> answer = AskScreen(session, Screens()[i]);
+    if (!answer) {
+      ClearLocal(session.console(), colour::kLightRed);
+      session.console().Write("Registration ended before all answers were given; no store added.\r\n");
+      session.console().Refresh();
+      return 0;
+    }
+    answers[i] = std::move(*answer);
+  }
+  malldata::RegistryRecord record;
+  record.storeCode = answers[1];
+  record.zone = answers[2];
+  record.net = answers[3];
+  record.node = answers[4];
+  record.point = answers[5];
+  record.location = answers[6];
+  record.password = answers[7];
+  record.ownerName = answers[8];
+
+  platform::LocalConsole& console = session.console();
+  ClearLocal(console, colour::kLightGrey);
+  if (!malldata::IsValidStoreCode(record.storeCode)) {
+    console.Write(ColourCode(colour::kLightRed) + "\"" + record.storeCode +
+                  "\" cannot be a store code: use 1 to 8 letters or digits.\r\n"
+                  "No store was added.\r\n");
+  } else if (platform::Status written = malldata::WriteRegistryFile(
+                 MallFile(session, malldata::RegistryFileName(record.storeCode)), record);
+             !written.ok()) {
+    console.Write(ColourCode(colour::kLightRed) + "The store file could not be written: " +
+                  written.failure().detail + "\r\nNo store was added.\r\n");
+  } else {
+    console.Write("New Store Added!\r\n");
+  }
+  console.Refresh();
+  return 0;
+}
+
+}  // namespace mall

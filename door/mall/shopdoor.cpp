@@ -1,0 +1,68 @@
+// shopdoor: the Storevia mall door. The BBS starts it for one caller with the path of its
+// configuration file; "shopdoor ADD" registers a new store at the sysop's console instead.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/mall/mainmenu.h"
+#include "door/portico/session.h"
+#include "platform/clock.h"
+#include "platform/localconsole.h"
+#include "platform/processes.h"
+
+namespace {
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: shopdoor CONFIG-FILE [/FD] [/NN]   a caller session for the BBS\n"
+               "       shopdoor LOCAL                     a local test session\n"
+               "       shopdoor ADD                       register a new store in this mall\n"
+               "       shopdoor --help | --version\n"
+               "Run it in the mall directory. STOREVIA_COMM picks the caller's line (serial,\n"
+               "stdio, socket:<fd>); STOREVIA_COM<N> names the device of port N.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::printf("shopdoor (%.*s) version %.*s\n", static_cast<int>(mall::kDoorTitle.size() - 1),
+                mall::kDoorTitle.data(), static_cast<int>(mall::kDoorVersion.size()),
+                mall::kDoorVersion.data());
+    return 0;
+  }
+  for (const std::string& argument : arguments) {
+    if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "shopdoor: unknown option %s\n", argument.c_str());
+      PrintUsage(stderr);
+      return 2;
+    }
+  }
+  if (arguments.empty()) {
+    PrintUsage(stderr);
+    return 2;
+  }
+
+  // With the caller on standard input and output the terminal is the caller's, not the sysop's.
+  const char* comm = std::getenv("STOREVIA_COMM");
+  const bool callerOnStdio = comm != nullptr && std::string_view(comm) == "stdio";
+
+  platform::RealClock clock;
+  platform::LocalConsole console(platform::OpenTerminalMirror(callerOnStdio ? 1 : -1));
+  platform::RealProcesses processes;
+  portico::Machine machine;
+  machine.clock = &clock;
+  machine.console = &console;
+  machine.processes = &processes;
+  machine.arguments = arguments;
+  portico::Session session(std::move(machine));
+  return mall::RunShopdoor(session);
+}

@@ -1,0 +1,136 @@
+#include "door/mall/storefront.h"
+
+#include <array>
+#include <string>
+
+#include "door/mall/browse.h"
+#include "door/mall/cart.h"
+#include "door/mall/departments.h"
+#include "door/mall/menubar.h"
+#include "door/mall/pending.h"
+#include "door/portico/boxit.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/registry.h"
+
+namespace mall {
+namespace {
+
+constexpr std::array<MenuItem, 9> kOrderMenu{{
+    {'1', "^1^} Browse/Shop FORWARD Order}"},
+    {'2', "^2^} Browse/Shop REVERSE Order}"},
+    {'3', "^3^} Browse/Shop INDIVIDUAL Product}"},
+    {'4', "^4^} Browse/Shop KEYWORD SEARCH}"},
+    {'5', "^5^} Change Departments in Store}"},
+    {'6', "^6^} Edit/View Your Order}"},
+    {'7', "^7^} Process/Send Your Order}"},
+    {'8', "^8^} Cancel Your Order}"},
+    {'9', "^9^} Quit to Main Menu}"},
+}};
+
+// The product name in block letters, with a rule beneath.
+constexpr std::array<const char*, 6> kLogo{{
+    "\xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB ",
+    "\xDB    \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
+    "\xDB\xDB\xDB  \xDB  \xDB \xDB \xDB\xDB  \xDB\xDB  \xDB \xDB  \xDB  \xDB\xDB\xDB",
+    "  \xDB  \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
+    "\xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB",
+    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
+    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
+}};
+
+void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
+  session.state.arrowKeyMode = true;
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session, "}Current Store: }" + visit.currentStoreName, colour::kLightBlue);
+  portico::SayLine(session, "}Current Department: }" + visit.currentDepartment, colour::kLightBlue);
+  portico::DrawBox(session, 6, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
+                   "Order Menu", colour::kLightRed, colour::kRed);
+  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
+                   0, 0);
+  DrawMenuHints(session, storeCount);
+  for (size_t i = 0; i < kLogo.size(); ++i)
+    portico::PutText(session, kLogo[i], colour::kLightGreen, 0, 0, 0, static_cast<int>(8 + i), 4, 1,
+                     0, 0, 1);
+  portico::PutText(session, "InterBBS Shopping Door", colour::kLightGreen, 0, 0, 0, 14, 4, 1, 0, 0,
+                   1);
+}
+
+// The store front. False when the store file has gone since the scan.
+bool ShowStoreFront(portico::Session& session, MallSession& visit) {
+  portico::ClearScreen(session, 0);
+  auto store = malldata::ReadStoreFile(MallFile(session, visit.storeFileName));
+  if (!store.ok()) {
+    if (store.failure().code != platform::failure::kFileNotFound)
+      FailAt(session, store.failure(), position::kStoreFront);
+    portico::SayLine(session, "Sorry, this store has closed its doors since you looked.",
+                     colour::kLightRed);
+    portico::PressEnter(session);
+    return false;
+  }
+  visit.store = std::move(*store);
+  const malldata::StoreRecord& s = visit.store;
+  portico::SayLine(session, malldata::TrimRight(s.ownerNames) + " Welcomes you to....",
+                   colour::kLightBlue);
+  portico::PutText(session, malldata::TrimRight(s.storeName), colour::kLightCyan, 0, 0, 0, 0, 0, 1,
+                   1, 1, 1);
+  portico::SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
+  for (const std::string& line : s.description) portico::SayLine(session, line, colour::kWhite);
+  portico::SayLine(session, std::string(80, '\xC4'), colour::kDarkGrey);
+  std::string location = OrFatal(
+      session, malldata::ReadStoreLocation(MallFile(session, visit.registryFileName)),
+      position::kStoreFront);
+  portico::SayLine(session, "We are Located in Beautiful " + location, colour::kLightMagenta);
+  portico::SayLine(session, "If you Need to Contact us our Phone # is : " + s.phone,
+                   colour::kLightMagenta);
+  visit.currentDepartment = s.departments[0];
+  visit.currentStoreName = s.storeName;
+  portico::PressEnter(session);
+  return true;
+}
+
+}  // namespace
+
+MallSession NewVisit(const portico::Session& session, const StoreTable& table, int entry) {
+  MallSession visit;
+  visit.storeCode = malldata::StoreCodeOfFileName(table.entry(entry));
+  visit.registryFileName = malldata::RegistryFileName(visit.storeCode);
+  visit.storeFileName = malldata::StoreFileName(visit.storeCode);
+  visit.productFileName = malldata::ProductFileName(visit.storeCode);
+  visit.cartFileName = malldata::CartFileName(session.caller.nodeNumber);
+  visit.storeOrderFileName = malldata::StoreOrderFileName(visit.storeCode);
+  return visit;
+}
+
+void EnterStore(portico::Session& session, const StoreTable& table, int entry, int storeCount) {
+  MallSession visit = NewVisit(session, table, entry);
+  if (!ShowStoreFront(session, visit)) return;
+  visit.runningTotal = 0;
+  OrderMenu(session, visit, storeCount);
+}
+
+void OrderMenu(portico::Session& session, MallSession& visit, int storeCount) {
+  for (;;) {
+    visit.orderMenuItem = 1;
+    DrawOrderMenu(session, visit, storeCount);
+    switch (ChooseMenuItem(session, kOrderMenu, 9)) {
+      case 1: BrowseForward(session, visit); break;
+      case 2: BrowseReverse(session, visit); break;
+      case 3: ShowOneProduct(session, visit); break;
+      case 4: KeywordSearch(session, visit); break;
+      case 5: ChangeDepartment(session, visit); break;
+      case 6: ViewCart(session, visit); break;
+      case 7:
+        if (Checkout(session, visit)) return;
+        break;
+      case 8: CancelCart(session, visit); break;
+      case 9:
+        OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
+                position::kCancelCart);
+        return;
+    }
+  }
+}
+
+}  // namespace mall

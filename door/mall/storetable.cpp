@@ -1,0 +1,121 @@
+#include "door/mall/storetable.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "door/mall/mallsession.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+#include "malldata/registry.h"
+#include "malldata/store.h"
+
+namespace mall {
+namespace {
+
+constexpr size_t kListingWidth = 68;
+
+std::string Cut(std::string_view text) { return std::string(text.substr(0, kListingWidth)); }
+
+std::string Rule() { return std::string(80, '\xC4'); }
+
+void SayNoStores(portico::Session& session) {
+  portico::SayLine(session, "Sorry.... No Stores In This Mall Yet....", colour::kLightRed);
+  portico::PressEnter(session);
+}
+
+}  // namespace
+
+platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
+  auto names = platform::ListFiles(directory, "*.STR");
+  if (!names.ok()) return names.failure();
+  StoreTable table;
+  for (std::string& name : *names) {
+    if (!name.empty() && name[0] == '.') continue;  // hidden
+    table.entries.push_back(std::move(name));
+  }
+  std::sort(table.entries.begin(), table.entries.end(),
+            [](const std::string& a, const std::string& b) {
+              std::string ua = malldata::UpperCase(a), ub = malldata::UpperCase(b);
+              return ua != ub ? ua < ub : a < b;
+            });
+  return table;
+}
+
+StoreTable ScanStores(portico::Session& session) {
+  return OrFatal(session, FindStores(MallDirectory(session)), position::kStoreScan);
+}
+
+void MallMap(portico::Session& session, StoreTable& table) {
+  table = ScanStores(session);
+  portico::ClearScreen(session, 0);
+  portico::SayLine(session, "The Following Businesses are Located in the MAll...", colour::kMagenta);
+  portico::NewLines(session, 1);
+  if (table.count() == 0) {
+    SayNoStores(session);
+    return;
+  }
+  int group = 1;
+  for (int i = 1; i <= table.count(); ++i) {
+    const std::string& file = table.entry(i);
+    malldata::StoreRecord store =
+        OrFatal(session, malldata::ReadStoreFile(MallFile(session, file)), position::kMallMap);
+    portico::SayLine(session, "|Store Name: |" + Cut(store.storeName), colour::kLightCyan);
+    portico::SayLine(session, "|Store Type: |" + Cut(store.storeType), colour::kLightBlue);
+    std::string registry = malldata::RegistryFileName(malldata::StoreCodeOfFileName(file));
+    std::string location = OrFatal(
+        session, malldata::ReadStoreLocation(MallFile(session, registry)), position::kMallMap);
+    portico::SayLine(session, "|Location  : |" + Cut(location), colour::kWhite);
+    portico::SayLine(session, Rule(), colour::kDarkGrey);
+    if (++group > 4) {
+      portico::PressEnter(session);
+      group = 1;
+    }
+  }
+  portico::PressEnter(session);
+}
+
+std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
+  static constexpr std::string_view kHeading = "The Following Business is Located in the MAll...";
+  portico::ClearScreen(session, 0);
+  table = ScanStores(session);
+  portico::SayLine(session, kHeading, colour::kMagenta);
+  portico::NewLines(session, 1);
+  if (table.count() == 0) {
+    SayNoStores(session);
+    return std::nullopt;
+  }
+  for (int i = 1;; ++i) {
+    if (i > table.count()) {
+      portico::PressEnter(session);
+      return std::nullopt;
+    }
+    portico::ClearScreen(session, 0);
+    portico::SayLine(session, kHeading, colour::kMagenta);
+    portico::NewLines(session, 1);
+    auto store = malldata::ReadStoreFile(MallFile(session, table.entry(i)));
+    if (!store.ok()) {
+      // A store file removed since the scan: say so and show the next one.
+      if (store.failure().code == platform::failure::kFileNotFound) {
+        portico::SayLine(session, "[^" + malldata::numberText(i) + "^] This store has just closed.",
+                         colour::kCyan);
+        portico::PressEnter(session);
+        continue;
+      }
+      FailAt(session, store.failure(), position::kStoreBrowser);
+    }
+    portico::SayLine(session,
+                     "[^" + malldata::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),
+                     colour::kCyan);
+    portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
+    portico::ReadInput(session, 10, 180, colour::kYellow, colour::kBlue, 0,
+                       "Press [^ENTER^] To Select : Press [^C^] to Continue : ^Q^ to Quit : ",
+                       colour::kCyan, 0, 22, 2, 1);
+    std::string answer = malldata::UpperCase(session.state.lastInput);
+    if (answer.empty()) return i;
+    if (answer == "Q") return std::nullopt;
+  }
+}
+
+}  // namespace mall
