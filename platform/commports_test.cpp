@@ -156,6 +156,7 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
   SerialCommPort port;
   ASSERT_EQ(port.Open({.portNumber = 3, .fossil = true}), kFossilSignature);
   EXPECT_EQ(port.device(), slaveName_);
+  EXPECT_FALSE(port.hasModemLines());  // a pty: carrier comes from hang-up
   termios settings{};
   ASSERT_EQ(tcgetattr(port.LineFd(), &settings), 0);
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);

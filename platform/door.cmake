@@ -11,3 +11,7 @@ target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
 storevia_test(platform_door_test
   SOURCES commports_test.cpp localconsole_test.cpp terminalmirror_test.cpp
   LIBS platform_door util)
+
+storevia_bench(commport_bench
+  SOURCES commport_bench.cpp
+  LIBS platform_door util)

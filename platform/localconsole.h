@@ -40,13 +40,18 @@ class LocalConsole {
   ~LocalConsole();
 
   // Interprets text with ANSI-BBS sequences: ESC[r;cH / ESC[r;cf, ESC[nA/B/C/D, ESC[s / ESC[u,
-  // ESC[2J, ESC[K, ESC[...m (0 reset, 1 bright, 5 blink, 30-37, 40-47), CR, LF, BS, BEL (ignored
-  // here). Text past the last row of the output window scrolls the window up.
+  // ESC[2J (clears the output window, cursor to 1,1), ESC[K, ESC[...m (0 reset, 1 bright,
+  // 5 blink, 7 reverse, 22, 25, 30-37, 39, 40-47, 49), CR, LF, BS, TAB, BEL (ignored here).
+  // Bytes 128 and above are code page 437 characters. A character in column 80 leaves the cursor
+  // there and the next one starts a new line; a new line past the last row of the output window
+  // scrolls the window up. A sequence split across two writes is completed by the second.
   void Write(std::string_view bytes);
 
   // Output window: rows 1-23 (the caller's screen) or the whole 25 rows (the status line).
+  // Positioning and scrolling stay inside it.
   void RestrictToCallerRows(bool restricted);
 
+  // Row and column are clamped to the output window.
   void MoveCursor(int row, int col);
   int cursorRow() const { return row_; }
   int cursorCol() const { return col_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct AnsiCase {
   uint8_t cellAttr;   // its attribute
   int cursorRow, cursorCol;
 };
+
+void PrintTo(const AnsiCase& c, std::ostream* out) { *out << c.name; }
 
 class AnsiTable : public ::testing::TestWithParam<AnsiCase> {};
 
