@@ -1,0 +1,211 @@
+#include "netmail/postrel/distribute.h"
+
+#include <gtest/gtest.h>
+
+#include "malldata/netfiles.h"
+#include "netmail/postrel/archive.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/testmall.h"
+
+namespace postrel {
+namespace {
+
+const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+const malldata::NodeAddress kPoint = Address("1", "374", "17", "2");
+
+class DistributeTest : public testing::Test {
+ protected:
+  DistributeTest() : bbs(folder.path(), kHere, {kNorth, kPoint, kHere}), clock(kMarch5) {}
+
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+
+  std::vector<std::string> EntryNames(const std::string& archive) {
+    std::vector<std::string> names;
+    Result<std::vector<ReadEntry>> entries = ReadArchive(archive);
+    EXPECT_TRUE(entries) << archive;
+    if (entries) {
+      for (const ReadEntry& entry : *entries) names.push_back(entry.name);
+    }
+    return names;
+  }
+
+  TempFolder folder;
+  TestBbs bbs;
+  platform::TestClock clock;
+  RecordingScreen screen;
+};
+
+TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.AddStore("SHOP2", kHere);
+  bbs.RequestUpdate("SHOP1");
+  bbs.RequestUpdate("SHOP2  ");
+  bbs.RequestUpdate("SHOP1");
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+
+  EXPECT_EQ(EntryNames(bbs.MallFile("03053307.ILL")),
+            (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR", "SHOP1.DPT",
+                                      "SHOP2.INF", "SHOP2.STR", "SHOP2.DPT"}));
+  Result<std::vector<ReadEntry>> entries = ReadArchive(bbs.MallFile("03053307.ILL"));
+  EXPECT_EQ((*entries)[0].bytes, "1\r\n374\r\n14\r\n0\r\n");
+  EXPECT_EQ((*entries)[2].bytes, "store record of SHOP1");
+
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 3u) << "every group, this BBS's own included";
+  const std::pair<int, int> expected[] = {{16, 0}, {17, 2}, {14, 0}};
+  for (size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].number, static_cast<int>(i) + 1);
+    EXPECT_EQ(messages[i].header.subject, bbs.mall + "/03053307.ILL");
+    EXPECT_EQ(messages[i].header.destNode, expected[i].first);
+    EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
+    EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
+  }
+  EXPECT_TRUE(screen.Contains("Sending 03053307.ILL 1:374/17.2"));
+  EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "") << "requests done";
+  EXPECT_FALSE(Exists(bbs.MallFile("UPDATE.WRK")));
+}
+
+TEST_F(DistributeTest, AnArchiveNameThatExistsIsMovedOn) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.RequestUpdate("SHOP1");
+  // An archive of an earlier run whose message the mailer has not sent yet.
+  WriteFile(bbs.MallFile("03053307.ILL"), "an earlier archive");
+  NetmailHeader waiting;
+  waiting.subject = bbs.MallFile("03053307.ILL");
+  waiting.attributes = kPostrelAttributes;
+  WriteFile(bbs.netmail + "/1.msg", SerializeHeader(waiting));
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(ReadFile(bbs.MallFile("03053307.ILL")), "an earlier archive");
+  EXPECT_EQ(EntryNames(bbs.MallFile("03053308.ILL")).size(), 4u);
+  ASSERT_EQ(bbs.Messages().size(), 4u);
+  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("03053308.ILL"));
+}
+
+TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.RequestUpdate("SHOP1");
+  // A run that stopped before its end left its requests in the work file.
+  WriteFile(bbs.MallFile("UPDATE.WRK"), "OLDSHOP\r\n");
+  Result<MallSite> site = LoadSite(bbs.mall);
+  ASSERT_TRUE(site);
+  Result<std::vector<std::string>> codes = TakeOverUpdateLog(*site);
+  ASSERT_TRUE(codes);
+  EXPECT_EQ(*codes, (std::vector<std::string>{"OLDSHOP", "SHOP1"}));
+  // A store owner asks while the run works.
+  ASSERT_TRUE(malldata::AppendUpdateLog(DosPath(bbs.MallFile("update.log")), "SHOP2"));
+  ASSERT_TRUE(FinishUpdateLog(*site));
+  EXPECT_EQ(*malldata::ReadUpdateLog(DosPath(bbs.MallFile("update.log"))),
+            (std::vector<std::string>{"SHOP2"}));
+}
+
+TEST_F(DistributeTest, NothingToPackWritesNoMessage) {
+  bbs.RequestUpdate("NOSUCH");
+  bbs.RequestUpdate("..\\ESCAPE");
+  RunOutcome outcome = Run();
+  EXPECT_TRUE(bbs.Messages().empty());
+  EXPECT_EQ(outcome.exitStatus, 1) << "a request that is no store code is reported";
+  EXPECT_TRUE(screen.Contains("Missing NOSUCH.INF"));
+}
+
+// An update archive as another BBS's postrel sends it.
+void PlaceArchive(const TestBbs& bbs, const std::string& name, const malldata::NodeAddress& from,
+                  const std::vector<std::string>& codes) {
+  std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", malldata::SeenByText(from)}};
+  for (const std::string& code : codes) {
+    for (const char* extension : {".INF", ".STR", ".DPT"}) {
+      entries.push_back({code + extension, "", "remote " + code + extension});
+    }
+  }
+  ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name, entries));
+}
+
+TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) {
+  PlaceArchive(bbs, "01010101.ILL", kNorth, {"FARSHOP"});
+  PlaceArchive(bbs, "01010102.ILL", kNorth, {"LATER"});
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+
+  EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "remote FARSHOP.STR");
+  EXPECT_FALSE(Exists(bbs.inbound + "/01010101.ILL"));
+  EXPECT_TRUE(Exists(bbs.inbound + "/01010102.ILL")) << "one archive a run";
+  EXPECT_FALSE(Exists(bbs.MallFile("LATER.STR")));
+
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 2u) << "to 1:374/17.2 and 1:374/14.0, not back to 1:374/16.0";
+  EXPECT_EQ(messages[0].header.destNode, 17);
+  EXPECT_EQ(messages[1].header.destNode, 14);
+  EXPECT_NE(messages[0].text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
+  Result<std::vector<ReadEntry>> forward = ReadArchive(bbs.MallFile("03053307.ILL"));
+  ASSERT_TRUE(forward);
+  ASSERT_EQ(forward->size(), 4u);
+  EXPECT_EQ((*forward)[0].bytes, malldata::SeenByText(kHere)) << "names this BBS";
+  EXPECT_EQ((*forward)[3].name, "FARSHOP.DPT");
+  EXPECT_FALSE(Exists(bbs.MallFile("SEENBY.DAT")));
+  EXPECT_FALSE(Exists(bbs.MallFile("seenby.dat")));
+}
+
+struct HostileCase {
+  const char* what;
+  std::vector<ArchiveEntry> entries;
+  bool zip = true;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
+
+class HostileArchiveTest : public DistributeTest,
+                           public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileArchiveTest, WritesNothingAndIsKeptInQuarantine) {
+  const HostileCase& c = GetParam();
+  bbs.AddStore("SHOP1", kHere);
+  std::string archive = bbs.inbound + "/66666666.ILL";
+  if (c.zip) {
+    ASSERT_TRUE(WriteArchive(archive, c.entries));
+  } else {
+    WriteFile(archive, "MZ this is no zip");
+  }
+  std::vector<std::string> mallBefore = FilesBelow(bbs.mall);
+  std::vector<std::string> rootBefore = FilesBelow(folder.path());
+
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("66666666.ILL"), std::string::npos) << outcome.errors.back();
+
+  std::vector<std::string> mallAfter = FilesBelow(bbs.mall);
+  std::vector<std::string> expected = mallBefore;
+  for (const char* added : {"POSTREL.LCK", "QUARANTN/66666666.ILL"}) expected.push_back(added);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(mallAfter, expected);
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP1.STR")), "store record of SHOP1");
+  EXPECT_FALSE(Exists(folder.path() + "/x"));
+  EXPECT_FALSE(Exists(folder.path() + "/abs.STR"));
+  EXPECT_FALSE(Exists(bbs.inbound + "/66666666.ILL"));
+  EXPECT_TRUE(bbs.Messages().empty()) << "nothing is forwarded";
+  EXPECT_EQ(FilesBelow(folder.path()).size(), rootBefore.size() + 1) << "only the lock is new";
+}
+
+const std::string kNorthSeenBy = malldata::SeenByText(Address("1", "374", "16", "0"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HostileArchiveTest,
+    testing::Values(
+        HostileCase{"parent", {{"SEENBY.DAT", "", kNorthSeenBy}, {"../x", "", "escaped"}}},
+        HostileCase{"parent_store", {{"SEENBY.DAT", "", kNorthSeenBy}, {"../SHOP1.STR", "", "e"}}},
+        HostileCase{"absolute", {{"SEENBY.DAT", "", kNorthSeenBy}, {"/tmp/abs.STR", "", "e"}}},
+        HostileCase{"folder", {{"SEENBY.DAT", "", kNorthSeenBy}, {"SUB/SHOP1.STR", "", "e"}}},
+        HostileCase{"unlisted_extension",
+                    {{"SEENBY.DAT", "", kNorthSeenBy}, {"SHOP1.EXE", "", "MZ"}}},
+        HostileCase{"mail_config", {{"SEENBY.DAT", "", kNorthSeenBy}, {"MAIL.CFG", "", "x"}}},
+        HostileCase{"sender_outside_the_node_list",
+                    {{"SEENBY.DAT", "", malldata::SeenByText(Address("9", "9", "9", "0"))},
+                     {"SHOP1.STR", "", "taken over"}}},
+        HostileCase{"no_seen_by", {{"SHOP1.STR", "", "taken over"}}},
+        HostileCase{"not_a_zip", {}, false}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace postrel
