@@ -223,7 +223,9 @@ void PutText(Session& session, std::string_view text, int fg, int bg, int blink,
 
   state.cursorCol = static_cast<int16_t>(std::min(80, state.cursorCol + visibleLength));
   if (lineFeed == 1) NewLines(session, 1);
-  session.console().SetAttribute(platform::MakeAttr(15, 0));
+  // ANSI output ends in a reset already, which the next prefix builds on (its blinking form
+  // carries no intensity of its own); plain output leaves white on black.
+  if (!state.ansiOn) session.console().SetAttribute(platform::MakeAttr(15, 0));
   state.suppressMarkup = false;
 }
 
