@@ -135,12 +135,18 @@ void TestTextScreen::PushMousePress(int row, int col, MouseButton button) {
   script_.push_back(Event{Event::kPress, "", row, col, button});
 }
 
+void TestTextScreen::PushSnapshot() { script_.push_back(Event{Event::kSnapshot, ""}); }
+
 std::string TestTextScreen::InKey() {
   if (script_.empty()) return "";
   idleWaits_ = 0;
   Event event = std::move(script_.front());
   script_.pop_front();
   if (event.kind == Event::kKey) return event.key;
+  if (event.kind == Event::kSnapshot) {
+    snapshots_.push_back(cells());
+    return "";
+  }
   if (mousePresent()) {
     PointerMovedTo(event.row, event.col);
     if (event.kind == Event::kPress) ButtonPressed(event.button);

@@ -146,6 +146,9 @@ class TestTextScreen : public TextScreen {
   void PushText(std::string_view characters);  // one key per character
   void PushMouseMove(int row, int col);
   void PushMousePress(int row, int col, MouseButton button = MouseButton::kLeft);
+  // Keeps a copy of the cells when the script gets there, to look at a widget while it waits.
+  void PushSnapshot();
+  const std::vector<CellBuffer>& snapshots() const { return snapshots_; }
   bool scriptDone() const { return script_.empty(); }
   size_t scriptLeft() const { return script_.size(); }
 
@@ -181,7 +184,7 @@ class TestTextScreen : public TextScreen {
 
  private:
   struct Event {
-    enum Kind { kKey, kMove, kPress } kind;
+    enum Kind { kKey, kMove, kPress, kSnapshot } kind;
     std::string key;
     int row = 0;
     int col = 0;
@@ -189,6 +192,7 @@ class TestTextScreen : public TextScreen {
   };
   std::deque<Event> script_;
   std::vector<ToneCall> tones_;
+  std::vector<CellBuffer> snapshots_;
   std::vector<Write> writes_;
   bool recording_ = false;
   int idleWaits_ = 0;

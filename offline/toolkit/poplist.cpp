@@ -256,7 +256,6 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
 
   for (;;) {
     Action action = Action::kNone;
-    bool fromKey = false;
     bool busy = false;
     if (screen.mousePresent()) {
       const platform::MousePoint pointer = screen.MousePosition();
@@ -276,7 +275,6 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
         if (!busy) screen.WaitForInput(kPollMilliseconds);
         continue;
       }
-      fromKey = true;
       action = KeyAction(key);
       if (action == Action::kNone) {
         if (IsExtended(key) || !list.Search(key[0])) {
@@ -298,7 +296,7 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
       continue;
     }
     list.DrawItems();
-    if (fromKey || action == Action::kPageDown || action == Action::kPageUp) list.PointAtCurrent();
+    list.PointAtCurrent();
   }
 }
 
