@@ -29,7 +29,8 @@ class DescriptorCommPort : public CommPort {
   bool DataWaiting() override;
   bool CarrierPresent() override;
   void ClearReceiveBuffer() override;
-  int PollFd() const override { return open_ ? inFd_ : -1; }
+  // -1 once the line hung up: a hung-up descriptor is always readable and would wake every wait.
+  int PollFd() const override { return open_ && !hungUp_ ? inFd_ : -1; }
   int LineFd() const override { return open_ ? inFd_ : -1; }
   int LineOutFd() const override { return open_ ? outFd_ : -1; }
 

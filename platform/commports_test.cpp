@@ -193,6 +193,7 @@ TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {
   EXPECT_EQ(port.ReadChar(), std::nullopt);
   EXPECT_TRUE(port.CarrierLossSignalled());
   EXPECT_FALSE(port.CarrierPresent());
+  EXPECT_EQ(port.PollFd(), -1);  // a hung-up line no longer wakes the waits
 }
 
 TEST_F(SerialPort, HangUpIsNoticedOnSend) {

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,7 +230,12 @@ std::optional<int> CursesMirror::Translate(int code, bool isFunctionKey) {
 }
 
 std::optional<int> CursesMirror::ReadKey() {
-  if (suspended_) return std::nullopt;
+  if (suspended_ || terminalGone_) return std::nullopt;
+  pollfd entry{fd_, POLLIN, 0};
+  if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    terminalGone_ = true;
+    return std::nullopt;
+  }
   set_term(screen_);
   while (const auto raw = NextCursesKey()) {
     const bool isFunctionKey = *raw < 0;

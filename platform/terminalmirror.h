@@ -25,7 +25,8 @@ class CursesMirror : public TerminalMirror {
 
   void Render(const CellBuffer& cells, int cursorRow, int cursorCol, bool cursorVisible) override;
   std::optional<int> ReadKey() override;
-  int PollFd() const override { return fd_; }
+  // -1 once the terminal went away (its window closed), so waits do not wake for nothing.
+  int PollFd() const override { return terminalGone_ ? -1 : fd_; }
   void Suspend() override;
   void Resume() override;
 
@@ -45,6 +46,7 @@ class CursesMirror : public TerminalMirror {
   FILE* out_ = nullptr;
   screen* screen_ = nullptr;
   bool suspended_ = false;
+  bool terminalGone_ = false;
   bool utf8_ = true;
   std::deque<int> pending_;
   // What was last shown, drawn again after a resize or a Resume.

@@ -127,6 +127,16 @@ TEST_F(MirrorOnPty, ASmallTerminalClipsTheScreen) {
   EXPECT_EQ(shown.find("status"), std::string::npos);
 }
 
+TEST_F(MirrorOnPty, AClosedTerminalStopsWakingTheWaits) {
+  Open(25, 80);
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(mirror_->ReadKey(), std::nullopt);
+  EXPECT_EQ(mirror_->PollFd(), -1);
+  LocalConsole console;
+  mirror_->Render(console.cells(), 1, 1, true);  // drawing to it is no failure either
+}
+
 TEST(OpenTerminalMirror, NoMirrorOnTheCallersLine) {
   EXPECT_EQ(OpenTerminalMirror(STDOUT_FILENO), nullptr);
   EXPECT_EQ(OpenTerminalMirror(STDIN_FILENO), nullptr);
