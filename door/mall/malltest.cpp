@@ -22,7 +22,9 @@ uint16_t ScriptedCaller::Open(const platform::CommOpenRequest& request) {
 void ScriptedCaller::Send(std::string_view bytes) {
   if (!carrier_) RaiseCarrierSignal();
   sent.append(bytes);
-  if (answerAnsiQuery && bytes.find("\x1b[6n") != std::string_view::npos) current_ += "\x1b[12;1R";
+  // The wait after the ANSI query is the terminal's time to answer, not an input wait.
+  queryPending_ = bytes.find("\x1b[6n") != std::string_view::npos;
+  if (answerAnsiQuery && queryPending_) current_ += "\x1b[12;1R";
 }
 
 std::optional<uint8_t> ScriptedCaller::ReadChar() {
@@ -41,7 +43,7 @@ bool ScriptedCaller::CarrierPresent() {
 
 int ScriptedCaller::OnWait(bool watchesInput) {
   // A Delay watches no descriptor and is no input wait; nor is a wait while typed keys are unread.
-  if (!watchesInput || !current_.empty() || !carrier_) return 0;
+  if (!watchesInput || queryPending_ || !current_.empty() || !carrier_) return 0;
   if (steps.empty()) {
     scriptUsedUp = true;
     carrier_ = false;
@@ -186,25 +188,27 @@ malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view dep
 
 platform::DateTime TestDay() { return platform::DateTime{2026, 12, 22, 10, 0, 0, 0}; }
 
-DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script,
-                 std::vector<std::string> arguments) {
+DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions options) {
   ScriptClock clock(TestDay());
   ScriptedCaller caller;
   caller.steps.assign(script.begin(), script.end());
+  caller.answerAnsiQuery = options.ansiCaller;
   clock.caller = &caller;
   platform::LocalConsole console;
+  for (int key : options.localKeys) console.QueueKey(key);
   platform::TestProcesses processes;
   portico::Machine machine;
   machine.clock = &clock;
   machine.port = &caller;
   machine.console = &console;
   machine.processes = &processes;
-  machine.arguments = std::move(arguments);
+  machine.arguments = std::move(options.arguments);
   machine.workingDirectory = mall.path();
   size_t reported = 0;
   caller.onStep = [&] {
     snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});
     reported = caller.sent.size();
+    if (options.beforeStep) options.beforeStep(snapshots.size() - 1);
   };
   portico::Session session(std::move(machine));
   exitCode = RunShopdoor(session);

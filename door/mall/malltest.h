@@ -63,6 +63,7 @@ class ScriptedCaller : public platform::CommPort {
   std::string current_;
   bool open_ = false;
   bool carrier_ = true;
+  bool queryPending_ = false;
 };
 
 // A test clock that tells the caller about every wait.
@@ -116,10 +117,18 @@ malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view dep
 // The test day the sessions run on: 22 December 2026, 10:00.
 platform::DateTime TestDay();
 
+struct RunOptions {
+  std::vector<std::string> arguments{"door.cfg"};
+  bool ansiCaller = true;  // the caller's terminal answers the ANSI query
+  // Called just before step `index` is typed (to change the mall directory meanwhile).
+  std::function<void(size_t index)> beforeStep;
+  // Local keys queued before the run (registration mode reads them).
+  std::vector<int> localKeys;
+};
+
 // One whole door session on the test seams, run to its end.
 struct DoorRun {
-  DoorRun(const MallDir& mall, std::vector<Step> script,
-          std::vector<std::string> arguments = {"door.cfg"});
+  DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions options = {});
   int exitCode = -1;
   bool ended = false;          // RunShopdoor returned
   bool scriptUsedUp = false;   // the door asked for more than the script held

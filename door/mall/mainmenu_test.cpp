@@ -1,0 +1,150 @@
+// The door's entry and main menu as a scripted caller meets them.
+#include "door/mall/mainmenu.h"
+
+#include <gtest/gtest.h>
+
+#include "door/mall/malltest.h"
+#include "platform/cellbuffer.h"
+
+namespace mall::testing {
+namespace {
+
+using platform::MakeAttr;
+
+TEST(RegistrationTail, OnlyTheWordAddInAnyCaseWithLeadingBlanks) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool registration;
+  };
+  const Case cases[] = {
+      {{"ADD"}, true},         {{"add"}, true},  {{"Add"}, true},         {{"  add"}, true},
+      {{"ADD "}, false},       {{"ADD", "X"}, false}, {{"ADDX"}, false}, {{}, false},
+      {{"door.cfg"}, false},   {{"LOCAL"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRegistrationTail(c.arguments), c.registration)
+        << (c.arguments.empty() ? "(empty)" : c.arguments[0]);
+  }
+}
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  MainMenuTest() {
+    mall.WriteDropFiles();
+    mall.WriteScreenFiles();
+  }
+  // The highlighted item of the main menu on a screen, 0 when none is.
+  static int Highlighted(const platform::CellBuffer& screen) {
+    int found = 0;
+    for (int item = 1; item <= 6; ++item)
+      if (screen.At(item + 11, 38).attr == MakeAttr(15, 1)) found = found == 0 ? item : -1;
+    return found;
+  }
+  MallDir mall;
+};
+
+TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
+  DoorRun run(mall, {Enter(), Keys("Q")});
+  ASSERT_TRUE(run.ended);
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string& opening = run.snapshots[0].sent;
+  // Before graphics detection the caller gets plain text.
+  EXPECT_NE(opening.find("\xFE" "Detecting Graphics..\r\n"), std::string::npos);
+  EXPECT_NE(opening.find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(opening.find("[open.ans]"), std::string::npos);
+  EXPECT_NE(opening.find(Ansi(8, 0) + std::string(76, '=') + "\x1b[0m"), std::string::npos);
+  EXPECT_NE(opening.find(Ansi(13, 0) + "          Quillsoft's Storevia  Version .90  --  "
+                                       "InterBBS Shopping Mall"),
+            std::string::npos);
+  EXPECT_NE(opening.find(At(6, 15) + Ansi(8, 0) + "\xC9" + std::string(49, '\xCD') + "\xBB"),
+            std::string::npos);
+  EXPECT_NE(opening.find(Placed("Storevia Version .90 InterBBS Shopping Center", 8, 18, 15, 0)),
+            std::string::npos);
+  EXPECT_NE(opening.find("ENTER"), std::string::npos);
+
+  const platform::CellBuffer& menu = run.snapshots[1].screen;
+  EXPECT_EQ(RowText(menu, 1), "[menu.ans]");
+  EXPECT_EQ(menu.At(9, 47).attr, MakeAttr(12, 4));  // the title " Main Menu "
+  EXPECT_EQ(RowText(menu, 12).substr(36), "Instructions\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0"
+                                          "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xBA");
+  EXPECT_EQ(menu.At(12, 37).attr, MakeAttr(12, 1));  // hot key light red on the highlight
+  EXPECT_EQ(menu.At(13, 37).attr, MakeAttr(12, 0));
+  EXPECT_EQ(menu.At(13, 38).attr, MakeAttr(15, 0));
+  EXPECT_EQ(menu.At(15, 37).ch, 'd');  // "dOwnload": the O is the hot key
+  EXPECT_EQ(menu.At(15, 38).attr, MakeAttr(12, 0));
+  EXPECT_EQ(Highlighted(menu), 1);
+  EXPECT_EQ(RowText(menu, 19).substr(0, 24), "  Current Time: 10:00:01");
+  EXPECT_EQ(RowText(menu, 20).substr(0, 26), "  Current Date: 12-22-2026");
+  EXPECT_EQ(RowText(menu, 21).substr(0, 20), "  Stores In Mall:  0");
+  EXPECT_EQ(RowText(menu, 19).substr(31, 24), "Press ] Key to Move Down");
+  EXPECT_EQ(menu.At(21, 38).attr, MakeAttr(12, 0));  // "HIGHLIGHTED" in light red
+  EXPECT_EQ(menu.At(21, 32).attr, MakeAttr(13, 0));
+
+  // "Q" says farewell and writes the drop file back.
+  EXPECT_NE(run.SentFrom(1).find("Thank you for using "), std::string::npos);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(run.scriptUsedUp);
+}
+
+TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
+  DoorRun run(mall, {Enter(), Keys("["), Keys("]"), Keys("]"), Keys("x"), Keys("7"), Keys("H"),
+                     Idle(181), Enter(), Enter(), Keys("["), Enter()});
+  ASSERT_TRUE(run.ended);
+  ASSERT_EQ(run.snapshots.size(), 12u);
+  EXPECT_EQ(Highlighted(run.snapshots[1].screen), 1);
+  EXPECT_EQ(Highlighted(run.snapshots[2].screen), 6);  // "[" on item 1 wraps to item 6
+  EXPECT_EQ(Highlighted(run.snapshots[3].screen), 1);  // "]" on item 6 wraps to item 1
+  EXPECT_EQ(Highlighted(run.snapshots[4].screen), 2);
+  // "x", "7", an arrow word ("H" in arrow-key mode) and the time-out change nothing.
+  for (size_t i = 5; i <= 8; ++i) {
+    EXPECT_EQ(Highlighted(run.snapshots[i].screen), 2) << i;
+    EXPECT_EQ(run.snapshots[i].sent.find("\x1b[2J"), std::string::npos) << i;
+  }
+  // Only the two items change: no clearing, no menu background again.
+  EXPECT_EQ(run.snapshots[2].sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(run.snapshots[2].sent.find("[menu.ans]"), std::string::npos);
+  // Enter on item 2 runs the mall map: no stores, one pause.
+  EXPECT_NE(run.snapshots[9].sent.find(Ansi(12, 0) + "Sorry.... No Stores In This Mall Yet...."),
+            std::string::npos);
+  // Back at a full redraw with the highlight on item 1; "[" and Enter quit.
+  EXPECT_NE(run.snapshots[10].sent.find("[menu.ans]"), std::string::npos);
+  EXPECT_EQ(Highlighted(run.snapshots[10].screen), 1);
+  EXPECT_NE(run.SentFrom(11).find("Thank you for using "), std::string::npos);
+  EXPECT_FALSE(run.scriptUsedUp);
+}
+
+TEST_F(MainMenuTest, HotKeysInEitherCaseReturnToAFullRedraw) {
+  DoorRun run(mall, {Enter(), Keys("i"), Enter(), Keys("]"), Keys("o"), Enter(), Keys("S"),
+                     Enter(), Keys("d"), Enter(), Keys("b"), Enter(), Keys("q")});
+  ASSERT_TRUE(run.ended);
+  ASSERT_EQ(run.snapshots.size(), 13u);
+  // Help: help.ans through the text-file display, then a pause.
+  EXPECT_NE(run.snapshots[2].sent.find("[help.ans]"), std::string::npos);
+  EXPECT_NE(run.snapshots[2].sent.find("ENTER"), std::string::npos);
+  EXPECT_NE(run.snapshots[5].sent.find("not available yet"), std::string::npos);
+  EXPECT_NE(run.snapshots[7].sent.find("not available yet"), std::string::npos);
+  EXPECT_NE(run.snapshots[9].sent.find("The Following Businesses are Located in the MAll..."),
+            std::string::npos);
+  EXPECT_NE(run.snapshots[11].sent.find(Ansi(5, 0) +
+                                        "The Following Business is Located in the MAll..."),
+            std::string::npos);
+  for (size_t i : {3u, 6u, 8u, 10u, 12u}) {
+    EXPECT_NE(run.snapshots[i].sent.find("[menu.ans]"), std::string::npos) << i;
+    EXPECT_EQ(Highlighted(run.snapshots[i].screen), 1) << i;
+  }
+  EXPECT_NE(run.SentFrom(12).find("Thank you for using "), std::string::npos);
+}
+
+TEST_F(MainMenuTest, CallerWithoutAnsiGetsTheTextScreens) {
+  RunOptions options;
+  options.ansiCaller = false;
+  DoorRun run(mall, {Enter(), Keys("Q")}, options);
+  ASSERT_TRUE(run.ended);
+  EXPECT_NE(run.snapshots[0].sent.find("[open.asc]"), std::string::npos);
+  EXPECT_NE(run.snapshots[1].sent.find("[menu.asc]"), std::string::npos);
+  EXPECT_NE(run.snapshots[1].sent.find("Instructions"), std::string::npos);
+  EXPECT_EQ(run.snapshots[1].sent.find("\x1b["), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mall::testing
