@@ -11,3 +11,7 @@ target_link_libraries(portico_dropfiles PUBLIC platform_core)
 if(TARGET platform_door)
   target_link_libraries(portico_dropfiles PUBLIC platform_door)
 endif()
+
+storevia_test(portico_dropfiles_test
+  SOURCES ${PORTICO_DROPFILES_DIR}/getsys_test.cpp
+  LIBS portico_dropfiles platform_door)

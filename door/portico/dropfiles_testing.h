@@ -1,0 +1,144 @@
+// Helpers of the drop-file tests: a temporary BBS directory, files written byte for byte, text
+// drop files from their lines, binary records built field by field, and a session on test seams.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "door/portico/session.h"
+#include "platform/clock.h"
+#include "platform/localconsole.h"
+
+namespace portico::testing {
+
+// The lines joined, each ended by CR LF.
+inline std::string CrLfLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The text file with some lines replaced (by number, from 1) and its line count set to
+// `lineCount` (missing lines empty); 0 keeps the count.
+inline std::string WithLines(std::string_view text, const std::map<int, std::string>& replaced,
+                             int lineCount = 0) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  if (lineCount > 0) lines.resize(lineCount);
+  for (const auto& [n, line] : replaced) lines.at(n - 1) = line;
+  std::string result;
+  for (const auto& line : lines) result += line + "\r\n";
+  return result;
+}
+
+// A binary record built field by field over a fill byte.
+class RecordBytes {
+ public:
+  RecordBytes(size_t size, char fill) : bytes_(size, fill) {}
+  RecordBytes& Text(size_t offset, std::string_view text) {
+    bytes_.replace(offset, text.size(), text);
+    return *this;
+  }
+  RecordBytes& Word(size_t offset, int value) {
+    bytes_[offset] = static_cast<char>(value & 0xff);
+    bytes_[offset + 1] = static_cast<char>((value >> 8) & 0xff);
+    return *this;
+  }
+  RecordBytes& Byte(size_t offset, int value) {
+    bytes_[offset] = static_cast<char>(value);
+    return *this;
+  }
+  RecordBytes& DoubleWord(size_t offset, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return *this;
+  }
+  const std::string& str() const { return bytes_; }
+  operator std::string() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// A temporary directory standing for the BBS's drive C: (DOS paths "C:\..." lead into it).
+class BbsDirectory {
+ public:
+  BbsDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/dropfiles.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    root_ = pattern;
+    setenv("STOREVIA_DRIVE_C", root_.c_str(), 1);
+  }
+  ~BbsDirectory() {
+    unsetenv("STOREVIA_DRIVE_C");
+    std::filesystem::remove_all(root_);
+  }
+  const std::string& root() const { return root_; }
+
+  // Writes a file under the root (POSIX relative path, directories created).
+  void Write(const std::string& relative, const std::string& bytes) {
+    std::filesystem::path path = std::filesystem::path(root_) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(std::filesystem::path(root_) / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  mode_t Mode(const std::string& relative) const {
+    struct stat info {};
+    stat((std::filesystem::path(root_) / relative).c_str(), &info);
+    return info.st_mode & 07777;
+  }
+  // The names in a directory under the root.
+  std::vector<std::string> Names(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root_) / relative)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string root_;
+};
+
+// A session on the test clock and a headless local console.
+struct TestSession {
+  explicit TestSession(platform::DateTime now) : clock(now), session(MakeMachine()) {}
+  platform::TestClock clock;
+  platform::LocalConsole console;
+  Session session;
+
+ private:
+  Machine MakeMachine() {
+    Machine machine;
+    machine.clock = &clock;
+    machine.console = &console;
+    return machine;
+  }
+};
+
+}  // namespace portico::testing
