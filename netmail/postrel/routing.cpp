@@ -157,15 +157,20 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ORD");
   if (!found) return found.failure();
   for (const std::string& name : *found) {
-    const std::string code = malldata::StoreCodeOfFileName(name);
+    std::string code = malldata::StoreCodeOfFileName(name);
     const DosPath received = site.InboundFile(name);
-    if (!malldata::IsValidStoreCode(code) ||
-        !platform::FileExists(site.File(malldata::RegistryFileName(code)))) {
+    std::optional<std::string> registry;
+    if (malldata::IsValidStoreCode(code)) {
+      registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
+    }
+    if (!registry) {
       problems.push_back(site.InboundShown(name) + ": no store " + code +
                          " in this mall; left in the inbound folder");
       screen.Say("No store " + code + " here; " + site.InboundShown(name) + " left in place");
       continue;
     }
+    // A new store order file takes the case of the store's registry file.
+    code = malldata::StoreCodeOfFileName(platform::DosPath(*registry).Name());
     screen.Say("Appending " + code + ".ORD");
     Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
     if (!bytes) return bytes.failure();

@@ -1,0 +1,125 @@
+#include "netmail/postrel/routing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/testmall.h"
+
+namespace postrel {
+namespace {
+
+const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+
+const std::string kOrderA = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nA\r\n";
+const std::string kOrderB = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nB\r\n";
+const std::string kOrderC = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nC\r\n";
+
+class RoutingTest : public testing::Test {
+ protected:
+  RoutingTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {}
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+
+  TempFolder folder;
+  TestBbs bbs;
+  platform::TestClock clock;
+  RecordingScreen screen;
+};
+
+TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) {
+  bbs.AddStore("HOME1", kHere);
+  bbs.AddStore("FAR1", kNorth);
+  bbs.AddStore("FAR2", kNorth);
+  WriteFile(bbs.MallFile("HOME1.ORD"), kOrderA);
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderB);
+  WriteFile(bbs.MallFile("far2.ord"), kOrderC);
+  std::string cart(132, 'c');
+  WriteFile(bbs.MallFile("1.ORD"), cart);       // a caller's cart, no registry file
+  WriteFile(bbs.MallFile("STRAY.ORD"), kOrderA);
+
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("1.ORD")), cart);
+  EXPECT_EQ(ReadFile(bbs.MallFile("STRAY.ORD")), kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "") << "left empty for the next orders";
+
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  // Each message attaches the spooled copy of one order file, in a folder of its own.
+  const std::map<std::string, std::string> orders{{"FAR1.ORD", kOrderB}, {"far2.ord", kOrderC}};
+  std::set<std::string> attached;
+  for (const TestBbs::Message& message : messages) {
+    EXPECT_EQ(message.header.destNode, 16);
+    EXPECT_NE(message.text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
+    std::string prefix = bbs.mall + "/SPOOL/" + std::to_string(message.number) + "/";
+    ASSERT_EQ(message.header.subject.substr(0, prefix.size()), prefix);
+    std::string name = message.header.subject.substr(prefix.size());
+    ASSERT_TRUE(orders.count(name)) << name;
+    EXPECT_EQ(ReadFile(message.header.subject), orders.at(name));
+    attached.insert(name);
+  }
+  EXPECT_EQ(attached.size(), 2u);
+  EXPECT_EQ(messages[1].number, messages[0].number + 1);
+  EXPECT_TRUE(screen.Contains("Sending FAR1.ORD 1:374/16.0"));
+}
+
+TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
+  bbs.AddStore("FAR1", kNorth);
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderB);
+  ASSERT_EQ(Run().exitStatus, 0);
+  std::string spooled = bbs.MallFile("SPOOL/1/FAR1.ORD");
+  ASSERT_EQ(ReadFile(spooled), kOrderB);
+
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_TRUE(Exists(spooled)) << "the mailer has not sent it yet";
+  EXPECT_EQ(bbs.Messages().size(), 1u) << "an empty order file sends nothing";
+
+  // The tosser exports the message: copies the file, marks the message Sent.
+  std::string messagePath = bbs.netmail + "/1.msg";
+  std::string bytes = ReadFile(messagePath);
+  NetmailHeader header = *ParseHeader(bytes);
+  header.attributes |= attribute::kSent;
+  WriteFile(messagePath, SerializeHeader(header) + bytes.substr(kNetmailHeaderSize));
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderC);
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_FALSE(Exists(bbs.MallFile("SPOOL/1")));
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "only the new order";
+
+  // A mailer that deletes the message and leaves the file.
+  std::remove((bbs.netmail + "/2.msg").c_str());
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
+}
+
+TEST_F(RoutingTest, ReceivedOrdersAreAppendedWholeAfterTheLocalOnes) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.AddStore("SHOP2", kHere);
+  WriteFile(bbs.MallFile("SHOP1.ORD"), kOrderA);
+  // Received with bare LF line ends: appended with CR LF.
+  std::string received = kOrderB + kOrderC;
+  std::string lf;
+  for (char c : received) {
+    if (c != '\r') lf += c;
+  }
+  WriteFile(bbs.inbound + "/SHOP1.ORD", lf);
+  WriteFile(bbs.inbound + "/shop2.ord", kOrderB);
+  WriteFile(bbs.inbound + "/UNKNOWN.ORD", kOrderC);
+
+  RunOutcome outcome = Run();
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP1.ORD")), kOrderA + kOrderB + kOrderC);
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP2.ORD")), kOrderB) << "created when missing";
+  EXPECT_FALSE(Exists(bbs.inbound + "/SHOP1.ORD"));
+  EXPECT_FALSE(Exists(bbs.inbound + "/shop2.ord"));
+  EXPECT_EQ(ReadFile(bbs.inbound + "/UNKNOWN.ORD"), kOrderC) << "no such store: kept";
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_TRUE(screen.Contains("Appending SHOP1.ORD"));
+}
+
+}  // namespace
+}  // namespace postrel
