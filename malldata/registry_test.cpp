@@ -1,0 +1,131 @@
+#include "malldata/registry.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "malldata/test_support.h"
+
+namespace malldata {
+namespace {
+
+using testing::Bytes;
+
+// Each test starts with the default key in force.
+class RegistryTest : public testing::MallDirTest {
+ protected:
+  void SetUp() override {
+    MallDirTest::SetUp();
+    unsetenv("STOREVIA_SCRAMBLE_KEY");
+  }
+  void TearDown() override {
+    unsetenv("STOREVIA_SCRAMBLE_KEY");
+    MallDirTest::TearDown();
+  }
+  RegistryRecord Shop1() {
+    return RegistryRecord{"1", "374", "14", "0", "Springfield, IL", "SHOP1", "secret",
+                          "Ann Lee"};
+  }
+};
+
+TEST_F(RegistryTest, ScrambledPasswordBytesWithTheDefaultKey) {
+  // "secret" XOR "Mq7#vM" XOR 0x80, worked out by hand.
+  EXPECT_EQ(scramblePassword("secret"), Bytes({0xBE, 0x94, 0xD4, 0xD1, 0x93, 0xB9}));
+  for (const std::string& text : {std::string(), std::string("a"), std::string("abcde"),
+                                  std::string("abcdef"), std::string("Pass Word 12")}) {
+    std::string scrambled = scramblePassword(text);
+    EXPECT_EQ(scrambled.size(), text.size());
+    for (char c : scrambled) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x80);
+    EXPECT_EQ(scramblePassword(scrambled), text);
+  }
+}
+
+TEST_F(RegistryTest, KeyComesFromTheSettingWhenUsable) {
+  EXPECT_EQ(ScrambleKey(), kDefaultScrambleKey);
+  EXPECT_FALSE(ScrambleKeyProblem());
+  setenv("STOREVIA_SCRAMBLE_KEY", "ABCDE", 1);
+  EXPECT_EQ(ScrambleKey(), "ABCDE");
+  EXPECT_EQ(scramblePassword("A"), Bytes({0x80}));
+  setenv("STOREVIA_SCRAMBLE_KEY", "TOOLONG", 1);
+  EXPECT_EQ(ScrambleKey(), kDefaultScrambleKey);
+  EXPECT_TRUE(ScrambleKeyProblem());
+}
+
+TEST_F(RegistryTest, FileIsEightCrLfLinesWithTheScrambledPassword) {
+  ASSERT_TRUE(WriteRegistryFile(In(RegistryFileName("SHOP1")), Shop1()).ok());
+  std::string expected = "1\r\n374\r\n14\r\n0\r\nSpringfield, IL\r\nSHOP1\r\n" +
+                         Bytes({0xBE, 0x94, 0xD4, 0xD1, 0x93, 0xB9}) + "\r\nAnn Lee\r\n";
+  EXPECT_EQ(ReadRaw("SHOP1.INF"), expected);
+
+  Result<RegistryRecord> back = ReadRegistryFile(In("shop1.inf"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->password, "secret");
+  EXPECT_EQ(back->location, "Springfield, IL");
+  EXPECT_EQ(*ReadStoreLocation(In("SHOP1.INF")), "Springfield, IL");
+  EXPECT_EQ(*ReadRoutingAddress(In("SHOP1.INF")), "1:374/14.0");
+  EXPECT_EQ(RoutingAddress(*back), "1:374/14.0");
+}
+
+TEST_F(RegistryTest, PasswordCheckIgnoresCaseAndTrailingBlanksOnly) {
+  RegistryRecord r = Shop1();
+  r.password = "secret ";
+  ASSERT_TRUE(WriteRegistryFile(In("SHOP1.INF"), r).ok());
+  struct Case {
+    const char* typed;
+    bool right;
+  } cases[] = {{"SECRET", true}, {"secret", true}, {"Secret   ", true},
+               {" secret", false}, {"secre", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(*CheckStorePassword(In("shop1.INF"), c.typed), c.right)
+                                  << c.typed;
+}
+
+TEST_F(RegistryTest, ShortOrMissingRegistryFilesAreFailures) {
+  WriteRaw("FOUR.INF", "1\r\n374\r\n14\r\n0\r\n");
+  EXPECT_EQ(*ReadRoutingAddress(In("FOUR.INF")), "1:374/14.0");
+  EXPECT_EQ(ReadStoreLocation(In("FOUR.INF")).failure().code, platform::failure::kInputPastEnd);
+  EXPECT_FALSE(CheckStorePassword(In("FOUR.INF"), "x").ok());
+  EXPECT_FALSE(ReadRegistryFile(In("FOUR.INF")).ok());
+  WriteRaw("EMPTY.INF", "");
+  EXPECT_FALSE(ReadRoutingAddress(In("EMPTY.INF")).ok());
+  EXPECT_EQ(ReadStoreLocation(In("NONE.INF")).failure().code, platform::failure::kFileNotFound);
+}
+
+TEST_F(RegistryTest, RegistrationReplacesTheFileWholeOrNotAtAll) {
+  WriteRaw("Shop1.Inf", "old");
+  ASSERT_TRUE(WriteRegistryFile(In("SHOP1.INF"), Shop1()).ok());
+  EXPECT_EQ(ReadRaw("Shop1.Inf").substr(0, 3), "1\r\n");
+
+  RegistryRecord broken = Shop1();
+  broken.ownerName = "Ann\r\nLee";
+  EXPECT_FALSE(WriteRegistryFile(In("SHOP1.INF"), broken).ok());
+  EXPECT_EQ(ReadRaw("Shop1.Inf").substr(0, 3), "1\r\n");  // old file kept whole
+  // A password byte that would scramble to a line break is refused, not written.
+  broken = Shop1();
+  broken.password = std::string(1, static_cast<char>('\r' ^ 'M' ^ 0x80));
+  EXPECT_FALSE(RegistryText(broken).ok());
+}
+
+TEST(StoreCodeTest, OneToEightCharactersDosAllowsInAName) {
+  for (const char* good : {"SHOP1", "a", "ABCDEFGH", "MY_SHOP", "1", "A-B$~", "shop!"}) {
+    EXPECT_TRUE(IsValidStoreCode(good)) << good;
+  }
+  for (const char* bad : {"", "ABCDEFGHI", "A B", "A.B", "..", "A/B", "A\\B", "C:X", "A*",
+                          "A?", "\x01X", "A\"B", "A|B", "A<B", "A+B", "A,B", "A;B", "A=B",
+                          "A[B]"}) {
+    EXPECT_FALSE(IsValidStoreCode(bad)) << bad;
+  }
+}
+
+TEST(StoreCodeTest, FilesAreNamedByCode) {
+  EXPECT_EQ(RegistryFileName("SHOP1"), "SHOP1.INF");
+  EXPECT_EQ(StoreFileName("SHOP1"), "SHOP1.STR");
+  EXPECT_EQ(ProductFileName("SHOP1"), "SHOP1.DPT");
+  EXPECT_EQ(StoreOrderFileName("SHOP1"), "SHOP1.ORD");
+  EXPECT_EQ(StoreCodeOfFileName("shop1.str"), "shop1");
+  EXPECT_EQ(StoreCodeOfFileName("abc"), "");
+  EXPECT_EQ(CartFileName(1), "1.ORD");
+  EXPECT_EQ(OrderDownloadFileName(12), "ORDER.12");
+}
+
+}  // namespace
+}  // namespace malldata

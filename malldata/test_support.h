@@ -1,0 +1,54 @@
+// Helpers for the malldata tests: a temporary mall directory and hand-built byte strings.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/dosfs.h"
+
+namespace malldata::testing {
+
+// Bytes given as numbers, e.g. Bytes({0x00, 0x00, 0x20, 0x40}).
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+// Copies `bytes` into `buffer` at `offset`.
+inline void Place(std::string& buffer, size_t offset, const std::string& bytes) {
+  buffer.replace(offset, bytes.size(), bytes);
+}
+
+// A fresh directory under TMPDIR, removed at the end of the test.
+class MallDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/malldata_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  platform::DosPath In(const std::string& name) const { return platform::DosPath(dir_, name); }
+  void WriteRaw(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string ReadRaw(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+}  // namespace malldata::testing
