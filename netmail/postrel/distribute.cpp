@@ -183,12 +183,23 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
                            });
   if (!known) return quarantine("its sender " + senderText + " is not in the node list");
 
+  // An update this mall holds already, byte for byte, has come round a loop of the network: it
+  // is not forwarded again, or a ring of BBSes would pass it on for ever.
   std::vector<ArchiveEntry> forward;
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  bool news = false;
   for (const ReadEntry& entry : *entries) {
     if (&entry == seenBy || HasEntry(forward, entry.name)) continue;
-    if (Status written = platform::ReplaceFileAtomically(site.File(entry.name), entry.bytes);
-        !written) {
+    DosPath target = site.File(entry.name);
+    if (platform::FileExists(target)) {
+      Result<std::string> current = platform::ReadWholeFile(target);
+      if (current && *current == entry.bytes) {
+        forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
+        continue;
+      }
+    }
+    news = true;
+    if (Status written = platform::ReplaceFileAtomically(target, entry.bytes); !written) {
       return written;
     }
     forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
@@ -196,6 +207,10 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   screen.Say("Deleting " + shown);
   if (Status deleted = platform::DeleteFile(archiveFile); !deleted) return deleted;
   if (forward.size() == 1) return Status::Ok();
+  if (!news) {
+    screen.Say("These store files are here already; not forwarded again");
+    return Status::Ok();
+  }
   return SendArchive(site, forward, senderText, kPostrelPid, writer, clock, screen);
 }
 

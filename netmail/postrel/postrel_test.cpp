@@ -1,0 +1,162 @@
+#include "netmail/postrel/postrel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "netmail/postrel/runlock.h"
+#include "netmail/postrel/testmall.h"
+#include "platform/processes.h"
+
+namespace postrel {
+namespace {
+
+const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+
+class RunTest : public testing::Test {
+ protected:
+  RunTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {}
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+
+  TempFolder folder;
+  TestBbs bbs;
+  platform::TestClock clock;
+  RecordingScreen screen;
+};
+
+TEST_F(RunTest, ScreenLinesOfARunInTheirColours) {
+  ASSERT_EQ(Run().exitStatus, 0);
+  const std::vector<std::string> expected{
+      "Postrel v1.00 | NetWork Manager for Storevia Version .90 Shopping Door",
+      "",
+      "Opening Mail.CFG File for information.....",
+      "Examining NetMail *.MSG Message Path....",
+      "Searching " + bbs.mall + " for Update.LOG..",
+      "Examining NetMail *.MSG Message Path....",
+      "Searching " + bbs.inbound + " for *.ILL...",
+      "Examining NetMail *.MSG Message Path....",
+      "Searching " + bbs.mall + " for *.ORD Orders..",
+      "Searching " + bbs.inbound + " for Incoming Orders...",
+      "DONE! No Errors Detected"};
+  EXPECT_EQ(screen.Texts(), expected);
+  EXPECT_EQ(screen.clears, 1);
+  EXPECT_EQ(screen.lines[0].foreground, colour::kDarkGrey);
+  EXPECT_EQ(screen.lines[0].background, colour::kLightGrey);
+  EXPECT_EQ(screen.lines[2].foreground, colour::kLightCyan);
+  EXPECT_EQ(screen.lines[3].foreground, colour::kCyan);
+  EXPECT_EQ(screen.lines.back().foreground, colour::kLightRed);
+  EXPECT_EQ(screen.lines.back().background, colour::kBrown);
+  EXPECT_TRUE(screen.lines.back().blink);
+  EXPECT_TRUE(screen.restored);
+}
+
+struct BadSetupCase {
+  const char* what;
+  const char* file;
+  std::string bytes;  // empty: the file is removed
+  const char* named;
+};
+
+void PrintTo(const BadSetupCase& c, std::ostream* os) { *os << c.what; }
+
+class BadSetupTest : public RunTest, public testing::WithParamInterface<BadSetupCase> {};
+
+TEST_P(BadSetupTest, SaysWhichFileAndWritesNothing) {
+  const BadSetupCase& c = GetParam();
+  bbs.AddStore("SHOP1", kHere);
+  bbs.AddStore("FAR1", kNorth);
+  bbs.RequestUpdate("SHOP1");
+  WriteFile(bbs.MallFile("FAR1.ORD"), "\x01\r\norder\r\n");
+  if (c.bytes.empty()) {
+    std::remove(bbs.MallFile(c.file).c_str());
+  } else {
+    WriteFile(bbs.MallFile(c.file), c.bytes);
+  }
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_NE(outcome.errors[0].find(c.named), std::string::npos) << outcome.errors[0];
+  EXPECT_TRUE(bbs.Messages().empty());
+  EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "SHOP1\r\n");
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "\x01\r\norder\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSetupTest,
+    testing::Values(
+        BadSetupCase{"missing_config", "MAIL.CFG", "", "MAIL.CFG"},
+        BadSetupCase{"short_config", "MAIL.CFG", "BBS\r\n1\r\n374\r\n14\r\n0\r\n", "MAIL.CFG"},
+        BadSetupCase{"config_with_a_missing_folder", "MAIL.CFG",
+                     "BBS\r\n1\r\n374\r\n14\r\n0\r\nC:\\MALL\r\n/no/such/netmail\r\n/tmp\r\n",
+                     "/no/such/netmail"},
+        BadSetupCase{"zone_out_of_range", "MAIL.CFG",
+                     "BBS\r\n99999\r\n374\r\n14\r\n0\r\nC:\\MALL\r\n/tmp\r\n/tmp\r\n", "MAIL.CFG"},
+        BadSetupCase{"missing_node_list", "node.dat", "", "node.dat"},
+        BadSetupCase{"node_list_ending_inside_a_group", "node.dat",
+                     "1\r\n374\r\n16\r\n0\r\n1\r\n374\r\n", "node.dat"}),
+    [](const testing::TestParamInfo<BadSetupCase>& info) { return std::string(info.param.what); });
+
+TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
+  Result<RunLock> running = RunLock::Acquire(bbs.mall);
+  ASSERT_TRUE(running);
+  bbs.RequestUpdate("SHOP1");
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, kAlreadyRunning);
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_NE(outcome.errors[0].find("another postrel is running"), std::string::npos);
+  EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "SHOP1\r\n");
+  EXPECT_TRUE(screen.lines.empty());
+}
+
+TEST_F(RunTest, TheConfiguredFirstNumberKeepsMessageOneFree) {
+  bbs.AddStore("FAR1", kNorth);
+  WriteFile(bbs.MallFile("FAR1.ORD"), "\x01\r\norder\r\n");
+  setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
+  RunOutcome outcome = Run();
+  unsetenv("STOREVIA_NETMAIL_FIRST");
+  ASSERT_EQ(outcome.exitStatus, 0);
+  ASSERT_EQ(bbs.Messages().size(), 1u);
+  EXPECT_EQ(bbs.Messages()[0].number, 2);
+}
+
+// The program itself: its command line and its exit status.
+std::string PostrelProgram() {
+  const char* build = std::getenv("STOREVIA_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& output) {
+  int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  platform::RealProcesses processes;
+  int status = processes.Run({argv, "", -1, out, out});
+  ::close(out);
+  return status;
+}
+
+TEST_F(RunTest, ProgramCommandLine) {
+  std::string program = PostrelProgram();
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+  std::string output = folder.path() + "/out.txt";
+  EXPECT_EQ(RunProgram({program, "--help"}, output), 0);
+  EXPECT_NE(ReadFile(output).find("usage: postrel"), std::string::npos);
+  EXPECT_EQ(RunProgram({program, "--version"}, output), 0);
+  EXPECT_NE(ReadFile(output).find("Postrel v1.00"), std::string::npos);
+  EXPECT_EQ(RunProgram({program, "--bogus"}, output), kUsage);
+  EXPECT_NE(ReadFile(output).find("usage: postrel"), std::string::npos);
+
+  bbs.AddStore("FAR1", kNorth);
+  WriteFile(bbs.MallFile("FAR1.ORD"), "\x01\r\norder\r\n");
+  EXPECT_EQ(RunProgram({program, "--mall", bbs.mall}, output), 0) << ReadFile(output);
+  EXPECT_EQ(bbs.Messages().size(), 1u);
+  std::remove(bbs.MallFile("node.dat").c_str());
+  EXPECT_EQ(RunProgram({program, "--mall", bbs.mall}, output), 1);
+  EXPECT_NE(ReadFile(output).find("node.dat"), std::string::npos) << ReadFile(output);
+}
+
+}  // namespace
+}  // namespace postrel
