@@ -2,11 +2,16 @@
 // events as the door waits, a scripted caller line, a headless local screen, recorded programs.
 #pragma once
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "door/portico/display.h"
 #include "door/portico/session.h"
 #include "platform/clock.h"
 #include "platform/commport.h"
@@ -46,10 +51,25 @@ class ScriptedClock : public platform::Clock {
   int waits_ = 0;
 };
 
-// A remote ANSI caller with colour by default, on a port that is open.
+// A directory of its own under TMPDIR for one test's files, removed afterwards.
+struct TempDirectory {
+  TempDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/portico-XXXXXX";
+    path = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDirectory() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+// A remote ANSI caller with colour by default, on a port that is open, in a mall directory of
+// its own. Its drop file kind writes nothing back.
 struct TestDoor {
   explicit TestDoor(platform::DateTime start = {1994, 3, 14, 21, 0, 0, 0})
-      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, {}}) {
+      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path}) {
     auto& state = session.state;
     state.ansiOn = true;
     state.colorOn = true;
@@ -58,7 +78,7 @@ struct TestDoor {
     state.doorStartMinute = static_cast<int16_t>(start.hour * 60 + start.minute);
     state.doorTitle = "Quillsoft's Storevia ";
     state.doorVersion = ".90";
-    state.dropFileType = DropFileType::kDoorSys;
+    state.dropFileType = DropFileType::kDoor32Sys;
     auto& caller = session.caller;
     caller.fullName = "JOHN CALLER";
     caller.firstName = "JOHN";
@@ -70,6 +90,8 @@ struct TestDoor {
     caller.bbsName = "The Mall BBS";
     port.Open({});
     port.EnableCarrierSignal(true);
+    DrawStatusLine(session);  // the time figures, as StartSession leaves them
+    port.TakeSent();
   }
 
   // Runs `body` and reports whether it ended the session.
@@ -84,6 +106,7 @@ struct TestDoor {
   }
   std::string Row(int row) const { return console.cells().RowText(row); }
 
+  TempDirectory directory;
   ScriptedClock clock;
   platform::TestCommPort port;
   platform::LocalConsole console;

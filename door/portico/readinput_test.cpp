@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "door/portico/portico_testing.h"
+#include "platform/pckeys.h"
+
+namespace portico {
+namespace {
+
+namespace key = platform::key;
+
+// A menu hot key and a chat-style line, as the door calls them.
+void HotKey(TestDoor& door) { ReadInput(door.session, 1, 180, 0, 0, 1, "", 0, 0, 10, 5, 0); }
+void Line(TestDoor& door) { ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }
+
+TEST(ReadInput, AutoReturnEndsAfterOneKey) {
+  TestDoor door;
+  door.port.QueueInput("yz");
+  HotKey(door);
+  EXPECT_EQ(door.session.state.lastInput, "y");
+  EXPECT_TRUE(door.port.DataWaiting());  // the z is left for the next input
+  EXPECT_EQ(door.session.state.cursorRow, 11);  // the line feed after the input
+}
+
+TEST(ReadInput, FullFieldRefusesWithTheBell) {
+  TestDoor door;
+  door.port.QueueInput("ab\r");
+  ReadInput(door.session, 1, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+  EXPECT_EQ(door.session.state.lastInput, "a");
+  const std::string sent = door.port.TakeSent();
+  const std::string echo = "\x1b[22;2f\x1b[1;33;44ma\x1b[0m";
+  const std::string bell = "\x1b[22;3f\x1b[1;37;40m\x1b[0m\a";
+  ASSERT_NE(sent.find(echo), std::string::npos) << sent;
+  EXPECT_EQ(sent.find(bell), sent.find(echo) + echo.size());
+  EXPECT_EQ(door.Row(22).substr(1, 2), "a ");
+}
+
+TEST(ReadInput, EchoOffAndControlCharactersIgnored) {
+  TestDoor door;
+  door.port.QueueInput(std::string("se\x01\xe9" "cret\r", 9));
+  ReadInput(door.session, 20, 0, 14, 1, 0, "", 3, 0, 22, 2, 0);
+  EXPECT_EQ(door.session.state.lastInput, "secret");
+  EXPECT_EQ(door.port.TakeSent().find("secret"), std::string::npos);
+}
+
+TEST(ReadInput, ArrowWordsFromTheCallerAndTheSysop) {
+  struct Case {
+    char letter;
+    int localKey;
+    const char* word;
+  };
+  for (const Case& c : {Case{'H', key::kUp, "UP"}, Case{'P', key::kDown, "DOWN"},
+                        Case{'K', key::kLeft, "LEFT"}, Case{'M', key::kRight, "RIGHT"}}) {
+    TestDoor door;
+    door.session.state.arrowKeyMode = true;
+    door.port.QueueInput(std::string(1, c.letter));
+    HotKey(door);
+    EXPECT_EQ(door.session.state.lastInput, c.word);
+    door.console.QueueKey(c.localKey);
+    HotKey(door);
+    EXPECT_EQ(door.session.state.lastInput, c.word);
+    door.session.state.arrowKeyMode = false;
+    door.port.QueueInput(std::string(1, c.letter));
+    HotKey(door);
+    EXPECT_EQ(door.session.state.lastInput, std::string(1, c.letter));
+  }
+}
+
+TEST(ReadInput, WrapsAtTheEdgeAndBackspaceBringsTheLineBack) {
+  TestDoor door;
+  const std::string first = std::string(75, 'x') + " ";
+  door.port.QueueInput(first + "abcd");
+  door.clock.At(1, [&] { door.port.QueueInput("\b\b\b\b"); });
+  door.clock.At(2, [&] { door.port.QueueInput("Z\r"); });
+  door.clock.At(0.5, [&] {
+    // The word moved to the next row, its old place blanked.
+    EXPECT_EQ(door.Row(5).substr(0, 80), first + "    ");
+    EXPECT_EQ(door.Row(6).substr(0, 4), "abcd");
+    EXPECT_EQ(door.session.state.lastInput, "abcd");
+    EXPECT_EQ(door.session.state.cursorRow, 6);
+  });
+  door.clock.At(1.5, [&] {
+    EXPECT_EQ(door.Row(6).substr(0, 4), "    ");
+    EXPECT_EQ(door.session.state.lastInput, first);
+    EXPECT_EQ(door.session.state.cursorRow, 5);
+    EXPECT_EQ(door.session.state.cursorCol, 77);
+  });
+  Line(door);
+  EXPECT_EQ(door.session.state.lastInput, first + "Z");
+  EXPECT_EQ(door.console.cells().At(5, 77).ch, 'Z');
+}
+
+TEST(ReadInput, WrappedLinesAreJoinedAtEnter) {
+  TestDoor door;
+  const std::string words = std::string(70, 'w') + " lorem ipsum dolor sit amet";
+  door.port.QueueInput(words + "\r");
+  Line(door);
+  EXPECT_EQ(door.session.state.lastInput, words);
+  EXPECT_EQ(door.Row(5).substr(0, 77), std::string(70, 'w') + " lorem ");
+  EXPECT_EQ(door.Row(6).substr(0, 15), "ipsum dolor sit");
+  // A line without a blank is not wrapped: the rest lands on column 80.
+  TestDoor solid;
+  solid.port.QueueInput(std::string(85, 'q') + "\r");
+  Line(solid);
+  EXPECT_EQ(solid.session.state.lastInput, std::string(85, 'q'));
+  EXPECT_EQ(solid.Row(6).substr(0, 5), "     ");
+}
+
+TEST(ReadInput, LocalBackspaceAndDeleteFromLinuxTerminals) {
+  TestDoor door;
+  door.port.QueueInput("abc\x7f" "d");
+  door.clock.At(1, [&] {
+    door.console.QueueKey(key::kBackspace);
+    door.console.QueueKey('e');
+    door.console.QueueKey(key::kEnter);
+  });
+  Line(door);
+  EXPECT_EQ(door.session.state.lastInput, "abe");
+}
+
+TEST(ReadInput, TimeoutGivesMinusOneAfter181Seconds) {
+  TestDoor door;
+  door.port.QueueInput("abc");  // typed, never finished with Enter
+  ReadInput(door.session, 10, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+  EXPECT_EQ(door.session.state.lastInput, "-1");
+  EXPECT_GE(door.clock.waitedMilliseconds(), 181000);
+  EXPECT_LT(door.clock.waitedMilliseconds(), 182000);
+  // Every wait lasted until the next whole second: no spinning.
+  EXPECT_LE(door.clock.waits(), 183);
+  EXPECT_EQ(door.session.state.cursorRow, 22);  // no line feed after a timeout
+}
+
+TEST(ReadInput, KeyboardTimeoutAfter300Seconds) {
+  TestDoor door;
+  door.clock.At(200, [&] { door.port.QueueInput("a"); });  // activity moves the limit
+  EXPECT_TRUE(door.Ends([&] { Line(door); }));
+  const int64_t waited = door.clock.waitedMilliseconds();
+  EXPECT_GT(waited, 500000);
+  EXPECT_LT(waited, 506000);  // 301 idle seconds after the key, then 3 seconds of notice
+  const std::string sent = door.port.sent();
+  EXPECT_NE(sent.find("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"), std::string::npos);
+  EXPECT_NE(sent.find("Thank you for using"), std::string::npos);
+  EXPECT_EQ(door.exitCode, 0);
+}
+
+TEST(ReadInput, MidnightMakesIdleNegativeAndDoesNotTimeOut) {
+  TestDoor door({1994, 3, 14, 23, 58, 0, 0});
+  door.clock.At(420, [&] { door.port.QueueInput("ok\r"); });
+  EXPECT_FALSE(door.Ends([&] { Line(door); }));
+  EXPECT_EQ(door.session.state.lastInput, "ok");
+  DrawStatusLine(door.session);
+  EXPECT_EQ(door.session.state.elapsedMinutes, 7);
+  EXPECT_EQ(door.session.state.timeLeft, 53);
+}
+
+TEST(ReadInput, TimeExpiryEndsTheSession) {
+  TestDoor door;
+  door.session.caller.timeAllowed = 3;
+  DrawStatusLine(door.session);
+  EXPECT_TRUE(door.Ends([&] { Line(door); }));
+  EXPECT_NE(door.port.sent().find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_LE(door.clock.waitedMilliseconds(), 121000);
+}
+
+TEST(ReadInput, CarrierLossEndsWithoutFarewell) {
+  TestDoor door;
+  door.clock.At(10, [&] { door.port.DropCarrier(); });
+  EXPECT_TRUE(door.Ends([&] { Line(door); }));
+  EXPECT_EQ(door.Row(10).substr(19, 29), "Carrier lost ... Loading The ");
+  EXPECT_EQ(door.port.sent().find("Thank you"), std::string::npos);
+  EXPECT_FALSE(door.port.isOpen());
+  EXPECT_LE(door.clock.waitedMilliseconds(), 11000);
+}
+
+TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {
+  TestDoor door;
+  door.session.state.started = false;
+  door.port.DropCarrier();
+  EXPECT_FALSE(door.Ends([&] { Line(door); }));
+  EXPECT_TRUE(door.session.state.carrierLostFlag);
+  EXPECT_TRUE(door.session.state.localMode);
+  EXPECT_FALSE(door.port.isOpen());
+}
+
+TEST(ReadInput, FossilStarIsNothing) {
+  TestDoor door;
+  door.session.state.fossilMode = true;
+  door.port.QueueInput("a*b\r");
+  Line(door);
+  EXPECT_EQ(door.session.state.lastInput, "ab");
+}
+
+TEST(PressEnter, PromptsAndWaitsForEnterOnly) {
+  TestDoor door;
+  door.session.state.cursorRow = 7;
+  door.session.state.cursorCol = 12;
+  door.port.QueueInput("xyz\r");
+  PressEnter(door.session);
+  const std::string sent = door.port.TakeSent();
+  EXPECT_NE(sent.find("\x1b[23;26f\x1b[1;31;40m Press (\x1b[0m\x1b[1;37;40m\x1b[5;37;40mENTER"),
+            std::string::npos);
+  EXPECT_EQ(sent.find("xyz"), std::string::npos);
+  EXPECT_EQ(door.Row(23), std::string(80, ' '));
+  EXPECT_EQ(door.session.state.cursorRow, 7);
+  EXPECT_EQ(door.session.state.cursorCol, 12);
+
+  TestDoor plain;
+  plain.session.state.ansiOn = false;
+  plain.session.state.cursorRow = 5;
+  plain.port.QueueInput("e");
+  PressEnterOrExit(plain.session);
+  EXPECT_EQ(plain.session.state.lastInput, "e");
+  EXPECT_EQ(plain.port.TakeSent(),
+            "\r\n" + std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit\r\n");
+}
+
+TEST(FlushInput, DropsEitherSide) {
+  TestDoor door;
+  door.port.QueueInput("abc");
+  door.console.QueueKey('x');
+  FlushInput(door.session, 1);
+  EXPECT_FALSE(door.port.DataWaiting());
+  EXPECT_TRUE(door.console.KeyWaiting());
+  door.port.QueueInput("abc");
+  FlushInput(door.session, 2);
+  EXPECT_TRUE(door.port.DataWaiting());
+  EXPECT_FALSE(door.console.KeyWaiting());
+  door.console.QueueKey('x');
+  FlushInput(door.session, 0);
+  EXPECT_FALSE(door.port.DataWaiting());
+  EXPECT_FALSE(door.console.KeyWaiting());
+}
+
+TEST(AskField, YellowOnBlueEndsWhenFull) {
+  TestDoor door;
+  door.port.QueueInput("12345");
+  AskField(door.session, 3);
+  EXPECT_EQ(door.session.state.lastInput, "123");
+  EXPECT_EQ(door.console.cells().At(1, 1).attr, platform::MakeAttr(14, 1));
+  TestDoor idle;
+  AskField(idle.session, 1);
+  EXPECT_EQ(idle.session.state.lastInput, "-1");
+}
+
+TEST(Delay, WaitsEighteenTicksASecond) {
+  TestDoor door;
+  Delay(door.session, 10);
+  EXPECT_EQ(door.clock.waitedMilliseconds(), 9890);
+  EXPECT_EQ(door.clock.waits(), 1);
+}
+
+}  // namespace
+}  // namespace portico
