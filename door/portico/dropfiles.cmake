@@ -13,5 +13,5 @@ if(TARGET platform_door)
 endif()
 
 storevia_test(portico_dropfiles_test
-  SOURCES ${PORTICO_DROPFILES_DIR}/getsys_test.cpp
+  SOURCES ${PORTICO_DROPFILES_DIR}/getsys_test.cpp ${PORTICO_DROPFILES_DIR}/putsys_test.cpp
   LIBS portico_dropfiles platform_door)

@@ -52,6 +52,17 @@ inline std::string WithLines(std::string_view text, const std::map<int, std::str
   return result;
 }
 
+// Line n (from 1) of a CR LF text file.
+inline std::string DropFileLinesOf(std::string_view text, int n) {
+  size_t pos = 0;
+  for (int i = 1; i < n && pos != std::string_view::npos; ++i) {
+    pos = text.find("\r\n", pos);
+    if (pos != std::string_view::npos) pos += 2;
+  }
+  if (pos == std::string_view::npos || pos > text.size()) return {};
+  return std::string(text.substr(pos, text.find("\r\n", pos) - pos));
+}
+
 // A binary record built field by field over a fill byte.
 class RecordBytes {
  public:

@@ -68,8 +68,8 @@ class Record {
   void Byte(size_t offset, uint8_t value) { bytes_[offset] = static_cast<char>(value); }
   // A level or count kept in one byte.
   void ByteOf(size_t offset, int32_t value) { Byte(offset, static_cast<uint8_t>(std::clamp(value, 0, 255))); }
-  void Word(size_t offset, int32_t value) {
-    uint16_t word = static_cast<uint16_t>(Clamp16(value));
+  void Word(size_t offset, int32_t value) { UnsignedWord(offset, static_cast<uint16_t>(Clamp16(value))); }
+  void UnsignedWord(size_t offset, uint16_t word) {
     bytes_[offset] = static_cast<char>(word & 0xff);
     bytes_[offset + 1] = static_cast<char>(word >> 8);
   }
@@ -359,18 +359,18 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
   record.Word(150, caller.uploads);
   record.Word(152, caller.downloads);
   record.Word(220, state.timeAdjust + caller.elapsedTimeOn);
-  record.Word(222, ExpiryDayNumber(caller.expirationDate));
+  record.UnsignedWord(222, ExpiryDayNumber(caller.expirationDate));
   if (longLayout) record.Text(259, 26, caller.alias);
   return record.bytes();
 }
 
-int16_t ExpiryDayNumber(std::string_view yymmdd) {
+uint16_t ExpiryDayNumber(std::string_view yymmdd) {
   static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   int year = 1900 + static_cast<int>(dropfields::TextValue(Mid(yymmdd, 1, 2)));
   int month = static_cast<int>(dropfields::TextValue(Mid(yymmdd, 3, 2)));
   int day = static_cast<int>(dropfields::TextValue(Mid(yymmdd, 5, 2)));
   int days = (year - 1900) * 36525 / 100 + day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
-  return Clamp16(days);
+  return static_cast<uint16_t>(std::clamp(days, 0, 0xffff));
 }
 
 std::optional<DropFileFailure> WriteDropFile(Session& session) {

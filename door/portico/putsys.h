@@ -33,7 +33,8 @@ std::string RenderPcboardUserRecord(const CallerRecord& caller);
 std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState& state,
                                  const platform::DateTime& now);
 
-// The day number of a yymmdd date of the 1900s as USERS.SYS stores the expiry date.
-int16_t ExpiryDayNumber(std::string_view yymmdd);
+// The day number of a yymmdd date of the 1900s as USERS.SYS stores the expiry date: days since
+// the end of 1899, an unsigned 16-bit number (dates from September 1989 on pass 32767).
+uint16_t ExpiryDayNumber(std::string_view yymmdd);
 
 }  // namespace portico
