@@ -1,0 +1,25 @@
+// mallutil check: the problems of a mall directory that the door and postrel would meet, each
+// named with its file: short store files, product files of broken length, stores without
+// registry file, registry files of the wrong line count, unreadable files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "malldata/fields.h"
+
+namespace tools {
+
+struct MallProblem {
+  std::string file;  // the name on disk, inside the mall directory
+  std::string what;
+};
+
+// Every problem found, store by store in the order the directory lists them; a directory that
+// cannot be listed is a failure.
+platform::Result<std::vector<MallProblem>> CheckMall(const platform::DosPath& directory);
+
+// "<file>: <what>"
+std::string ProblemLine(const MallProblem& problem);
+
+}  // namespace tools

@@ -1,0 +1,28 @@
+// mallutil demo: a small mall to try the door, the offline programs and postrel on: three
+// stores with departments and products (sales running today, an unlimited and an empty stock),
+// their registry files (one store at home on another BBS), a received order, the screens and
+// transfer scripts of demo/, a door configuration, MAIL.CFG and node.dat.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "malldata/fields.h"
+#include "platform/clock.h"
+
+namespace tools {
+
+// What the sysop needs to try the store manager menu.
+struct DemoStore {
+  std::string code;
+  std::string password;
+};
+
+// Writes the demo mall into `directory` (created when missing; files of the same names are
+// replaced) with sales relative to `now`. `demoFiles` is the folder of the screens, help texts
+// and transfer scripts to copy in.
+platform::Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
+                                                       const std::string& demoFiles,
+                                                       const platform::DateTime& now);
+
+}  // namespace tools

@@ -1,0 +1,96 @@
+// mallutil: the sysop's tool for a Storevia mall directory. It builds the demo mall, shows any
+// mall file as JSON and checks a mall for the damaged and missing files the door would trip on.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tools/check.h"
+#include "tools/demomall.h"
+#include "tools/dump.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void Usage(std::FILE* out) {
+  std::fputs(
+      "usage: mallutil demo DIR | dump FILE | check DIR\n"
+      "  demo DIR     write the demo mall into DIR (created when missing): three stores with\n"
+      "               products and registry files, an order, the screens and transfer\n"
+      "               scripts, SHOPDOOR.CFG, MAIL.CFG and node.dat\n"
+      "  dump FILE    show a mall file as JSON; its kind comes from its name: .STR, .DPT,\n"
+      "               .INF, <node>.ORD (a cart), <code>.ORD (store orders), MAIL.CFG,\n"
+      "               node.dat, seenby.dat, update.log\n"
+      "  check DIR    list the problems of the mall in DIR, one line each\n"
+      "  --help       this text\n"
+      "  --version    the version\n"
+      "Setting: STOREVIA_DEMO_DIR, the folder of the demo screens and scripts (default: the\n"
+      "demo folder of the source tree this program was built from).\n"
+      "Exit status: 0 done (check: no problems), 1 a failure or problems found, 2 usage.\n",
+      out);
+}
+
+int Demo(const std::string& directory) {
+  const char* setting = std::getenv("STOREVIA_DEMO_DIR");
+  const std::string demoFiles = setting != nullptr && *setting != '\0' ? setting : STOREVIA_DEMO_DIR;
+  platform::RealClock clock;
+  platform::Result<std::vector<tools::DemoStore>> stores =
+      tools::WriteDemoMall(directory, demoFiles, clock.Now());
+  if (!stores) {
+    std::fprintf(stderr, "mallutil: %s\n", stores.failure().detail.c_str());
+    return kFailed;
+  }
+  std::printf("mallutil: demo mall written to %s\n", directory.c_str());
+  std::printf("store manager logins (code and password):");
+  for (const tools::DemoStore& store : *stores) {
+    std::printf(" %s %s", store.code.c_str(), store.password.c_str());
+  }
+  std::printf("\n");
+  return kOk;
+}
+
+int Dump(const std::string& file) {
+  platform::Result<tools::Json> dump = tools::DumpMallFile(platform::DosPath(file));
+  if (!dump) {
+    std::fprintf(stderr, "mallutil: %s\n", dump.failure().detail.c_str());
+    return kFailed;
+  }
+  std::printf("%s\n", dump->dump(2).c_str());
+  return kOk;
+}
+
+int Check(const std::string& directory) {
+  platform::Result<std::vector<tools::MallProblem>> problems =
+      tools::CheckMall(platform::DosPath(directory));
+  if (!problems) {
+    std::fprintf(stderr, "mallutil: %s\n", problems.failure().detail.c_str());
+    return kFailed;
+  }
+  for (const tools::MallProblem& problem : *problems) {
+    std::printf("%s\n", tools::ProblemLine(problem).c_str());
+  }
+  return problems->empty() ? kOk : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Usage(stdout);
+    return kOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("mallutil (Storevia .90)\n");
+    return kOk;
+  }
+  if (args.size() == 2 && args[0] == "demo") return Demo(args[1]);
+  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
+  if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+  Usage(stderr);
+  return kUsage;
+}
