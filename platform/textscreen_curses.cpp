@@ -2,6 +2,7 @@
 // as Unicode, the keyboard decoded to PC key codes, the mouse from the terminal's mouse reporting
 // and the tone as the terminal bell.
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -239,6 +240,13 @@ class CursesTextScreen : public TextScreen {
 std::unique_ptr<TextScreen> OpenTerminalScreen(Clock& clock, std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     if (error) *error = "This program needs a terminal (its input and output are not one).";
+    return nullptr;
+  }
+  // Measured before curses starts, so a refusal leaves the terminal as it was.
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      (size.ws_row < kNeedRows || size.ws_col < kNeedCols)) {
+    if (error) *error = SizeMessage(size.ws_row, size.ws_col);
     return nullptr;
   }
   if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0) std::setlocale(LC_CTYPE, "");
