@@ -10,6 +10,8 @@
 namespace platform {
 
 // Holds an exclusive lock on a byte range of an open file until it goes. Waits for the lock.
+// Declare the lock after its FileHandle, so the lock goes first (closing the last handle of a
+// file drops its locks anyway).
 class RecordLock {
  public:
   // Locks `length` bytes from `offset` of `file` (which must stay open while locked).
