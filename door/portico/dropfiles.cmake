@@ -15,3 +15,36 @@ endif()
 storevia_test(portico_dropfiles_test
   SOURCES ${PORTICO_DROPFILES_DIR}/getsys_test.cpp ${PORTICO_DROPFILES_DIR}/putsys_test.cpp
   LIBS portico_dropfiles platform_door)
+
+# Fuzz targets of the readers (clang's libFuzzer): fuzz_<format> from fuzz/<format>.cpp, each run
+# by CTest for a short time from its seed corpus in fuzz/corpus/<format>/. Inputs the fuzzer
+# finds go to the build folder, never into the sources.
+option(STOREVIA_FUZZ "Build and run the drop-file fuzz targets (clang only)" OFF)
+if(STOREVIA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "STOREVIA_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(PORTICO_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                         -fno-omit-frame-pointer)
+  add_library(portico_dropfiles_fuzzing STATIC
+    ${PORTICO_DROPFILES_DIR}/getsys.cpp
+    ${PORTICO_DROPFILES_DIR}/putsys.cpp
+  )
+  target_compile_options(portico_dropfiles_fuzzing PRIVATE ${PORTICO_FUZZ_FLAGS} -fsanitize=fuzzer-no-link)
+  target_include_directories(portico_dropfiles_fuzzing PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(portico_dropfiles_fuzzing PUBLIC platform_core platform_door)
+
+  file(GLOB PORTICO_FUZZ_SOURCES CONFIGURE_DEPENDS ${PORTICO_DROPFILES_DIR}/fuzz/*.cpp)
+  foreach(source ${PORTICO_FUZZ_SOURCES})
+    get_filename_component(format ${source} NAME_WE)
+    add_executable(fuzz_${format} ${source})
+    target_compile_options(fuzz_${format} PRIVATE ${PORTICO_FUZZ_FLAGS} -fsanitize=fuzzer)
+    target_link_options(fuzz_${format} PRIVATE ${PORTICO_FUZZ_FLAGS} -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${format} PRIVATE portico_dropfiles_fuzzing)
+    set(found ${CMAKE_CURRENT_BINARY_DIR}/fuzz-found/${format})
+    file(MAKE_DIRECTORY ${found})
+    add_test(NAME fuzz_${format}
+             COMMAND fuzz_${format} -max_total_time=10 -rss_limit_mb=2048 -timeout=10
+                     ${found} ${PORTICO_DROPFILES_DIR}/fuzz/corpus/${format})
+  endforeach()
+endif()

@@ -500,7 +500,7 @@ std::optional<DropFileFailure> ParseDorinfoDef(std::string_view bytes, std::stri
   state.colorOn = caller.graphicsText != "0";
   caller.securityLevel = lines.Int32(11);
   caller.timeAllowed = lines.Int16(12);
-  std::string_view tail = Right(path, 12);
+  std::string tail = Right(path, 12);
   caller.nodeNumber = std::max<int16_t>(1, lines.Narrow16(TextValue(Mid(tail, 8, 1)), 0));
   state.localDisplay = true;
   caller.lockedSpeed = caller.connectSpeed;

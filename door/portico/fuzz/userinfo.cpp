@@ -1,0 +1,20 @@
+// Fuzzes the USERINFO.DAT reader and its write-back with damaged files.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "door/portico/fuzz/fuzzcheck.h"
+#include "door/portico/getsys.h"
+#include "door/portico/putsys.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace portico;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  CallerRecord caller;
+  SessionState state;
+  if (ParseUserinfoDat(bytes, caller, state)) return 0;
+  state.timeLeft = 45;
+  int lines = fuzz::CrLfLineCount(RenderUserinfoDat(caller, state));
+  fuzz::Check(lines >= 19 && lines <= 19);
+  return 0;
+}
