@@ -1,6 +1,10 @@
 #include "netmail/postrel/distribute.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "malldata/fields.h"
@@ -11,6 +15,21 @@
 namespace postrel {
 
 namespace {
+
+// Copies `from` to `to`, which must not exist yet (failure 58 when it does).
+Status CopyNewFile(const DosPath& from, const DosPath& to) {
+  Result<std::string> bytes = platform::ReadWholeFile(from, 1ll << 34);
+  if (!bytes) return bytes.failure();
+  std::string target = to.Resolve();
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
+  platform::FileHandle file(fd, target);
+  if (Status written = platform::WriteAll(file, *bytes); !written) {
+    ::unlink(target.c_str());
+    return written;
+  }
+  return Status::Ok();
+}
 
 // Sends `archiveName` to every group of the node list but `skipAddress` (empty: none skipped).
 // Writes the archive first, and nothing when no group is left.
@@ -25,14 +44,19 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
     screen.Say("No BBS of the node list to send to");
     return Status::Ok();
   }
-  std::string name;
-  for (;;) {
-    name = FreeUpdateArchiveName(site, clock.Now());
-    Status written = WriteArchive(site.File(name).Resolve(), entries);
-    if (written) break;
-    if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
-  }
+  // Every message gets an archive of its own: a mailer deletes an attachment once it is sent
+  // (FLAGS KFS), so one file attached to several messages would reach only the first BBS.
+  std::string first;
   for (const malldata::NodeAddress* group : destinations) {
+    std::string name;
+    for (;;) {
+      name = FreeUpdateArchiveName(site, clock.Now());
+      Status written = first.empty() ? WriteArchive(site.File(name).Resolve(), entries)
+                                     : CopyNewFile(site.File(first), site.File(name));
+      if (written) break;
+      if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
+    }
+    if (first.empty()) first = name;
     Result<int> number = writer.writeNetmail(*group, name, pid);
     if (!number) return number.failure();
     screen.Say("Writing NetMsg # " + std::to_string(*number));

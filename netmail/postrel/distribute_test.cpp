@@ -58,12 +58,15 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
   const std::pair<int, int> expected[] = {{16, 0}, {17, 2}, {14, 0}};
   for (size_t i = 0; i < messages.size(); ++i) {
     EXPECT_EQ(messages[i].number, static_cast<int>(i) + 1);
-    EXPECT_EQ(messages[i].header.subject, bbs.mall + "/03053307.ILL");
+    // An archive of its own for every message, as the mailer deletes each once sent.
+    std::string archive = bbs.mall + "/0305330" + std::to_string(7 + i) + ".ILL";
+    EXPECT_EQ(messages[i].header.subject, archive);
+    EXPECT_EQ(ReadFile(archive), ReadFile(bbs.MallFile("03053307.ILL")));
     EXPECT_EQ(messages[i].header.destNode, expected[i].first);
     EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
     EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
   }
-  EXPECT_TRUE(screen.Contains("Sending 03053307.ILL 1:374/17.2"));
+  EXPECT_TRUE(screen.Contains("Sending 03053308.ILL 1:374/17.2"));
   EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "") << "requests done";
   EXPECT_FALSE(Exists(bbs.MallFile("UPDATE.WRK")));
 }
@@ -138,6 +141,7 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   EXPECT_EQ(messages[0].header.destNode, 17);
   EXPECT_EQ(messages[1].header.destNode, 14);
   EXPECT_NE(messages[0].text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
+  EXPECT_EQ(messages[1].header.subject, bbs.MallFile("03053308.ILL"));
   Result<std::vector<ReadEntry>> forward = ReadArchive(bbs.MallFile("03053307.ILL"));
   ASSERT_TRUE(forward);
   ASSERT_EQ(forward->size(), 4u);
