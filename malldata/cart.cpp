@@ -15,6 +15,23 @@ constexpr std::string_view kDeletedMark = "DELETED";
 
 }  // namespace
 
+Result<CartLine> MakeCartLine(const ProductRecord& product, int32_t quantity, double unitPrice) {
+  const int64_t weight = int64_t{quantity} * product.weightOunces;
+  if (quantity < -32768 || quantity > 32767 || weight < -32768 || weight > 32767) {
+    return Failure{platform::failure::kOverflow,
+                   "quantity " + std::to_string(quantity) + " or weight " +
+                       std::to_string(weight) + " does not fit a cart line"};
+  }
+  CartLine line;
+  line.stockNumber = FitText(product.stockNumber, 10);
+  line.department = FitText(product.department, 30);
+  line.description = FitText(product.description[0], 80);
+  line.amount = quantity * unitPrice;
+  line.quantity = static_cast<int16_t>(quantity);
+  line.weight = static_cast<int16_t>(weight);
+  return line;
+}
+
 std::string SerializeCartLine(const CartLine& line) {
   std::string r(kCartLineSize, ' ');
   PutText(r, Layout::stockNumber, 10, line.stockNumber);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "malldata/fields.h"
+#include "malldata/product.h"
 
 namespace malldata {
 
@@ -27,6 +28,11 @@ struct NumberedCartLine {
   int number = 0;
   CartLine line;
 };
+
+// The line for ordering `quantity` pieces (already rounded) of `product` at `unitPrice` (the
+// price in effect): amount = quantity x price, weight = quantity x weightOunces. A quantity or
+// weight that does not fit the 16-bit fields is failure 6, for the door to refuse with a message.
+Result<CartLine> MakeCartLine(const ProductRecord& product, int32_t quantity, double unitPrice);
 
 std::string SerializeCartLine(const CartLine& line);
 // The record at the start of `bytes`; fewer than 132 bytes is failure 62.

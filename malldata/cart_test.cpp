@@ -38,6 +38,28 @@ TEST(CartLineTest, ParsesAndWritesTheHandBuiltRecord) {
   EXPECT_FALSE(ParseCartLine(fixture.substr(0, 131)).ok());
 }
 
+TEST(CartLineTest, OrderLineTakesTheProductFieldsAndRefusesWhatDoesNotFit) {
+  ProductRecord p;
+  p.stockNumber = FitText("BK-001", 10);
+  p.department = FitText("Fiction", 30);
+  p.description[0] = FitText("A novel", 80);
+  p.description[1] = FitText("second line", 80);
+  p.weightOunces = 12;
+  Result<CartLine> line = MakeCartLine(p, 3, 1.5);
+  ASSERT_TRUE(line.ok());
+  EXPECT_EQ(line->stockNumber, p.stockNumber);
+  EXPECT_EQ(line->department, p.department);
+  EXPECT_EQ(line->description, p.description[0]);
+  EXPECT_EQ(line->amount, 4.5);
+  EXPECT_EQ(line->quantity, 3);
+  EXPECT_EQ(line->weight, 36);
+  EXPECT_EQ(MakeCartLine(p, 2730, 1)->weight, 32760);
+  EXPECT_EQ(MakeCartLine(p, 2731, 1).failure().code, platform::failure::kOverflow);
+  p.weightOunces = 0;
+  EXPECT_TRUE(MakeCartLine(p, 32767, 1).ok());
+  EXPECT_FALSE(MakeCartLine(p, 32768, 1).ok());
+}
+
 class CartFileTest : public testing::MallDirTest {};
 
 TEST_F(CartFileTest, ReadersSkipDeletedLinesAndKeepRecordNumbers) {

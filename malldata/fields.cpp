@@ -85,6 +85,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+Result<std::vector<std::string>> ReadTextLines(const DosPath& path, int64_t limit) {
+  Result<std::string> text = platform::ReadWholeFile(path, limit);
+  if (!text) return text.failure();
+  return SplitLines(*text);
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {

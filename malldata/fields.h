@@ -37,6 +37,9 @@ void PutText(std::string& record, size_t offset, size_t width, std::string_view 
 
 // The lines of a text file: each ended by CR LF, LF or CR; a last line without an end counts.
 std::vector<std::string> SplitLines(std::string_view text);
+// The lines of an existing text file (any case on disk), split as SplitLines does.
+Result<std::vector<std::string>> ReadTextLines(const DosPath& path,
+                                               int64_t limit = 16 * 1024 * 1024);
 // `lines` each followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 

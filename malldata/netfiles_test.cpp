@@ -16,6 +16,8 @@ TEST_F(NetFilesTest, UpdateLogAppendsCodesAndReadsThemTrimmed) {
   EXPECT_EQ(*ReadUpdateLog(In("OTHER.LOG")),
             (std::vector<std::string>{"SHOP1", "SHOP2", "SHOP3"}));
   EXPECT_TRUE(ReadUpdateLog(In("NONE.LOG"))->empty());
+  EXPECT_EQ(*ReadTextLines(In("Other.Log")),
+            (std::vector<std::string>{"SHOP1   ", "", "SHOP2", "SHOP3"}));
 }
 
 TEST(NodeListTest, GroupsOfFourLines) {
