@@ -93,7 +93,8 @@ Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_v
     case ENOENT: code = failure::kFileNotFound; break;
     case ENOTDIR: code = failure::kPathNotFound; break;
     case ENOSPC:
-    case EDQUOT: code = failure::kDiskFull; break;
+    case EDQUOT:
+    case EFBIG: code = failure::kDiskFull; break;
     case EACCES:
     case EPERM:
     case EROFS: code = failure::kPermissionDenied; break;
