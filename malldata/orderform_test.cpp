@@ -309,12 +309,12 @@ TEST_F(OrderFileTest, FailedAppendLeavesNoHalfOrder) {
     rlimit limit{static_cast<rlim_t>(before.size() + 100), static_cast<rlim_t>(before.size() + 100)};
     setrlimit(RLIMIT_FSIZE, &limit);
     Status s = appendOrderForm(In("SHOP1.ORD"), order, store_, lines_, kWhen);
-    _exit(s.ok() ? 1 : 0);
+    _exit(s.ok() ? 1 : s.failure().code == platform::failure::kDiskFull ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the append should have failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the append should have failed with Disk Full";
   EXPECT_EQ(ReadRaw("SHOP1.ORD"), before);
   EXPECT_EQ(ReadStoreOrders(In("SHOP1.ORD"))->size(), 1u);
 }
