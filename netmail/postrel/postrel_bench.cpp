@@ -1,0 +1,92 @@
+// One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the
+// packing of the same store files with one Info-ZIP `zip` process per file.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/testmall.h"
+#include "platform/processes.h"
+
+namespace postrel {
+namespace {
+
+constexpr int kStores = 1000;
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+const malldata::NodeAddress kSouth = Address("1", "374", "17", "0");
+
+std::string Code(const char* prefix, int i) { return prefix + std::to_string(i); }
+
+// A mall with kStores stores of its own asking for an update, and kStores stores of another BBS
+// with an order file each.
+std::unique_ptr<TestBbs> BuildMall(const std::string& root) {
+  auto bbs = std::make_unique<TestBbs>(root, kHere, std::vector{kNorth, kSouth});
+  std::string log;
+  const std::string products(513 * 40, 'p');
+  for (int i = 0; i < kStores; ++i) {
+    std::string code = Code("S", i);
+    bbs->AddStore(code, kHere);
+    WriteFile(bbs->MallFile(code + ".DPT"), products);
+    log += code + "\r\n";
+    std::string far = Code("F", i);
+    bbs->AddStore(far, kNorth);
+    WriteFile(bbs->MallFile(far + ".ORD"), "\x01\r\n---- NEW ORDER ----\r\n" + std::string(2000, 'o') + "\r\n");
+  }
+  WriteFile(bbs->MallFile("update.log"), log);
+  return bbs;
+}
+
+void BM_PostrelRun(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TempFolder folder;
+    std::unique_ptr<TestBbs> bbs = BuildMall(folder.path());
+    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
+    RecordingScreen screen;
+    state.ResumeTiming();
+    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen);
+    state.PauseTiming();
+    if (outcome.exitStatus != 0 || bbs->Messages().size() != 2 + kStores) {
+      state.SkipWithError("the run did not do its work");
+    }
+    state.ResumeTiming();
+  }
+  state.counters["messages"] = 2 + kStores;
+}
+BENCHMARK(BM_PostrelRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The packing alone, the old way: one archiver process for every file added.
+void BM_ZipProcessPerFile(benchmark::State& state) {
+  platform::RealProcesses processes;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TempFolder folder;
+    std::unique_ptr<TestBbs> bbs = BuildMall(folder.path());
+    WriteFile(bbs->MallFile("SEENBY.DAT"), "1\r\n374\r\n14\r\n0\r\n");
+    int devnull = ::open("/dev/null", O_WRONLY);
+    state.ResumeTiming();
+    std::vector<std::string> files{"SEENBY.DAT"};
+    for (int i = 0; i < kStores; ++i) {
+      for (const char* extension : {".INF", ".STR", ".DPT"}) files.push_back(Code("S", i) + extension);
+    }
+    for (const std::string& file : files) {
+      int status = processes.Run({{"zip", "-q", "03053307.ILL", file}, bbs->mall, -1, devnull, devnull});
+      if (status != 0) {
+        state.SkipWithError("zip failed or is not installed");
+        break;
+      }
+    }
+    state.PauseTiming();
+    ::close(devnull);
+    state.ResumeTiming();
+  }
+  state.counters["zip processes"] = 1 + 3 * kStores;
+}
+BENCHMARK(BM_ZipProcessPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace postrel
