@@ -1,5 +1,6 @@
 // The sysop's screen files (plain text with paging, ANSI in raw chunks) and the detection of
 // an ANSI terminal on the caller's side.
+#include <algorithm>
 #include <cctype>
 #include <span>
 #include <string>
@@ -170,7 +171,8 @@ void DetectGraphics(Session& session) {
       }
       const int fd = port->PollFd();
       session.console().Refresh();
-      session.clock().Wait(std::span<const int>(&fd, 1), waitMs - elapsed);
+      // One clock tick at most: a port without a descriptor is looked at again on the tick.
+      session.clock().Wait(std::span<const int>(&fd, 1), std::min(waitMs - elapsed, 55));
     }
   }
 }
