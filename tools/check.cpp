@@ -16,6 +16,8 @@ using platform::Result;
 namespace {
 
 constexpr int kRegistryLines = 8;
+// Registry and network control files are a few lines; anything far longer is no such file.
+constexpr int64_t kTextFileLimit = 1 << 20;
 
 class Checker {
  public:
@@ -98,7 +100,7 @@ class Checker {
   }
 
   Result<std::string> Read(const std::string& name) {
-    Result<std::string> text = platform::ReadWholeFile(In(name));
+    Result<std::string> text = platform::ReadWholeFile(In(name), kTextFileLimit);
     if (!text) ReportUnreadable(name, text.failure());
     return text;
   }
