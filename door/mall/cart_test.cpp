@@ -1,0 +1,255 @@
+// The shopping cart: ordering, the running total, the inventory, viewing with deletions and
+// cancelling.
+#include "door/mall/cart.h"
+
+#include <gtest/gtest.h>
+
+#include "door/mall/shoptest.h"
+#include "malldata/cart.h"
+#include "malldata/product.h"
+
+namespace mall::testing {
+namespace {
+
+using malldata::FitText;
+
+class CartTest : public ::testing::Test {
+ protected:
+  CartTest() {
+    mall.WriteDropFiles();
+    mall.WriteScreenFiles();
+  }
+  std::vector<malldata::CartLine> CartLines() const {
+    std::vector<malldata::CartLine> lines;
+    auto count = malldata::CartLineCount(mall.File("1.ORD"));
+    for (int i = 1; count.ok() && i <= *count; ++i)
+      lines.push_back(*malldata::ReadCartLine(mall.File("1.ORD"), i));
+    return lines;
+  }
+  double Inventory(int number) const {
+    return malldata::ReadProduct(mall.File("SHOP1.DPT"), number)->inventory;
+  }
+  // Show product `number`, "O", the quantity; then the acknowledgement when it was ordered, the
+  // pause of the single-product display.
+  static std::vector<Step> OrderOne(int number, const std::string& quantity, bool ordered) {
+    std::vector<Step> steps{Keys("3"), Keys(std::to_string(number) + "\r"), Keys("O"),
+                            Keys(quantity + "\r")};
+    if (ordered) steps.push_back(Keys("x"));
+    steps.push_back(Enter());
+    return steps;
+  }
+  static std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  MallDir mall;
+};
+
+TEST_F(CartTest, OrderWritesTheCartLineAndTakesTheInventory) {
+  struct Case {
+    double inventory;
+    int weight;
+    std::string typed;
+    int16_t quantity;  // 0: nothing ordered
+    std::string message;
+  };
+  constexpr double kUnlimited = malldata::kUnlimitedInventory;
+  const Case cases[] = {
+      {5, 1, "1.4", 1, ""},
+      {5, 1, "2.5", 2, ""},
+      {5, 3, "3.5", 4, ""},
+      {5, 1, "0.9", 0, ""},
+      {5, 1, "abc", 0, ""},
+      {5, 1, "-3", 0, ""},
+      {2, 1, "2.4", 0, "I'm Sorry but we do not have that many in stock. "},
+      {2, 1, "2", 2, ""},
+      {kUnlimited, 0, "32767", 32767, ""},
+      {kUnlimited, 0, "40000", 0, "Sorry, we can take at most 32767 of one product on one line. "},
+      {kUnlimited, 0, "1000000", 0, "Sorry, we can take at most 32767 of one product on one line. "},
+      {kUnlimited, 1000, "33", 0, "Sorry, that line would weigh more than 32767 ounces. "},
+      {kUnlimited, 1000, "32", 32, ""},
+  };
+  for (const Case& c : cases) {
+    MallDir fresh;
+    fresh.WriteDropFiles();
+    fresh.WriteScreenFiles();
+    AddToyBarn(fresh, {MakeProduct("W1", "TOYS", "Widget", 1.25, c.inventory, c.weight)});
+    const bool ordered = c.quantity != 0;
+    DoorRun run(fresh, IntoTheStore(Then(OrderOne(1, c.typed, ordered), {Keys("Q")})));
+    // The session ends with the script (carrier lost) inside the store, so the cart stays.
+    ASSERT_TRUE(run.scriptUsedUp);
+    auto line = malldata::ReadCartLine(fresh.File("1.ORD"), 1);
+    const double inventory = malldata::ReadProduct(fresh.File("SHOP1.DPT"), 1)->inventory;
+    const std::string after = run.snapshots[8].sent;
+    if (!c.message.empty()) {
+      EXPECT_NE(after.find(At(21, 2) + Ansi(11, 0) + c.message), std::string::npos) << c.typed;
+    } else if (!ordered) {
+      EXPECT_EQ(after.find(At(21, 2)), std::string::npos) << c.typed;
+    }
+    if (!ordered) {
+      EXPECT_FALSE(fresh.Exists("1.ORD")) << c.typed;
+      EXPECT_EQ(inventory, c.inventory) << c.typed;
+      continue;
+    }
+    ASSERT_TRUE(line.ok()) << c.typed;
+    EXPECT_EQ(line->stockNumber, FitText("W1", 10));
+    EXPECT_EQ(line->department, FitText("TOYS", 30));
+    EXPECT_EQ(line->description, FitText("Widget", 80));
+    EXPECT_EQ(line->quantity, c.quantity) << c.typed;
+    EXPECT_EQ(line->weight, c.quantity * c.weight) << c.typed;
+    EXPECT_DOUBLE_EQ(line->amount, c.quantity * 1.25) << c.typed;
+    EXPECT_EQ(inventory, c.inventory - c.quantity) << c.typed;
+    EXPECT_NE(run.snapshots[8].sent.find(At(21, 2) + Ansi(11, 0) + "Product Ordered. Press [ENTER] : "),
+              std::string::npos);
+  }
+}
+
+TEST_F(CartTest, RunningTotalRoundsHalfToEvenAndShowsOnTheProductScreen) {
+  AddToyBarn(mall, {MakeProduct("A", "TOYS", "Apple", 1.5, 10), MakeProduct("B", "TOYS", "Bean", 0.5, 10),
+                    MakeProduct("C", "TOYS", "Corn", 1.0, 10)});
+  // Forward from 1: 3 apples at 1.50 (4.5 gives 4), one bean at 0.50 (4.5 again gives 4).
+  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("O"), Keys("3\r"), Keys("x"),
+                                  Keys("o"), Keys("1\r"), Keys("x"), Keys("n"), Enter(),
+                                  Keys("Q")}));
+  ASSERT_EQ(run.snapshots.size(), 15u);
+  EXPECT_NE(run.snapshots[6].sent.find(Placed(" 0", 19, 55, 4, 7)), std::string::npos);
+  EXPECT_NE(run.snapshots[9].sent.find(Placed(" 4", 19, 55, 4, 7)), std::string::npos);
+  EXPECT_NE(run.snapshots[12].sent.find(Placed(" 4", 19, 55, 4, 7)), std::string::npos);
+  const auto lines = CartLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(lines[0].amount, 4.5);
+  EXPECT_DOUBLE_EQ(lines[1].amount, 0.5);
+  EXPECT_EQ(Inventory(1), 7);
+  EXPECT_EQ(Inventory(2), 9);
+}
+
+TEST_F(CartTest, SalePriceIsChargedAndAnEarlierCartIsExtended) {
+  AddToyBarn(mall);
+  malldata::CartLine earlier;
+  earlier.stockNumber = FitText("OLD", 10);
+  ASSERT_TRUE(malldata::AppendCartLine(mall.File("1.ORD"), earlier).ok());
+  DoorRun run(mall, IntoTheStore(Then(OrderOne(3, "2", true), {Keys("Q")})));
+  const auto lines = CartLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].stockNumber, FitText("OLD", 10));
+  EXPECT_EQ(lines[1].stockNumber, FitText("T2", 10));
+  EXPECT_EQ(lines[1].department, FitText("toys", 30));
+  EXPECT_DOUBLE_EQ(lines[1].amount, 7.0);
+  EXPECT_EQ(lines[1].weight, 4);
+}
+
+TEST_F(CartTest, InventoryIsReadAgainWhenTheOrderIsTaken) {
+  AddToyBarn(mall);
+  RunOptions options;
+  options.beforeStep = [&](size_t step) {
+    if (step != 7) return;  // the quantity is about to be typed: another node sells some
+    auto product = *malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
+    product.inventory = 50;
+    product.amount = 99;
+    ASSERT_TRUE(malldata::WriteProduct(mall.File("SHOP1.DPT"), 1, product).ok());
+  };
+  DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true), {Keys("Q")})), options);
+  EXPECT_EQ(Inventory(1), 48);
+  // The price is the one shown.
+  EXPECT_DOUBLE_EQ(CartLines().at(0).amount, 20);
+}
+
+TEST_F(CartTest, AllTheStockOrderedLeavesNoneForTheNextOrder) {
+  AddToyBarn(mall, {MakeProduct("W1", "TOYS", "Widget", 1, 2)});
+  DoorRun run(mall, IntoTheStore(Then(Then(OrderOne(1, "2", true), OrderOne(1, "1", false)),
+                                      {Keys("Q")})));
+  EXPECT_EQ(Inventory(1), 0);
+  EXPECT_EQ(CartLines().size(), 1u);
+  EXPECT_NE(run.snapshots[14].sent.find("I'm Sorry but we do not have that many in stock. "),
+            std::string::npos);
+}
+
+TEST_F(CartTest, ViewShowsEachLineAndMarksDeletions) {
+  AddToyBarn(mall);
+  for (const char* stock : {"A1", "B2", "C3"}) {
+    malldata::CartLine line;
+    line.stockNumber = FitText(stock, 10);
+    line.department = FitText("TOYS", 30);
+    line.description = FitText(std::string("Thing ") + stock, 80);
+    line.amount = 2.5;
+    line.quantity = 2;
+    line.weight = 6;
+    ASSERT_TRUE(malldata::AppendCartLine(mall.File("1.ORD"), line).ok());
+  }
+  DoorRun run(mall, IntoTheStore({Keys("6"), Keys("n"), Keys("d"), Keys("x"), Enter(), Keys("6"),
+                                  Keys("n"), Keys("q"), Enter(), Keys("Q")}));
+  ASSERT_EQ(run.snapshots.size(), 14u);
+  const platform::CellBuffer& first = run.snapshots[5].screen;
+  EXPECT_EQ(RowText(first, 1), " Stock Number: A1");
+  EXPECT_EQ(first.At(1, 2).attr, platform::MakeAttr(13, 0));
+  EXPECT_EQ(first.At(1, 16).attr, platform::MakeAttr(11, 0));
+  EXPECT_EQ(RowText(first, 2), " Description:");
+  EXPECT_EQ(first.At(2, 2).attr, platform::MakeAttr(13, 0));
+  EXPECT_EQ(RowText(first, 3), "Thing A1");
+  EXPECT_EQ(RowText(first, 4), " Department: TOYS");
+  EXPECT_EQ(RowText(first, 5), " Amount:  2.5");
+  EXPECT_EQ(RowText(first, 6), " Quantity:   2");
+  EXPECT_EQ(RowText(first, 10), " [N] ext  [D] elete  [Q] uit:");
+  EXPECT_EQ(RowText(run.snapshots[6].screen, 1), " Stock Number: B2");
+  EXPECT_NE(run.snapshots[8].sent.find(Ansi(12, 0) + "End of Products"), std::string::npos);
+
+  // The second view skips the deleted line; "q" ends it.
+  EXPECT_EQ(RowText(run.snapshots[10].screen, 1), " Stock Number: A1");
+  EXPECT_EQ(RowText(run.snapshots[11].screen, 1), " Stock Number: C3");
+  EXPECT_NE(run.snapshots[12].sent.find("End of Products"), std::string::npos);
+
+  const auto lines = CartLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].stockNumber, "DELETED   ");
+  EXPECT_EQ(lines[1].description, FitText("Thing B2", 80));
+  EXPECT_EQ(lines[1].quantity, 2);
+  EXPECT_EQ(lines[0].stockNumber, FitText("A1", 10));
+  EXPECT_EQ(lines[2].stockNumber, FitText("C3", 10));
+}
+
+TEST_F(CartTest, ViewOfAMissingEmptyOrAllDeletedCart) {
+  AddToyBarn(mall);
+  DoorRun missing(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
+  EXPECT_NE(missing.snapshots[5].sent.find(Ansi(12, 0) + "No Order Entered!"), std::string::npos);
+
+  mall.Write("1.ORD", "");
+  DoorRun empty(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
+  EXPECT_NE(empty.snapshots[5].sent.find(Ansi(12, 0) + "No Orders Made..."), std::string::npos);
+  EXPECT_FALSE(mall.Exists("1.ORD"));
+
+  malldata::CartLine gone;
+  malldata::MarkDeleted(gone);
+  ASSERT_TRUE(malldata::AppendCartLine(mall.File("1.ORD"), gone).ok());
+  ASSERT_TRUE(malldata::AppendCartLine(mall.File("1.ORD"), gone).ok());
+  DoorRun deleted(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
+  EXPECT_EQ(RowText(deleted.snapshots[5].screen, 1), "End of Products");
+  EXPECT_EQ(Count(deleted.snapshots[5].sent, "\x1b[2J"), 2u);
+  EXPECT_TRUE(mall.Exists("1.ORD"));
+}
+
+TEST_F(CartTest, CancelDeletesTheCartAndKeepsTheInventoryTaken) {
+  AddToyBarn(mall);
+  DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true), {Keys("8"), Enter(), Keys("8"),
+                                                               Enter(), Keys("Q")})));
+  EXPECT_NE(run.snapshots[11].sent.find(Ansi(12, 0) + "Deleting Your Order..."),
+            std::string::npos);
+  EXPECT_FALSE(mall.Exists("1.ORD"));
+  EXPECT_EQ(Inventory(1), 3);
+  EXPECT_NE(run.snapshots[13].sent.find("Deleting Your Order..."), std::string::npos);
+}
+
+TEST(QuantityProblem, SixteenBitFieldsAndTheThirtyTwoBitTotal) {
+  auto product = MakeProduct("W", "D", "w", 1, 1e12, 2);
+  EXPECT_EQ(QuantityProblem(16383, product, 1, 0), std::nullopt);
+  EXPECT_NE(QuantityProblem(16384, product, 1, 0), std::nullopt);  // 32768 ounces
+  product.weightOunces = -2;
+  EXPECT_NE(QuantityProblem(16385, product, 1, 0), std::nullopt);
+  product.weightOunces = 0;
+  EXPECT_EQ(QuantityProblem(32767, product, 1, 0), std::nullopt);
+  EXPECT_NE(QuantityProblem(32768, product, 1, 0), std::nullopt);
+  EXPECT_EQ(QuantityProblem(2, product, 1e9, 0), std::nullopt);
+  EXPECT_NE(QuantityProblem(3, product, 1e9, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mall::testing
