@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -44,6 +45,13 @@ Result<std::string> NewSpoolFolder(const MallSite& site, int start) {
   return Failure{platform::failure::kFileAlreadyExists, "no free spool folder"};
 }
 
+// A path with slashes for separators and upper-case letters, as DOS names compare.
+std::string ComparableName(std::string_view path) {
+  std::string name = malldata::UpperCase(path);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
 void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
   std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
   std::error_code error;
@@ -55,8 +63,16 @@ void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
 Status ClearSentAttachments(const MallSite& site, Screen& screen) {
   Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
   if (!unsent) return unsent.failure();
+  // Matched by the part below the mall directory, so a mall path changed in MAIL.CFG since the
+  // message was written never makes a waiting attachment look sent.
+  std::vector<std::string> waiting;
+  for (const std::string& subject : *unsent) waiting.push_back(ComparableName(subject));
   auto attached = [&](const std::string& relativeName) {
-    return unsent->count(AttachmentSubject(site.config.mallDirectory, relativeName)) > 0;
+    std::string tail = "/" + ComparableName(relativeName);
+    return std::any_of(waiting.begin(), waiting.end(), [&](const std::string& subject) {
+      return subject.size() >= tail.size() &&
+             subject.compare(subject.size() - tail.size(), tail.size(), tail) == 0;
+    });
   };
 
   DosPath spool = site.File(kSpoolFolder);

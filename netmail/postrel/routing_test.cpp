@@ -75,8 +75,14 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
   std::string spooled = bbs.MallFile("SPOOL/1/FAR1.ORD");
   ASSERT_EQ(ReadFile(spooled), kOrderB);
 
+  // The sysop moves the mall directory path of MAIL.CFG meanwhile.
+  std::string config = ReadFile(bbs.MallFile("MAIL.CFG"));
+  std::string moved = config;
+  moved.replace(moved.find(bbs.mall + "\r\n"), bbs.mall.size(), "C:\\MALL");
+  WriteFile(bbs.MallFile("MAIL.CFG"), moved);
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_TRUE(Exists(spooled)) << "the mailer has not sent it yet";
+  WriteFile(bbs.MallFile("MAIL.CFG"), config);
   EXPECT_EQ(bbs.Messages().size(), 1u) << "an empty order file sends nothing";
 
   // The tosser exports the message: copies the file, marks the message Sent.
