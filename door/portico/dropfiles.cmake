@@ -48,3 +48,14 @@ if(STOREVIA_FUZZ)
                      ${found} ${PORTICO_DROPFILES_DIR}/fuzz/corpus/${format})
   endforeach()
 endif()
+
+# A caller session from a DOOR32.SYS naming a telnet socket, run against the smallest door.
+if(EXISTS ${PORTICO_DROPFILES_DIR}/portico.cpp)
+  add_executable(portico_door32door ${PORTICO_DROPFILES_DIR}/door32door.cpp)
+  target_link_libraries(portico_door32door PRIVATE portico)
+  add_executable(portico_door32_test ${PORTICO_DROPFILES_DIR}/door32_test.cpp)
+  target_link_libraries(portico_door32_test PRIVATE GTest::gtest GTest::gtest_main)
+  add_dependencies(portico_door32_test portico_door32door)
+  gtest_discover_tests(portico_door32_test DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "PORTICO_DOOR32DOOR=$<TARGET_FILE:portico_door32door>")
+endif()

@@ -1,0 +1,43 @@
+// door32door: the smallest door built on the framework, for the DOOR32.SYS session test. It
+// greets the caller named by the drop file, asks one line, says it back and ends the session.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "door/portico/session.h"
+#include "platform/clock.h"
+#include "platform/localconsole.h"
+#include "platform/processes.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() != 1 || arguments[0].rfind("--", 0) == 0) {
+    std::fprintf(stderr, "usage: door32door CONFIG-FILE\n");
+    return 2;
+  }
+  platform::RealClock clock;
+  platform::LocalConsole console;  // headless: the sysop's screen is only kept in cells
+  platform::RealProcesses processes;
+  portico::Machine machine;
+  machine.clock = &clock;
+  machine.console = &console;
+  machine.processes = &processes;
+  machine.arguments = arguments;
+  portico::Session session(std::move(machine));
+  session.state.doorTitle = "Door32 Test ";
+  session.state.doorVersion = ".90";
+  try {
+    portico::StartSession(session);
+    portico::PutText(session, "Hello " + session.caller.fullName + " on node " +
+                                  std::to_string(session.caller.nodeNumber),
+                     15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    portico::ReadInput(session, 20, 30, 14, 1, 0, "Your word? ", 11, 0, 0, 0, 1);
+    portico::NewLines(session, 1);
+    portico::PutText(session, "You said " + session.state.lastInput, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    portico::EndSession(session, 'Y');
+  } catch (const portico::SessionEnded& ended) {
+    return ended.exitCode;
+  }
+}
