@@ -141,7 +141,7 @@ int RunRegistration(portico::Session& session) {
   } else if (platform::Status written = malldata::WriteRegistryFile(
                  MallFile(session, malldata::RegistryFileName(record.storeCode)), record);
              !written.ok()) {
-    console.Write(ColourCode(colour::kLightRed) + "The store file could not be written: " +
+    console.Write(ColourCode(colour::kLightRed) + "The registry file could not be written:\r\n" +
                   written.failure().detail + "\r\nNo store was added.\r\n");
   } else {
     console.Write("New Store Added!\r\n");
