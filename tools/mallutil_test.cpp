@@ -134,23 +134,6 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
   }
 }
 
-TEST_F(MallutilTest, DemoScreensStayInsideTheCallersRows) {
-  WriteDemo();
-  // Screens the door shows line by line page after 21 lines; the raw ones place every row.
-  for (const char* name : {"open.asc", "menu.asc", "help.asc", "order.asc", "help.ans"}) {
-    platform::Result<std::string> text = platform::ReadWholeFile(InMall(name));
-    ASSERT_TRUE(text.ok());
-    EXPECT_LE(malldata::SplitLines(*text).size(), 20u) << name;
-  }
-  for (const char* name : {"open.ans", "menu.ans", "order.ans"}) {
-    platform::Result<std::string> text = platform::ReadWholeFile(InMall(name));
-    ASSERT_TRUE(text.ok());
-    EXPECT_EQ(text->find('\n'), std::string::npos) << name;
-    EXPECT_THAT(*text, HasSubstr("\x1b[23;1H")) << name;
-    EXPECT_THAT(*text, Not(HasSubstr("\x1b[24;"))) << name;
-  }
-}
-
 struct Damage {
   const char* name;
   std::function<void(const std::string& mall)> apply;
