@@ -243,12 +243,12 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   std::string bytes =
       SerializeHeader(header) + MessageText(*destNumbers, setup_.origin, *serial, pid);
 
-  // Written whole under a name no mailer scans, then linked into place.
-  DosPath temporary(setup_.netmailDirectory.written(), "postrel.tmp");
-  std::string temporaryPath = platform::TemporaryNameBeside(temporary);
-  std::string onDisk = platform::DosPath(temporaryPath).Resolve();
+  // Written whole under a name no mailer scans, then linked into place. Message names are digits
+  // and ".msg", so only the extension could differ in case, and nextMessageNumber saw every case.
+  const std::string folder = setup_.netmailDirectory.Resolve();
+  std::string onDisk = platform::TemporaryNameBeside(DosPath(folder, "postrel.tmp"));
   {
-    Result<platform::FileHandle> file = platform::CreateOrTruncate(onDisk);
+    Result<platform::FileHandle> file = platform::CreateOrTruncate(DosPath(onDisk));
     if (!file) return file.failure();
     if (Status written = platform::WriteAll(*file, bytes); !written) {
       ::unlink(onDisk.c_str());
@@ -256,22 +256,17 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
     }
   }
   for (int attempts = 0; attempts < 100000; ++attempts) {
-    int number = next_;
-    DosPath message(setup_.netmailDirectory.written(), std::to_string(number) + ".msg");
-    std::string target = message.Resolve();
-    // Another case variant of the name counts as taken.
-    bool taken = platform::FindExisting(message).has_value();
-    if (!taken && ::link(onDisk.c_str(), target.c_str()) == 0) {
+    int number = next_++;
+    std::string target = folder + "/" + std::to_string(number) + ".msg";
+    if (::link(onDisk.c_str(), target.c_str()) == 0) {
       ::unlink(onDisk.c_str());
-      next_ = number + 1;
       return number;
     }
-    if (!taken && errno != EEXIST) {
+    if (errno != EEXIST) {
       int error = errno;
       ::unlink(onDisk.c_str());
       return platform::FailureFromErrno(error, "create", target);
     }
-    next_ = number + 1;
   }
   ::unlink(onDisk.c_str());
   return Failure{platform::failure::kFileAlreadyExists, "no free message number"};

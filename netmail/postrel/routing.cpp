@@ -35,12 +35,13 @@ std::vector<std::string> SpoolFolders(const std::string& spoolOnDisk) {
 Result<std::string> NewSpoolFolder(const MallSite& site, int start) {
   DosPath spool = site.File(kSpoolFolder);
   if (Status made = EnsureFolder(spool); !made) return made.failure();
+  // Folder names are digits, which have no case.
+  const std::string onDisk = spool.Resolve();
   for (int number = start; number < start + 100000; ++number) {
     std::string name = std::to_string(number);
-    DosPath folder(spool.written(), name);
-    if (platform::FindExisting(folder)) continue;
-    if (::mkdir(folder.Resolve().c_str(), 0700) == 0) return name;
-    if (errno != EEXIST) return platform::FailureFromErrno(errno, "create folder", folder.written());
+    std::string folder = onDisk + "/" + name;
+    if (::mkdir(folder.c_str(), 0700) == 0) return name;
+    if (errno != EEXIST) return platform::FailureFromErrno(errno, "create folder", folder);
   }
   return Failure{platform::failure::kFileAlreadyExists, "no free spool folder"};
 }
@@ -147,7 +148,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
 
     Result<std::string> folder = NewSpoolFolder(site, writer.nextNumber());
     if (!folder) return folder.failure();
-    DosPath spooled(DosPath(site.File(kSpoolFolder).written(), *folder).written(), name);
+    DosPath spooled(site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + name);
     auto abandon = [&](const Failure& failure) -> Status {
       RemoveSpoolFolder(site, *folder);
       return failure;
