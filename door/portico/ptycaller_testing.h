@@ -1,0 +1,153 @@
+// A caller on the far end of a pseudo-terminal, for the end-to-end tests and timings of a real
+// door process: the door opens the pty's slave as its serial port (STOREVIA_COM1), the test
+// reads and writes the master, and closing the master is the caller hanging up.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace portico {
+
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A DOOR.SYS for a caller on COM1 at 38400 with an hour left.
+inline std::string PtyCallerDoorSys() {
+  std::string text;
+  for (const char* line : {"COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "PAT CALLER",
+                           "SPRINGFIELD", "555-1234", "555-9876", "SECRET", "50", "12", "03-10-94",
+                           "3600", "60", "GR", "23", "N", "1", "1", "12-31-99", "42", "Z", "3", "4",
+                           "0", "9999"})
+    text += std::string(line) + "\r\n";
+  return text;
+}
+
+class PtyCaller {
+ public:
+  PtyCaller() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+      const char* name = ptsname(master_);
+      if (name) slave_ = name;
+    }
+  }
+  ~PtyCaller() {
+    HangUp();
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return master_ >= 0 && !slave_.empty(); }
+  const std::string& slave() const { return slave_; }
+
+  // Starts the door in `directory` with `arguments`, headless, its COM1 on the pty.
+  bool Start(const std::string& door, const std::string& directory,
+             const std::vector<std::string>& arguments) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+      if (std::strncmp(*entry, "STOREVIA_COM", 12) == 0) continue;
+      env.push_back(*entry);
+    }
+    env.push_back("STOREVIA_COM1=" + slave_);
+    env.push_back("STOREVIA_COMM=serial");
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {door};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    started_ = std::chrono::steady_clock::now();
+    const int rc = posix_spawn(&pid_, door.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = -1;
+    return rc == 0;
+  }
+
+  // Reads what the door sends until `what` has arrived (true) or `ms` have passed (false).
+  bool WaitFor(const std::string& what, int ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (received_.find(what, searchFrom_) != std::string::npos) {
+        searchFrom_ = received_.find(what, searchFrom_) + what.size();
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      ReadSome(static_cast<int>(left.count()));
+    }
+  }
+  // Waits up to `ms` for any bytes; appends them. Returns how many came.
+  size_t ReadSome(int ms) {
+    pollfd pfd{master_, POLLIN, 0};
+    if (poll(&pfd, 1, ms) <= 0) return 0;
+    char buffer[4096];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) {
+      usleep(10000);  // the slave is not open yet (or no more): look again shortly
+      return 0;
+    }
+    if (firstByteAt_ == std::chrono::steady_clock::time_point{})
+      firstByteAt_ = std::chrono::steady_clock::now();
+    received_.append(buffer, static_cast<size_t>(got));
+    return static_cast<size_t>(got);
+  }
+  void Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  void HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  // Waits up to `ms` for the door to end; its exit status, or -1 when it is still running.
+  int WaitForExit(int ms, rusage* usage = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = usage ? wait4(pid_, &status, WNOHANG, usage) : waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      usleep(2000);
+    }
+    return -1;
+  }
+  const std::string& received() const { return received_; }
+  std::chrono::steady_clock::time_point started() const { return started_; }
+  std::chrono::steady_clock::time_point firstByteAt() const { return firstByteAt_; }
+
+ private:
+  int master_ = -1;
+  std::string slave_;
+  pid_t pid_ = -1;
+  std::string received_;
+  size_t searchFrom_ = 0;
+  std::chrono::steady_clock::time_point started_{};
+  std::chrono::steady_clock::time_point firstByteAt_{};
+};
+
+}  // namespace portico
