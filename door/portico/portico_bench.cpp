@@ -1,0 +1,136 @@
+// Timings of a real door process on a pty caller: the CPU time of a door idle at a prompt, the
+// time from a key arriving on the port to its echo leaving, and the time from start to the
+// first byte on the port.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/portico/portico_testing.h"
+#include "door/portico/ptycaller_testing.h"
+
+namespace portico {
+namespace {
+
+const std::string kTestDoor = PORTICO_TESTDOOR;
+
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[std::min(values.size() - 1, static_cast<size_t>(values.size() * p))];
+}
+
+// A door started for a pty caller and brought to its free-line prompt.
+struct RunningDoor {
+  TempDirectory directory;
+  PtyCaller caller;
+  bool ready = false;
+
+  explicit RunningDoor(bool toLinePrompt = true) {
+    WriteTextFile(directory.path + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+    WriteTextFile(directory.path + "/DOOR.SYS", PtyCallerDoorSys());
+    if (!caller.ok() || !caller.Start(kTestDoor, directory.path, {"door.cfg"})) return;
+    if (!caller.WaitFor("\x1b[6n")) return;
+    caller.Send("\x1b[1;1R");
+    if (!caller.WaitFor("What is your ")) return;
+    if (toLinePrompt) {
+      caller.Send("Bench\r");
+      if (!caller.WaitFor("Type a line")) return;
+      caller.WaitFor("\x1b[0m", 1000);
+    }
+    ready = true;
+  }
+};
+
+void BM_IdleDoorCpu(benchmark::State& state) {
+  const char* setting = std::getenv("PORTICO_BENCH_IDLE_SECONDS");
+  const int idleSeconds = setting ? std::atoi(setting) : 60;
+  for (auto _ : state) {
+    RunningDoor door(false);
+    if (!door.ready) {
+      state.SkipWithError("the door did not reach its prompt");
+      return;
+    }
+    // The door waits at the name prompt (AskField, 180 s limit) on the real clock.
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    door.caller.Send("\r");  // proof it still answers
+    door.caller.WaitFor("Hello", 2000);
+    door.caller.HangUp();
+    rusage usage{};
+    door.caller.WaitForExit(5000, &usage);
+    const double total = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                         usage.ru_stime.tv_usec / 1e6;
+    state.counters["idle_s"] = idleSeconds;
+    state.counters["cpu_total_s"] = total;
+  }
+}
+BENCHMARK(BM_IdleDoorCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_KeyToEcho(benchmark::State& state) {
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    RunningDoor door;
+    if (!door.ready) {
+      state.SkipWithError("the door did not reach its prompt");
+      return;
+    }
+    for (int key = 0; key < 400; ++key) {
+      const bool letter = key % 2 == 0;
+      const auto sent = Clock::now();
+      door.caller.Send(letter ? "a" : "\b");
+      if (!door.caller.WaitFor(letter ? "a\x1b[0m" : "\b \b", 2000)) {
+        state.SkipWithError("no echo");
+        return;
+      }
+      latencies.push_back(Microseconds(Clock::now() - sent));
+    }
+    door.caller.HangUp();
+    door.caller.WaitForExit(5000);
+  }
+  state.counters["keys"] = static_cast<double>(latencies.size());
+  state.counters["median_us"] = Median(latencies);
+  state.counters["p90_us"] = Percentile(latencies, 0.9);
+  state.counters["max_us"] = Percentile(latencies, 1.0);
+}
+BENCHMARK(BM_KeyToEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartToFirstByte(benchmark::State& state) {
+  std::vector<double> startups;
+  for (auto _ : state) {
+    for (int run = 0; run < 20; ++run) {
+      TempDirectory directory;
+      PtyCaller caller;
+      WriteTextFile(directory.path + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+      WriteTextFile(directory.path + "/DOOR.SYS", PtyCallerDoorSys());
+      if (!caller.ok() || !caller.Start(kTestDoor, directory.path, {"door.cfg"}) ||
+          !caller.WaitFor("\x1b[6n")) {
+        state.SkipWithError("no first byte");
+        return;
+      }
+      startups.push_back(Microseconds(caller.firstByteAt() - caller.started()));
+      caller.HangUp();
+      caller.WaitForExit(5000);
+    }
+  }
+  state.counters["runs"] = static_cast<double>(startups.size());
+  state.counters["median_us"] = Median(startups);
+  state.counters["max_us"] = Percentile(startups, 1.0);
+}
+BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace portico
