@@ -107,10 +107,7 @@ class CursesTextScreen : public TextScreen {
       refresh();
       return;
     }
-    if (cells().generation() != presented_ || cursorVisible() != cursorShown_) {
-      DrawChangedRows();
-      presented_ = cells().generation();
-    }
+    DrawChangedRows();  // 2,000 cells compared: cheap, and right even for writes made straight into the cells
     if (cursorVisible()) {
       move(cursorRow() - 1, cursorCol() - 1);
       curs_set(1);
@@ -230,7 +227,6 @@ class CursesTextScreen : public TextScreen {
   bool colour_ = false;
   bool fullColour_ = false;
   std::vector<Cell> shadow_;
-  uint64_t presented_ = ~uint64_t{0};
   bool cursorShown_ = false;
   std::chrono::steady_clock::time_point lastBell_{};
 };

@@ -79,6 +79,12 @@ class Tmux {
     Run({"capture-pane", "-p", "-J", "-S", "-", "-t", "demo"}, &text);
     return text;
   }
+  // The screen with its colours and attributes as escape sequences.
+  std::string ScreenWithAttributes() {
+    std::string text;
+    Run({"capture-pane", "-p", "-e", "-t", "demo"}, &text);
+    return text;
+  }
   std::string Format(const std::string& format) {
     std::string text;
     Run({"display-message", "-p", "-t", "demo", format}, &text);
@@ -154,6 +160,12 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
   ASSERT_TRUE(tmux.WaitFor({"BARMENU chose menu 2 item 2", "QUESTION", "before going on?"}));
   tmux.Keys({"n", "Enter"});
   ASSERT_TRUE(tmux.WaitFor({"QUERY answered 1", "W  A  R  N  I  N  G", " Cancel ", "Continue"}));
+  // The title blinks.
+  const std::string coloured = tmux.ScreenWithAttributes();
+  const size_t title = coloured.find("W  A  R  N  I  N  G");
+  ASSERT_NE(title, std::string::npos);
+  const size_t lineStart = coloured.rfind('\n', title);
+  EXPECT_NE(coloured.substr(lineStart, title - lineStart).find("\x1b[5m"), std::string::npos);
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S"}));
   tmux.Keys({"Escape"});
