@@ -1,5 +1,7 @@
 // The sysop's keys on the local keyboard: time and level, flags, key legend, local display,
 // the command shell and the chat with the caller.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -162,6 +164,13 @@ void ToggleLocalDisplay(Session& session) {
 void SysopShell(Session& session) {
   auto& state = session.state;
   auto& console = session.console();
+  // The shell runs on the door's own terminal; when that terminal is the caller's line, the
+  // shell would be the caller's, so the key does nothing.
+  if (const platform::CommPort* port = session.port();
+      port != nullptr && !state.localMode &&
+      (port->LineFd() == STDIN_FILENO || port->LineOutFd() == STDOUT_FILENO)) {
+    return;
+  }
   ScreenBuffer screen;
   SaveScreen(session, screen);
   const int row = state.cursorRow;

@@ -221,6 +221,21 @@ TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
   EXPECT_EQ(door.Row(6).substr(2, 8), "Products");
 }
 
+TEST(SysopKeys, NoShellWhenTheTerminalIsTheCallersLine) {
+  struct StdioLine : platform::TestCommPort {
+    int LineFd() const override { return 0; }
+  };
+  SysopDoor door;
+  StdioLine line;
+  line.Open({});
+  door.session.machine.port = &line;
+  door.clock.At(3, [&] { line.QueueInput("\r"); });
+  door.console.QueueKey(key::kF5);
+  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  EXPECT_TRUE(door.processes.calls.empty());
+  EXPECT_EQ(line.sent().find("Sysop has exited"), std::string::npos);
+}
+
 TEST(SysopKeys, F8ReturnsTheCallerToTheBbs) {
   SysopDoor door;
   EXPECT_TRUE(door.Ends([&] { door.InputWithKeys({key::kF8}); }));
