@@ -1,5 +1,5 @@
-// One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the
-// packing of the same store files with one Info-ZIP `zip` process per file.
+// One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the same
+// work with the update archive made by one Info-ZIP `zip` process per file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -59,14 +59,18 @@ void BM_PostrelRun(benchmark::State& state) {
 }
 BENCHMARK(BM_PostrelRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The packing alone, the old way: one archiver process for every file added.
+// The same work the old way: the archive made by one Info-ZIP process for every file added and
+// copied for the second BBS, then the rest of the run (messages, order routing) as above.
 void BM_ZipProcessPerFile(benchmark::State& state) {
   platform::RealProcesses processes;
   for (auto _ : state) {
     state.PauseTiming();
     TempFolder folder;
     std::unique_ptr<TestBbs> bbs = BuildMall(folder.path());
+    std::remove(bbs->MallFile("update.log").c_str());
     WriteFile(bbs->MallFile("SEENBY.DAT"), "1\r\n374\r\n14\r\n0\r\n");
+    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
+    RecordingScreen screen;
     int devnull = ::open("/dev/null", O_WRONLY);
     state.ResumeTiming();
     std::vector<std::string> files{"SEENBY.DAT"};
@@ -80,8 +84,13 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
         break;
       }
     }
+    WriteFile(bbs->MallFile("03053308.ILL"), ReadFile(bbs->MallFile("03053307.ILL")));
+    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen);
     state.PauseTiming();
     ::close(devnull);
+    if (outcome.exitStatus != 0 || bbs->Messages().size() != kStores) {
+      state.SkipWithError("the run did not do its work");
+    }
     state.ResumeTiming();
   }
   state.counters["zip processes"] = 1 + 3 * kStores;
