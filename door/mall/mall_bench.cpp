@@ -1,0 +1,116 @@
+// Costs of the mall's whole-directory and whole-file walks: the store scan and mall map of a
+// large mall, forward browsing through a large product file, and a keyword search without match.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "door/mall/browse.h"
+#include "door/mall/malltest.h"
+#include "door/mall/storetable.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "platform/pckeys.h"
+
+namespace mall::testing {
+namespace {
+
+constexpr int kStores = 1000;
+constexpr int kProducts = 100000;
+
+const MallDir& BigMall() {
+  static const MallDir* mall = [] {
+    auto* made = new MallDir;
+    for (int i = 0; i < kStores; ++i)
+      made->AddStore("S" + std::to_string(i), MakeStore("Store " + std::to_string(i)), "Town");
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(kProducts) * malldata::kProductRecordSize);
+    for (int i = 1; i <= kProducts; ++i)
+      bytes += malldata::SerializeProduct(MakeProduct("P" + std::to_string(i),
+                                                      i == kProducts ? "LAST" : "OTHER",
+                                                      "An ordinary thing", 1.0));
+    made->Write("BIG.DPT", bytes);
+    return made;
+  }();
+  return *mall;
+}
+
+// A local test session in the big mall, keys typed on the local keyboard.
+struct LocalDoor {
+  LocalDoor() : session(MakeMachine()) { portico::StartSession(session); }
+  portico::Machine MakeMachine() {
+    portico::Machine machine;
+    machine.clock = &clock;
+    machine.console = &console;
+    machine.processes = &processes;
+    machine.arguments = {"LOCAL"};
+    machine.workingDirectory = BigMall().path();
+    return machine;
+  }
+  void Type(std::string_view keys) {
+    for (char ch : keys) console.QueueKey(static_cast<unsigned char>(ch));
+  }
+  platform::TestClock clock{TestDay()};
+  platform::LocalConsole console;
+  platform::TestProcesses processes;
+  portico::Session session;
+};
+
+void BM_StoreScan(benchmark::State& state) {
+  const platform::DosPath directory(BigMall().path());
+  for (auto _ : state) {
+    auto table = FindStores(directory);
+    benchmark::DoNotOptimize(table.ok());
+  }
+}
+BENCHMARK(BM_StoreScan)->Unit(benchmark::kMillisecond);
+
+void BM_MallMap(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<LocalDoor>();
+    door->Type(std::string(kStores / 4 + 1, '\r'));
+    StoreTable table;
+    state.ResumeTiming();
+    MallMap(door->session, table);
+    benchmark::DoNotOptimize(table.count());
+  }
+}
+BENCHMARK(BM_MallMap)->Unit(benchmark::kMillisecond);
+
+MallSession BigStoreVisit() {
+  MallSession visit;
+  visit.productFileName = "BIG.DPT";
+  visit.currentStoreName = malldata::FitText("Big Store", 80);
+  visit.currentDepartment = malldata::FitText("LAST", 30);
+  return visit;
+}
+
+// From product 1 until the department's only product, the last, shows (then "q" and the pause).
+void BM_ForwardBrowseToTheLastProduct(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<LocalDoor>();
+    door->Type("1\rq\r");
+    MallSession visit = BigStoreVisit();
+    state.ResumeTiming();
+    BrowseForward(door->session, visit);
+  }
+  state.SetItemsProcessed(state.iterations() * kProducts);
+}
+BENCHMARK(BM_ForwardBrowseToTheLastProduct)->Unit(benchmark::kMillisecond);
+
+void BM_KeywordSearchWithoutMatch(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<LocalDoor>();
+    door->Type("zebra\r\r");
+    MallSession visit = BigStoreVisit();
+    state.ResumeTiming();
+    KeywordSearch(door->session, visit);
+  }
+  state.SetItemsProcessed(state.iterations() * kProducts);
+}
+BENCHMARK(BM_KeywordSearchWithoutMatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mall::testing
