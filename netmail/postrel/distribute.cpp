@@ -31,8 +31,8 @@ Status CopyNewFile(const DosPath& from, const DosPath& to) {
   return Status::Ok();
 }
 
-// Sends `archiveName` to every group of the node list but `skipAddress` (empty: none skipped).
-// Writes the archive first, and nothing when no group is left.
+// Packs `entries` and sends them to every group of the node list but `skipAddress` (empty: none
+// skipped); writes nothing when no group is left.
 Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entries,
                    std::string_view skipAddress, std::string_view pid, NetmailWriter& writer,
                    platform::Clock& clock, Screen& screen) {

@@ -53,6 +53,17 @@ Result<MallSite> LoadSite(const std::string& mallDirectory) {
     }
   }
 
+  // Received order files are appended to the mall's own and then deleted: were the inbound folder
+  // the mall directory itself, every order file would be appended to itself and then lost.
+  struct stat mallStat, inboundStat;
+  if (::stat(DosPath(mallDirectory).Resolve().c_str(), &mallStat) == 0 &&
+      ::stat(site.inbound.Resolve().c_str(), &inboundStat) == 0 &&
+      mallStat.st_dev == inboundStat.st_dev && mallStat.st_ino == inboundStat.st_ino) {
+    return Failure{platform::failure::kBadFileName,
+                   configFile.written() + ": the inbound folder " + site.inbound.written() +
+                       " is the mall directory; the mailer must receive into a folder of its own"};
+  }
+
   DosPath nodeFile = site.File(malldata::kNodeListName);
   Result<std::vector<malldata::NodeAddress>> nodes = malldata::ReadNodeList(nodeFile);
   if (!nodes) {
