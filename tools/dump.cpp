@@ -175,14 +175,20 @@ Result<Json> DumpRegistry(const DosPath& path) {
 }
 
 Result<Json> DumpStoreOrders(const DosPath& path) {
-  if (!platform::FileExists(path)) {
-    return Failure{platform::failure::kFileNotFound, path.written() + ": file not found"};
-  }
-  Result<std::vector<std::string>> orders = malldata::ReadStoreOrders(path);
-  if (!orders) return orders.failure();
+  Result<std::string> text = platform::ReadWholeFile(path, int64_t{1} << 30);
+  if (!text) return text.failure();
+  const std::vector<std::string> orders = malldata::SplitOrders(*text);
   Json list = Json::array();
-  for (const std::string& order : *orders) list.push_back(Text(order));
-  return Json{{"orders", std::move(list)}};
+  size_t inOrders = 0;
+  for (const std::string& order : orders) {
+    list.push_back(Text(order));
+    inOrders += order.size();
+  }
+  Json out = {{"orders", std::move(list)}};
+  // The orders run from the first order start line to the end; text before it belongs to no
+  // order, but it is in the file, so it is shown too.
+  if (inOrders < text->size()) out["textBeforeFirstOrder"] = Text(text->substr(0, text->size() - inOrders));
+  return out;
 }
 
 Result<Json> DumpMailConfig(const DosPath& path) {

@@ -2,9 +2,11 @@
 // mall file as JSON and checks a mall for the damaged and missing files the door would trip on.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "malldata/registry.h"
 #include "platform/clock.h"
 #include "tools/check.h"
 #include "tools/demomall.h"
@@ -37,6 +39,10 @@ void Usage(std::FILE* out) {
 int Demo(const std::string& directory) {
   const char* setting = std::getenv("STOREVIA_DEMO_DIR");
   const std::string demoFiles = setting != nullptr && *setting != '\0' ? setting : STOREVIA_DEMO_DIR;
+  if (std::optional<std::string> problem = malldata::ScrambleKeyProblem()) {
+    std::fprintf(stderr, "mallutil: %s; the registry files get the default key\n",
+                 problem->c_str());
+  }
   platform::RealClock clock;
   platform::Result<std::vector<tools::DemoStore>> stores =
       tools::WriteDemoMall(directory, demoFiles, clock.Now());

@@ -276,11 +276,12 @@ TEST_F(MallutilTest, DumpTellsACartFromAStoreOrderFileByItsName) {
   EXPECT_EQ(cart["lines"][1]["deleted"], true);
   EXPECT_EQ(cart["lines"][1]["quantity"], 3);
 
-  WriteRaw("SHOP12.ORD", "\x01\r\nfirst order\r\n\x01\r\nsecond\r\n");
+  WriteRaw("SHOP12.ORD", "stray line\r\n\x01\r\nfirst order\r\n\x01\r\nsecond \x9b" "5\r\n");
   json orders = Dump("SHOP12.ORD");
   EXPECT_EQ(orders["kind"], "storeOrders");
   ASSERT_EQ(orders["orders"].size(), 2u);
-  EXPECT_EQ(orders["orders"][1], "\x01\r\nsecond\r\n");
+  EXPECT_EQ(orders["orders"][1], "\x01\r\nsecond ¢5\r\n");
+  EXPECT_EQ(orders["textBeforeFirstOrder"], "stray line\r\n");
 }
 
 TEST_F(MallutilTest, DumpOfARegistryFileHidesThePassword) {
