@@ -59,11 +59,11 @@ bool IsRegistrationTail(const std::vector<std::string>& arguments) {
   return start != std::string::npos && malldata::UpperCase(tail.substr(start)) == "ADD";
 }
 
-int RunShopdoor(portico::Session& session) {
+int RunShopdoor(portico::Session& session, std::string* afterwords) {
   session.state.doorTitle = std::string(kDoorTitle);
   session.state.doorVersion = std::string(kDoorVersion);
   session.console().Clear();
-  if (IsRegistrationTail(session.machine.arguments)) return RunRegistration(session);
+  if (IsRegistrationTail(session.machine.arguments)) return RunRegistration(session, afterwords);
   try {
     portico::StartSession(session);
     StoreTable table = OpeningScreens(session);

@@ -18,8 +18,9 @@ inline constexpr std::string_view kDoorVersion = ".90";
 bool IsRegistrationTail(const std::vector<std::string>& arguments);
 
 // The whole door on the session's machine: registration mode, or a caller session until it
-// ends. Returns the program's exit code.
-int RunShopdoor(portico::Session& session);
+// ends. Returns the program's exit code; `afterwords` receives what registration mode has to say
+// once the local screen is given back.
+int RunShopdoor(portico::Session& session, std::string* afterwords = nullptr);
 
 // The opening screens up to the first store scan.
 StoreTable OpeningScreens(portico::Session& session);

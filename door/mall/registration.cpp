@@ -110,15 +110,19 @@ std::optional<std::string> ReadLocalLine(portico::Session& session) {
   }
 }
 
-int RunRegistration(portico::Session& session) {
+int RunRegistration(portico::Session& session, std::string* outcome) {
+  auto finish = [&](const std::string& lines) {
+    session.console().Write(lines);
+    session.console().Refresh();
+    if (outcome != nullptr) *outcome = lines;
+    return 0;
+  };
   std::array<std::string, 9> answers;
   for (size_t i = 0; i < Screens().size(); ++i) {
     std::optional<std::string> answer = AskScreen(session, Screens()[i]);
     if (!answer) {
       ClearLocal(session.console(), colour::kLightRed);
-      session.console().Write("Registration ended before all answers were given; no store added.\r\n");
-      session.console().Refresh();
-      return 0;
+      return finish("Registration ended before all answers were given; no store added.\r\n");
     }
     answers[i] = std::move(*answer);
   }
@@ -132,22 +136,21 @@ int RunRegistration(portico::Session& session) {
   record.password = answers[7];
   record.ownerName = answers[8];
 
-  platform::LocalConsole& console = session.console();
-  ClearLocal(console, colour::kLightGrey);
   if (!malldata::IsValidStoreCode(record.storeCode)) {
-    console.Write(ColourCode(colour::kLightRed) + "\"" + record.storeCode +
+    ClearLocal(session.console(), colour::kLightRed);
+    return finish("\"" + record.storeCode +
                   "\" cannot be a store code: use 1 to 8 letters or digits.\r\n"
                   "No store was added.\r\n");
-  } else if (platform::Status written = malldata::WriteRegistryFile(
-                 MallFile(session, malldata::RegistryFileName(record.storeCode)), record);
-             !written.ok()) {
-    console.Write(ColourCode(colour::kLightRed) + "The registry file could not be written:\r\n" +
-                  written.failure().detail + "\r\nNo store was added.\r\n");
-  } else {
-    console.Write("New Store Added!\r\n");
   }
-  console.Refresh();
-  return 0;
+  platform::Status written = malldata::WriteRegistryFile(
+      MallFile(session, malldata::RegistryFileName(record.storeCode)), record);
+  if (!written.ok()) {
+    ClearLocal(session.console(), colour::kLightRed);
+    return finish("The registry file could not be written:\r\n" + written.failure().detail +
+                  "\r\nNo store was added.\r\n");
+  }
+  ClearLocal(session.console(), colour::kLightGrey);
+  return finish("New Store Added!\r\n");
 }
 
 }  // namespace mall

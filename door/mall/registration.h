@@ -10,8 +10,9 @@
 namespace mall {
 
 // Runs the nine screens on the session's local console and writes "<code>.INF" into the mall
-// directory. Returns the program's exit code.
-int RunRegistration(portico::Session& session);
+// directory. Returns the program's exit code; `outcome`, when given, receives the closing lines
+// (for the sysop's terminal once the local screen is given back).
+int RunRegistration(portico::Session& session, std::string* outcome = nullptr);
 
 // One line typed on the local keyboard, echoed, Backspace taking back a character; nothing when
 // the console has no keyboard left to read.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/mall/mainmenu.h"
@@ -55,14 +56,21 @@ int main(int argc, char** argv) {
   const char* comm = std::getenv("STOREVIA_COMM");
   const bool callerOnStdio = comm != nullptr && std::string_view(comm) == "stdio";
 
-  platform::RealClock clock;
-  platform::LocalConsole console(platform::OpenTerminalMirror(callerOnStdio ? 1 : -1));
-  platform::RealProcesses processes;
-  portico::Machine machine;
-  machine.clock = &clock;
-  machine.console = &console;
-  machine.processes = &processes;
-  machine.arguments = arguments;
-  portico::Session session(std::move(machine));
-  return mall::RunShopdoor(session);
+  int exitCode = 0;
+  std::string afterwords;
+  {
+    platform::RealClock clock;
+    platform::LocalConsole console(platform::OpenTerminalMirror(callerOnStdio ? 1 : -1));
+    platform::RealProcesses processes;
+    portico::Machine machine;
+    machine.clock = &clock;
+    machine.console = &console;
+    machine.processes = &processes;
+    machine.arguments = arguments;
+    portico::Session session(std::move(machine));
+    exitCode = mall::RunShopdoor(session, &afterwords);
+  }
+  // The local screen is gone now; what registration said stays on the sysop's terminal.
+  if (!afterwords.empty()) std::fputs(afterwords.c_str(), stdout);
+  return exitCode;
 }
