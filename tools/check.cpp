@@ -75,6 +75,19 @@ class Checker {
     if (!config) Report(name, config.failure().detail);
   }
 
+  // On this file system SHOP1.STR and shop1.str can both exist, while the programs take a name
+  // without regard to case: which of the two they open is chance.
+  void CheckCaseTwins(const std::vector<std::string>& sortedNames) {
+    for (size_t i = 0; i + 1 < sortedNames.size(); ++i) {
+      for (size_t j = i + 1; j < sortedNames.size(); ++j) {
+        if (platform::SameDosName(sortedNames[i], sortedNames[j])) {
+          Report(sortedNames[i], "also present as " + sortedNames[j] +
+                                     "; the mall opens only one of them");
+        }
+      }
+    }
+  }
+
   std::vector<MallProblem> TakeProblems() { return std::move(problems_); }
 
  private:
@@ -127,6 +140,7 @@ Result<std::vector<MallProblem>> CheckMall(const DosPath& directory) {
     if (!names) return names.failure();
     std::sort(names->begin(), names->end());
     for (const std::string& name : *names) (checker.*pass.check)(name);
+    checker.CheckCaseTwins(*names);
   }
   return checker.TakeProblems();
 }

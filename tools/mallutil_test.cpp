@@ -190,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::filesystem::rename(m + "/TEAHOUSE.INF", m + "/teahouse.inf");
                },
                ""},
+        Damage{"SameNameInTwoCases",
+               [](const std::string& m) {
+                 std::filesystem::copy_file(m + "/BYTEBARN.STR", m + "/ByteBarn.str");
+               },
+               "BYTEBARN.STR: also present as ByteBarn.str; the mall opens only one of them"},
         Damage{"RegistryOfSevenLines",
                [](const std::string& m) {
                  std::ofstream(m + "/BOOKNOOK.INF", std::ios::binary)
