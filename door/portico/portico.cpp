@@ -119,10 +119,14 @@ void ReadCommandTail(Session& session) {
   } else {
     state.irq = 0;
   }
-  // The configuration path keeps the case it was given in; names are matched without regard
-  // to case anyway.
-  state.configPath = session.machine.arguments.empty() ? "" : session.machine.arguments[0];
-  if (IsLocalTestSession(session) && Upper(state.configPath) == "LOCAL") state.configPath.clear();
+  // The configuration path keeps the case it was given in (names are matched without regard
+  // to case anyway): the tail up to its first blank.
+  std::string original;
+  for (const auto& argument : session.machine.arguments) {
+    if (!original.empty()) original.push_back(' ');
+    original += argument;
+  }
+  state.configPath = original.substr(0, original.find(' '));
 }
 
 void SetUpLocalTestSession(Session& session) {
@@ -248,8 +252,12 @@ std::string CommandTail(const Session& session) {
 bool IsLocalTestSession(const Session& session) {
   // LOCAL counts as a word of its own, so a configuration path such as /usr/local/... does not
   // turn every caller session into a local one.
-  for (const auto& argument : session.machine.arguments) {
-    if (Upper(argument) == "LOCAL") return true;
+  const std::string tail = CommandTail(session);
+  size_t begin = 0;
+  while (begin <= tail.size()) {
+    const size_t end = std::min(tail.find(' ', begin), tail.size());
+    if (tail.compare(begin, end - begin, "LOCAL") == 0) return true;
+    begin = end + 1;
   }
   return false;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,7 +68,7 @@ struct StartDoor : TestDoor {
 
 TEST(StartSession, LocalTestSessionWhereverLocalStands) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"LOCAL"}, {"missing.cfg", "local"}, {"missing.cfg", "/FD", "LOCAL"}}) {
+           {"LOCAL"}, {"missing.cfg", "local"}, {"missing.cfg", "/FD", "LOCAL"}, {"missing.cfg LOCAL"}}) {
     StartDoor door;
     door.Arguments(arguments);
     StartSession(door.session);
@@ -113,6 +117,7 @@ TEST(StartSession, CommandTailSwitches) {
       {{"door.cfg", "/FD", "/04"}, nullptr, 0, true},
       {{"04*door.cfg"}, nullptr, 4, false},
       {{"door.cfg"}, nullptr, 0, false},
+      {{"door.cfg /FD /07"}, nullptr, 0, true},  // the BBS may hand the tail over as one word
   };
   for (const Case& c : cases) {
     StartDoor door;
@@ -272,6 +277,32 @@ TEST(StartSession, FossilWithoutSignature) {
   EXPECT_TRUE(door.Ends([&] { StartSession(door.session); }));
   EXPECT_EQ(door.Row(10).substr(24, 30), "Fossil driver not initialized!");
   EXPECT_GE(door.clock.waitedMilliseconds(), 4900);
+}
+
+TEST(StartSession, Door32SysNamesItsOwnSocket) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  StartDoor door;
+  door.session.machine.port = nullptr;  // the real port the drop file names
+  door.Configure("door32.sys");
+  WriteFile(door.Path("door32.sys"), CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7",
+                                           "Kim Telnet", "kim", "20", "45", "1", "3"}));
+  door.Arguments({"door.cfg"});
+  StartSession(door.session);
+  ASSERT_NE(door.session.port(), nullptr);
+  EXPECT_EQ(door.session.port(), door.session.ownedPort.get());
+  EXPECT_EQ(door.session.caller.nodeNumber, 3);
+  PutText(door.session, "Hi ^Kim^", 15, 0, 0, 0, 2, 1, 0, 0, 0, 1);
+  char buffer[512];
+  const ssize_t got = read(ends[1], buffer, sizeof buffer);
+  ASSERT_GT(got, 0);
+  EXPECT_NE(std::string(buffer, static_cast<size_t>(got)).find("[1;31;40mKim"), std::string::npos);
+  close(ends[1]);  // the caller goes
+  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }));
+  EXPECT_EQ(door.Row(10).substr(19, 16), "Carrier lost ...");
+  EXPECT_EQ(door.ErrorLog(), "");
+  EXPECT_NE(fcntl(ends[0], F_GETFD), -1);  // the BBS's socket stays open for the BBS
+  close(ends[0]);
 }
 
 TEST(FatalError, ShowsTheTextAndLogsTheLine) {
