@@ -165,6 +165,21 @@ TEST_F(StoreDirectoryTest, BrowserStepsThroughTheStoresWithTheirEntryNumbers) {
   EXPECT_FALSE(run.scriptUsedUp);
 }
 
+TEST_F(StoreDirectoryTest, BrowserPassesAStoreRemovedSinceTheScan) {
+  AddStores(3);
+  RunOptions options;
+  options.beforeStep = [&](size_t step) {
+    if (step == 2) {
+      ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP2.STR")).ok());
+    }
+  };
+  DoorRun run(mall, {Enter(), Keys("B"), Keys("c\r"), Enter(), Keys("q\r"), Keys("Q")}, options);
+  ASSERT_EQ(run.snapshots.size(), 6u);
+  EXPECT_EQ(RowText(run.snapshots[3].screen, 3), "[ 2] This store has just closed.");
+  EXPECT_EQ(RowText(run.snapshots[4].screen, 3), "[ 3] Store Name: Shop Number 3");
+  EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+}
+
 TEST_F(StoreDirectoryTest, EmptyMallBrowserSaysSo) {
   DoorRun run(mall, {Enter(), Keys("B"), Enter(), Keys("Q")});
   ASSERT_EQ(run.snapshots.size(), 4u);
