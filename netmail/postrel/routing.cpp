@@ -110,6 +110,19 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
+  // The names of order files whose spooled copy an unsent message still attaches.
+  Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
+  if (!unsent) return unsent.failure();
+  std::set<std::string> waiting;
+  const std::string spoolMark = "/" + ComparableName(kSpoolFolder) + "/";
+  for (const std::string& subject : *unsent) {
+    std::string comparable = ComparableName(subject);
+    size_t mark = comparable.rfind(spoolMark);
+    size_t slash = comparable.rfind('/');
+    if (mark != std::string::npos && slash > mark + spoolMark.size()) {
+      waiting.insert(comparable.substr(slash + 1));
+    }
+  }
   const std::string own = site.OwnAddressText();
   for (const std::string& name : *found) {
     const std::string code = malldata::StoreCodeOfFileName(name);
@@ -125,6 +138,12 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
     }
     const std::string home = malldata::RoutingAddress(*registry);
     if (home == own) continue;  // the store lives here
+    // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
+    // second copy of this file replace the first there: the new orders wait for the next run.
+    if (waiting.count(ComparableName(name)) > 0) {
+      screen.Say(name + " waits: its earlier orders are not sent yet");
+      continue;
+    }
     malldata::NodeAddress homeAddress{registry->zone, registry->net, registry->node,
                                       registry->point};
     if (!NumericAddressOf(homeAddress)) {

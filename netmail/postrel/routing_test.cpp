@@ -80,10 +80,14 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
   std::string moved = config;
   moved.replace(moved.find(bbs.mall + "\r\n"), bbs.mall.size(), "C:\\MALL");
   WriteFile(bbs.MallFile("MAIL.CFG"), moved);
+  // New orders while the first copy waits: a tosser that copies attachments by name would let
+  // a second FAR1.ORD replace the first, so the new orders wait here for the next run.
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderC);
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_TRUE(Exists(spooled)) << "the mailer has not sent it yet";
   WriteFile(bbs.MallFile("MAIL.CFG"), config);
-  EXPECT_EQ(bbs.Messages().size(), 1u) << "an empty order file sends nothing";
+  EXPECT_EQ(bbs.Messages().size(), 1u);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
 
   // The tosser exports the message: copies the file, marks the message Sent.
   std::string messagePath = bbs.netmail + "/1.msg";
@@ -91,11 +95,11 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
   NetmailHeader header = *ParseHeader(bytes);
   header.attributes |= attribute::kSent;
   WriteFile(messagePath, SerializeHeader(header) + bytes.substr(kNetmailHeaderSize));
-  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderC);
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_FALSE(Exists(bbs.MallFile("SPOOL/1")));
   ASSERT_EQ(bbs.Messages().size(), 2u);
-  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "only the new order";
+  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "the waiting order alone";
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
 
   // A mailer that deletes the message and leaves the file.
   std::remove((bbs.netmail + "/2.msg").c_str());
