@@ -47,10 +47,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (arguments.empty()) {
-    PrintUsage(stderr);
-    return 2;
-  }
 
   // With the caller on standard input and output the terminal is the caller's, not the sysop's.
   const char* comm = std::getenv("STOREVIA_COMM");
@@ -72,5 +68,7 @@ int main(int argc, char** argv) {
   }
   // The local screen is gone now; what registration said stays on the sysop's terminal.
   if (!afterwords.empty()) std::fputs(afterwords.c_str(), stdout);
+  // Without a configuration file the door has shown its error screen; say how to run it.
+  if (arguments.empty()) PrintUsage(stderr);
   return exitCode;
 }
