@@ -105,12 +105,11 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
   return Status::Ok();
 }
 
-Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
-                  Problems& problems) {
-  screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
-  Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
-  if (!found) return found.failure();
-  // The names of order files whose spooled copy an unsent message still attaches.
+namespace {
+
+// The names (as ComparableName gives them) of the order files whose spooled copy an unsent
+// message still attaches.
+Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
   Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
   if (!unsent) return unsent.failure();
   std::set<std::string> waiting;
@@ -123,6 +122,59 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
       waiting.insert(comparable.substr(slash + 1));
     }
   }
+  return waiting;
+}
+
+// Sends the orders of `name` to `home`: they are copied into a new spool folder and the local file
+// emptied while its lock is held, so an order the door appends meanwhile waits and then starts the
+// new local file. The copy is synced before the message is written and the local file emptied
+// only after it, so a failure at any point sends orders twice at worst, never loses them.
+Status SpoolAndSend(const MallSite& site, const std::string& name,
+                    const malldata::NodeAddress& home, NetmailWriter& writer, Screen& screen) {
+  Result<platform::FileHandle> orders =
+      platform::OpenExisting(site.File(name), platform::Access::kReadWrite);
+  if (!orders) return orders.failure();
+  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*orders);
+  if (!lock) return lock.failure();
+  Result<int64_t> length = platform::FileLength(*orders);
+  if (!length) return length.failure();
+  if (*length == 0) return Status::Ok();
+  Result<std::string> bytes = platform::ReadAt(*orders, 0, static_cast<size_t>(*length));
+  if (!bytes) return bytes.failure();
+
+  Result<std::string> folder = NewSpoolFolder(site, writer.nextNumber());
+  if (!folder) return folder.failure();
+  auto abandon = [&](const Failure& failure) -> Status {
+    RemoveSpoolFolder(site, *folder);
+    return failure;
+  };
+  {
+    DosPath spooled(site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + name);
+    Result<platform::FileHandle> copy =
+        platform::CreateOrTruncate(spooled, malldata::kOrderFileMode);
+    if (!copy) return abandon(copy.failure());
+    if (Status written = platform::WriteAll(*copy, *bytes); !written) {
+      return abandon(written.failure());
+    }
+    if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
+  }
+  Result<int> number = writer.writeNetmail(home, SpoolName(*folder, name), kPostrelPid);
+  if (!number) return abandon(number.failure());
+  screen.Say("Writing NetMsg # " + std::to_string(*number));
+  screen.Say("Sending " + malldata::StoreCodeOfFileName(name) + ".ORD " +
+             malldata::AddressText(home));
+  return platform::Truncate(*orders, 0);
+}
+
+}  // namespace
+
+Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
+                  Problems& problems) {
+  screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
+  Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
+  if (!found) return found.failure();
+  Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
+  if (!waiting) return waiting.failure();
   const std::string own = site.OwnAddressText();
   for (const std::string& name : *found) {
     const std::string code = malldata::StoreCodeOfFileName(name);
@@ -130,60 +182,26 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
     const DosPath registryFile = site.File(malldata::RegistryFileName(code));
     if (!platform::FileExists(registryFile)) continue;  // a cart file or a stray order file
     Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(registryFile);
-    if (!registry) {
-      problems.push_back(registryFile.written() + ": " + registry.failure().detail +
+    malldata::NodeAddress home;
+    if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
+    if (!registry || !NumericAddressOf(home)) {
+      problems.push_back(registryFile.written() + ": " +
+                         (registry ? "the home address " + malldata::AddressText(home) +
+                                         " is not a network address"
+                                   : registry.failure().detail) +
                          "; the orders of " + name + " stay here");
-      screen.Say("Cannot read " + malldata::RegistryFileName(code) + "; " + name + " stays here");
+      screen.Say("Cannot route " + name + " by " + malldata::RegistryFileName(code) +
+                 "; it stays here");
       continue;
     }
-    const std::string home = malldata::RoutingAddress(*registry);
-    if (home == own) continue;  // the store lives here
+    if (malldata::AddressText(home) == own) continue;  // the store lives here
     // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
     // second copy of this file replace the first there: the new orders wait for the next run.
-    if (waiting.count(ComparableName(name)) > 0) {
+    if (waiting->count(ComparableName(name)) > 0) {
       screen.Say(name + " waits: its earlier orders are not sent yet");
       continue;
     }
-    malldata::NodeAddress homeAddress{registry->zone, registry->net, registry->node,
-                                      registry->point};
-    if (!NumericAddressOf(homeAddress)) {
-      problems.push_back(registryFile.written() + ": the home address " + home +
-                         " is not a network address; the orders of " + name + " stay here");
-      continue;
-    }
-
-    // The orders are copied into the spool and the local file emptied while the lock is held, so
-    // an order the door appends meanwhile waits and then starts the new local file.
-    Result<platform::FileHandle> orders =
-        platform::OpenExisting(site.File(name), platform::Access::kReadWrite);
-    if (!orders) return orders.failure();
-    Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*orders);
-    if (!lock) return lock.failure();
-    Result<int64_t> length = platform::FileLength(*orders);
-    if (!length) return length.failure();
-    if (*length == 0) continue;
-    Result<std::string> bytes = platform::ReadAt(*orders, 0, static_cast<size_t>(*length));
-    if (!bytes) return bytes.failure();
-
-    Result<std::string> folder = NewSpoolFolder(site, writer.nextNumber());
-    if (!folder) return folder.failure();
-    DosPath spooled(site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + name);
-    auto abandon = [&](const Failure& failure) -> Status {
-      RemoveSpoolFolder(site, *folder);
-      return failure;
-    };
-    {
-      Result<platform::FileHandle> copy = platform::CreateOrTruncate(spooled, malldata::kOrderFileMode);
-      if (!copy) return abandon(copy.failure());
-      if (Status written = platform::WriteAll(*copy, *bytes); !written) return abandon(written.failure());
-      if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
-    }
-    Result<int> number = writer.writeNetmail(homeAddress, SpoolName(*folder, name), kPostrelPid);
-    if (!number) return abandon(number.failure());
-    screen.Say("Writing NetMsg # " + std::to_string(*number));
-    screen.Say("Sending " + code + ".ORD " + home);
-    // Should this fail, the orders are both spooled and here: sent twice, never lost.
-    if (Status emptied = platform::Truncate(*orders, 0); !emptied) return emptied;
+    if (Status sent = SpoolAndSend(site, name, home, writer, screen); !sent) return sent;
   }
   return Status::Ok();
 }

@@ -107,6 +107,19 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
   EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
 }
 
+TEST_F(RoutingTest, AnOrderFileWhoseRegistryCannotRouteItStaysAndIsReported) {
+  WriteFile(bbs.MallFile("SHORT.INF"), "1\r\n374\r\n");
+  WriteFile(bbs.MallFile("SHORT.ORD"), kOrderA);
+  bbs.AddStore("BADADDR", Address("1", "99999", "16", "0"));
+  WriteFile(bbs.MallFile("BADADDR.ORD"), kOrderB);
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.errors.size(), 2u) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHORT.ORD")), kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("BADADDR.ORD")), kOrderB);
+  EXPECT_TRUE(bbs.Messages().empty());
+}
+
 TEST_F(RoutingTest, ReceivedOrdersAreAppendedWholeAfterTheLocalOnes) {
   bbs.AddStore("SHOP1", kHere);
   bbs.AddStore("SHOP2", kHere);
