@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string_view>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,64 +110,120 @@ class TelnetClient {
   bool ended_ = false;
 };
 
+// The BBS's side: a telnet connection on loopback, a DOOR32.SYS naming the accepted socket, the
+// configuration naming the drop file in DOS form, and the door started in the mall directory
+// with the socket inherited.
+class Door32Call {
+ public:
+  Door32Call() {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    clientFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(clientFd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    lineFd_ = accept(listener, nullptr, nullptr);  // without close-on-exec: the door inherits it
+    EXPECT_GE(lineFd_, 0);
+    close(listener);
+    caller_ = std::make_unique<TelnetClient>(clientFd_);
+    // The BBS writes a lower-case door32.sys; the configuration names it in DOS form.
+    bbs_.Write("bbs/temp1/door32.sys",
+               testing::CrLfLines({"2", std::to_string(lineFd_), "115200", "Mystic BBS 1.12", "7",
+                                   "Alice Example", "alice", "20", "45", "1", "2"}));
+    bbs_.Write("mall/shop.cfg",
+               testing::CrLfLines({"C:\\BBS\\TEMP1\\DOOR32.SYS", "The Test BBS", "Jane", "Sysop"}));
+  }
+  ~Door32Call() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (lineFd_ >= 0) close(lineFd_);
+  }
+
+  void Start(const char* door) {
+    std::string mall = bbs_.root() + "/mall";
+    std::vector<char*> argv = {const_cast<char*>(door), const_cast<char*>("shop.cfg"), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, mall.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&pid_, door, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(lineFd_);  // the door has its own copy now
+    lineFd_ = -1;
+  }
+
+  // The door's exit code once it has ended by itself within a few seconds; -1 otherwise.
+  int ExitCode() {
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(50000);
+    }
+    return -1;
+  }
+
+  TelnetClient& caller() { return *caller_; }
+  testing::BbsDirectory& bbs() { return bbs_; }
+
+ private:
+  testing::BbsDirectory bbs_;
+  int clientFd_ = -1;
+  int lineFd_ = -1;
+  pid_t pid_ = 0;
+  std::unique_ptr<TelnetClient> caller_;
+};
+
 TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
-  const char* door = std::getenv("PORTICO_DOOR32DOOR");
-  ASSERT_NE(door, nullptr) << "PORTICO_DOOR32DOOR names the test door";
-  testing::BbsDirectory bbs;
-
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  int line = accept(listener, nullptr, nullptr);  // inherited by the door
-  ASSERT_GE(line, 0);
-  close(listener);
-  TelnetClient caller(client);
-
-  // The BBS writes a lower-case door32.sys; the configuration names it in DOS form.
-  std::string handle = std::to_string(line);
-  bbs.Write("bbs/temp1/door32.sys",
-            testing::CrLfLines({"2", handle, "115200", "Mystic BBS 1.12", "7", "Alice Example",
-                                "alice", "20", "45", "1", "2"}));
-  bbs.Write("mall/shop.cfg", testing::CrLfLines({"C:\\BBS\\TEMP1\\DOOR32.SYS", "The Test BBS", "Jane", "Sysop"}));
-
-  std::string config = bbs.root() + "/mall/shop.cfg";
-  std::vector<char*> argv = {const_cast<char*>(door), config.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, door, nullptr, nullptr, argv.data(), environ), 0);
-  close(line);
+  Door32Call call;
+  call.Start(PORTICO_DOOR32DOOR);
+  TelnetClient& caller = call.caller();
 
   EXPECT_TRUE(caller.WaitFor("Your word? ")) << caller.text();
   EXPECT_NE(caller.text().find("Hello Alice Example on node 2"), std::string::npos) << caller.text();
   // The door offered to echo and to suppress go-ahead, as a telnet server does.
   EXPECT_NE(std::find(caller.offers().begin(), caller.offers().end(), std::make_pair(kWill, uint8_t{1})),
             caller.offers().end());
-  // A telnet client ends the line with CR NUL.
+  // A telnet client ends the line with CR NUL; the door echoes what is typed.
   caller.Send(std::string("mall\r\0", 6));
   EXPECT_TRUE(caller.WaitFor("You said mall")) << caller.text();
+  EXPECT_NE(caller.text().find("\x1b[1;33;44mm"), std::string::npos);
   EXPECT_TRUE(caller.WaitFor("Thank you for using")) << caller.text();
+  EXPECT_TRUE(caller.WaitFor("Please wait while")) << caller.text();
   EXPECT_TRUE(caller.WaitForEnd());
-  RecordProperty("received", caller.text());
-
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the door did not end";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(call.ExitCode(), 0);
   // The drop file is read only: the door left it as the BBS wrote it.
-  EXPECT_EQ(bbs.Read("bbs/temp1/door32.sys").substr(0, 2), "2\r");
-  EXPECT_EQ(bbs.Names("bbs/temp1"), std::vector<std::string>{"door32.sys"});
+  EXPECT_EQ(call.bbs().Names("bbs/temp1"), std::vector<std::string>{"door32.sys"});
+  EXPECT_EQ(call.bbs().Read("bbs/temp1/door32.sys").substr(0, 3), "2\r\n");
+}
+
+TEST(Door32SessionTest, TelnetCallerVisitsTheMallAndQuits) {
+  if (std::string_view(PORTICO_SHOPDOOR).empty()) GTEST_SKIP() << "shopdoor is not part of this build";
+  Door32Call call;
+  call.Start(PORTICO_SHOPDOOR);
+  TelnetClient& caller = call.caller();
+
+  // The door asks where the cursor is to learn whether the caller has ANSI; the client answers.
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << caller.text();
+  caller.Send("\x1b[1;1R");
+  ASSERT_TRUE(caller.WaitFor("InterBBS Shopping Center")) << caller.text();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("uit Back to BBS")) << caller.text();
+  caller.Send("q");
+  EXPECT_TRUE(caller.WaitFor("Thank you for using")) << caller.text();
+  EXPECT_TRUE(caller.WaitFor("The Test BBS")) << caller.text();
+  EXPECT_TRUE(caller.WaitForEnd());
+  EXPECT_EQ(call.ExitCode(), 0);
+  EXPECT_EQ(call.bbs().Names("bbs/temp1"), std::vector<std::string>{"door32.sys"});
 }
 
 }  // namespace

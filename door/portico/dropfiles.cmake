@@ -49,13 +49,23 @@ if(STOREVIA_FUZZ)
   endforeach()
 endif()
 
-# A caller session from a DOOR32.SYS naming a telnet socket, run against the smallest door.
+# A caller session from a DOOR32.SYS naming a telnet socket, run against the smallest door and,
+# when the mall door is part of the build, against shopdoor.
 if(EXISTS ${PORTICO_DROPFILES_DIR}/portico.cpp)
   add_executable(portico_door32door ${PORTICO_DROPFILES_DIR}/door32door.cpp)
   target_link_libraries(portico_door32door PRIVATE portico)
   add_executable(portico_door32_test ${PORTICO_DROPFILES_DIR}/door32_test.cpp)
   target_link_libraries(portico_door32_test PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_definitions(portico_door32_test PRIVATE
+    PORTICO_DOOR32DOOR="$<TARGET_FILE:portico_door32door>"
+    PORTICO_SHOPDOOR="$<$<TARGET_EXISTS:shopdoor>:$<TARGET_FILE:shopdoor>>")
   add_dependencies(portico_door32_test portico_door32door)
-  gtest_discover_tests(portico_door32_test DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "PORTICO_DOOR32DOOR=$<TARGET_FILE:portico_door32door>")
+  gtest_discover_tests(portico_door32_test DISCOVERY_TIMEOUT 60)
+  # shopdoor is defined later in the build (door/mall); depend on it once every folder is read.
+  function(portico_door32_test_needs_shopdoor)
+    if(TARGET shopdoor)
+      add_dependencies(portico_door32_test shopdoor)
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL portico_door32_test_needs_shopdoor)
 endif()
