@@ -33,6 +33,9 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
   StoreTable table;
   for (std::string& name : *names) {
     if (!name.empty() && name[0] == '.') continue;  // hidden
+    // A name with a path separator or a drive colon would be read as a path to another place
+    // when the store's other files are named after it; no DOS name holds one.
+    if (name.find_first_of("\\/:") != std::string::npos) continue;
     table.entries.push_back(std::move(name));
   }
   std::sort(table.entries.begin(), table.entries.end(),

@@ -19,6 +19,8 @@ TEST(FindStores, EveryStoreFileByNameWithoutRegardToCaseAndNoFixedLimit) {
   mall.Write(".HIDDEN.STR", "x");
   mall.Write("ALPHA.DPT", "x");
   mall.Write("STR", "x");
+  mall.Write("..\\..\\UP.STR", "x");
+  mall.Write("C:UP.STR", "x");
   std::filesystem::create_directory(mall.File("DIR.STR"));
   auto table = FindStores(platform::DosPath(mall.path()));
   ASSERT_TRUE(table.ok());
