@@ -71,8 +71,9 @@ class CursesTextScreen : public TextScreen {
       if (got == ERR) return "";
       if (got == KEY_CODE_YES) {
         if (wch == KEY_MOUSE) {
+          // The widget sees the pointer move or the press before any key typed after it.
           ReadMouse();
-          continue;
+          return "";
         }
         if (wch == KEY_RESIZE) {
           shadow_.assign(shadow_.size(), Cell{0, 0xFF});

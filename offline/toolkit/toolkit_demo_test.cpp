@@ -37,7 +37,8 @@ void SleepMs(int ms) { poll(nullptr, 0, ms); }
 
 class Tmux {
  public:
-  Tmux() : socket_("storevia-toolkit-" + std::to_string(getpid())) {
+  // A socket of its own for every server, so one shutting down never meets the next one.
+  Tmux() : socket_("storevia-toolkit-" + std::to_string(getpid()) + "-" + std::to_string(++servers)) {
     char pattern[] = "toolkit-demo-XXXXXX";
     std::string dir = TempDir() + "/" + pattern;
     dir_ = mkdtemp(dir.data()) ? dir : TempDir();
@@ -120,18 +121,26 @@ class Tmux {
     keys.insert(keys.begin(), {"send-keys", "-t", "demo"});
     Run(keys);
   }
+  // The pointer moved, no button down, to a 1-based screen cell, and Enter typed right after it
+  // (both in one write, so the program reads them together).
+  void PointToThenEnter(int row, int col) {
+    Run({"send-keys", "-t", "demo", "-H", "1b", "5b", "4d", Hex(67), Hex(32 + col), Hex(32 + row), "0d"});
+  }
   // A left button press and release at a 1-based screen cell, as the terminal reports them.
   void Click(int row, int col) {
-    auto hex = [](int value) {
-      char text[3];
-      std::snprintf(text, sizeof text, "%02x", value);
-      return std::string(text);
-    };
-    Run({"send-keys", "-t", "demo", "-H", "1b", "5b", "4d", hex(32), hex(32 + col), hex(32 + row), "1b", "5b", "4d",
-         hex(35), hex(32 + col), hex(32 + row)});
+    Run({"send-keys", "-t", "demo", "-H", "1b", "5b", "4d", Hex(32), Hex(32 + col), Hex(32 + row), "1b", "5b", "4d",
+         Hex(35), Hex(32 + col), Hex(32 + row)});
   }
 
  private:
+  static inline int servers = 0;
+
+  static std::string Hex(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", value);
+    return text;
+  }
+
   platform::RealProcesses processes_;
   std::string socket_;
   std::string dir_;
@@ -150,8 +159,10 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
   ASSERT_TRUE(tmux.WaitFor({"PRODUCTS", "\u2550 \u25B2 \u2550 \u25BC \u2550", " Product 10 "}));
   tmux.Keys({"End"});
   ASSERT_TRUE(tmux.WaitFor({" Product 40 "}));
-  tmux.Keys({"Home", "Down", "Enter"});
-  ASSERT_TRUE(tmux.WaitFor({"POPLIST chose 2", "MAIN MENU", "  Order History"}));
+  tmux.Keys({"Home"});
+  ASSERT_TRUE(tmux.WaitFor({" Product 01 "}));
+  tmux.PointToThenEnter(10, 40);  // the list has its items from row 8: the pointer comes to item 3
+  ASSERT_TRUE(tmux.WaitFor({"POPLIST chose 3", "MAIN MENU", "  Order History"}));
   tmux.Click(13, 60);  // "  Store Maintenance": POPMENU at 8:55 has its items from row 11
   ASSERT_TRUE(tmux.WaitFor({"POPMENU chose 3", "GENERAL", "QUIT to Main Menu"}));
   tmux.Keys({"Right"});
