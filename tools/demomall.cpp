@@ -353,7 +353,8 @@ Status WriteNetworkFiles(const std::string& dir) {
   std::error_code error;
   const std::string mall = std::filesystem::absolute(dir, error).lexically_normal().string();
   if (error) return Failure{platform::failure::kPathNotFound, dir + ": " + error.message()};
-  const std::string trimmed = mall.size() > 1 && mall.ends_with('/') ? mall.substr(0, mall.size() - 1) : mall;
+  const std::string trimmed =
+      mall.size() > 1 && mall.ends_with('/') ? mall.substr(0, mall.size() - 1) : mall;
   const std::string netmail = trimmed + "/netmail";
   const std::string inbound = trimmed + "/inbound";
   for (const std::string& folder : {netmail, inbound}) {

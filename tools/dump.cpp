@@ -187,7 +187,9 @@ Result<Json> DumpStoreOrders(const DosPath& path) {
   Json out = {{"orders", std::move(list)}};
   // The orders run from the first order start line to the end; text before it belongs to no
   // order, but it is in the file, so it is shown too.
-  if (inOrders < text->size()) out["textBeforeFirstOrder"] = Text(text->substr(0, text->size() - inOrders));
+  if (inOrders < text->size()) {
+    out["textBeforeFirstOrder"] = Text(text->substr(0, text->size() - inOrders));
+  }
   return out;
 }
 

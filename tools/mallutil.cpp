@@ -38,7 +38,8 @@ void Usage(std::FILE* out) {
 
 int Demo(const std::string& directory) {
   const char* setting = std::getenv("STOREVIA_DEMO_DIR");
-  const std::string demoFiles = setting != nullptr && *setting != '\0' ? setting : STOREVIA_DEMO_DIR;
+  const std::string demoFiles =
+      setting != nullptr && *setting != '\0' ? setting : STOREVIA_DEMO_DIR;
   if (std::optional<std::string> problem = malldata::ScrambleKeyProblem()) {
     std::fprintf(stderr, "mallutil: %s; the registry files get the default key\n",
                  problem->c_str());

@@ -113,7 +113,8 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
       unlimited += p->inventory == malldata::kUnlimitedInventory;
       outOfStock += p->inventory == 0;
     }
-    platform::Result<std::string> home = malldata::ReadRoutingAddress(InMall(malldata::RegistryFileName(code)));
+    platform::Result<std::string> home =
+        malldata::ReadRoutingAddress(InMall(malldata::RegistryFileName(code)));
     ASSERT_TRUE(home.ok());
     foreignHomes += *home != malldata::AddressText(config->address);
   }
@@ -122,7 +123,8 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
   EXPECT_GE(outOfStock, 1);
   EXPECT_EQ(foreignHomes, 1);
   // Orders to the store of another BBS go to a BBS of the node list.
-  platform::Result<std::vector<malldata::NodeAddress>> nodes = malldata::ReadNodeList(InMall("node.dat"));
+  platform::Result<std::vector<malldata::NodeAddress>> nodes =
+      malldata::ReadNodeList(InMall("node.dat"));
   ASSERT_TRUE(nodes.ok());
   EXPECT_GE(nodes->size(), 1u);
 
@@ -176,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedMallTest,
     ::testing::Values(
         Damage{"ShortStoreFile",
-               [](const std::string& m) { std::filesystem::resize_file(m + "/BOOKNOOK.STR", 1000); },
+               [](const std::string& m) {
+                 std::filesystem::resize_file(m + "/BOOKNOOK.STR", 1000);
+               },
                "BOOKNOOK.STR: store file is 1000 bytes, shorter than one 1254-byte record"},
         Damage{"ProductFileOfBrokenLength",
                [](const std::string& m) { Append(m + "/BYTEBARN.DPT", std::string(10, 'x')); },
