@@ -155,6 +155,7 @@ struct HostileCase {
   const char* what;
   std::vector<ArchiveEntry> entries;
   bool zip = true;
+  bool hugeEntry = false;  // adds a product file larger than postrel reads
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
@@ -167,7 +168,9 @@ TEST_P(HostileArchiveTest, WritesNothingAndIsKeptInQuarantine) {
   bbs.AddStore("SHOP1", kHere);
   std::string archive = bbs.inbound + "/66666666.ILL";
   if (c.zip) {
-    ASSERT_TRUE(WriteArchive(archive, c.entries));
+    std::vector<ArchiveEntry> entries = c.entries;
+    if (c.hugeEntry) entries.push_back({"SHOP1.DPT", "", std::string(kMaxEntryBytes + 1, '\0')});
+    ASSERT_TRUE(WriteArchive(archive, entries));
   } else {
     WriteFile(archive, "MZ this is no zip");
   }
@@ -208,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"SEENBY.DAT", "", malldata::SeenByText(Address("9", "9", "9", "0"))},
                      {"SHOP1.STR", "", "taken over"}}},
         HostileCase{"no_seen_by", {{"SHOP1.STR", "", "taken over"}}},
-        HostileCase{"not_a_zip", {}, false}),
+        HostileCase{"not_a_zip", {}, false},
+        HostileCase{"huge_entry", {{"SEENBY.DAT", "", kNorthSeenBy}}, true, true}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
