@@ -1,6 +1,6 @@
 // Timings of a real door process on a pty caller: the CPU time of a door idle at a prompt, the
-// time from a key arriving on the port to its echo leaving, and the time from start to the
-// first byte on the port.
+// time from a key arriving on the port to its echo leaving, the time from start to the first
+// byte on the port, and the time from a hang-up to the end of the door.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,6 +131,30 @@ void BM_StartToFirstByte(benchmark::State& state) {
   state.counters["max_us"] = Percentile(startups, 1.0);
 }
 BENCHMARK(BM_StartToFirstByte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HangUpToExit(benchmark::State& state) {
+  std::vector<double> endings;
+  for (auto _ : state) {
+    for (int run = 0; run < 10; ++run) {
+      RunningDoor door;
+      if (!door.ready) {
+        state.SkipWithError("the door did not reach its prompt");
+        return;
+      }
+      const auto hungUp = Clock::now();
+      door.caller.HangUp();
+      if (door.caller.WaitForExit(5000) != 0) {
+        state.SkipWithError("the door did not end cleanly");
+        return;
+      }
+      endings.push_back(Microseconds(Clock::now() - hungUp));
+    }
+  }
+  state.counters["runs"] = static_cast<double>(endings.size());
+  state.counters["median_us"] = Median(endings);
+  state.counters["max_us"] = Percentile(endings, 1.0);
+}
+BENCHMARK(BM_HangUpToExit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace portico
