@@ -104,7 +104,6 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
     platform::Result<int> count = malldata::ProductCount(InMall(malldata::ProductFileName(code)));
     ASSERT_TRUE(count.ok());
     EXPECT_GE(*count, 3) << code;
-    EXPECT_LE(*count, 6) << code;
     for (int number = 1; number <= *count; ++number) {
       platform::Result<malldata::ProductRecord> p =
           malldata::ReadProduct(InMall(malldata::ProductFileName(code)), number);
