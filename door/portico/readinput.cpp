@@ -37,6 +37,25 @@ void WaitForInput(Session& session) {
   session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
 }
 
+// Echoes typed text: to both sides, or masked on the local screen.
+void Echo(Session& session, const std::string& text, int fg, int bg) {
+  auto& state = session.state;
+  const int row = state.cursorRow;
+  const int col = state.cursorCol;
+  const bool display = state.localDisplay;
+  if (state.maskLocalEcho) state.localDisplay = false;
+  state.suppressMarkup = true;
+  PutText(session, text, fg, bg, 0, 0, 0, 0, 0, 0, 0, 0);
+  state.localDisplay = display;
+  if (state.maskLocalEcho && display) {
+    auto& console = session.console();
+    console.MoveCursor(row, col);
+    console.SetAttribute(platform::MakeAttr(fg, bg));
+    console.Write(std::string(text.size(), '*'));
+    console.SetAttribute(platform::MakeAttr(7, 0));
+  }
+}
+
 }  // namespace
 
 void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
@@ -95,10 +114,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
       PutText(session, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // refused: the bell only
       return false;
     }
-    if (echo == 1) {
-      state.suppressMarkup = true;
-      PutText(session, std::string(1, ch), echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
-    }
+    if (echo == 1) Echo(session, std::string(1, ch), echoFg, echoBg);
     state.lastInput.push_back(ch);
     const size_t blank = state.lastInput.rfind(' ');
     if (state.cursorCol > 79 && blank != std::string::npos) {
@@ -109,10 +125,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
         PutText(session, std::string(moved.size(), ' '), echoFg, echoBg, 0, 0, 0, from, 0, 0, 0, 0);
       }
       NewLines(session, 1);
-      if (!moved.empty()) {
-        state.suppressMarkup = true;
-        PutText(session, moved, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
-      }
+      if (!moved.empty()) Echo(session, moved, echoFg, echoBg);
       state.lastInput = moved;
     }
     return maxLen > 0 && autoReturn == 1 && totalLength() >= static_cast<size_t>(maxLen);

@@ -185,6 +185,18 @@ TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {
   EXPECT_FALSE(door.port.isOpen());
 }
 
+TEST(ReadInput, MaskedEchoHidesTheFieldLocallyOnly) {
+  TestDoor door;
+  door.session.state.maskLocalEcho = true;
+  door.port.QueueInput("4111\r");
+  ReadInput(door.session, 20, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+  EXPECT_EQ(door.session.state.lastInput, "4111");
+  EXPECT_EQ(door.Row(22).substr(1, 5), "**** ");
+  EXPECT_EQ(door.console.cells().At(22, 2).attr, platform::MakeAttr(14, 1));
+  const std::string sent = door.port.sent();
+  EXPECT_NE(sent.find("\x1b[22;2f\x1b[1;33;44m4\x1b[0m\x1b[22;3f\x1b[1;33;44m1"), std::string::npos);
+}
+
 TEST(ReadInput, FossilStarIsNothing) {
   TestDoor door;
   door.session.state.fossilMode = true;
