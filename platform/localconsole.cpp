@@ -13,6 +13,9 @@ constexpr char kEsc = 27;
 constexpr int kCols = 80;
 // Longest escape sequence kept; anything longer is not one the console knows and is dropped.
 constexpr size_t kMaxSequence = 32;
+// A cursor move never goes further than the screen is wide, so a huge count (from text the door
+// shows, a store description from another BBS among it) cannot overflow the arithmetic.
+constexpr int kMaxMoveCount = 255;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
 constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -72,12 +75,7 @@ void LocalConsole::FeedEscape(unsigned char ch) {
       pending_.push_back('[');
       return;
     }
-    pending_.clear();
-    if (ch == kEsc) {
-      pending_.push_back(kEsc);
-    } else {
-      PutChar(ch);
-    }
+    AbandonEscape(ch);
     return;
   }
   if (ch >= 0x40 && ch <= 0x7E) {
@@ -90,6 +88,11 @@ void LocalConsole::FeedEscape(unsigned char ch) {
     pending_.push_back(static_cast<char>(ch));
     return;
   }
+  AbandonEscape(ch);
+}
+
+// Drops the sequence in progress; `ch` starts a new one or is shown.
+void LocalConsole::AbandonEscape(unsigned char ch) {
   pending_.clear();
   if (ch == kEsc) {
     pending_.push_back(kEsc);
@@ -160,7 +163,7 @@ void LocalConsole::RunCsi(char final, std::string_view params) {
   if (!params.empty() && (params.front() == '=' || params.front() == '>')) return;
   const std::vector<int> values = ParseParams(params);
   const int bottom = WindowBottom();
-  const int count = std::max(1, ParamOr(values, 0, 1));
+  const int count = std::clamp(ParamOr(values, 0, 1), 1, kMaxMoveCount);
   switch (final) {
     case 'H':
     case 'f':

@@ -85,6 +85,7 @@ class LocalConsole {
   void ApplySgr(std::string_view params);
   void RunCsi(char final, std::string_view params);
   void FeedEscape(unsigned char ch);
+  void AbandonEscape(unsigned char ch);
 
   CellBuffer cells_{25, 80};
   std::unique_ptr<TerminalMirror> mirror_;
