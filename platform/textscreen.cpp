@@ -137,9 +137,28 @@ void TestTextScreen::PushMousePress(int row, int col, MouseButton button) {
 
 void TestTextScreen::PushSnapshot() { script_.push_back(Event{Event::kSnapshot, ""}); }
 
+void TestTextScreen::PushPause(int milliseconds) {
+  Event pause{Event::kPause, ""};
+  pause.row = milliseconds;
+  script_.push_back(pause);
+}
+
 std::string TestTextScreen::InKey() {
-  if (script_.empty()) return "";
+  if (!script_.empty() && script_.front().kind == Event::kPause) {
+    if (pauseEnd_ < 0) pauseEnd_ = waitedMs_ + script_.front().row;
+    if (waitedMs_ >= pauseEnd_) {
+      script_.pop_front();
+      pauseEnd_ = -1;
+    }
+  }
+  if (script_.empty() || script_.front().kind == Event::kPause) {
+    if (++emptyPolls_ > spinLimit) {
+      throw std::logic_error("TestTextScreen: the widget polls again and again without waiting");
+    }
+    return "";
+  }
   idleWaits_ = 0;
+  emptyPolls_ = 0;
   Event event = std::move(script_.front());
   script_.pop_front();
   if (event.kind == Event::kKey) return event.key;
@@ -158,6 +177,10 @@ void TestTextScreen::WaitForInput(int milliseconds) {
   if (script_.empty() && ++idleWaits_ > idleLimit) {
     throw std::logic_error("TestTextScreen: the widget is still waiting but the script is over");
   }
+  emptyPolls_ = 0;
+  ++waitCount_;
+  longestWait_ = std::max(longestWait_, milliseconds);
+  waitedMs_ += std::max(1, milliseconds);
   clock().Wait({}, milliseconds);
 }
 

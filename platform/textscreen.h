@@ -146,6 +146,8 @@ class TestTextScreen : public TextScreen {
   void PushText(std::string_view characters);  // one key per character
   void PushMouseMove(int row, int col);
   void PushMousePress(int row, int col, MouseButton button = MouseButton::kLeft);
+  // Nothing arrives until the waits have moved the clock on by `milliseconds`.
+  void PushPause(int milliseconds);
   // Keeps a copy of the cells when the script gets there, to look at a widget while it waits.
   void PushSnapshot();
   const std::vector<CellBuffer>& snapshots() const { return snapshots_; }
@@ -154,8 +156,11 @@ class TestTextScreen : public TextScreen {
 
   std::string InKey() override;
   // Moves the test clock on by the wait. A widget that keeps waiting after its script ran out
-  // (a test that forgot its last key) ends with std::logic_error instead of hanging.
+  // (a test that forgot its last key) ends with std::logic_error instead of hanging, and so
+  // does one that polls again and again without waiting (a spinning loop).
   void WaitForInput(int milliseconds) override;
+  int waitCount() const { return waitCount_; }
+  int longestWait() const { return longestWait_; }
   void Tone(int hertz, int ticks) override;
   void WriteText(int row, int col, std::string_view text, uint8_t attr) override;
 
@@ -181,10 +186,11 @@ class TestTextScreen : public TextScreen {
   void ClearWrites() { writes_.clear(); }
 
   int idleLimit = 100000;  // waits in a row with an empty script before the screen gives up
+  int spinLimit = 1000;    // polls in a row without a wait that find nothing
 
  private:
   struct Event {
-    enum Kind { kKey, kMove, kPress, kSnapshot } kind;
+    enum Kind { kKey, kMove, kPress, kSnapshot, kPause } kind;
     std::string key;
     int row = 0;
     int col = 0;
@@ -196,6 +202,11 @@ class TestTextScreen : public TextScreen {
   std::vector<Write> writes_;
   bool recording_ = false;
   int idleWaits_ = 0;
+  int emptyPolls_ = 0;
+  int waitCount_ = 0;
+  int longestWait_ = 0;
+  int64_t waitedMs_ = 0;
+  int64_t pauseEnd_ = -1;
 };
 
 // Opens the real terminal as an 80 x 25 screen. Returns nothing, with `error` saying why, when

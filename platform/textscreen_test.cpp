@@ -96,6 +96,21 @@ TEST_F(TextScreenTest, WaitsMoveTheClockAndAWidgetLeftWaitingIsStopped) {
   EXPECT_NEAR(screen.TimeOfDay() - before, 0.55, 1e-6);
   screen.Tone(1000, 2);
   EXPECT_EQ(clock.waitedMilliseconds(), 550 + 110);
+  TestTextScreen spinning(clock);
+  spinning.spinLimit = 5;
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 10; ++i) spinning.InKey();
+      },
+      std::logic_error);
+  TestTextScreen pausing(clock);
+  pausing.PushPause(100);
+  pausing.PushKey("k");
+  EXPECT_EQ(pausing.InKey(), "");
+  pausing.WaitForInput(60);
+  EXPECT_EQ(pausing.InKey(), "");
+  pausing.WaitForInput(60);
+  EXPECT_EQ(pausing.InKey(), "k");
   screen.idleLimit = 3;
   EXPECT_THROW(
       {

@@ -119,5 +119,14 @@ TEST_F(MakewindTest, NoShadowLeftOfColumnFour) {
   }
 }
 
+TEST_F(MakewindTest, InsideOutWindowsNeitherHangNorStrayOffTheScreen) {
+  const int boxes[][4] = {{10, 30, 5, 20}, {5, 30, 10, 20}, {10, 20, 5, 30}, {-5, -9, 40, 120}, {12, 40, 12, 40}};
+  for (const auto& b : boxes) {
+    Draw(b[0], b[1], b[2], b[3], 2, "title", 1, 1);
+    EXPECT_EQ(explode_, 0);
+    EXPECT_EQ(status_, 0);
+  }
+}
+
 }  // namespace
 }  // namespace toolkit
