@@ -81,8 +81,13 @@ void DescriptorCommPort::Receive(const uint8_t* bytes, size_t count) {
 
 void DescriptorCommPort::Fill() {
   if (!open_ || hungUp_ || inFd_ < 0) return;
+  // Bytes already read go once they are half the buffer, so a caller sending faster than the
+  // door reads cannot grow it without end.
   if (readPos_ == received_.size()) {
     received_.clear();
+    readPos_ = 0;
+  } else if (readPos_ >= received_.size() - readPos_) {
+    received_.erase(0, readPos_);
     readPos_ = 0;
   }
   while (received_.size() - readPos_ < kReceiveLimit) {
@@ -215,6 +220,15 @@ uint16_t SerialCommPort::Open(const CommOpenRequest& request) {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &settings) != 0) {
+    close(fd);
+    savedValid_ = false;
+    return kOpenFailed;
+  }
+  // Opened without waiting for carrier; from here on the line is an ordinary blocking
+  // descriptor, as a transfer program started on it expects (reads look with poll() first).
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    tcsetattr(fd, TCSANOW, &saved_);
     close(fd);
     savedValid_ = false;
     return kOpenFailed;

@@ -70,7 +70,9 @@ class DescriptorCommPort : public CommPort {
 // A serial tty: port N is STOREVIA_COM<N>, or /dev/ttyS<N-1>. Opened raw with the speed and data
 // format the BBS left, RTS/CTS and XON/XOFF handshaking; carrier from the modem lines where the
 // device has them (the carrier detect line), from hang-up otherwise (a pty, a USB adapter
-// without them). The line settings are put back on Close.
+// without them). The descriptor is left blocking, for the transfer programs that inherit it; a
+// send waits in write() while the line is held up and ends when the line hangs up. The line
+// settings are put back on Close.
 class SerialCommPort : public DescriptorCommPort {
  public:
   // `device` overrides the port-number rule (empty: use it).

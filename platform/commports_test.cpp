@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -164,6 +165,8 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
   EXPECT_EQ(settings.c_iflag & ICRNL, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
   EXPECT_EQ(settings.c_cflag & HUPCL, 0u);
+  // A transfer program started on the line gets a normal blocking descriptor.
+  EXPECT_EQ(fcntl(port.LineFd(), F_GETFL) & O_NONBLOCK, 0);
 
   port.Send("hello\r\n\xC9\xCD");
   EXPECT_EQ(ReadAvailable(master_), "hello\r\n\xC9\xCD");
@@ -242,6 +245,39 @@ TEST(StdioPort, PipesBothWaysAndEndOfInputIsHangUp) {
   }
   close(toDoor[0]);
   close(fromDoor[1]);
+}
+
+// A stdio port that shows how much its receive buffer holds.
+class MeasuredStdioPort : public StdioCommPort {
+ public:
+  using StdioCommPort::StdioCommPort;
+  size_t buffered() const { return received_.size(); }
+};
+
+TEST(StdioPort, ACallerSendingFasterThanTheDoorReadsCannotGrowTheBuffer) {
+  int toDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(devNull, 0);
+  {
+    MeasuredStdioPort port(toDoor[0], devNull);
+    ASSERT_EQ(port.Open({}), 0);
+    const std::string chunk(4096, 'k');
+    for (int i = 0; i < 15; ++i) WriteAll(toDoor[1], chunk);
+    ASSERT_TRUE(port.ReadChar());
+    // Each round more arrives than is read, and the door never catches up.
+    size_t largest = 0;
+    for (int round = 0; round < 200; ++round) {
+      WriteAll(toDoor[1], chunk);
+      EXPECT_TRUE(port.CarrierPresent());
+      for (int i = 0; i < 4000; ++i) ASSERT_TRUE(port.ReadChar());
+      largest = std::max(largest, port.buffered());
+    }
+    EXPECT_LT(largest, 256u * 1024);  // 800 KB went through
+  }
+  close(toDoor[0]);
+  close(toDoor[1]);
+  close(devNull);
 }
 
 TEST(StdioPort, TerminalOnStdinIsRawWhileOpenAndRestoredOnClose) {
