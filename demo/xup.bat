@@ -38,4 +38,20 @@ if [ -z "$received" ] || [ ! -s "$received" ]; then
   echo "xup.bat: nothing was received; '$file' is unchanged" >&2
   exit 1
 fi
+# XMODEM pads the last 128-byte block with ^Z. Store and product files are whole records, so
+# padding past the last whole record is taken off again (also when the door receives them under
+# a temporary name such as SHOP1.DPT.123.1~); any other file is kept as it came.
+case $(printf '%s' "$file" | tr '[:lower:]' '[:upper:]') in
+  *.STR|*.STR.*) record=1254 ;;
+  *.DPT|*.DPT.*) record=513 ;;
+  *) record= ;;
+esac
+if [ -n "$record" ]; then
+  size=$(wc -c < "$received")
+  extra=$((size % record))
+  if [ "$size" -gt "$extra" ] && [ "$extra" -gt 0 ] && [ "$extra" -lt 128 ] &&
+     [ "$(tail -c "$extra" "$received" | tr -d '\032' | wc -c)" -eq 0 ]; then
+    truncate -s $((size - extra)) -- "$received"
+  fi
+fi
 mv -f -- "$received" "$file"

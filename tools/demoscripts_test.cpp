@@ -132,6 +132,32 @@ TEST_P(ProtocolTest, NamesOutsideTheMallDirectoryAreRefused) {
   EXPECT_TRUE(Names("mall").empty());
 }
 
+TEST_F(DemoScriptsTest, XmodemPaddingIsTakenOffStoreAndProductFiles) {
+  struct Case {
+    std::string name;  // as the door names the upload
+    size_t length;     // as sent
+    size_t kept;       // as stored
+  };
+  // Other names, and files that are no whole records before the padding, keep it (see
+  // UploadArrivesUnderTheNameTheDoorGaveInItsCaseOnDisk).
+  const Case cases[] = {
+      {"SHOP1.DPT", 2 * 513, 2 * 513},      // 1152 bytes arrive: 126 of padding
+      {"shop1.str.4242.1~", 1254, 1254},    // 1280 arrive, under a temporary name
+  };
+  for (const Case& c : cases) {
+    std::string data;
+    for (size_t i = 0; i < c.length; ++i) data.push_back(static_cast<char>('a' + i % 26));
+    WriteRaw("caller/send.bin", data);
+    auto [downStatus, upStatus] = Transfer(Batch("xdown.bat", "send.bin", dir_ + "/caller"),
+                                           Batch("xup.bat", c.name, dir_ + "/mall"));
+    EXPECT_EQ(upStatus, 0) << c.name;
+    const std::string kept = ReadRaw("mall/" + c.name);
+    EXPECT_EQ(kept.size(), c.kept) << c.name;
+    EXPECT_EQ(kept.substr(0, c.length), data) << c.name;
+    fs::remove(dir_ + "/mall/" + c.name);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, ProtocolTest, ::testing::Values('x', 'y', 'z'),
                          [](const ::testing::TestParamInfo<char>& info) {
                            return std::string(1, static_cast<char>(info.param - 32)) + "modem";
