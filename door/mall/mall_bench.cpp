@@ -17,21 +17,23 @@ namespace {
 constexpr int kStores = 1000;
 constexpr int kProducts = 100000;
 
+// Written once per run and removed at exit.
 const MallDir& BigMall() {
-  static const MallDir* mall = [] {
-    auto* made = new MallDir;
+  static const MallDir mall;
+  static const bool written = [] {
     for (int i = 0; i < kStores; ++i)
-      made->AddStore("S" + std::to_string(i), MakeStore("Store " + std::to_string(i)), "Town");
+      mall.AddStore("S" + std::to_string(i), MakeStore("Store " + std::to_string(i)), "Town");
     std::string bytes;
     bytes.reserve(static_cast<size_t>(kProducts) * malldata::kProductRecordSize);
     for (int i = 1; i <= kProducts; ++i)
       bytes += malldata::SerializeProduct(MakeProduct("P" + std::to_string(i),
                                                       i == kProducts ? "LAST" : "OTHER",
                                                       "An ordinary thing", 1.0));
-    made->Write("BIG.DPT", bytes);
-    return made;
+    mall.Write("BIG.DPT", bytes);
+    return true;
   }();
-  return *mall;
+  (void)written;
+  return mall;
 }
 
 // A local test session in the big mall, keys typed on the local keyboard.
