@@ -131,8 +131,10 @@ Result<std::vector<MallProblem>> CheckMall(const DosPath& directory) {
     void (Checker::*check)(const std::string&);
   };
   const Pass passes[] = {
-      {"*.STR", &Checker::CheckStoreFile},       {"*.DPT", &Checker::CheckProductFile},
-      {"*.INF", &Checker::CheckRegistryFile},    {malldata::kNodeListName, &Checker::CheckNodeList},
+      {"*.STR", &Checker::CheckStoreFile},
+      {"*.DPT", &Checker::CheckProductFile},
+      {"*.INF", &Checker::CheckRegistryFile},
+      {malldata::kNodeListName, &Checker::CheckNodeList},
       {malldata::kMailConfigName, &Checker::CheckMailConfig},
   };
   for (const Pass& pass : passes) {

@@ -16,8 +16,8 @@ struct MallProblem {
   std::string what;
 };
 
-// Every problem found, store by store in the order the directory lists them; a directory that
-// cannot be listed is a failure.
+// Every problem found: store files first, then product, registry and network control files,
+// each kind in the order of their names. A directory that cannot be listed is a failure.
 platform::Result<std::vector<MallProblem>> CheckMall(const platform::DosPath& directory);
 
 // "<file>: <what>"
