@@ -214,10 +214,11 @@ std::string RenderDoorSys(const CallerRecord& caller, const SessionState& state)
   file.Set(51, caller.doorsOpened);
   file.Set(52, caller.messagesLeft);
   for (int n : {2, 3, 18, 33, 34, 35, 37, 39, 40, 45}) file.Set(n, Carried(caller, n));
-  // The short forms of the file end after line 32 or 33.
-  if (Carried(caller, 33).empty()) {
+  // The short forms of the file end after line 32 or 33. A long file with those lines empty
+  // keeps its later lines: the BBS reads them back.
+  if (Carried(caller, 33).empty() && caller.linesRead <= 33) {
     file.EndAfter(32);
-  } else if (Carried(caller, 34).empty()) {
+  } else if (Carried(caller, 34).empty() && caller.linesRead <= 34) {
     file.EndAfter(33);
   }
   return file.Bytes();
