@@ -130,6 +130,22 @@ TEST(EndToEnd, CallerOnAPtyAndHangUp) {
   EXPECT_EQ(ReadFile(directory.path + "/PORTICO.ERR"), "");
 }
 
+TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
+  TempDirectory directory;
+  PtyCaller caller;
+  ASSERT_TRUE(caller.ok());
+  WriteTextFile(directory.path + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+  WriteTextFile(directory.path + "/DOOR.SYS", PtyCallerDoorSys());
+  ASSERT_TRUE(caller.Start(kTestDoor, directory.path, {"door.cfg"}, true));
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << caller.received();
+  caller.Send("\x1b[1;1R");
+  ASSERT_TRUE(caller.WaitFor("What is your ")) << caller.received();
+  caller.HangUp();  // the terminal's hang-up signal must not end the door before its write-back
+  EXPECT_EQ(caller.WaitForExit(5000), 0);
+  EXPECT_NE(ReadFile(directory.path + "/DOOR.SYS"), PtyCallerDoorSys());
+  EXPECT_EQ(ReadFile(directory.path + "/PORTICO.ERR"), "");
+}
+
 TEST(EndToEnd, HelpVersionAndUsage) {
   EXPECT_NE(Output("'" + kTestDoor + "' --help").find("usage: portico_testdoor"), std::string::npos);
   EXPECT_EQ(Output("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");

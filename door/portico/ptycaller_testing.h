@@ -55,16 +55,18 @@ class PtyCaller {
   bool ok() const { return master_ >= 0 && !slave_.empty(); }
   const std::string& slave() const { return slave_; }
 
-  // Starts the door in `directory` with `arguments`, headless, its COM1 on the pty.
+  // Starts the door in `directory` with `arguments`, headless, its COM1 on the pty; or, with
+  // `onStdio`, with the pty as its standard input, output and controlling terminal (the way a
+  // Linux BBS runs a native door).
   bool Start(const std::string& door, const std::string& directory,
-             const std::vector<std::string>& arguments) {
+             const std::vector<std::string>& arguments, bool onStdio = false) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
       if (std::strncmp(*entry, "STOREVIA_COM", 12) == 0) continue;
       env.push_back(*entry);
     }
     env.push_back("STOREVIA_COM1=" + slave_);
-    env.push_back("STOREVIA_COMM=serial");
+    env.push_back(onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial");
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -76,13 +78,23 @@ class PtyCaller {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (onStdio) {
+      // A session of its own, where opening the slave makes it the controlling terminal.
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+      posix_spawn_file_actions_addopen(&actions, 0, slave_.c_str(), O_RDWR, 0);
+      posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     started_ = std::chrono::steady_clock::now();
-    const int rc = posix_spawn(&pid_, door.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid_, door.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) pid_ = -1;
     return rc == 0;
   }
