@@ -1,6 +1,7 @@
 #include "platform/filelock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,15 @@ int SetLock(int fd, short type, int64_t offset, int64_t length) {
     rc = ::fcntl(fd, F_OFD_SETLKW, &lock);
   } while (rc != 0 && errno == EINTR);
   return rc;
+}
+
+// Whether `file` is still the file its path names (not deleted, not replaced by another).
+bool StillNamedBy(const FileHandle& file) {
+  struct stat open {};
+  struct stat named {};
+  if (fstat(file.fd(), &open) != 0 || open.st_nlink == 0) return false;
+  if (stat(file.path().c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -59,6 +69,21 @@ Result<WholeFileLock> WholeFileLock::Acquire(const FileHandle& file) {
   Result<RecordLock> lock = RecordLock::Acquire(file, 0, 0);
   if (!lock) return lock.failure();
   return WholeFileLock(std::move(*lock));
+}
+
+Result<LockedFile> OpenLockedForWriting(const DosPath& path, mode_t mode) {
+  // A round ends early when another writer deleted or replaced the file between our open and our
+  // lock; a hundred in a row mean something keeps doing it.
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    Result<FileHandle> file = OpenOrCreate(path, Access::kReadWrite, mode);
+    if (!file) return file.failure();
+    Result<WholeFileLock> lock = WholeFileLock::Acquire(*file);
+    if (!lock) return lock.failure();
+    if (StillNamedBy(*file)) return LockedFile{std::move(*file), std::move(*lock)};
+  }
+  return Failure{failure::kPathFileAccessError,
+                 "lock " + path.written() + ": the file keeps being replaced"};
 }
 
 }  // namespace platform

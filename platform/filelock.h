@@ -43,4 +43,16 @@ class WholeFileLock {
   RecordLock lock_;
 };
 
+// An open file and its whole-file lock (the lock goes first).
+struct LockedFile {
+  FileHandle file;
+  WholeFileLock lock;
+};
+
+// Opens the file for reading and writing (creating it with `mode` when no case variant exists)
+// and locks all of it. Should the name have been deleted or given to another file while the lock
+// was awaited (orders taken away, a file replaced), the file now under the name is opened and
+// locked instead, so what the caller writes under the lock is never lost in a file nobody reads.
+Result<LockedFile> OpenLockedForWriting(const DosPath& path, mode_t mode = 0644);
+
 }  // namespace platform

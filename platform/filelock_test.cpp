@@ -1,10 +1,15 @@
 #include "platform/filelock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,44 @@ TEST_F(FileLockTest, WholeFileLockReachesPastTheEnd) {
   EXPECT_TRUE(RangeLockedFor(second_, 1 << 30, 1));
   lock->Release();
   EXPECT_FALSE(RangeLockedFor(second_, 0, 0));
+}
+
+// Waits until /proc/locks shows a process waiting for a lock on the file of `inode`.
+bool SomeoneWaitsForALockOn(ino_t inode) {
+  const std::string tail = ":" + std::to_string(inode) + " ";
+  for (int i = 0; i < 5000; ++i) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A writer that opened the file and then waited for the lock while the file was deleted (the
+// orders taken away) writes into the file now under the name, not into the deleted one.
+TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
+  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks";
+  struct stat st {};
+  ASSERT_EQ(fstat(first_.fd(), &st), 0);
+  Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
+  ASSERT_TRUE(held.ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Result<LockedFile> locked = OpenLockedForWriting(path_);
+    _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
+  }
+  ASSERT_TRUE(SomeoneWaitsForALockOn(st.st_ino));
+  ASSERT_TRUE(DeleteFile(path_).ok());
+  held->Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Result<std::string> written = ReadWholeFile(path_);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, "order");
 }
 
 }  // namespace
