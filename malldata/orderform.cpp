@@ -104,17 +104,15 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
 }
 
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
-  Result<platform::FileHandle> file =
-      platform::OpenOrCreate(path, platform::Access::kReadWrite, mode);
-  if (!file) return file.failure();
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
-  if (!lock) return lock.failure();
-  Result<int64_t> oldLength = platform::FileLength(*file);
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
+  if (!locked) return locked.failure();
+  const platform::FileHandle& file = locked->file;
+  Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
-  Status written = platform::WriteAt(*file, *oldLength, text);
+  Status written = platform::WriteAt(file, *oldLength, text);
   if (!written) {
     // Leave no part of the text behind; the failure is what the caller hears about.
-    (void)platform::Truncate(*file, *oldLength);
+    (void)platform::Truncate(file, *oldLength);
     return written;
   }
   return Status::Ok();

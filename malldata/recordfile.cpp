@@ -59,16 +59,13 @@ Status WriteRecord(const DosPath& path, int number, const std::string& bytes, mo
 }
 
 Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode) {
-  Result<platform::FileHandle> file =
-      platform::OpenOrCreate(path, platform::Access::kReadWrite, mode);
-  if (!file) return file.failure();
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
-  if (!lock) return lock.failure();
-  Result<int> count = CountOpen(*file, bytes.size());
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
+  if (!locked) return locked.failure();
+  Result<int> count = CountOpen(locked->file, bytes.size());
   if (!count) return count.failure();
   int number = *count + 1;
   Status written = platform::WriteAt(
-      *file, static_cast<int64_t>(*count) * static_cast<int64_t>(bytes.size()), bytes);
+      locked->file, static_cast<int64_t>(*count) * static_cast<int64_t>(bytes.size()), bytes);
   if (!written) return written.failure();
   return number;
 }
