@@ -232,6 +232,21 @@ TEST(WriteBackTest, LevelsBeyondAByteAreKeptAtItsLimit) {
   EXPECT_EQ(static_cast<uint8_t>(record[110]), 0);
 }
 
+TEST(WriteBackTest, CallinfoSpeedsGoBackAsTheirCodes) {
+  struct Case {
+    const char* speed;
+    const char* line2;
+  } cases[] = {{"2400", "0"}, {"300", "1"},     {"1200", "2"}, {"9600", "3"}, {"19200", "4"},
+               {"LOCAL", "5"}, {"38400", "38400"}, {"7", "7"}};
+  for (const Case& c : cases) {
+    CallerRecord caller;
+    SessionState state;
+    caller.connectSpeed = c.speed;
+    caller.linesRead = 36;
+    EXPECT_EQ(testing::DropFileLinesOf(RenderCallinfoBbs(caller, state), 2), c.line2) << c.speed;
+  }
+}
+
 TEST(ExpiryDayNumberTest, DaysFromTheStartOf1900) {
   EXPECT_EQ(ExpiryDayNumber("991231"), 36524);
   EXPECT_EQ(ExpiryDayNumber("940131"), 34364);
