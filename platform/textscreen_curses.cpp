@@ -103,7 +103,7 @@ class CursesTextScreen : public TextScreen {
     getmaxyx(stdscr, termRows, termCols);
     if (termRows < kNeedRows || termCols < kNeedCols) {
       erase();
-      mvaddnstr(0, 0, SizeMessage(termRows, termCols).c_str(), termCols > 0 ? termCols : 0);
+      mvaddstr(0, 0, SizeMessage(termRows, termCols).c_str());  // wraps at the terminal's edge
       shadow_.assign(shadow_.size(), Cell{0, 0xFF});
       refresh();
       return;

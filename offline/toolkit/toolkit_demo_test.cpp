@@ -179,6 +179,11 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
   EXPECT_NE(coloured.substr(lineStart, title - lineStart).find("\x1b[5m"), std::string::npos);
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S"}));
+  // Made smaller the terminal says so; back at 80 x 25 the screen comes back.
+  tmux.Run({"resize-window", "-t", "demo", "-x", "70", "-y", "20"});
+  ASSERT_TRUE(tmux.WaitFor({"needs a terminal of at least 80 columns and 25 rows", "70 columns and 20 rows"}));
+  tmux.Run({"resize-window", "-t", "demo", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(tmux.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S", "KEYCAL: Left and Right"}));
   tmux.Keys({"Escape"});
   ASSERT_TRUE(tmux.WaitForEnd());
   EXPECT_NE(tmux.Screen().find("toolkit_demo: left with Escape"), std::string::npos);
