@@ -145,8 +145,14 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
 }
 
 Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+  auto badNumber = [&](int64_t count) {
+    return Failure{platform::failure::kBadRecordNumber,
+                   path.written() + ": product " + std::to_string(number) + " of " +
+                       std::to_string(count)};
+  };
   Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
   if (!file) return file.failure();
+  if (number < 1) return badNumber(0);  // no byte range to lock
   const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
   Result<platform::RecordLock> lock =
       platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
@@ -155,11 +161,7 @@ Result<double> UpdateInventory(const DosPath& path, int number, double quantity)
   Result<int64_t> length = platform::FileLength(*file);
   if (!length) return length.failure();
   int64_t count = RecordCount(*length, kProductRecordSize);
-  if (number < 1 || number > count) {
-    return Failure{platform::failure::kBadRecordNumber,
-                   path.written() + ": product " + std::to_string(number) + " of " +
-                       std::to_string(count)};
-  }
+  if (number > count) return badNumber(count);
   Result<std::string> bytes = platform::ReadAt(*file, offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');

@@ -126,8 +126,11 @@ TEST_F(ProductFileTest, InventoryUpdateChangesOnlyThatField) {
   EXPECT_EQ(after.substr(0, 480), before.substr(0, 480));
   EXPECT_EQ(after.substr(488), before.substr(488));
   EXPECT_EQ(ReadProduct(In("UNL.DPT"), 1)->inventory, 9999999996.0);
-  EXPECT_EQ(UpdateInventory(In("UNL.DPT"), 2, 1).failure().code,
-            platform::failure::kBadRecordNumber);
+  for (int bad : {2, 0, -1}) {
+    EXPECT_EQ(UpdateInventory(In("UNL.DPT"), bad, 1).failure().code,
+              platform::failure::kBadRecordNumber)
+        << bad;
+  }
   EXPECT_EQ(UpdateInventory(In("NONE.DPT"), 1, 1).failure().code,
             platform::failure::kFileNotFound);
 }
