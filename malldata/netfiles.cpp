@@ -2,6 +2,7 @@
 
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
+#include "malldata/registry.h"
 
 namespace malldata {
 
@@ -18,6 +19,12 @@ Failure TooShort(std::string_view what, size_t got, size_t needed) {
 }  // namespace
 
 Status AppendUpdateLog(const DosPath& path, std::string_view storeCode) {
+  // postrel takes each line as the first part of file names: a line break or a path in it would
+  // add requests nobody made or name files outside the mall.
+  if (!IsValidStoreCode(TrimRight(storeCode))) {
+    return Failure{platform::failure::kBadFileName,
+                   "update log: \"" + std::string(storeCode) + "\" is not a store code"};
+  }
   std::string line(storeCode);
   line += "\r\n";
   return AppendTextLocked(path, line, 0644);

@@ -16,7 +16,8 @@ inline constexpr std::string_view kNodeListName = "node.dat";
 inline constexpr std::string_view kSeenByName = "seenby.dat";
 inline constexpr std::string_view kMailConfigName = "MAIL.CFG";
 
-// Appends the store code and CR LF under the whole-file lock (created when missing).
+// Appends the store code as typed and CR LF under the whole-file lock (created when missing). A
+// text that is no store code once trailing blanks are removed is failure 64 (Bad file name).
 Status AppendUpdateLog(const DosPath& path, std::string_view storeCode);
 // The codes of the log, trailing blanks removed, in order (repeats kept, empty lines dropped).
 // A missing log has none.

@@ -10,8 +10,14 @@ class NetFilesTest : public testing::MallDirTest {};
 TEST_F(NetFilesTest, UpdateLogAppendsCodesAndReadsThemTrimmed) {
   ASSERT_TRUE(AppendUpdateLog(In(std::string(kUpdateLogName)), "SHOP1").ok());
   ASSERT_TRUE(AppendUpdateLog(In("UPDATE.LOG"), "SHOP2").ok());
-  ASSERT_TRUE(AppendUpdateLog(In("update.log"), "SHOP1").ok());
-  EXPECT_EQ(ReadRaw("update.log"), "SHOP1\r\nSHOP2\r\nSHOP1\r\n");
+  ASSERT_TRUE(AppendUpdateLog(In("update.log"), "SHOP1 ").ok());  // as typed
+  // Nothing that would add a line or name a path outside the mall gets in.
+  for (const char* bad : {"SHOP1\r\nOTHER", "..\\..\\ETC", "../X", "", "A B"}) {
+    EXPECT_EQ(AppendUpdateLog(In("update.log"), bad).failure().code,
+              platform::failure::kBadFileName)
+        << bad;
+  }
+  EXPECT_EQ(ReadRaw("update.log"), "SHOP1\r\nSHOP2\r\nSHOP1 \r\n");
   WriteRaw("other.log", "SHOP1   \r\n\r\nSHOP2\nSHOP3");
   EXPECT_EQ(*ReadUpdateLog(In("OTHER.LOG")),
             (std::vector<std::string>{"SHOP1", "SHOP2", "SHOP3"}));
