@@ -1,5 +1,6 @@
 #include "malldata/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,12 @@ double DayNumber(const platform::DateTime& date) {
 }
 
 CalendarDate DateOfDayNumber(double dayNumber) {
-  int64_t a = static_cast<int64_t>(std::floor(dayNumber)) + 32044;
+  // A sale date read from a product file can hold any double; dates stay within years 1..9999.
+  const double first = DayNumber(1, 1, 1);
+  const double last = DayNumber(9999, 12, 31);
+  if (std::isnan(dayNumber)) dayNumber = first;
+  dayNumber = std::clamp(std::floor(dayNumber), first, last);
+  int64_t a = static_cast<int64_t>(dayNumber) + 32044;
   int64_t b = (4 * a + 3) / 146097;
   int64_t c = a - 146097 * b / 4;
   int64_t d = (4 * c + 3) / 1461;

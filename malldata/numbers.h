@@ -38,7 +38,8 @@ struct CalendarDate {
 double DayNumber(int year, int month, int day);
 double DayNumber(const CalendarDate& date);
 double DayNumber(const platform::DateTime& date);
-// The calendar date of a day number (the whole part of `dayNumber`).
+// The calendar date of a day number (the whole part of `dayNumber`); one before 1 Jan 1 or after
+// 31 Dec 9999, or not a number, gives the nearer of those two days (not a number: the first).
 CalendarDate DateOfDayNumber(double dayNumber);
 
 }  // namespace malldata
