@@ -1,5 +1,7 @@
 // Key and line input: echo, refusal bell, word wrap, backspace across wrapped lines, arrow
 // words, timeouts; and the guards every input pass runs (limits, carrier, sysop keys).
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>

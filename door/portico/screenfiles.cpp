@@ -2,6 +2,7 @@
 // an ANSI terminal on the caller's side.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // the command shell and the chat with the caller.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
