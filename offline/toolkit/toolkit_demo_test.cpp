@@ -39,6 +39,7 @@ class Tmux {
  public:
   // A socket of its own for every server, so one shutting down never meets the next one.
   Tmux() : socket_("storevia-toolkit-" + std::to_string(getpid()) + "-" + std::to_string(++servers)) {
+    unsetenv("TMUX");  // a test run from inside tmux still starts a server of its own
     char pattern[] = "toolkit-demo-XXXXXX";
     std::string dir = TempDir() + "/" + pattern;
     dir_ = mkdtemp(dir.data()) ? dir : TempDir();
