@@ -80,6 +80,19 @@ TEST(StatusLine, RowsCellByCell) {
   EXPECT_TRUE(door.console.cursorVisible());
 }
 
+TEST(StatusLine, RedrawnEveryThirtySecondsWhileWaiting) {
+  TestDoor door({1994, 3, 14, 21, 0, 45, 0});
+  door.clock.At(14, [&] { EXPECT_EQ(door.Row(25).substr(74, 5), "21:00"); });
+  door.clock.At(16, [&] {
+    EXPECT_EQ(door.Row(25).substr(74, 5), "21:01");
+    EXPECT_EQ(door.Row(25).substr(69, 4), "  59");
+    EXPECT_EQ(door.Row(24).substr(69, 4), "   1");
+  });
+  door.clock.At(20, [&] { door.port.QueueInput("\r"); });
+  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  EXPECT_EQ(door.session.state.timeLeft, 59);
+}
+
 TEST(SysopKeys, UpAndDownGiveAndTakeTimeLeftAndRightTheLevel) {
   SysopDoor door;
   door.InputWithKeys({key::kUp, key::kUp, key::kDown, key::kRight, key::kRight, key::kLeft,
