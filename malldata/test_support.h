@@ -1,10 +1,7 @@
 // Helpers for the malldata tests: a temporary mall directory and hand-built byte strings.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -13,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfs.h"
+#include "platform/tempdir_testing.h"
 
 namespace malldata::testing {
 
@@ -31,13 +29,7 @@ inline void Place(std::string& buffer, size_t offset, const std::string& bytes) 
 // A fresh directory under TMPDIR, removed at the end of the test.
 class MallDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/malldata_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   platform::DosPath In(const std::string& name) const { return platform::DosPath(dir_, name); }
   void WriteRaw(const std::string& name, const std::string& bytes) const {
@@ -48,7 +40,8 @@ class MallDirTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
+  platform::TemporaryDirectory temporary_{"malldata_test"};
+  const std::string dir_ = temporary_.path();
 };
 
 }  // namespace malldata::testing

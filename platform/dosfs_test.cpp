@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tempdir_testing.h"
+
 namespace platform {
 namespace {
 
@@ -18,14 +20,7 @@ namespace fs = std::filesystem;
 
 class DosFsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp) ? tmp : "/tmp";
-    std::string pattern = base + "/dosfs_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   void Write(const std::string& relative, const std::string& content) {
     std::ofstream(dir_ + "/" + relative, std::ios::binary) << content;
@@ -42,7 +37,8 @@ class DosFsTest : public ::testing::Test {
   }
   DosPath In(const std::string& name) { return DosPath(dir_, name); }
 
-  std::string dir_;
+  TemporaryDirectory temporary_{"dosfs_test"};
+  const std::string dir_ = temporary_.path();
 };
 
 TEST(DosPatternTest, WildcardsIgnoreCase) {

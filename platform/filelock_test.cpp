@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tempdir_testing.h"
+
 namespace platform {
 namespace {
 
@@ -31,10 +33,7 @@ bool RangeLockedFor(const FileHandle& other, int64_t offset, int64_t length) {
 class FileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/filelock_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     path_ = DosPath(dir_, "SHOP1.DPT");
     Result<FileHandle> a = OpenOrCreate(path_, Access::kReadWrite);
     Result<FileHandle> b = OpenOrCreate(path_, Access::kReadWrite);
@@ -42,9 +41,8 @@ class FileLockTest : public ::testing::Test {
     first_ = std::move(*a);
     second_ = std::move(*b);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string dir_;
+  TemporaryDirectory temporary_{"filelock_test"};
+  const std::string dir_ = temporary_.path();
   DosPath path_;
   FileHandle first_, second_;
 };
