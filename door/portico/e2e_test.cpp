@@ -63,7 +63,8 @@ class Tmux {
   void Keys(const std::string& keys) { (void)std::system((Base() + " send-keys " + keys).c_str()); }
 
  private:
-  std::string Base() const { return "tmux -L " + socket_; }
+  // The server's socket lives in the test's own directory.
+  std::string Base() const { return "TMUX_TMPDIR='" + directory_ + "' tmux -L " + socket_; }
   std::string socket_;
   std::string directory_;
 };
