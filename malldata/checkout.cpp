@@ -1,5 +1,8 @@
 #include "malldata/checkout.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "malldata/numbers.h"
 
 namespace malldata {
@@ -49,10 +52,22 @@ const PaymentMethod* OfferedPaymentMethod(const StoreRecord& store, int number) 
 
 bool IsCreditCard(int paymentMethod) { return paymentMethod >= 1 && paymentMethod <= 7; }
 
-int32_t TotalWeight(std::span<const NumberedCartLine> lines) {
-  int32_t total = 0;
-  for (const NumberedCartLine& l : lines) total += l.line.weight;  // 16-bit parts: no overflow
+namespace {
+
+// The weights added up wide enough for any cart (a million lines of 16-bit weights).
+int64_t WeightSum(std::span<const NumberedCartLine> lines) {
+  int64_t total = 0;
+  for (const NumberedCartLine& l : lines) total += l.line.weight;
   return total;
+}
+
+constexpr int64_t kInt32Min = INT32_MIN;
+constexpr int64_t kInt32Max = INT32_MAX;
+
+}  // namespace
+
+int32_t TotalWeight(std::span<const NumberedCartLine> lines) {
+  return static_cast<int32_t>(std::clamp(WeightSum(lines), kInt32Min, kInt32Max));
 }
 
 Result<int32_t> SubTotal(std::span<const NumberedCartLine> lines) {
@@ -90,7 +105,12 @@ Status ComputeTotals(const StoreRecord& store, std::span<const NumberedCartLine>
   }
   order.shippingMethodName = std::string(shipping->name);
   order.baseShippingText = numberText(store.*shipping->baseRate);
-  order.totalWeight = TotalWeight(lines);
+  const int64_t weight = WeightSum(lines);
+  if (weight < kInt32Min || weight > kInt32Max) {
+    return Failure{platform::failure::kOverflow,
+                   "Overflow: total weight " + std::to_string(weight)};
+  }
+  order.totalWeight = static_cast<int32_t>(weight);
   order.perOunceText = numberText(store.*shipping->ratePerOunce * order.totalWeight);
 
   Result<int32_t> subTotal = SubTotal(lines);

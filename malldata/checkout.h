@@ -60,7 +60,8 @@ struct CheckoutOrder {
   int32_t grandTotal = 0;             // with the payment extra (final totals, order form)
 };
 
-// Sum of the weights of the lines (pass only lines not deleted).
+// Sum of the weights of the lines (pass only lines not deleted), held at the ends of the 32-bit
+// range should it pass them (ComputeTotals calls that an overflow).
 int32_t TotalWeight(std::span<const NumberedCartLine> lines);
 // 0, then roundHalfEven(sub-total + amount) for every line in order.
 Result<int32_t> SubTotal(std::span<const NumberedCartLine> lines);
@@ -77,8 +78,8 @@ Result<int32_t> GrandTotal(int32_t subTotal, std::string_view baseShippingText,
 
 // Fills the shipping, weight, sub-total, tax, payment and grand-total items of `order` from the
 // store terms and the cart lines (not deleted), for order.shippingMethod (must be offered) and
-// order.paymentMethod (0: not yet chosen, payment items left empty). An amount that does not fit
-// 32 bits is failure 6; a method the store does not offer is failure 5.
+// order.paymentMethod (0: not yet chosen, payment items left empty). An amount or total weight
+// that does not fit 32 bits is failure 6; a method the store does not offer is failure 5.
 Status ComputeTotals(const StoreRecord& store, std::span<const NumberedCartLine> lines,
                      bool livesInTaxState, CheckoutOrder& order);
 

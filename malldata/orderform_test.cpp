@@ -137,6 +137,14 @@ TEST(CheckoutTotalsTest, LargeOrdersFitTheTotals) {
   EXPECT_EQ(order.totalWeight, 120000);
   EXPECT_EQ(order.tax, 9600);
   EXPECT_EQ(order.grandTotal, 120000 + 9600 + 30000 + 2 + 4);  // 3.5 + 2 = 5.5 rounds to 6
+
+  // A cart far larger than any caller orders (a store order file read as a cart, say) is an
+  // overflow, not a wrapped weight.
+  std::vector<NumberedCartLine> huge(70000, {1, Line("A", "", "", 0, 1, 32767)});
+  Status overflow = ComputeTotals(store, huge, true, order);
+  ASSERT_FALSE(overflow.ok());
+  EXPECT_EQ(overflow.failure().code, platform::failure::kOverflow);
+  EXPECT_EQ(TotalWeight(huge), INT32_MAX);
 }
 
 TEST(OrderFormTest, WorkedExampleLineByLine) {
