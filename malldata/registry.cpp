@@ -122,7 +122,7 @@ Result<RegistryRecord> ParseRegistry(std::string_view text) {
 Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record) {
   Result<std::string> text = RegistryText(record);
   if (!text) return text.failure();
-  return platform::ReplaceFileAtomically(path, *text);
+  return platform::ReplaceFileAtomically(path, *text, kRegistryFileMode);
 }
 
 Result<RegistryRecord> ReadRegistryFile(const DosPath& path) {

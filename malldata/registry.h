@@ -15,6 +15,9 @@
 namespace malldata {
 
 inline constexpr std::string_view kDefaultScrambleKey = "Mq7#v";
+// The scramble hides the manager password from a glance only (the key is no secret), so a new
+// registry file is readable by its owner alone; a replaced one keeps its permissions.
+inline constexpr mode_t kRegistryFileMode = 0600;
 
 // A store code: 1 to 8 characters DOS allows in a name (letters, digits and
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~ and bytes 128..255), so no blank, dot, path separator, drive
@@ -60,7 +63,7 @@ Result<std::string> RegistryText(const RegistryRecord& record);
 // The record from a file text (password unscrambled); fewer than eight lines is failure 62.
 Result<RegistryRecord> ParseRegistry(std::string_view text);
 // Writes the registry file through a temporary name and a rename, so it is either the old file
-// or the new one; success means the store was added.
+// or the new one (mode kRegistryFileMode when new); success means the store was added.
 Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record);
 Result<RegistryRecord> ReadRegistryFile(const DosPath& path);
 

@@ -56,6 +56,9 @@ TEST_F(RegistryTest, FileIsEightCrLfLinesWithTheScrambledPassword) {
   std::string expected = "1\r\n374\r\n14\r\n0\r\nSpringfield, IL\r\nSHOP1\r\n" +
                          Bytes({0xBE, 0x94, 0xD4, 0xD1, 0x93, 0xB9}) + "\r\nAnn Lee\r\n";
   EXPECT_EQ(ReadRaw("SHOP1.INF"), expected);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/SHOP1.INF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the password is only scrambled
 
   Result<RegistryRecord> back = ReadRegistryFile(In("shop1.inf"));
   ASSERT_TRUE(back.ok());
