@@ -302,36 +302,41 @@ void TelnetCommPort::SendCommand(uint8_t command, uint8_t option) {
   WriteLine(std::string_view(bytes, 3));
 }
 
+// The other side asks for an option to be on (DO for ours, WILL for theirs): agreed once when
+// acceptable, refused otherwise; a request already in force gets no answer, so no loop starts.
+void TelnetCommPort::AnswerRequest(std::array<bool, 256>& inForce, uint8_t option, bool acceptable,
+                                   uint8_t agree, uint8_t refuse) {
+  if (!acceptable) {
+    SendCommand(refuse, option);
+  } else if (!inForce[option]) {
+    inForce[option] = true;
+    SendCommand(agree, option);
+  }
+}
+
+// The other side turns an option off (DONT for ours, WONT for theirs): acknowledged when it was on.
+void TelnetCommPort::AnswerRefusal(std::array<bool, 256>& inForce, uint8_t option,
+                                   uint8_t acknowledge) {
+  if (inForce[option]) {
+    inForce[option] = false;
+    SendCommand(acknowledge, option);
+  }
+}
+
 void TelnetCommPort::Answer(uint8_t command, uint8_t option) {
-  const bool offered = option == kOptEcho || option == kOptSuppressGoAhead;
   switch (command) {
     case kDo:
-      if (!offered) {
-        SendCommand(kWont, option);
-      } else if (!weWill_[option]) {
-        weWill_[option] = true;
-        SendCommand(kWill, option);
-      }
-      break;
-    case kDont:
-      if (weWill_[option]) {
-        weWill_[option] = false;
-        SendCommand(kWont, option);
-      }
+      AnswerRequest(weWill_, option, option == kOptEcho || option == kOptSuppressGoAhead, kWill,
+                    kWont);
       break;
     case kWill:
-      if (option != kOptSuppressGoAhead) {
-        SendCommand(kDont, option);
-      } else if (!theyWill_[option]) {
-        theyWill_[option] = true;
-        SendCommand(kDo, option);
-      }
+      AnswerRequest(theyWill_, option, option == kOptSuppressGoAhead, kDo, kDont);
+      break;
+    case kDont:
+      AnswerRefusal(weWill_, option, kWont);
       break;
     case kWont:
-      if (theyWill_[option]) {
-        theyWill_[option] = false;
-        SendCommand(kDont, option);
-      }
+      AnswerRefusal(theyWill_, option, kDont);
       break;
     default:
       break;

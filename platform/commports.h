@@ -124,6 +124,9 @@ class TelnetCommPort : public DescriptorCommPort {
  private:
   enum class State { kData, kIac, kOption, kSub, kSubIac };
   void Answer(uint8_t command, uint8_t option);
+  void AnswerRequest(std::array<bool, 256>& inForce, uint8_t option, bool acceptable, uint8_t agree,
+                     uint8_t refuse);
+  void AnswerRefusal(std::array<bool, 256>& inForce, uint8_t option, uint8_t acknowledge);
   void SendCommand(uint8_t command, uint8_t option);
 
   int socketFd_;
