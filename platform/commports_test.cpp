@@ -13,24 +13,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/descriptor_testing.h"
+
 namespace platform {
 namespace {
-
-// Reads what has arrived on `fd`, waiting up to `ms` for the first byte and briefly for more.
-std::string ReadAvailable(int fd, int ms = 1000) {
-  std::string text;
-  int wait = ms;
-  while (true) {
-    pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, wait) <= 0 || !(entry.revents & POLLIN)) break;
-    char buffer[256];
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count <= 0) break;
-    text.append(buffer, static_cast<size_t>(count));
-    wait = 20;
-  }
-  return text;
-}
 
 void WriteAll(int fd, std::string_view bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_testing.h"
 #include "platform/localconsole.h"
 #include "platform/pckeys.h"
 
@@ -37,20 +38,7 @@ class MirrorOnPty : public ::testing::Test {
     if (master_ >= 0) close(master_);
   }
   // What the terminal was sent since the last call.
-  std::string Drain() {
-    std::string text;
-    int wait = 200;
-    while (true) {
-      pollfd entry{master_, POLLIN, 0};
-      if (poll(&entry, 1, wait) <= 0) break;
-      char buffer[4096];
-      const ssize_t count = read(master_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      text.append(buffer, static_cast<size_t>(count));
-      wait = 20;
-    }
-    return text;
-  }
+  std::string Drain() { return ReadAvailable(master_, 200); }
   // Types the bytes and returns the key codes the mirror makes of them.
   std::vector<int> Type(const std::string& bytes) {
     EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
