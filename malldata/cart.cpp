@@ -6,10 +6,16 @@ namespace malldata {
 
 namespace {
 
-struct Layout {
-  static constexpr size_t stockNumber = 0, department = 10, description = 40, amount = 120,
-                          quantity = 128, weight = 130;
-};
+// Every field of the record at its offset, in record order.
+template <class Line, class Io>
+void CartLineFields(Line& line, Io& io) {
+  io.Text(0, 10, line.stockNumber);
+  io.Text(10, 30, line.department);
+  io.Text(40, 80, line.description);
+  io.Double(120, line.amount);
+  io.Int16(128, line.quantity);
+  io.Int16(130, line.weight);
+}
 
 constexpr std::string_view kDeletedMark = "DELETED";
 
@@ -34,12 +40,8 @@ Result<CartLine> MakeCartLine(const ProductRecord& product, int32_t quantity, do
 
 std::string SerializeCartLine(const CartLine& line) {
   std::string r(kCartLineSize, ' ');
-  PutText(r, Layout::stockNumber, 10, line.stockNumber);
-  PutText(r, Layout::department, 30, line.department);
-  PutText(r, Layout::description, 80, line.description);
-  PutDouble(r, Layout::amount, line.amount);
-  PutInt16(r, Layout::quantity, line.quantity);
-  PutInt16(r, Layout::weight, line.weight);
+  RecordWriter writer(r);
+  CartLineFields(line, writer);
   return r;
 }
 
@@ -49,12 +51,8 @@ Result<CartLine> ParseCartLine(std::string_view r) {
                    "cart line of " + std::to_string(r.size()) + " bytes, not 132"};
   }
   CartLine line;
-  line.stockNumber = GetText(r, Layout::stockNumber, 10);
-  line.department = GetText(r, Layout::department, 30);
-  line.description = GetText(r, Layout::description, 80);
-  line.amount = GetDouble(r, Layout::amount);
-  line.quantity = GetInt16(r, Layout::quantity);
-  line.weight = GetInt16(r, Layout::weight);
+  RecordReader reader(r);
+  CartLineFields(line, reader);
   return line;
 }
 

@@ -35,6 +35,38 @@ std::string GetText(std::string_view record, size_t offset, size_t width);
 // `text` fitted to `width` and stored at `offset`.
 void PutText(std::string& record, size_t offset, size_t width, std::string_view text);
 
+// The two directions of a record's field list: a record type lists its fields once, as calls
+// io.Text(offset, width, member), io.Flag(offset, member), io.Double(offset, member) and
+// io.Int16(offset, member), and the same list both writes and reads the bytes.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::string& record) : record_(record) {}
+  void Text(size_t offset, size_t width, std::string_view text) {
+    PutText(record_, offset, width, text);
+  }
+  void Flag(size_t offset, char flag) { record_[offset] = flag; }
+  void Double(size_t offset, double value) { PutDouble(record_, offset, value); }
+  void Int16(size_t offset, int16_t value) { PutInt16(record_, offset, value); }
+
+ private:
+  std::string& record_;
+};
+
+// Reads the fields out of record bytes the caller has checked to be long enough.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view record) : record_(record) {}
+  void Text(size_t offset, size_t width, std::string& text) {
+    text = GetText(record_, offset, width);
+  }
+  void Flag(size_t offset, char& flag) { flag = record_[offset]; }
+  void Double(size_t offset, double& value) { value = GetDouble(record_, offset); }
+  void Int16(size_t offset, int16_t& value) { value = GetInt16(record_, offset); }
+
+ private:
+  std::string_view record_;
+};
+
 // The lines of a text file: each ended by CR LF, LF or CR; a last line without an end counts.
 std::vector<std::string> SplitLines(std::string_view text);
 // The lines of an existing text file (any case on disk), split as SplitLines does.

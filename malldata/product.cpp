@@ -11,11 +11,25 @@ namespace malldata {
 
 namespace {
 
-struct Layout {
-  static constexpr size_t stockNumber = 0, department = 10, vendor = 40, description = 70,
-                          weightOunces = 470, amount = 472, inventory = 480, onSale = 488,
-                          salePrice = 489, saleEnd = 497, saleStart = 505;
-};
+// Where the fields the scan and the inventory update reach sit.
+constexpr size_t kDescriptionOffset = 70;
+constexpr size_t kInventoryOffset = 480;
+
+// Every field of the record at its offset, in record order.
+template <class Product, class Io>
+void ProductFields(Product& p, Io& io) {
+  io.Text(0, 10, p.stockNumber);
+  io.Text(10, 30, p.department);
+  io.Text(40, 30, p.vendor);
+  for (size_t i = 0; i < 5; ++i) io.Text(kDescriptionOffset + 80 * i, 80, p.description[i]);
+  io.Int16(470, p.weightOunces);
+  io.Double(472, p.amount);
+  io.Double(kInventoryOffset, p.inventory);
+  io.Flag(488, p.onSale);
+  io.Double(489, p.salePrice);
+  io.Double(497, p.saleEnd);
+  io.Double(505, p.saleStart);
+}
 
 constexpr size_t kSearchTextLength = 400;  // the five description lines, joined
 constexpr size_t kScanBufferRecords = 128;
@@ -63,7 +77,7 @@ Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMa
     bool refreshed = false;
     for (int64_t i = 0; i < available; ++i) {
       const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
-      if (!SearchTextContains(record + Layout::description, upperWord)) continue;
+      if (!SearchTextContains(record + kDescriptionOffset, upperWord)) continue;
       Result<ProductRecord> product =
           ParseProduct(std::string_view(record, kProductRecordSize));
       if (!product) return product.failure();
@@ -84,19 +98,10 @@ Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMa
 
 }  // namespace
 
-std::string SerializeProduct(const ProductRecord& p) {
+std::string SerializeProduct(const ProductRecord& product) {
   std::string r(kProductRecordSize, ' ');
-  PutText(r, Layout::stockNumber, 10, p.stockNumber);
-  PutText(r, Layout::department, 30, p.department);
-  PutText(r, Layout::vendor, 30, p.vendor);
-  for (size_t i = 0; i < 5; ++i) PutText(r, Layout::description + 80 * i, 80, p.description[i]);
-  PutInt16(r, Layout::weightOunces, p.weightOunces);
-  PutDouble(r, Layout::amount, p.amount);
-  PutDouble(r, Layout::inventory, p.inventory);
-  r[Layout::onSale] = p.onSale;
-  PutDouble(r, Layout::salePrice, p.salePrice);
-  PutDouble(r, Layout::saleEnd, p.saleEnd);
-  PutDouble(r, Layout::saleStart, p.saleStart);
+  RecordWriter writer(r);
+  ProductFields(product, writer);
   return r;
 }
 
@@ -105,19 +110,10 @@ Result<ProductRecord> ParseProduct(std::string_view r) {
     return Failure{platform::failure::kInputPastEnd,
                    "product record of " + std::to_string(r.size()) + " bytes, not 513"};
   }
-  ProductRecord p;
-  p.stockNumber = GetText(r, Layout::stockNumber, 10);
-  p.department = GetText(r, Layout::department, 30);
-  p.vendor = GetText(r, Layout::vendor, 30);
-  for (size_t i = 0; i < 5; ++i) p.description[i] = GetText(r, Layout::description + 80 * i, 80);
-  p.weightOunces = GetInt16(r, Layout::weightOunces);
-  p.amount = GetDouble(r, Layout::amount);
-  p.inventory = GetDouble(r, Layout::inventory);
-  p.onSale = r[Layout::onSale];
-  p.salePrice = GetDouble(r, Layout::salePrice);
-  p.saleEnd = GetDouble(r, Layout::saleEnd);
-  p.saleStart = GetDouble(r, Layout::saleStart);
-  return p;
+  ProductRecord product;
+  RecordReader reader(r);
+  ProductFields(product, reader);
+  return product;
 }
 
 bool IsOnSale(const ProductRecord& product, double today) {
@@ -165,10 +161,10 @@ Result<double> UpdateInventory(const DosPath& path, int number, double quantity)
   Result<std::string> bytes = platform::ReadAt(*file, offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
-  double inventory = GetDouble(*bytes, Layout::inventory) - quantity;
+  double inventory = GetDouble(*bytes, kInventoryOffset) - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
-  Status written = platform::WriteAt(*file, offset + Layout::inventory, field);
+  Status written = platform::WriteAt(*file, offset + kInventoryOffset, field);
   if (!written) return written.failure();
   return inventory;
 }
