@@ -25,6 +25,18 @@ Result<double> RoundedWhole(double value) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
+// The rounded value when it fits `Int`, an overflow failure otherwise.
+template <class Int>
+Result<Int> RoundedInto(double value) {
+  Result<double> whole = RoundedWhole(value);
+  if (!whole) return whole.failure();
+  if (*whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
+      *whole > static_cast<double>(std::numeric_limits<Int>::max())) {
+    return Failure{platform::failure::kOverflow, "Overflow: " + numberText(value)};
+  }
+  return static_cast<Int>(*whole);
+}
+
 }  // namespace
 
 std::string numberText(double value) {
@@ -84,23 +96,9 @@ double textValue(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-Result<int16_t> roundHalfEven(double value) {
-  Result<double> whole = RoundedWhole(value);
-  if (!whole) return whole.failure();
-  if (*whole < -32768.0 || *whole > 32767.0) {
-    return Failure{platform::failure::kOverflow, "Overflow: " + numberText(value)};
-  }
-  return static_cast<int16_t>(*whole);
-}
+Result<int16_t> roundHalfEven(double value) { return RoundedInto<int16_t>(value); }
 
-Result<int32_t> roundHalfEven32(double value) {
-  Result<double> whole = RoundedWhole(value);
-  if (!whole) return whole.failure();
-  if (*whole < -2147483648.0 || *whole > 2147483647.0) {
-    return Failure{platform::failure::kOverflow, "Overflow: " + numberText(value)};
-  }
-  return static_cast<int32_t>(*whole);
-}
+Result<int32_t> roundHalfEven32(double value) { return RoundedInto<int32_t>(value); }
 
 double DayNumber(int year, int month, int day) {
   int64_t a = (14 - month) / 12;
