@@ -243,14 +243,18 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   std::string bytes =
       SerializeHeader(header) + MessageText(*destNumbers, setup_.origin, *serial, pid);
 
-  // Written whole under a name no mailer scans, then linked into place. Message names are digits
-  // and ".msg", so only the extension could differ in case, and nextMessageNumber saw every case.
+  // Written whole and synced under a name no mailer scans, then linked into place: after a crash
+  // the message is there whole or not at all, never an empty "<n>.msg" whose attachment a later
+  // run would take for sent. Message names are digits and ".msg", so only the extension could
+  // differ in case, and nextMessageNumber saw every case.
   const std::string folder = setup_.netmailDirectory.Resolve();
   std::string onDisk = platform::TemporaryNameBeside(DosPath(folder, "postrel.tmp"));
   {
     Result<platform::FileHandle> file = platform::CreateOrTruncate(DosPath(onDisk));
     if (!file) return file.failure();
-    if (Status written = platform::WriteAll(*file, bytes); !written) {
+    Status written = platform::WriteAll(*file, bytes);
+    if (written) written = platform::SyncFile(*file);
+    if (!written) {
       ::unlink(onDisk.c_str());
       return written.failure();
     }

@@ -136,9 +136,9 @@ class NetmailWriter {
   int nextNumber() const { return next_; }
 
   // Writes a message to `dest` attaching `relativeName` (see AttachmentSubject) and returns its
-  // number. The message is written whole under a temporary name and linked to "<n>.msg", which
-  // fails rather than replaces when the name is taken (the next number is tried then), so a
-  // mailer never sees half a message. A subject that does not fit its 71 characters is refused.
+  // number. The message is written whole and synced under a temporary name and linked to
+  // "<n>.msg", which fails rather than replaces when the name is taken (the next number is tried
+  // then), so a mailer never sees half a message. A subject that does not fit its 71 characters is refused.
   Result<int> writeNetmail(const malldata::NodeAddress& dest, std::string_view relativeName,
                            std::string_view pid);
 
