@@ -1,5 +1,7 @@
 #include "malldata/netfiles.h"
 
+#include <algorithm>
+
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
@@ -14,6 +16,24 @@ Failure TooShort(std::string_view what, size_t got, size_t needed) {
   return Failure{platform::failure::kInputPastEnd,
                  std::string(what) + ": " + std::to_string(got) + " values, needs " +
                      std::to_string(needed)};
+}
+
+// One value of a MAIL.CFG line from `i` on; leaves `i` at the comma that ends it or at the end
+// of the line.
+std::string NextConfigValue(const std::string& line, size_t& i) {
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && line[i] == '"') {
+    size_t close = line.find('"', i + 1);
+    if (close == std::string::npos) close = line.size();
+    std::string value = line.substr(i + 1, close - i - 1);
+    // What follows the closing quote, up to a comma, belongs to no value.
+    i = std::min(line.find(',', close), line.size());
+    return value;
+  }
+  const size_t end = std::min(line.find(',', i), line.size());
+  std::string value = TrimRight(std::string_view(line).substr(i, end - i));
+  i = end;
+  return value;
 }
 
 }  // namespace
@@ -94,30 +114,9 @@ Result<MailConfig> ParseMailConfig(std::string_view text) {
   std::vector<std::string> values;
   for (const std::string& line : SplitLines(text)) {
     size_t i = 0;
-    for (;;) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      std::string value;
-      if (i < line.size() && line[i] == '"') {
-        size_t close = line.find('"', i + 1);
-        if (close == std::string::npos) close = line.size();
-        value = line.substr(i + 1, close - i - 1);
-        i = close < line.size() ? close + 1 : close;
-        size_t comma = line.find(',', i);
-        i = comma == std::string::npos ? line.size() : comma;
-      } else {
-        size_t comma = line.find(',', i);
-        size_t end = comma == std::string::npos ? line.size() : comma;
-        value = TrimRight(line.substr(i, end - i));
-        i = end;
-      }
-      values.push_back(value);
-      if (values.size() == kValues) break;
-      if (i < line.size() && line[i] == ',') {
-        ++i;
-        continue;
-      }
-      break;
-    }
+    do {
+      values.push_back(NextConfigValue(line, i));
+    } while (values.size() < kValues && i++ < line.size());  // past a comma: the next value
     if (values.size() == kValues) break;
   }
   if (values.size() < kValues) return TooShort("MAIL.CFG", values.size(), kValues);
