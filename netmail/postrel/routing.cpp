@@ -53,6 +53,13 @@ std::string ComparableName(std::string_view path) {
   return name;
 }
 
+// Flushes an existing file to the disk.
+Status SyncExisting(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  return platform::SyncFile(*file);
+}
+
 void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
   std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
   std::error_code error;
@@ -229,12 +236,13 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
     Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
     if (!bytes) return bytes.failure();
     if (!bytes->empty()) {
+      const DosPath orderFile = site.File(malldata::StoreOrderFileName(code));
       std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
-      if (Status appended =
-              malldata::AppendTextLocked(site.File(malldata::StoreOrderFileName(code)), text);
-          !appended) {
+      if (Status appended = malldata::AppendTextLocked(orderFile, text); !appended) {
         return appended;
       }
+      // On disk before the received file goes, or a crash could lose both.
+      if (Status synced = SyncExisting(orderFile); !synced) return synced;
     }
     if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
   }
