@@ -283,7 +283,10 @@ Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
   for (const std::string& name : *names) {
     DosPath path(netmailDirectory.written(), name);
     Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
-    if (!file) continue;  // gone meanwhile
+    // A message that cannot be read may still attach a waiting file: only one gone meanwhile is
+    // passed over.
+    if (!file && file.failure().code == platform::failure::kFileNotFound) continue;
+    if (!file) return file.failure();
     Result<std::string> bytes = platform::ReadAt(*file, 0, kNetmailHeaderSize);
     if (!bytes) return bytes.failure();
     Result<NetmailHeader> header = ParseHeader(*bytes);
