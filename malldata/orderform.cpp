@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "malldata/numbers.h"
@@ -132,8 +133,10 @@ Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& ord
       platform::CreateOrTruncate(orderDownloadFile, kOrderFileMode);
   if (!file) return file.failure();
   // The file is replaced whole, so it may as well be the caller's alone even when an old one
-  // had wider rights.
-  ::fchmod(file->fd(), kOrderFileMode);
+  // had wider rights; card details are not written into a file others may read.
+  if (::fchmod(file->fd(), kOrderFileMode) != 0) {
+    return platform::FailureFromErrno(errno, "chmod", orderDownloadFile.written());
+  }
   Status written = platform::WriteAll(*file, text);
   if (!written) (void)platform::Truncate(*file, 0);
   return written;

@@ -287,7 +287,10 @@ TEST_F(OrderFileTest, AppendedOrdersSplitAtTheirStartLinesAndStayPrivate) {
   ASSERT_TRUE(writeOrderForm(In("ORDER.1"), first, store_, lines_, kWhen).ok());
   ASSERT_TRUE(writeOrderForm(In("order.1"), second, store_, lines_, kWhen).ok());
   EXPECT_EQ(ReadRaw("ORDER.1"), OrderFormText(second, store_, lines_, kWhen));
-  for (const char* name : {"NEW.ORD", "ORDER.1"}) {
+  WriteRaw("ORDER.2", "an old download others could read");
+  chmod((dir_ + "/ORDER.2").c_str(), 0644);
+  ASSERT_TRUE(writeOrderForm(In("ORDER.2"), first, store_, lines_, kWhen).ok());
+  for (const char* name : {"NEW.ORD", "ORDER.1", "ORDER.2"}) {
     struct stat st;
     ASSERT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
