@@ -62,10 +62,14 @@ void MallMap(portico::Session& session, StoreTable& table) {
   int group = 1;
   for (int i = 1; i <= table.count(); ++i) {
     const std::string& file = table.entry(i);
-    malldata::StoreRecord store =
-        OrFatal(session, malldata::ReadStoreFile(MallFile(session, file)), position::kMallMap);
-    portico::SayLine(session, "|Store Name: |" + Cut(store.storeName), colour::kLightCyan);
-    portico::SayLine(session, "|Store Type: |" + Cut(store.storeType), colour::kLightBlue);
+    auto store = malldata::ReadStoreFile(MallFile(session, file));
+    if (!store.ok()) {
+      // A store removed while the caller read the listing is no longer in the mall.
+      if (store.failure().code == platform::failure::kFileNotFound) continue;
+      FailAt(session, store.failure(), position::kMallMap);
+    }
+    portico::SayLine(session, "|Store Name: |" + Cut(store->storeName), colour::kLightCyan);
+    portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
     std::string registry = malldata::RegistryFileName(malldata::StoreCodeOfFileName(file));
     std::string location = OrFatal(
         session, malldata::ReadStoreLocation(MallFile(session, registry)), position::kMallMap);

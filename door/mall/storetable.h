@@ -27,6 +27,8 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory);
 StoreTable ScanStores(portico::Session& session);
 
 // Main menu "D": every store's name, type and location, with a pause after every fourth store.
+// A store file removed since the scan is passed over; a store without a registry file ends the
+// session in the failure report.
 void MallMap(portico::Session& session, StoreTable& table);
 // Main menu "B": one store per screen; returns the entry number the caller picked, or nothing
 // when the caller leaves for the main menu.

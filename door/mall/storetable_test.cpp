@@ -142,6 +142,22 @@ TEST_F(StoreDirectoryTest, AStoreWithoutRegistryFileEndsTheMallMapInTheFailureRe
   EXPECT_EQ(mall.Read("DOOR.SYS"), dropFile);  // no write-back
 }
 
+TEST_F(StoreDirectoryTest, MallMapPassesAStoreRemovedWhileTheCallerReads) {
+  AddStores(5);
+  RunOptions options;
+  options.beforeStep = [&](size_t step) {
+    if (step != 2) return;  // the pause after the fourth store: the sysop removes the fifth
+    ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP5.STR")).ok());
+    ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP5.INF")).ok());
+  };
+  DoorRun run(mall, {Enter(), Keys("D"), Enter(), Enter(), Keys("Q")}, options);
+  ASSERT_EQ(run.snapshots.size(), 5u);
+  EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+  EXPECT_EQ(run.snapshots[3].sent.find("Store Name: "), std::string::npos);
+  EXPECT_NE(run.snapshots[3].sent.find("ENTER"), std::string::npos);
+  EXPECT_NE(run.snapshots[4].sent.find("[menu.ans]"), std::string::npos);
+}
+
 TEST_F(StoreDirectoryTest, BrowserStepsThroughTheStoresWithTheirEntryNumbers) {
   AddStores(3);
   // The browser reads no registry file.
