@@ -33,9 +33,10 @@ bool ProductKey(portico::Session& session, MallSession& visit, int number,
 }
 
 // A typed product number rounded to the nearest whole number (halves to the even one), or
-// nothing when it is outside 1 to count (a number too large for 16 bits is outside too).
+// nothing when it is outside 1 to count. Rounded in 32 bits: a product file may hold more than
+// 32767 products, and a number too large even for that is outside the range.
 std::optional<int> ProductNumber(std::string_view answer, int count) {
-  auto rounded = malldata::roundHalfEven(malldata::textValue(answer));
+  auto rounded = malldata::roundHalfEven32(malldata::textValue(answer));
   if (!rounded.ok() || *rounded < 1 || *rounded > count) return std::nullopt;
   return *rounded;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/mall/shoptest.h"
 
 namespace mall::testing {
@@ -108,7 +110,7 @@ TEST_F(BrowseTest, ProductNumbersRoundHalfToEvenAndOutsideTheRangeAreRefused) {
   };
   const Case cases[] = {{"1.5", "B1"}, {"2.5", "B1"}, {"3.5", "T3"}, {"  4", "T3"},
                         {"abc", ""},   {"0", ""},     {"5", ""},     {"-1", ""},
-                        {"99999", ""}, {"", ""}};
+                        {"99999", ""}, {"99999999999", ""}, {"", ""}};
   for (const Case& c : cases) {
     MallDir fresh;
     fresh.WriteDropFiles();
@@ -127,6 +129,19 @@ TEST_F(BrowseTest, ProductNumbersRoundHalfToEvenAndOutsideTheRangeAreRefused) {
       EXPECT_EQ(Shown(after), std::vector<std::string>{c.shown}) << c.typed;
     }
   }
+}
+
+TEST_F(BrowseTest, ProductNumbersBeyondSixteenBitsReachTheirProducts) {
+  AddToyBarn(mall);
+  std::filesystem::resize_file(mall.File("SHOP1.DPT"), 40000 * malldata::kProductRecordSize);
+  ASSERT_TRUE(malldata::WriteProduct(mall.File("SHOP1.DPT"), 35000,
+                                     MakeProduct("FAR", "TOYS", "Far away", 1.0))
+                  .ok());
+  DoorRun run(mall, IntoTheStore({Keys("3"), Keys("35000\r"), Keys("x"), Enter(), Keys("9"),
+                                  Keys("Q")}));
+  ASSERT_FALSE(run.scriptUsedUp);
+  EXPECT_NE(run.snapshots[5].sent.find(" 40000"), std::string::npos);
+  EXPECT_EQ(Shown(run.snapshots[6].sent), std::vector<std::string>{"FAR"});
 }
 
 TEST_F(BrowseTest, ShowOneProductScreenTexts) {
