@@ -53,26 +53,54 @@ std::string FlowFileFor(const std::string& outbound, int node) {
   return "";
 }
 
-TEST(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
-  if (!HaveCrashMail()) GTEST_SKIP() << "crashmail is not installed";
-  TempFolder folder;
-  TestBbs bbs(folder.path(), kHere, {kSixteen, kSeventeen});
-  const std::string root = folder.path();
-  for (const char* dir : {"/outbound", "/packets", "/temp", "/cminbound"}) {
-    fs::create_directories(root + dir);
+class CrashMailTest : public testing::Test {
+ protected:
+  CrashMailTest() : bbs(folder.path(), kHere, {kSixteen, kSeventeen}), root(folder.path()) {
+    for (const char* dir : {"/outbound", "/packets", "/temp", "/cminbound"}) {
+      fs::create_directories(root + dir);
+    }
+    WriteFile(root + "/crashmail.prefs",
+              malldata::JoinLines(
+                  {"SYSOP \"Sysop\"", "LOGFILE \"" + root + "/crashmail.log\"", "LOGLEVEL 3",
+                   "DUPEFILE \"" + root + "/dupes\" 200", "DUPEMODE BAD",
+                   "INBOUND \"" + root + "/cminbound\"", "OUTBOUND \"" + root + "/outbound\"",
+                   "TEMPDIR \"" + root + "/temp\"", "CREATEPKTDIR \"" + root + "/temp\"",
+                   "PACKETDIR \"" + root + "/packets\"", "STATSFILE \"" + root + "/stats\"",
+                   "MSG_HIGHWATER", "AKA 1:374/14.0",
+                   "NETMAIL \"NETMAIL\" 1:374/14.0 MSG \"" + bbs.netmail + "\"",
+                   "AREA \"BAD\" 1:374/14.0 MSG \"" + root + "/bad\"",
+                   "ROUTE \"*:*/*.*\" \"*:*/*.*\" 1:374/14.0"}));
+    // CrashMail keeps its high-water mark in 1.msg and never exports it.
+    setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
   }
-  WriteFile(root + "/crashmail.prefs",
-            malldata::JoinLines(
-                {"SYSOP \"Sysop\"", "LOGFILE \"" + root + "/crashmail.log\"", "LOGLEVEL 3",
-                 "DUPEFILE \"" + root + "/dupes\" 200", "DUPEMODE BAD",
-                 "INBOUND \"" + root + "/cminbound\"", "OUTBOUND \"" + root + "/outbound\"",
-                 "TEMPDIR \"" + root + "/temp\"", "CREATEPKTDIR \"" + root + "/temp\"",
-                 "PACKETDIR \"" + root + "/packets\"", "STATSFILE \"" + root + "/stats\"",
-                 "MSG_HIGHWATER", "AKA 1:374/14.0",
-                 "NETMAIL \"NETMAIL\" 1:374/14.0 MSG \"" + bbs.netmail + "\"",
-                 "AREA \"BAD\" 1:374/14.0 MSG \"" + root + "/bad\"",
-                 "ROUTE \"*:*/*.*\" \"*:*/*.*\" 1:374/14.0"}));
+  ~CrashMailTest() override {
+    unsetenv("STOREVIA_NETMAIL_FIRST");
+    unsetenv("STOREVIA_TOSSER_COPIES");
+  }
 
+  // CrashMail's scan of the netmail folder; its log is `log`.
+  void Scan() {
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    platform::RealProcesses processes;
+    int status = processes.Run({{"crashmail", "SETTINGS", root + "/crashmail.prefs", "SCAN"},
+                                root, -1, out, out});
+    ::close(out);
+    ASSERT_EQ(status, 0) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("message lost"), std::string::npos) << ReadFile(log);
+  }
+
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+
+  TempFolder folder;
+  TestBbs bbs;
+  const std::string root;
+  const std::string log = root + "/crashmail.out";
+  platform::TestClock clock{platform::DateTime{1994, 3, 5, 21, 7, 33, 0}};
+  RecordingScreen screen;
+};
+
+TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
+  if (!HaveCrashMail()) GTEST_SKIP() << "crashmail is not installed";
   bbs.AddStore("HOME1", kHere);
   bbs.AddStore("FAR16", kSixteen);
   bbs.AddStore("FAR17", kSeventeen);
@@ -82,11 +110,7 @@ TEST(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
   WriteFile(bbs.MallFile("FAR17.ORD"), order17);
   bbs.RequestUpdate("HOME1");
 
-  // CrashMail keeps its high-water mark in 1.msg and never exports it.
-  setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
-  platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
-  RecordingScreen screen;
-  RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
+  RunOutcome outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
   ASSERT_EQ(bbs.Messages().size(), 4u) << "two updates, two orders";
   EXPECT_EQ(bbs.Messages()[0].number, 2);
@@ -96,14 +120,7 @@ TEST(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
     expected[message.header.destNode].push_back(ReadFile(message.header.subject));
   }
 
-  std::string log = root + "/crashmail.out";
-  int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  platform::RealProcesses processes;
-  int status = processes.Run({{"crashmail", "SETTINGS", root + "/crashmail.prefs", "SCAN"},
-                              root, -1, out, out});
-  ::close(out);
-  ASSERT_EQ(status, 0) << ReadFile(log);
-  EXPECT_EQ(ReadFile(log).find("message lost"), std::string::npos) << ReadFile(log);
+  ASSERT_NO_FATAL_FAILURE(Scan());
 
   for (int node : {16, 17}) {
     std::string flow = FlowFileFor(root + "/outbound", node);
@@ -125,8 +142,7 @@ TEST(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
 
   // CrashMail copied the attachments and left the originals: the next run clears them away and
   // sends nothing twice.
-  outcome = RunPostrel(bbs.mall, clock, screen);
-  unsetenv("STOREVIA_NETMAIL_FIRST");
+  outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
   EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
   EXPECT_FALSE(Exists(bbs.MallFile("03053307.ILL")));
@@ -134,6 +150,36 @@ TEST(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.front().number, 1) << "CrashMail's high-water mark";
   EXPECT_EQ(after.size(), 5u) << "no new message";
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), "");
+}
+
+// CrashMail copies an attachment into its PACKETDIR under the file's own name and replaces a copy
+// of that name the mailer has not sent yet: with the setting naming that folder, a store's new
+// orders wait while the earlier ones are there.
+TEST_F(CrashMailTest, NewOrdersWaitWhileCrashMailHoldsTheEarlierCopy) {
+  if (!HaveCrashMail()) GTEST_SKIP() << "crashmail is not installed";
+  setenv("STOREVIA_TOSSER_COPIES", (root + "/packets").c_str(), 1);
+  bbs.AddStore("FAR16", kSixteen);
+  const std::string first = "\x01\r\n---- NEW ORDER ----\r\nfirst\r\n";
+  const std::string second = "\x01\r\n---- NEW ORDER ----\r\nsecond\r\n";
+  WriteFile(bbs.MallFile("FAR16.ORD"), first);
+  ASSERT_EQ(Run().exitStatus, 0);
+  ASSERT_NO_FATAL_FAILURE(Scan());
+  const std::string copy = root + "/packets/FAR16.ORD";
+  ASSERT_EQ(ReadFile(copy), first) << "CrashMail's copy, waiting for the mailer";
+
+  // More orders before the mailer has called.
+  WriteFile(bbs.MallFile("FAR16.ORD"), second);
+  ASSERT_EQ(Run().exitStatus, 0);
+  ASSERT_NO_FATAL_FAILURE(Scan());
+  EXPECT_EQ(ReadFile(copy), first);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), second) << "waits here";
+
+  // The mailer sends the copy and deletes it (the flow file's "^").
+  fs::remove(copy);
+  ASSERT_EQ(Run().exitStatus, 0);
+  ASSERT_NO_FATAL_FAILURE(Scan());
+  EXPECT_EQ(ReadFile(copy), second);
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), "");
 }
 

@@ -83,7 +83,9 @@ std::string UpdateArchiveName(const platform::DateTime& when) {
 std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when) {
   std::string name = UpdateArchiveName(when);
   long number = std::stol(name.substr(0, 8));
-  for (long tries = 0; platform::FileExists(site.File(name)) && tries < 100000000; ++tries) {
+  for (long tries = 0;
+       (platform::FileExists(site.File(name)) || site.TosserHolds(name)) && tries < 100000000;
+       ++tries) {
     number = (number + 1) % 100000000;
     char moved[32];
     std::snprintf(moved, sizeof moved, "%08ld.ILL", number);

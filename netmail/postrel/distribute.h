@@ -20,7 +20,7 @@ using Problems = std::vector<std::string>;
 // "MMDDSSMM.ILL" from the clock: month, day, seconds, minutes.
 std::string UpdateArchiveName(const platform::DateTime& when);
 // The name from the clock, moved on (as an eight-digit number) while a file of that name exists
-// in the mall directory.
+// in the mall directory or the tosser still holds a copy of that name.
 std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when);
 
 // Moves the requests of "update.log" into "UPDATE.WRK" under the log's lock and empties the log,

@@ -204,7 +204,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
     if (malldata::AddressText(home) == own) continue;  // the store lives here
     // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
     // second copy of this file replace the first there: the new orders wait for the next run.
-    if (waiting->count(ComparableName(name)) > 0) {
+    if (waiting->count(ComparableName(name)) > 0 || site.TosserHolds(name)) {
       screen.Say(name + " waits: its earlier orders are not sent yet");
       continue;
     }

@@ -18,9 +18,9 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen);
 // Step 6: every "*.ORD" of the mall directory whose registry file names another BBS is moved,
 // under its lock, into a spool folder of its own and attached to a message to that BBS; the local
 // file is left empty for the orders that come after. While an unsent message still attaches a
-// spooled copy of the same file, the new orders wait here (a tosser that copies attachments by
-// name would let the second copy replace the first). Cart files and order files without a
-// registry file stay where they are.
+// spooled copy of the same file, or the tosser still holds its copy (MallSite::TosserHolds), the
+// new orders wait here (a tosser that copies attachments by name would let the second copy
+// replace the first). Cart files and order files without a registry file stay where they are.
 Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems);
 
 // Step 7: every "*.ORD" of the inbound folder is appended whole, under the lock, to the store order

@@ -3,13 +3,28 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "netmail/postrel/netmail.h"
 
 namespace postrel {
 
+namespace {
+
+bool IsFolder(const DosPath& folder) {
+  struct stat st;
+  return ::stat(folder.Resolve().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 std::string MallSite::InboundShown(std::string_view name) const {
   return AttachmentSubject(config.inboundDirectory, name);
+}
+
+bool MallSite::TosserHolds(std::string_view name) const {
+  return !tosserCopies.written().empty() &&
+         platform::FileExists(DosPath(tosserCopies.written(), name));
 }
 
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path) {
@@ -45,10 +60,18 @@ Result<MallSite> LoadSite(const std::string& mallDirectory) {
   site.inbound = ConfiguredFolder(mallDirectory, site.config.inboundDirectory);
   for (const auto& [folder, what] : {std::pair{&site.netmail, "netmail"},
                                      std::pair{&site.inbound, "inbound"}}) {
-    struct stat st;
-    if (::stat(folder->Resolve().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!IsFolder(*folder)) {
       return Failure{platform::failure::kPathNotFound,
                      configFile.written() + ": the " + what + " folder " + folder->written() +
+                         " does not exist"};
+    }
+  }
+  const char* copies = std::getenv("STOREVIA_TOSSER_COPIES");
+  if (copies != nullptr && *copies != '\0') {
+    site.tosserCopies = ConfiguredFolder(mallDirectory, copies);
+    if (!IsFolder(site.tosserCopies)) {
+      return Failure{platform::failure::kPathNotFound,
+                     std::string("STOREVIA_TOSSER_COPIES: the folder ") + copies +
                          " does not exist"};
     }
   }

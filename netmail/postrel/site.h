@@ -29,6 +29,9 @@ struct MallSite {
   std::vector<malldata::NodeAddress> nodeList;
   DosPath netmail;        // on disk, from MAIL.CFG
   DosPath inbound;
+  // STOREVIA_TOSSER_COPIES: where the tosser keeps its copies of attached files until the mailer
+  // has sent them (CrashMail II's PACKETDIR); empty when unset.
+  DosPath tosserCopies;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -38,14 +41,17 @@ struct MallSite {
   std::string InboundShown(std::string_view name) const;
   // This BBS's address as addresses are compared.
   std::string OwnAddressText() const { return malldata::AddressText(config.address); }
+  // Whether the tosser still holds an unsent copy of a file of this name: a tosser that copies
+  // attachments by name replaces such a copy with the next file of the same name.
+  bool TosserHolds(std::string_view name) const;
 };
 
 // A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory`. A missing or bad file is a failure whose detail
-// names the file and what is wrong with it.
+// Reads MAIL.CFG and node.dat of `mallDirectory` and the STOREVIA_TOSSER_COPIES setting. A
+// missing or bad file or folder is a failure whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory);
 
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
