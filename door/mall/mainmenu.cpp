@@ -32,7 +32,6 @@ void ShowScreenFile(portico::Session& session, std::string_view name) {
 }
 
 void DrawMainMenu(portico::Session& session, int storeCount) {
-  session.state.arrowKeyMode = true;
   portico::ClearScreen(session, 0);
   ShowScreenFile(session, "menu");
   portico::DrawBox(session, 9, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,

@@ -44,7 +44,10 @@ void DrawMenuHints(portico::Session& session, int storeCount) {
           0, 0, 21, 3, 1, 0, 0, 1);
 }
 
-int ChooseMenuItem(portico::Session& session, std::span<const MenuItem> items, int firstRow) {
+namespace {
+
+// The key loop of ChooseMenuItem.
+int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int firstRow) {
   const int count = static_cast<int>(items.size());
   int current = 1;
   for (int i = 0; i < count; ++i) WriteItem(session, items[i], firstRow + i, colour::kBlack);
@@ -68,6 +71,17 @@ int ChooseMenuItem(portico::Session& session, std::span<const MenuItem> items, i
         if (items[i].hotKey == answer[0]) return i + 1;
     }
   }
+}
+
+}  // namespace
+
+int ChooseMenuItem(portico::Session& session, std::span<const MenuItem> items, int firstRow) {
+  // Arrow words only while a menu waits: in a text field a capital H, P, K or M is a letter the
+  // caller typed ("BOOKS" is a department, not "LEFT").
+  session.state.arrowKeyMode = true;
+  const int item = WaitForItem(session, items, firstRow);
+  session.state.arrowKeyMode = false;
+  return item;
 }
 
 }  // namespace mall

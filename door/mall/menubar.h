@@ -20,7 +20,7 @@ void DrawMenuHints(portico::Session& session, int storeCount);
 // Writes the items from `firstRow` at column 37 and waits for a choice: a hot key, or Enter on
 // the highlighted item ("[" and "]" move the highlight, with wrap-around; anything else, the
 // inactivity answer included, keeps waiting). Returns the item number, 1-based. The highlight
-// starts on item 1.
+// starts on item 1. Arrow-key mode is on while it waits and off again when it returns.
 int ChooseMenuItem(portico::Session& session, std::span<const MenuItem> items, int firstRow);
 
 }  // namespace mall

@@ -41,7 +41,6 @@ constexpr std::array<const char*, 6> kLogo{{
 }};
 
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
-  session.state.arrowKeyMode = true;
   portico::ClearScreen(session, 0);
   portico::SayLine(session, "}Current Store: }" + visit.currentStoreName, colour::kLightBlue);
   portico::SayLine(session, "}Current Department: }" + visit.currentDepartment, colour::kLightBlue);

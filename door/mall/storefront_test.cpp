@@ -127,7 +127,7 @@ TEST_F(StoreFrontTest, MissingRegistryFileAtTheFrontIsAFailure) {
 
 TEST_F(StoreFrontTest, ChangeDepartmentListsTheSlotsAndTakesAnyNameUpperCased) {
   DoorRun run(mall, IntoTheStore({Keys("5"), Enter(), Keys("5"), Keys("books\r"), Keys("5"),
-                                  Keys("Garden Tools\r"), Keys("9"), Keys("Q")}));
+                                  Keys("Park Hardware\r"), Keys("9"), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 12u);
   const platform::CellBuffer& change = run.snapshots[5].screen;
   EXPECT_EQ(RowText(change, 1), " Change Departments In Store");
@@ -141,10 +141,11 @@ TEST_F(StoreFrontTest, ChangeDepartmentListsTheSlotsAndTakesAnyNameUpperCased) {
   for (int row = 8; row <= 15; ++row) EXPECT_EQ(RowText(change, row), "") << row;
   EXPECT_EQ(RowText(change, 17), "Type the Name of the New Department to Enter:");
   EXPECT_EQ(change.At(17, 1).attr, MakeAttr(3, 0));
-  // Enter alone keeps the department; a typed name is upper-cased, listed or not.
+  // Enter alone keeps the department; a typed name is upper-cased, listed or not, and its
+  // capitals are letters, not the menus' arrow words.
   EXPECT_EQ(RowText(run.snapshots[6].screen, 2), "Current Department: TOYS");
   EXPECT_EQ(RowText(run.snapshots[8].screen, 2), "Current Department: BOOKS");
-  EXPECT_EQ(RowText(run.snapshots[10].screen, 2), "Current Department: GARDEN TOOLS");
+  EXPECT_EQ(RowText(run.snapshots[10].screen, 2), "Current Department: PARK HARDWARE");
 }
 
 }  // namespace
