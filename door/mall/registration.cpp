@@ -63,6 +63,17 @@ const std::array<Screen, 9>& Screens() {
   return screens;
 }
 
+// Why `code` cannot name a store's files, or nothing when it can.
+std::optional<std::string> StoreCodeProblem(const std::string& code) {
+  if (!malldata::IsValidStoreCode(code))
+    return "1 to 8 characters of a DOS name, no blank, dot, slash, colon or wildcard";
+  // "<code>.ORD" is the store's order file; a code of digits alone would share that name with
+  // the cart file of the node of that number, and the cart's deletions would take the orders.
+  if (code.find_first_not_of("0123456789") == std::string::npos)
+    return "digits alone would name a node's cart file, " + malldata::StoreOrderFileName(code);
+  return std::nullopt;
+}
+
 void ClearLocal(platform::LocalConsole& console, int fg) {
   console.Write(ColourCode(fg) + "\x1b[2J\x1b[1;1H");
 }
@@ -136,11 +147,10 @@ int RunRegistration(portico::Session& session, std::string* outcome) {
   record.password = answers[7];
   record.ownerName = answers[8];
 
-  if (!malldata::IsValidStoreCode(record.storeCode)) {
+  if (std::optional<std::string> problem = StoreCodeProblem(record.storeCode)) {
     ClearLocal(session.console(), colour::kLightRed);
-    return finish("\"" + record.storeCode +
-                  "\" cannot be a store code: use 1 to 8 letters or digits.\r\n"
-                  "No store was added.\r\n");
+    return finish("\"" + record.storeCode + "\" cannot be a store code:\r\n" + *problem +
+                  ".\r\nNo store was added.\r\n");
   }
   platform::Status written = malldata::WriteRegistryFile(
       MallFile(session, malldata::RegistryFileName(record.storeCode)), record);

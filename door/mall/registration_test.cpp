@@ -125,12 +125,12 @@ TEST(Registration, AnExistingRegistryFileIsReplacedAndTheStoreFilesStay) {
 }
 
 TEST(Registration, ACodeThatCannotNameAFileAddsNothing) {
-  for (const char* code : {"", "../evil", "TOOLONGCODE", "A.B", "A B"}) {
+  for (const char* code : {"", "../evil", "TOOLONGCODE", "A.B", "A B", "1", "0042"}) {
     MallDir mall;
     std::vector<std::string> answers = kAnswers;
     answers[1] = code;
     Registration run(mall, answers);
-    EXPECT_EQ(RowText(run.finalScreen, 2), "No store was added.") << code;
+    EXPECT_EQ(RowText(run.finalScreen, 3), "No store was added.") << code;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mall.path()),
                             std::filesystem::directory_iterator()),
               0)
