@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,34 @@ void ShowLocalLines(Session& session, const std::vector<std::string>& lines) {
   console.SetAttribute(platform::MakeAttr(7, 0));
   for (const auto& line : lines) console.Write(line + "\r\n");
   console.Refresh();
+}
+
+// Waits up to `seconds`, sleeping until a local key comes; true when a key cut the wait short.
+bool WaitForLocalKey(Session& session, int seconds) {
+  auto& console = session.console();
+  const int32_t start = SecondsOfDay(session);
+  for (int waited = 0; waited < seconds * 1000; waited += 100) {
+    if (console.KeyWaiting()) return true;
+    const int fd = console.PollFd();
+    session.clock().Wait(std::span<const int>(&fd, 1), 100);
+    if (SecondsOfDay(session) - start >= seconds) break;
+  }
+  return console.KeyWaiting();
+}
+
+// The reader could not read the drop file: said on the local screen for four seconds (a local
+// key, which is taken, cuts it short) before the failure itself is shown and logged.
+void ShowDropFileUnreadable(Session& session) {
+  auto& console = session.console();
+  console.RestrictToCallerRows(false);
+  console.SetAttribute(platform::MakeAttr(7, 0));
+  console.Clear();
+  console.MoveCursor(19, 20);
+  console.SetAttribute(platform::MakeAttr(12, 0));
+  console.Write("Error reading System File!!");
+  console.SetAttribute(platform::MakeAttr(7, 0));
+  console.Refresh();
+  if (WaitForLocalKey(session, 4)) (void)console.ReadKey();
 }
 
 constexpr int kDeviceUnavailable = 68;
@@ -345,7 +374,7 @@ void StartSession(Session& session) {
       EndAtOnce();
     }
     if (auto failure = ReadDropFile(session)) {
-      ShowLocalLines(session, {"", "Error reading System File!!"});
+      ShowDropFileUnreadable(session);
       FatalError(session, failure->code,
                  failure->position != 0 ? failure->position : DropFilePosition(state.dropFileType));
     }
@@ -429,13 +458,7 @@ void FatalError(Session& session, int code, int position) {
   console.Write("  Aborting.......");
   console.Refresh();
 
-  // Two seconds, cut short by a local key.
-  const int32_t start = SecondsOfDay(session);
-  for (int waited = 0; waited < 2000 && !console.KeyWaiting(); waited += 100) {
-    const int fd = console.PollFd();
-    session.clock().Wait(std::span<const int>(&fd, 1), 100);
-    if (SecondsOfDay(session) - start >= 2) break;
-  }
+  WaitForLocalKey(session, 2);
 
   const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
   auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),

@@ -264,8 +264,17 @@ TEST(StartSession, MissingDropFileIsReported) {
   StartDoor door;
   door.Configure("DOOR.SYS");
   door.Arguments({"door.cfg"});
+  std::string shown;
+  uint8_t colour = 0;
+  door.clock.At(3.5, [&] {
+    shown = door.Row(19);
+    colour = door.console.cells().At(19, 20).attr;
+  });
   EXPECT_TRUE(door.Ends([&] { StartSession(door.session); }));
-  EXPECT_EQ(door.ErrorLog(), "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:00:02\r\n");
+  // Four seconds of the reader's line on a cleared screen, then the failure's two.
+  EXPECT_EQ(shown, std::string(19, ' ') + "Error reading System File!!" + std::string(34, ' '));
+  EXPECT_EQ(colour, platform::MakeAttr(12, 0));
+  EXPECT_EQ(door.ErrorLog(), "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:00:06\r\n");
 }
 
 TEST(StartSession, FossilWithoutSignature) {
