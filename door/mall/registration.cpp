@@ -98,8 +98,10 @@ std::optional<std::string> ReadLocalLine(portico::Session& session) {
     console.Refresh();
     std::optional<int> key = console.ReadKey();
     if (!key) {
-      if (!console.hasTerminal()) return std::nullopt;  // no keyboard to wait for
+      // No keyboard to wait for: none at all, or a terminal that has hung up.
+      if (!console.hasTerminal()) return std::nullopt;
       int fd = console.PollFd();
+      if (fd < 0) return std::nullopt;
       session.clock().Wait(std::span<const int>(&fd, 1), 1000);
       continue;
     }

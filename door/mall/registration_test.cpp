@@ -18,12 +18,15 @@ namespace {
 using platform::MakeAttr;
 
 // The sysop's terminal: types one answer line after another and keeps the screen as it stood
-// when each answer was begun. Running out of answers is a test failure, never a hang.
+// when each answer was begun. Running out of answers is a test failure, never a hang; with
+// `hangsUp` the terminal is gone after the answers instead, as a hung-up terminal reads.
 class SysopKeyboard : public platform::TerminalMirror {
  public:
-  explicit SysopKeyboard(std::vector<std::string> answers) : answers_(std::move(answers)) {}
+  explicit SysopKeyboard(std::vector<std::string> answers, bool hangsUp = false)
+      : answers_(std::move(answers)), hangsUp_(hangsUp) {}
   void Render(const platform::CellBuffer& cells, int, int, bool) override { last_ = cells; }
   std::optional<int> ReadKey() override {
+    if (line_ >= answers_.size() && hangsUp_ && ++readsAfterHangUp_ < 100) return std::nullopt;
     if (line_ >= answers_.size()) throw std::runtime_error("registration asked for more answers");
     if (pos_ == 0) screens.push_back(last_);
     const std::string& answer = answers_[line_];
@@ -34,7 +37,7 @@ class SysopKeyboard : public platform::TerminalMirror {
     }
     return static_cast<unsigned char>(answer[pos_++]);
   }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return -1; }  // no descriptor: keys come at once, or never
   void Suspend() override {}
   void Resume() override {}
 
@@ -43,13 +46,15 @@ class SysopKeyboard : public platform::TerminalMirror {
 
  private:
   std::vector<std::string> answers_;
+  bool hangsUp_;
+  int readsAfterHangUp_ = 0;
   size_t line_ = 0;
   size_t pos_ = 0;
 };
 
 struct Registration {
-  Registration(const MallDir& mall, std::vector<std::string> answers) {
-    auto keyboard = std::make_unique<SysopKeyboard>(std::move(answers));
+  Registration(const MallDir& mall, std::vector<std::string> answers, bool hangsUp = false) {
+    auto keyboard = std::make_unique<SysopKeyboard>(std::move(answers), hangsUp);
     SysopKeyboard* keys = keyboard.get();
     platform::TestClock clock(TestDay());
     platform::LocalConsole console(std::move(keyboard));
@@ -150,6 +155,14 @@ TEST(Registration, AFileThatCannotBeWrittenIsNotReportedAsAdded) {
   EXPECT_TRUE(said);
   for (int row = 1; row <= 23; ++row) EXPECT_NE(RowText(run.finalScreen, row), "New Store Added!");
   EXPECT_TRUE(std::filesystem::is_directory(mall.File("SHOP9.INF")));
+}
+
+TEST(Registration, ATerminalThatHangsUpEndsItWithoutAStore) {
+  MallDir mall;
+  Registration run(mall, {"", "shop9", "1"}, /*hangsUp=*/true);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(mall.Exists("shop9.INF"));
+  EXPECT_NE(RowText(run.finalScreen, 1).find("no store added"), std::string::npos);
 }
 
 TEST(Registration, TheDoorRunsItForTheWordAddWithoutACallerSession) {
