@@ -39,6 +39,20 @@ TEST_F(ScrollTest, ScrollingDownWritesTheTopLine) {
   EXPECT_EQ(Row(9, 8, 12), "     ");
 }
 
+TEST_F(ScrollTest, ALineWiderThanTheRectangleIsCutAtItsEdge) {
+  const std::string address = "1234 Long Street Name, Springfield";  // 34 characters, the box is 20 wide
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    int status = 99;
+    SCROLL(screen, 5, 8, 9, 27, 1, direction, address, status);
+    const int row = direction == 1 ? 9 : 5;
+    EXPECT_EQ(Row(row, 8, 27), address.substr(0, 20));
+    EXPECT_EQ(CharAt(row, 28), 0xB3);  // the right border stays
+    EXPECT_EQ(AttrAt(row, 28), 0x0D);
+    EXPECT_EQ(Row(row, 29, 42), std::string(14, ' '));
+  }
+}
+
 TEST_F(ScrollTest, OtherDirectionsOnlySetTheStatus) {
   screen.WriteText(6, 8, "keep", 0x0D);
   for (int direction : {0, 2, -2}) {
