@@ -71,6 +71,14 @@ bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
   });
 }
 
+// Whether the mall's file of the entry's name holds these bytes already.
+bool HeldAlready(const MallSite& site, const ReadEntry& entry) {
+  const DosPath target = site.File(entry.name);
+  if (!platform::FileExists(target)) return false;
+  Result<std::string> current = platform::ReadWholeFile(target);
+  return current && *current == entry.bytes;
+}
+
 }  // namespace
 
 std::string UpdateArchiveName(const platform::DateTime& when) {
@@ -213,31 +221,31 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   // is not forwarded again, or a ring of BBSes would pass it on for ever.
   std::vector<ArchiveEntry> forward;
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
-  bool news = false;
+  std::vector<const ReadEntry*> changed;
   for (const ReadEntry& entry : *entries) {
     if (&entry == seenBy || HasEntry(forward, entry.name)) continue;
-    DosPath target = site.File(entry.name);
-    if (platform::FileExists(target)) {
-      Result<std::string> current = platform::ReadWholeFile(target);
-      if (current && *current == entry.bytes) {
-        forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
-        continue;
-      }
+    forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
+    if (!HeldAlready(site, entry)) changed.push_back(&entry);
+  }
+  if (changed.empty() && forward.size() > 1) {
+    screen.Say("These store files are here already; not forwarded again");
+  }
+  // Forwarded before anything is unpacked and the archive is deleted only after both: a run that
+  // fails on the way leaves the archive to the next run, which still finds it new.
+  if (!changed.empty()) {
+    if (Status sent = SendArchive(site, forward, senderText, kPostrelPid, writer, clock, screen);
+        !sent) {
+      return sent;
     }
-    news = true;
-    if (Status written = platform::ReplaceFileAtomically(target, entry.bytes); !written) {
+  }
+  for (const ReadEntry* entry : changed) {
+    if (Status written = platform::ReplaceFileAtomically(site.File(entry->name), entry->bytes);
+        !written) {
       return written;
     }
-    forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
   }
   screen.Say("Deleting " + shown);
-  if (Status deleted = platform::DeleteFile(archiveFile); !deleted) return deleted;
-  if (forward.size() == 1) return Status::Ok();
-  if (!news) {
-    screen.Say("These store files are here already; not forwarded again");
-    return Status::Ok();
-  }
-  return SendArchive(site, forward, senderText, kPostrelPid, writer, clock, screen);
+  return platform::DeleteFile(archiveFile);
 }
 
 }  // namespace postrel

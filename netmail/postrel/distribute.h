@@ -42,7 +42,9 @@ bool IsMallEntryName(std::string_view name);
 
 // Step 5: the first "*.ILL" of the inbound folder. It is unpacked only when its seen-by file
 // names a BBS of the node list and every entry is a mall entry; otherwise it is moved to the
-// quarantine folder, nothing is written, and the reason is a problem.
+// quarantine folder, nothing is written, and the reason is a problem. A new update is forwarded
+// first, then unpacked, and the archive deleted last, so a failure on the way leaves it for the
+// next run to take in whole.
 Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
                      Screen& screen, Problems& problems);
 

@@ -154,5 +154,27 @@ TEST_F(Network, AStoreUpdateReachesEveryBbsAndNeverComesBack) {
   }
 }
 
+TEST_F(Network, AForwardThatFailsIsMadeByTheNextRun) {
+  b.AddStore("SHOPB", kB);
+  b.RequestUpdate("SHOPB");
+  Run(b);
+  EXPECT_EQ(Deliver(b), 2);
+  // A's netmail folder goes away while A takes the archive in.
+  HookedScreen screen;
+  screen.hook = [&](const std::string& line) {
+    if (line.rfind("Unzipping", 0) == 0) fs::rename(a.netmail, a.netmail + ".away");
+  };
+  RunOutcome failed = RunPostrel(a.mall, clock, screen);
+  EXPECT_EQ(failed.exitStatus, 1);
+  fs::rename(a.netmail + ".away", a.netmail);
+
+  Run(a);
+  std::vector<TestBbs::Message> messages = a.Messages();
+  ASSERT_EQ(messages.size(), 1u) << "the forward to C";
+  EXPECT_EQ(messages[0].header.destNode, 3);
+  EXPECT_EQ(ReadFile(a.MallFile("SHOPB.STR")), ReadFile(b.MallFile("SHOPB.STR")));
+  EXPECT_TRUE(FilesBelow(a.inbound).empty());
+}
+
 }  // namespace
 }  // namespace postrel
