@@ -10,7 +10,7 @@ namespace toolkit {
 void WAIT(platform::TextScreen& screen, float seconds, int& status) {
   status = kStatusOk;
   double duration = seconds;
-  if (duration <= 0 || duration > 86399) duration = 1;
+  if (!(duration > 0 && duration <= 86399)) duration = 1;  // also NaN, which would never end
   const double start = screen.TimeOfDay();
   const double end = start + duration;
   for (;;) {
