@@ -33,12 +33,8 @@ class MainMenuTest : public ::testing::Test {
     mall.WriteDropFiles();
     mall.WriteScreenFiles();
   }
-  // The highlighted item of the main menu on a screen, 0 when none is.
   static int Highlighted(const platform::CellBuffer& screen) {
-    int found = 0;
-    for (int item = 1; item <= 6; ++item)
-      if (screen.At(item + 11, 38).attr == MakeAttr(15, 1)) found = found == 0 ? item : -1;
-    return found;
+    return HighlightedItem(screen, 12, 6);
   }
   MallDir mall;
 };

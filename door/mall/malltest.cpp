@@ -253,4 +253,12 @@ std::string RowText(const platform::CellBuffer& screen, int row) {
   return malldata::TrimRight(text);
 }
 
+int HighlightedItem(const platform::CellBuffer& screen, int firstRow, int count) {
+  int found = 0;
+  for (int item = 1; item <= count; ++item)
+    if (screen.At(firstRow + item - 1, 38).attr == platform::MakeAttr(15, 1))
+      found = found == 0 ? item : -1;
+  return found;
+}
+
 }  // namespace mall::testing

@@ -149,5 +149,8 @@ std::string Placed(std::string_view visible, int row, int col, int fg, int bg);
 size_t Count(std::string_view text, std::string_view what);
 // The row of a screen as text, trailing blanks removed.
 std::string RowText(const platform::CellBuffer& screen, int row);
+// The highlighted item of a menu whose `count` items stand from `firstRow` at column 37 (white
+// on blue after the hot key); 0 when none is, -1 when more than one is.
+int HighlightedItem(const platform::CellBuffer& screen, int firstRow, int count);
 
 }  // namespace mall::testing

@@ -19,10 +19,7 @@ class StoreFrontTest : public ::testing::Test {
     AddToyBarn(mall);
   }
   static int Highlighted(const platform::CellBuffer& screen) {
-    int found = 0;
-    for (int item = 1; item <= 9; ++item)
-      if (screen.At(item + 8, 38).attr == MakeAttr(15, 1)) found = found == 0 ? item : -1;
-    return found;
+    return HighlightedItem(screen, 9, 9);
   }
   MallDir mall;
 };
