@@ -91,8 +91,9 @@ std::string UpdateArchiveName(const platform::DateTime& when) {
 std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when) {
   std::string name = UpdateArchiveName(when);
   long number = std::stol(name.substr(0, 8));
-  for (long tries = 0;
-       (platform::FileExists(site.File(name)) || site.TosserHolds(name)) && tries < 100000000;
+  // Anything of that name, a folder too, takes the name: the archive could not be created there.
+  for (long tries = 0; (platform::FindExisting(site.File(name)) || site.TosserHolds(name)) &&
+                       tries < 100000000;
        ++tries) {
     number = (number + 1) % 100000000;
     char moved[32];

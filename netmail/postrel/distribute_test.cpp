@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "malldata/netfiles.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
@@ -80,11 +82,13 @@ TEST_F(DistributeTest, AnArchiveNameThatExistsIsMovedOn) {
   waiting.subject = bbs.MallFile("03053307.ILL");
   waiting.attributes = kPostrelAttributes;
   WriteFile(bbs.netmail + "/1.msg", SerializeHeader(waiting));
+  // A folder takes a name too.
+  std::filesystem::create_directory(bbs.MallFile("03053308.ill"));
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_EQ(ReadFile(bbs.MallFile("03053307.ILL")), "an earlier archive");
-  EXPECT_EQ(EntryNames(bbs.MallFile("03053308.ILL")).size(), 4u);
+  EXPECT_EQ(EntryNames(bbs.MallFile("03053309.ILL")).size(), 4u);
   ASSERT_EQ(bbs.Messages().size(), 4u);
-  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("03053308.ILL"));
+  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("03053309.ILL"));
 }
 
 TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
