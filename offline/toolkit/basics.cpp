@@ -76,4 +76,11 @@ Position ReadPosition(std::string_view text, int emptyRow) {
   return position;
 }
 
+RowColumn PulledOntoScreen(const Position& position, int width) {
+  RowColumn at{position.row, position.column};
+  if (at.row < 1 || at.row > 24) at.row = 2;
+  if (at.column < 1 || at.column > 80) at.column = at.column <= 0 ? 2 : Nearest(40 - width / 2.0);
+  return at;
+}
+
 }  // namespace toolkit

@@ -43,6 +43,15 @@ struct Position {
 // `emptyRow` is the row an empty row part stands for; an empty column part is column 0.
 Position ReadPosition(std::string_view text, int emptyRow);
 
+// The row and column of a row:column position pulled onto the screen for a widget `width`
+// columns wide: a row outside 1 to 24 becomes 2; a column of 0 or less becomes 2, and one past
+// 80 centres the widget (nearest(40 - width / 2)).
+struct RowColumn {
+  int row = 0;
+  int column = 0;
+};
+RowColumn PulledOntoScreen(const Position& position, int width);
+
 // A key from the keyboard poll: extended keys are NUL and a scan code.
 inline bool IsExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 

@@ -228,12 +228,9 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
   int left = 0;
   const Position where = ReadPosition(position, 2);
   if (where.rowColumn) {
-    int row = where.row;
-    int col = where.column;
-    if (row < 1 || row > 24) row = 2;
-    if (col < 1 || col > 80) col = col <= 0 ? 2 : Nearest(40 - width / 2.0);
-    top = row + 1;
-    left = col;
+    const RowColumn at = PulledOntoScreen(where, width);
+    top = at.row + 1;
+    left = at.column;
   } else {
     int quadrant = where.quadrant;
     int centreRow = 0, centreCol = 0, quadStatus = 0;

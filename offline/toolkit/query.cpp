@@ -59,12 +59,9 @@ void QUERY(platform::TextScreen& screen, int count, const std::vector<std::strin
   int top = 0, left = 0, middle = 0;
   const Position where = ReadPosition(position, 1);
   if (where.rowColumn) {
-    int row = where.row;
-    int col = where.column;
-    if (row < 1 || row > 24) row = 2;
-    if (col < 1 || col > 80) col = col <= 0 ? 2 : Nearest(40 - width / 2.0);
-    top = row + 1;
-    left = col;
+    const RowColumn at = PulledOntoScreen(where, width);
+    top = at.row + 1;
+    left = at.column;
     const int right = left + width - 1;
     middle = Nearest(left + (right - left) / 2.0 + 0.5);
   } else {
