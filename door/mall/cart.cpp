@@ -65,14 +65,16 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   line.weight = static_cast<int16_t>(quantity * product.weightOunces);
   OrFatal(session, malldata::AppendCartLine(MallFile(session, visit.cartFileName), line),
           position::kOrderProduct);
+  // The stock is taken with the line, before the caller is asked anything: a call that ends at
+  // the prompt below leaves its cart on disk, and no line of it may keep stock it never took.
+  OrFatal(session,
+          malldata::UpdateInventory(MallFile(session, visit.productFileName), number, quantity),
+          position::kInventoryUpdate);
 
   Message(session, "Product Ordered. Press [ENTER] : ");
   portico::AskField(session, 1);
   visit.runningTotal = OrFatal(session, malldata::roundHalfEven32(visit.runningTotal + line.amount),
                                position::kRunningTotal);
-  OrFatal(session,
-          malldata::UpdateInventory(MallFile(session, visit.productFileName), number, quantity),
-          position::kInventoryUpdate);
 }
 
 void ViewCart(portico::Session& session, MallSession& visit) {

@@ -154,6 +154,16 @@ TEST_F(CartTest, InventoryIsReadAgainWhenTheOrderIsTaken) {
   EXPECT_DOUBLE_EQ(CartLines().at(0).amount, 20);
 }
 
+TEST_F(CartTest, ACallThatEndsAtTheAcknowledgementHasTakenTheStockOfItsLine) {
+  AddToyBarn(mall);
+  // The caller hangs up at "Product Ordered. Press [ENTER] : ".
+  DoorRun run(mall, IntoTheStore({Keys("3"), Keys("1\r"), Keys("O"), Keys("2\r")}));
+  ASSERT_TRUE(run.scriptUsedUp);
+  EXPECT_NE(run.sent.find("Product Ordered. Press [ENTER] : "), std::string::npos);
+  ASSERT_EQ(CartLines().size(), 1u);
+  EXPECT_EQ(Inventory(1), 3);
+}
+
 TEST_F(CartTest, AllTheStockOrderedLeavesNoneForTheNextOrder) {
   AddToyBarn(mall, {MakeProduct("W1", "TOYS", "Widget", 1, 2)});
   DoorRun run(mall, IntoTheStore(Then(Then(OrderOne(1, "2", true), OrderOne(1, "1", false)),
