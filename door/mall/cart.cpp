@@ -44,7 +44,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
     portico::Delay(session, 3);
     return;
   }
-  // Beyond 32767 the rounding fails; that is a quantity the cart cannot hold either.
+  // Beyond 32 bits the rounding fails; that is a quantity the cart cannot hold either.
   auto rounded = malldata::roundHalfEven32(typed);
   std::optional<std::string> problem =
       rounded.ok() ? QuantityProblem(*rounded, product, price, visit.runningTotal)
@@ -54,21 +54,14 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
     portico::Delay(session, 3);
     return;
   }
-  const int16_t quantity = static_cast<int16_t>(*rounded);
-
-  malldata::CartLine line;
-  line.stockNumber = product.stockNumber;
-  line.department = product.department;
-  line.description = product.description[0];
-  line.amount = quantity * price;
-  line.quantity = quantity;
-  line.weight = static_cast<int16_t>(quantity * product.weightOunces);
+  const malldata::CartLine line =
+      OrFatal(session, malldata::MakeCartLine(product, *rounded, price), position::kOrderProduct);
   OrFatal(session, malldata::AppendCartLine(MallFile(session, visit.cartFileName), line),
           position::kOrderProduct);
   // The stock is taken with the line, before the caller is asked anything: a call that ends at
   // the prompt below leaves its cart on disk, and no line of it may keep stock it never took.
-  OrFatal(session,
-          malldata::UpdateInventory(MallFile(session, visit.productFileName), number, quantity),
+  const platform::DosPath productFile = MallFile(session, visit.productFileName);
+  OrFatal(session, malldata::UpdateInventory(productFile, number, line.quantity),
           position::kInventoryUpdate);
 
   Message(session, "Product Ordered. Press [ENTER] : ");
