@@ -71,6 +71,10 @@ bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
   });
 }
 
+bool IsRegistryName(std::string_view name) {
+  return name.size() > 4 && platform::SameDosName(name.substr(name.size() - 4), ".INF");
+}
+
 // Whether the mall's file of the entry's name holds these bytes already.
 bool HeldAlready(const MallSite& site, const ReadEntry& entry) {
   const DosPath target = site.File(entry.name);
@@ -240,7 +244,10 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
     }
   }
   for (const ReadEntry* entry : changed) {
-    if (Status written = platform::ReplaceFileAtomically(site.File(entry->name), entry->bytes);
+    // A new registry file, with its manager password, is readable by its owner alone.
+    const mode_t mode = IsRegistryName(entry->name) ? malldata::kRegistryFileMode : 0644;
+    if (Status written =
+            platform::ReplaceFileAtomically(site.File(entry->name), entry->bytes, mode);
         !written) {
       return written;
     }

@@ -136,6 +136,10 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
 
   EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "remote FARSHOP.STR");
+  EXPECT_EQ(std::filesystem::status(bbs.MallFile("FARSHOP.INF")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the registry file holds the manager password";
   EXPECT_FALSE(Exists(bbs.inbound + "/01010101.ILL"));
   EXPECT_TRUE(Exists(bbs.inbound + "/01010102.ILL")) << "one archive a run";
   EXPECT_FALSE(Exists(bbs.MallFile("LATER.STR")));
