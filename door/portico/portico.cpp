@@ -463,11 +463,8 @@ void FatalError(Session& session, int code, int position) {
   const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
   auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
                                     platform::Access::kAppend);
-  if (log) {
-    (void)platform::WriteAll(*log, line);
-  } else {
-    std::fprintf(stderr, "%s", line.c_str());  // the log itself failed: keep the line somewhere
-  }
+  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
+  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
   if (session.port() != nullptr && !session.state.localMode) session.port()->Close();
   throw SessionEnded{0};
 }

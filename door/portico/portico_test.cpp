@@ -334,6 +334,15 @@ TEST(FatalError, ShowsTheTextAndLogsTheLine) {
   EXPECT_EQ(door.Row(20).substr(19, 15), "Undefined error");
 }
 
+TEST(FatalError, LogLineThatCannotBeWrittenGoesToStderr) {
+  TestDoor door;
+  ASSERT_EQ(symlink("/dev/full", (door.directory.path + "/PORTICO.ERR").c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(door.Ends([&] { FatalError(door.session, 61, 7); }));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Portico: ERROR #  61  in Line 7  ON 03-14-1994 AT 21:00:02\r\n");
+}
+
 TEST(FatalError, FailureTexts) {
   EXPECT_EQ(FailureText(53), "File not found");
   EXPECT_EQ(FailureText(61), "Disk Full");
