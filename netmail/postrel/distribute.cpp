@@ -56,6 +56,8 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
       if (written) break;
       if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
     }
+    // On disk before a message attaches it, so a crash never sends an empty archive.
+    if (Status synced = SyncExisting(site.File(name)); !synced) return synced;
     if (first.empty()) first = name;
     Result<int> number = writer.writeNetmail(*group, name, pid);
     if (!number) return number.failure();

@@ -53,13 +53,6 @@ std::string ComparableName(std::string_view path) {
   return name;
 }
 
-// Flushes an existing file to the disk.
-Status SyncExisting(const DosPath& path) {
-  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
-  if (!file) return file.failure();
-  return platform::SyncFile(*file);
-}
-
 void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
   std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
   std::error_code error;

@@ -108,6 +108,12 @@ Result<MallSite> LoadSite(const std::string& mallDirectory) {
   return site;
 }
 
+Status SyncExisting(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  return platform::SyncFile(*file);
+}
+
 Status EnsureFolder(const DosPath& folder) {
   std::string onDisk = folder.Resolve();
   if (::mkdir(onDisk.c_str(), 0755) == 0 || errno == EEXIST) return Status::Ok();

@@ -58,6 +58,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory);
 // ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.
 Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 
+// Flushes an existing file to the disk.
+Status SyncExisting(const DosPath& path);
+
 // Creates `folder` when it does not exist (in any case).
 Status EnsureFolder(const DosPath& folder);
 
