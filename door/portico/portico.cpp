@@ -63,26 +63,6 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-// The lines of a text file: CR LF, LF or CR end a line.
-std::vector<std::string> TextLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t at = 0; at < bytes.size(); ++at) {
-    const char ch = bytes[at];
-    if (ch == '\r' || ch == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (ch == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-    } else if (ch == 26) {
-      break;
-    } else {
-      line.push_back(ch);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
   const size_t at = text.find(token);
   if (at != std::string::npos) text.replace(at, token.size(), value);
@@ -209,7 +189,7 @@ void ReadConfiguration(Session& session) {
   auto& caller = session.caller;
   auto contents = platform::ReadWholeFile(InWorkingDirectory(session, state.configPath));
   if (!contents) FatalError(session, contents.failure().code, 0);
-  const std::vector<std::string> lines = TextLines(*contents);
+  const std::vector<std::string> lines = DropFileLines(*contents, 6);
   auto line = [&](size_t index) { return index < lines.size() ? Trim(lines[index]) : std::string(); };
 
   std::string dropPath = Upper(line(0));

@@ -2,25 +2,22 @@
 // an ANSI terminal on the caller's side.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/dropfields.h"
+#include "door/portico/getsys.h"
 #include "door/portico/portico.h"
 #include "platform/dosfs.h"
 
 namespace portico {
 namespace {
 
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
+using dropfields::Trim;
 
 platform::DosPath ScreenPath(const Session& session, const std::string& name) {
   if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
@@ -41,23 +38,6 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
     return std::nullopt;
   }
   return std::move(*contents);
-}
-
-std::vector<std::string> Lines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t at = 0; at < bytes.size(); ++at) {
-    const char ch = bytes[at];
-    if (ch == '\r' || ch == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (ch == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-    } else {
-      line.push_back(ch);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 bool MovesTheCursor(const std::vector<std::string>& lines) {
@@ -87,7 +67,8 @@ void ShowTextFile(Session& session, std::string_view name, int pause, int clearF
   } else {
     PutText(session, "", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
   }
-  const std::vector<std::string> lines = Lines(*contents);
+  // Lines as the BBS programs read text: CR LF (a lone CR or LF too) ends one, Ctrl-Z the file.
+  const std::vector<std::string> lines = DropFileLines(*contents, std::numeric_limits<int>::max());
   if (MovesTheCursor(lines)) {
     std::string whole;
     for (const auto& line : lines) whole += line + "\r\n";
