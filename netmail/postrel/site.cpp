@@ -34,18 +34,24 @@ DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& pa
   return DosPath(mallDirectory, path);
 }
 
-Result<MallSite> LoadSite(const std::string& mallDirectory) {
-  MallSite site;
-  site.directory = mallDirectory;
+namespace {
+
+// A failure reading `file`, in words: `pastEnd` when the file ends too soon.
+Failure FileFailure(const DosPath& file, const Failure& failure, std::string_view pastEnd) {
+  return Failure{failure.code,
+                 file.written() + ": " +
+                     (failure.code == platform::failure::kInputPastEnd ? std::string(pastEnd)
+                                                                       : failure.detail)};
+}
+
+// MAIL.CFG: eight values, the address lines numbers that fit the message header.
+Status LoadConfig(MallSite& site) {
   DosPath configFile = site.File(malldata::kMailConfigName);
   Result<malldata::MailConfig> config = malldata::ReadMailConfig(configFile);
   if (!config) {
-    return Failure{config.failure().code,
-                   configFile.written() + ": " +
-                       (config.failure().code == platform::failure::kInputPastEnd
-                            ? "fewer than the eight values (a comment, zone, net, node, point, "
-                              "mall, netmail and inbound paths)"
-                            : config.failure().detail)};
+    return FileFailure(configFile, config.failure(),
+                       "fewer than the eight values (a comment, zone, net, node, point, mall, "
+                       "netmail and inbound paths)");
   }
   site.config = std::move(*config);
   for (const std::string* line : {&site.config.address.zone, &site.config.address.net,
@@ -56,46 +62,51 @@ Result<MallSite> LoadSite(const std::string& mallDirectory) {
                          "\" is not a number from -32768 to 32767"};
     }
   }
-  site.netmail = ConfiguredFolder(mallDirectory, site.config.netmailDirectory);
-  site.inbound = ConfiguredFolder(mallDirectory, site.config.inboundDirectory);
+  return Status::Ok();
+}
+
+// The netmail and inbound folders of MAIL.CFG and the tosser's folder of copies.
+Status LoadFolders(MallSite& site) {
+  const std::string configName = site.File(malldata::kMailConfigName).written();
+  site.netmail = ConfiguredFolder(site.directory, site.config.netmailDirectory);
+  site.inbound = ConfiguredFolder(site.directory, site.config.inboundDirectory);
   for (const auto& [folder, what] : {std::pair{&site.netmail, "netmail"},
                                      std::pair{&site.inbound, "inbound"}}) {
     if (!IsFolder(*folder)) {
       return Failure{platform::failure::kPathNotFound,
-                     configFile.written() + ": the " + what + " folder " + folder->written() +
+                     configName + ": the " + what + " folder " + folder->written() +
                          " does not exist"};
     }
   }
+  // Received order files are appended to the mall's own and then deleted: were the inbound folder
+  // the mall directory itself, every order file would be appended to itself and then lost.
+  struct stat mallStat, inboundStat;
+  if (::stat(DosPath(site.directory).Resolve().c_str(), &mallStat) == 0 &&
+      ::stat(site.inbound.Resolve().c_str(), &inboundStat) == 0 &&
+      mallStat.st_dev == inboundStat.st_dev && mallStat.st_ino == inboundStat.st_ino) {
+    return Failure{platform::failure::kBadFileName,
+                   configName + ": the inbound folder " + site.inbound.written() +
+                       " is the mall directory; the mailer must receive into a folder of its own"};
+  }
   const char* copies = std::getenv("STOREVIA_TOSSER_COPIES");
   if (copies != nullptr && *copies != '\0') {
-    site.tosserCopies = ConfiguredFolder(mallDirectory, copies);
+    site.tosserCopies = ConfiguredFolder(site.directory, copies);
     if (!IsFolder(site.tosserCopies)) {
       return Failure{platform::failure::kPathNotFound,
                      std::string("STOREVIA_TOSSER_COPIES: the folder ") + copies +
                          " does not exist"};
     }
   }
+  return Status::Ok();
+}
 
-  // Received order files are appended to the mall's own and then deleted: were the inbound folder
-  // the mall directory itself, every order file would be appended to itself and then lost.
-  struct stat mallStat, inboundStat;
-  if (::stat(DosPath(mallDirectory).Resolve().c_str(), &mallStat) == 0 &&
-      ::stat(site.inbound.Resolve().c_str(), &inboundStat) == 0 &&
-      mallStat.st_dev == inboundStat.st_dev && mallStat.st_ino == inboundStat.st_ino) {
-    return Failure{platform::failure::kBadFileName,
-                   configFile.written() + ": the inbound folder " + site.inbound.written() +
-                       " is the mall directory; the mailer must receive into a folder of its own"};
-  }
-
+// node.dat: groups of four lines, each an address the message header can hold.
+Status LoadNodeList(MallSite& site) {
   DosPath nodeFile = site.File(malldata::kNodeListName);
   Result<std::vector<malldata::NodeAddress>> nodes = malldata::ReadNodeList(nodeFile);
   if (!nodes) {
-    return Failure{nodes.failure().code,
-                   nodeFile.written() + ": " +
-                       (nodes.failure().code == platform::failure::kInputPastEnd
-                            ? "the node list ends inside a group of four lines (zone, net, "
-                              "node, point)"
-                            : nodes.failure().detail)};
+    return FileFailure(nodeFile, nodes.failure(),
+                       "the node list ends inside a group of four lines (zone, net, node, point)");
   }
   for (const malldata::NodeAddress& node : *nodes) {
     if (!NumericAddressOf(node)) {
@@ -105,6 +116,17 @@ Result<MallSite> LoadSite(const std::string& mallDirectory) {
     }
   }
   site.nodeList = std::move(*nodes);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<MallSite> LoadSite(const std::string& mallDirectory) {
+  MallSite site;
+  site.directory = mallDirectory;
+  for (Status (*load)(MallSite&) : {LoadConfig, LoadFolders, LoadNodeList}) {
+    if (Status loaded = load(site); !loaded) return loaded.failure();
+  }
   return site;
 }
 
