@@ -1,5 +1,6 @@
 #include "offline/toolkit/calendar.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -69,8 +70,12 @@ void CALENDAR(platform::TextScreen& screen, int month, int year, const std::stri
   for (int row = top + 4; row <= bottom; ++row) screen.WriteText(row, left, std::string(21, ' '), attr);
 
   const std::string name = kMonthNames[static_cast<size_t>(month - 1)];
-  const int gap = right - left - 6 - static_cast<int>(name.size());
-  const std::string header = " " + name + std::string(static_cast<size_t>(gap), ' ') + " " + std::to_string(year) + " ";
+  // 22 characters in all; a year of more than four digits takes its extra digits from the gap,
+  // so the header never runs over the frame.
+  const std::string yearText = std::to_string(year);
+  const int extraDigits = std::max(0, static_cast<int>(yearText.size()) - 4);
+  const int gap = std::max(0, right - left - 6 - static_cast<int>(name.size()) - extraDigits);
+  const std::string header = " " + name + std::string(static_cast<size_t>(gap), ' ') + " " + yearText + " ";
   screen.WriteText(top, left, header, attr);
   screen.WriteText(top + 1, left, std::string(22, '\xCD'), attr);
   screen.WriteText(top + 2, left + 1, "S  M  T  W  T  F  S", attr);

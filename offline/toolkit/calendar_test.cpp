@@ -74,6 +74,9 @@ TEST_F(CalendarTest, HeaderIsTwentyTwoCharacters) {
   EXPECT_EQ(Line(3), " October " + std::string(7, ' ') + " 1995 ");  // "October " is 8 long
   Draw(5, 1995);
   EXPECT_EQ(Line(3), " May      " + std::string(6, ' ') + " 1995 ");
+  // A year paged up past 9999 still leaves the frame alone.
+  Draw(9, 10000);
+  EXPECT_EQ(Row(3, 5, 27), " September" + std::string(5, ' ') + " 10000 \xB3");
 }
 
 TEST_F(CalendarTest, PlacementAndRefusals) {
