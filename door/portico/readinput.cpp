@@ -133,6 +133,9 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
     return maxLen > 0 && autoReturn == 1 && totalLength() >= static_cast<size_t>(maxLen);
   };
 
+  // Set when a pass took a caller's byte and left the sysop's keys unread: the next pass then
+  // serves a waiting sysop key first, so a caller typing without pause never locks out F8.
+  bool sysopsTurn = false;
   for (;;) {
     CheckLimits(session);
     const int32_t now = SecondsOfDay(session);
@@ -145,7 +148,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
     platform::CommPort* port = session.port();
     if (!state.localMode && port != nullptr) {
       if (!port->CarrierPresent()) CarrierLost(session);
-      if (!state.localMode) {
+      if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
         const auto byte = port->ReadChar();
         if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
           port->ClearCarrierSignal();
@@ -162,6 +165,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
     // A caller's byte and a sysop's key of the same moment are both served, one pass each.
     std::optional<int> local;
     if (serial < 0) local = console.ReadKey();
+    sysopsTurn = serial >= 0;
 
     bool ended = false;
     if (serial >= 0 && state.arrowKeyMode && ArrowWord(serial) != nullptr) {

@@ -121,6 +121,15 @@ TEST(ReadInput, LocalBackspaceAndDeleteFromLinuxTerminals) {
   EXPECT_EQ(door.session.state.lastInput, "abe");
 }
 
+TEST(ReadInput, SysopKeysAreServedWhileTheCallerKeepsTyping) {
+  TestDoor door;
+  door.port.QueueInput("abcdef\r");
+  door.console.QueueKey('X');
+  Line(door);
+  EXPECT_EQ(door.session.state.lastInput, "aXbcdef");
+  EXPECT_FALSE(door.console.KeyWaiting());
+}
+
 TEST(ReadInput, TimeoutGivesMinusOneAfter181Seconds) {
   TestDoor door;
   door.port.QueueInput("abc");  // typed, never finished with Enter
