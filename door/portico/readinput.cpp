@@ -193,7 +193,9 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
       if (platform::key::IsExtended(*local)) ended = SysopKey(session, *local);
     }
 
-    if (!ended && timeout > 0 && SecondsOfDay(session) - start > timeout) {
+    int32_t waited = SecondsOfDay(session) - start;
+    if (waited < 0) waited += 86400;  // the prompt was shown before midnight
+    if (!ended && timeout > 0 && waited > timeout) {
       state.lastInput = "-1";
       return;
     }

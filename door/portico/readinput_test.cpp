@@ -131,15 +131,19 @@ TEST(ReadInput, SysopKeysAreServedWhileTheCallerKeepsTyping) {
 }
 
 TEST(ReadInput, TimeoutGivesMinusOneAfter181Seconds) {
-  TestDoor door;
-  door.port.QueueInput("abc");  // typed, never finished with Enter
-  ReadInput(door.session, 10, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
-  EXPECT_EQ(door.session.state.lastInput, "-1");
-  EXPECT_GE(door.clock.waitedMilliseconds(), 181000);
-  EXPECT_LT(door.clock.waitedMilliseconds(), 182000);
-  // Every wait lasted until the next whole second: no spinning.
-  EXPECT_LE(door.clock.waits(), 183);
-  EXPECT_EQ(door.session.state.cursorRow, 22);  // no line feed after a timeout
+  // Also when the prompt was shown shortly before midnight.
+  for (const platform::DateTime start : {platform::DateTime{1994, 3, 14, 21, 0, 0, 0},
+                                         platform::DateTime{1994, 3, 14, 23, 58, 30, 0}}) {
+    TestDoor door(start);
+    door.port.QueueInput("abc");  // typed, never finished with Enter
+    ReadInput(door.session, 10, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+    EXPECT_EQ(door.session.state.lastInput, "-1");
+    EXPECT_GE(door.clock.waitedMilliseconds(), 181000);
+    EXPECT_LT(door.clock.waitedMilliseconds(), 182000);
+    // Every wait lasted until the next whole second: no spinning.
+    EXPECT_LE(door.clock.waits(), 183);
+    EXPECT_EQ(door.session.state.cursorRow, 22);  // no line feed after a timeout
+  }
 }
 
 TEST(ReadInput, KeyboardTimeoutAfter300Seconds) {
