@@ -1,3 +1,5 @@
+// The drop-file readers: the text formats line by line, the PCBoard records by offset, and the
+// files beside them (PCBOARD.DAT, the PCBoard user file) read from disk in DOS form.
 #include "door/portico/getsys.h"
 
 #include <dirent.h>

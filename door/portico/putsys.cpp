@@ -1,3 +1,5 @@
+// The drop-file write-back: each text format rendered whole and replaced, the PCBoard records
+// rewritten in place from their carried copies.
 #include "door/portico/putsys.h"
 
 #include <algorithm>
