@@ -7,6 +7,7 @@ add_library(platform_core STATIC
   dosfs.cpp
   filelock.cpp
   processes.cpp
+  utf8locale.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -3,18 +3,16 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <clocale>
-#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/pckeys.h"
+#include "platform/utf8locale.h"
 
 namespace platform {
 
@@ -55,19 +53,11 @@ bool SameFile(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
-// ncursesw needs a character type that can show Unicode; the rest of the locale stays "C".
-bool PrepareLocale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return true;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<CursesMirror> CursesMirror::OpenOn(int terminalFd, const std::string& terminalType) {
   if (terminalFd < 0 || !isatty(terminalFd)) return nullptr;
-  const bool utf8 = PrepareLocale();
+  const bool utf8 = UseUtf8CharacterLocale();
   const int inFd = fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
   const int outFd = fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
   FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;

@@ -7,13 +7,12 @@
 
 #include <array>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
 #include "platform/textscreen.h"
+#include "platform/utf8locale.h"
 
 namespace platform {
 
@@ -246,7 +245,8 @@ std::unique_ptr<TextScreen> OpenTerminalScreen(Clock& clock, std::string* error)
     if (error) *error = SizeMessage(size.ws_row, size.ws_col);
     return nullptr;
   }
-  if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0) std::setlocale(LC_CTYPE, "");
+  // Without a UTF-8 character type ncursesw draws every box character as a blank.
+  UseUtf8CharacterLocale();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     if (error) *error = "This program cannot use this terminal (TERM is not known).";
