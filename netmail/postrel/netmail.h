@@ -142,8 +142,6 @@ class NetmailWriter {
   Result<int> writeNetmail(const malldata::NodeAddress& dest, std::string_view relativeName,
                            std::string_view pid);
 
-  const NetmailSetup& setup() const { return setup_; }
-
  private:
   NetmailSetup setup_;
   platform::Clock& clock_;
