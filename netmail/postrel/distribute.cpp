@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
@@ -186,6 +187,34 @@ bool IsMallEntryName(std::string_view name) {
   return malldata::IsValidStoreCode(name.substr(0, name.size() - 4));
 }
 
+namespace {
+
+// Why a received archive is not taken in, or nothing when it is; `sender` is then the address its
+// seen-by file names.
+std::optional<std::string> Refusal(const MallSite& site, const std::vector<ReadEntry>& entries,
+                                   std::string& sender) {
+  const ReadEntry* seenBy = nullptr;
+  for (const ReadEntry& entry : entries) {
+    if (entry.isDirectory || !IsMallEntryName(entry.name)) {
+      return "the entry \"" + entry.name + "\" is not a mall file";
+    }
+    if (entry.tooLarge) return "the entry \"" + entry.name + "\" is too large";
+    if (platform::SameDosName(entry.name, "SEENBY.DAT")) seenBy = &entry;
+  }
+  if (seenBy == nullptr) return "it holds no SEENBY.DAT";
+  Result<malldata::NodeAddress> address = malldata::ParseSeenBy(seenBy->bytes);
+  if (!address) return "its SEENBY.DAT has fewer than four lines";
+  sender = malldata::AddressText(*address);
+  bool known = std::any_of(site.nodeList.begin(), site.nodeList.end(),
+                           [&](const malldata::NodeAddress& group) {
+                             return malldata::AddressText(group) == sender;
+                           });
+  if (!known) return "its sender " + sender + " is not in the node list";
+  return std::nullopt;
+}
+
+}  // namespace
+
 Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
                      Screen& screen, Problems& problems) {
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ILL");
@@ -196,33 +225,17 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   const std::string shown = site.InboundShown(name);
   screen.Say("Unzipping " + shown);
 
-  auto quarantine = [&](const std::string& why) -> Status {
+  Result<std::vector<ReadEntry>> entries = ReadArchive(archiveFile.Resolve());
+  std::string sender;
+  std::optional<std::string> refused =
+      entries ? Refusal(site, *entries, sender) : entries.failure().detail;
+  if (refused) {
     Result<std::string> moved = MoveIntoFolder(archiveFile, site.File(kQuarantineFolder));
     if (!moved) return moved.failure();
-    problems.push_back(shown + ": " + why + "; nothing unpacked, moved to " + *moved);
-    screen.Say("Refused " + shown + ": " + why + " (kept in " + *moved + ")");
+    problems.push_back(shown + ": " + *refused + "; nothing unpacked, moved to " + *moved);
+    screen.Say("Refused " + shown + ": " + *refused + " (kept in " + *moved + ")");
     return Status::Ok();
-  };
-
-  Result<std::vector<ReadEntry>> entries = ReadArchive(archiveFile.Resolve());
-  if (!entries) return quarantine(entries.failure().detail);
-  const ReadEntry* seenBy = nullptr;
-  for (const ReadEntry& entry : *entries) {
-    if (entry.isDirectory || !IsMallEntryName(entry.name)) {
-      return quarantine("the entry \"" + entry.name + "\" is not a mall file");
-    }
-    if (entry.tooLarge) return quarantine("the entry \"" + entry.name + "\" is too large");
-    if (platform::SameDosName(entry.name, "SEENBY.DAT")) seenBy = &entry;
   }
-  if (seenBy == nullptr) return quarantine("it holds no SEENBY.DAT");
-  Result<malldata::NodeAddress> sender = malldata::ParseSeenBy(seenBy->bytes);
-  if (!sender) return quarantine("its SEENBY.DAT has fewer than four lines");
-  const std::string senderText = malldata::AddressText(*sender);
-  bool known = std::any_of(site.nodeList.begin(), site.nodeList.end(),
-                           [&](const malldata::NodeAddress& group) {
-                             return malldata::AddressText(group) == senderText;
-                           });
-  if (!known) return quarantine("its sender " + senderText + " is not in the node list");
 
   // An update this mall holds already, byte for byte, has come round a loop of the network: it
   // is not forwarded again, or a ring of BBSes would pass it on for ever.
@@ -230,7 +243,7 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
   std::vector<const ReadEntry*> changed;
   for (const ReadEntry& entry : *entries) {
-    if (&entry == seenBy || HasEntry(forward, entry.name)) continue;
+    if (HasEntry(forward, entry.name)) continue;  // the seen-by file, or a name twice
     forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
     if (!HeldAlready(site, entry)) changed.push_back(&entry);
   }
@@ -240,7 +253,7 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   // Forwarded before anything is unpacked and the archive is deleted only after both: a run that
   // fails on the way leaves the archive to the next run, which still finds it new.
   if (!changed.empty()) {
-    if (Status sent = SendArchive(site, forward, senderText, kPostrelPid, writer, clock, screen);
+    if (Status sent = SendArchive(site, forward, sender, kPostrelPid, writer, clock, screen);
         !sent) {
       return sent;
     }
