@@ -1,0 +1,244 @@
+// The built shopdoor's local session on the sysop's terminal: an 80 x 25 tmux window shows the
+// opening banner and the main menu through curses, in box characters and colours, and "Q" takes
+// the sysop back to the shell.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "door/mall/malltest.h"
+
+namespace mall::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a command, returning its standard output.
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// A tmux server of the test's own (socket and configuration in `directory`) with one 80 x 25
+// window; the server is killed when the test ends. The window keeps what curses drew after the
+// program ends (no alternate screen), so the farewell can be read there.
+class Tmux {
+ public:
+  explicit Tmux(std::string directory)
+      : socket_("shopdoor-local-" + std::to_string(getpid())), directory_(std::move(directory)) {
+    std::ofstream(directory_ + "/tmux.conf") << "set -g alternate-screen off\n";
+  }
+  ~Tmux() { (void)std::system((Base() + " kill-server 2>/dev/null").c_str()); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+  // Runs the shell script `script` (a file in the directory) in the window.
+  bool Start(const std::string& script) {
+    const std::string command = Base() + " -f tmux.conf new-session -d -x 80 -y 25 sh " + script;
+    return std::system(command.c_str()) == 0;
+  }
+  std::string Screen(bool colours = false) {
+    return Output(Base() + " capture-pane -p" + (colours ? " -e" : "") + " 2>/dev/null");
+  }
+  // Polls the window until every one of `texts` shows and the screen has settled (two
+  // captures 100 ms apart are the same: the door waits for a key), for at most `ms`.
+  bool WaitForScreen(std::initializer_list<std::string> texts, int ms = 15000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    std::string before;
+    for (;;) {
+      const std::string screen = Screen();
+      bool all = true;
+      for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
+      if (all && screen == before) return true;
+      if (Clock::now() > deadline) return false;
+      before = all ? screen : "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  void Keys(const std::string& keys) { (void)std::system((Base() + " send-keys " + keys).c_str()); }
+
+ private:
+  std::string Base() const {
+    return "cd '" + directory_ + "' && TMUX_TMPDIR='" + directory_ + "' tmux -L " + socket_;
+  }
+  std::string socket_;
+  std::string directory_;
+};
+
+// Row `row` (1-based) of a captured screen.
+std::string Row(const std::string& screen, int row) {
+  std::istringstream lines(screen);
+  std::string line;
+  for (int at = 1; std::getline(lines, line); ++at)
+    if (at == row) return line;
+  return "";
+}
+
+// `width` characters of row `row` from column `column` (1-based) of a captured screen.
+std::string TextAt(const std::string& screen, int row, int column, int width) {
+  const std::string line = Row(screen, row);
+  auto isContinuation = [&](size_t i) {
+    return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+  };
+  size_t from = 0;
+  for (int at = 1; at < column && from < line.size(); ++at)
+    for (++from; isContinuation(from);) ++from;
+  size_t to = from;
+  for (int n = 0; n < width && to < line.size(); ++n)
+    for (++to; isContinuation(to);) ++to;
+  return line.substr(from, to - from);
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// The colour of one character cell, as the PC's 16 colours (bold or 90-97 make the light ones).
+struct Pen {
+  int fg = 7;
+  int bg = 0;
+  bool operator==(const Pen&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Pen& pen) {
+  return out << "fg " << pen.fg << " bg " << pen.bg;
+}
+
+// The pen of row `row`, column `column` (1-based) of a screen captured with its colours
+// ("capture-pane -e", where a pen carries on from one row to the next).
+Pen PenAt(const std::string& screen, int row, int column) {
+  static const int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI order to the PC's
+  int fg = 7, bg = 0;
+  bool bold = false;
+  int atRow = 1, atColumn = 0;
+  for (size_t i = 0; i < screen.size();) {
+    if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+      const size_t end = screen.find('m', i);
+      if (end == std::string::npos) break;
+      std::istringstream codes(screen.substr(i + 2, end - i - 2));
+      std::string code;
+      while (std::getline(codes, code, ';')) {
+        const int n = code.empty() ? 0 : std::stoi(code);
+        if (n == 0) fg = 7, bg = 0, bold = false;
+        else if (n == 1) bold = true;
+        else if (n == 22) bold = false;
+        else if (n >= 30 && n <= 37) fg = kPcColour[n - 30];
+        else if (n == 39) fg = 7;
+        else if (n >= 40 && n <= 47) bg = kPcColour[n - 40];
+        else if (n == 49) bg = 0;
+        else if (n >= 90 && n <= 97) fg = kPcColour[n - 90] + 8;
+      }
+      i = end + 1;
+      continue;
+    }
+    if (screen[i] == '\n') {
+      ++atRow;
+      atColumn = 0;
+    } else if (++atColumn == column && atRow == row) {
+      return Pen{fg < 8 && bold ? fg + 8 : fg, bg};
+    }
+    i += 1;
+    while (i < screen.size() && (static_cast<unsigned char>(screen[i]) & 0xC0) == 0x80) ++i;
+  }
+  return Pen{-1, -1};
+}
+
+TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+
+  MallDir mall;
+  for (const char* name : {"open.ans", "menu.ans", "help.ans", "order.ans"})
+    std::filesystem::copy_file(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name));
+  mall.AddStore("SHOP1", MakeStore("Toy Barn"), "Springfield, IL");
+  mall.AddStore("SHOP2", MakeStore("Book Nook"), "Shelbyville, IL");
+  // Without a locale the door picks C.UTF-8 itself. The exit status lands in a file.
+  mall.Write("run.sh", "env -u LANG -u LC_ALL -u LC_CTYPE TERM=xterm-256color '" + program +
+                           "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
+
+  Tmux tmux(mall.path());
+  ASSERT_TRUE(tmux.Start("run.sh"));
+
+  // The opening banner, under the status line of the local session.
+  ASSERT_TRUE(tmux.WaitForScreen({"Storevia Version .90 InterBBS Shopping Center", "HOME=Help"}))
+      << tmux.Screen();
+  std::string screen = tmux.Screen();
+  std::string coloured = tmux.Screen(true);
+  EXPECT_EQ(Row(screen, 2),
+            "          Quillsoft's Storevia  Version .90  --  InterBBS Shopping Mall")
+      << screen;
+  EXPECT_EQ(Row(screen, 6), std::string(14, ' ') + "\u2554" + Repeat("\u2550", 49) + "\u2557");
+  EXPECT_EQ(Row(screen, 7), std::string(14, ' ') + "\u2551" + std::string(49, ' ') + "\u2551");
+  EXPECT_EQ(Row(screen, 8), std::string(14, ' ') +
+                                "\u2551  Storevia Version .90 InterBBS Shopping Center  \u2551");
+  EXPECT_EQ(Row(screen, 10), std::string(14, ' ') + "\u255a" + Repeat("\u2550", 49) + "\u255d");
+  EXPECT_EQ(TextAt(screen, 24, 1, 16), "1 (LOCAL) SysOp ");
+  EXPECT_EQ(TextAt(screen, 24, 27, 24), "Quillsoft's Storevia .90");  // centred
+  EXPECT_EQ(TextAt(screen, 25, 60, 9), "HOME=Help");
+  EXPECT_EQ(PenAt(coloured, 2, 11), (Pen{13, 0})) << coloured;  // light magenta title
+  EXPECT_EQ(PenAt(coloured, 6, 15), (Pen{8, 0}));                // dark grey frame
+  EXPECT_EQ(PenAt(coloured, 8, 18), (Pen{15, 0}));               // white inside
+  EXPECT_EQ(PenAt(coloured, 24, 1), (Pen{14, 4}));               // the node, yellow on red
+  EXPECT_EQ(PenAt(coloured, 24, 3), (Pen{0, 7}));                // black on light grey
+  EXPECT_EQ(PenAt(coloured, 25, 60), (Pen{0, 7}));
+
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForScreen({"\u2561 Main Menu \u255e", "Stores In Mall:"})) << tmux.Screen();
+  screen = tmux.Screen();
+  coloured = tmux.Screen(true);
+  // The menu's double box from column 35 of row 9, its title in light red on red, the first
+  // item highlighted (its hot key light red on blue, the rest white on blue), and the mall count.
+  EXPECT_EQ(TextAt(screen, 9, 35, 24), "\u2554" + Repeat("\u2550", 10) + "\u2561 Main Menu \u255e")
+      << screen;
+  EXPECT_EQ(TextAt(screen, 9, 70, 1), "\u2557");
+  EXPECT_EQ(TextAt(screen, 19, 70, 1), "\u255d");
+  EXPECT_EQ(TextAt(screen, 12, 35, 15), "\u2551\u2591Instructions\u2591");
+  EXPECT_EQ(TextAt(screen, 17, 35, 19), "\u2551\u2591Quit Back to BBS\u2591");
+  EXPECT_EQ(TextAt(screen, 21, 3, 18), "Stores In Mall:  2");
+  EXPECT_EQ(TextAt(screen, 24, 1, 16), "1 (LOCAL) SysOp ");
+  EXPECT_EQ(PenAt(coloured, 9, 35), (Pen{3, 0})) << coloured;  // cyan frame
+  EXPECT_EQ(PenAt(coloured, 9, 48), (Pen{12, 4}));
+  EXPECT_EQ(PenAt(coloured, 12, 37), (Pen{12, 1}));
+  EXPECT_EQ(PenAt(coloured, 12, 38), (Pen{15, 1}));
+  EXPECT_EQ(PenAt(coloured, 17, 37), (Pen{12, 0}));  // "Q", not highlighted
+
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitForScreen({"Returning you to DOS"})) << tmux.Screen();
+  std::string exitStatus;
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       (exitStatus = ReadFile(mall.File("exit.txt"))).empty() && Clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(exitStatus, "0\n");
+  EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+}
+
+}  // namespace
+}  // namespace mall::testing
