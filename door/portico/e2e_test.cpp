@@ -74,7 +74,7 @@ TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
   TempDirectory directory;
   Tmux tmux(directory.path);
   const std::string exitFile = directory.path + "/exit.txt";
-  ASSERT_TRUE(tmux.Start("TERM=xterm-256color '" + kTestDoor + "' LOCAL; echo $? > '" + exitFile +
+  ASSERT_TRUE(tmux.Start("TERM=xterm-256color '" + kTestDoor + "' LOCAL; echo \\$? > '" + exitFile +
                          "'; sleep 10"));
   ASSERT_TRUE(tmux.WaitForScreen("What is your name?")) << tmux.Screen();
   const std::string screen = tmux.Screen();
