@@ -2,14 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/dosfs.h"
+#include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace malldata::testing {
@@ -33,11 +32,10 @@ class MallDirTest : public ::testing::Test {
 
   platform::DosPath In(const std::string& name) const { return platform::DosPath(dir_, name); }
   void WriteRaw(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    platform::WriteTestFile(dir_ + "/" + name, bytes);
   }
   std::string ReadRaw(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return platform::ReadTestFile(dir_ + "/" + name);
   }
 
   platform::TemporaryDirectory temporary_{"malldata_test"};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace platform {
@@ -23,12 +24,9 @@ class DosFsTest : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   void Write(const std::string& relative, const std::string& content) {
-    std::ofstream(dir_ + "/" + relative, std::ios::binary) << content;
+    WriteTestFile(dir_ + "/" + relative, content);
   }
-  std::string Read(const std::string& relative) {
-    std::ifstream in(dir_ + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& relative) { return ReadTestFile(dir_ + "/" + relative); }
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());

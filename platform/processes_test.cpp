@@ -5,20 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/files_testing.h"
+#include "platform/tempdir_testing.h"
+
 namespace platform {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 RunRequest Command(std::vector<std::string> argv, std::string workingDirectory = {}) {
   RunRequest request;
@@ -29,12 +23,9 @@ RunRequest Command(std::vector<std::string> argv, std::string workingDirectory =
 
 class RealProcessesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("processes_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+  TemporaryDirectory temporary_{"processes_test"};
+  const std::filesystem::path dir_ = temporary_.path();
 };
 
 TEST_F(RealProcessesTest, ArgumentsReachTheProgramUnchangedWithoutAShell) {
@@ -47,7 +38,7 @@ TEST_F(RealProcessesTest, ArgumentsReachTheProgramUnchangedWithoutAShell) {
       RunRequest{{"printf", "%s|", "a b", "$(touch pwned); *"}, dir_.string(), -1, fd, -1});
   close(fd);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadAll(out), "a b|$(touch pwned); *|");
+  EXPECT_EQ(ReadTestFile(out), "a b|$(touch pwned); *|");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
 }
 

@@ -8,12 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files_testing.h"
 #include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 
 namespace toolkit {
 namespace {
@@ -40,17 +41,14 @@ class Tmux {
   // A socket of its own for every server, so one shutting down never meets the next one.
   Tmux() : socket_("storevia-toolkit-" + std::to_string(getpid()) + "-" + std::to_string(++servers)) {
     unsetenv("TMUX");  // a test run from inside tmux still starts a server of its own
-    char pattern[] = "toolkit-demo-XXXXXX";
-    std::string dir = TempDir() + "/" + pattern;
-    dir_ = mkdtemp(dir.data()) ? dir : TempDir();
+    dir_ = temporary_.path().empty() ? TempDir() : temporary_.path();
     config_ = dir_ + "/tmux.conf";
-    std::ofstream(config_) << "set -g remain-on-exit on\nset -g status off\n";
+    platform::WriteTestFile(config_, "set -g remain-on-exit on\nset -g status off\n");
   }
   ~Tmux() {
     Run({"kill-server"});
     std::remove(config_.c_str());
     std::remove((dir_ + "/out").c_str());
-    rmdir(dir_.c_str());
   }
 
   int Run(std::vector<std::string> args, std::string* out = nullptr) {
@@ -63,12 +61,7 @@ class Tmux {
     request.stderrFd = fd;
     const int status = processes_.Run(request);
     close(fd);
-    if (out) {
-      std::ifstream in(outPath);
-      std::stringstream text;
-      text << in.rdbuf();
-      *out = text.str();
-    }
+    if (out) *out = platform::ReadTestFile(outPath);
     return status;
   }
 
@@ -143,6 +136,7 @@ class Tmux {
   }
 
   platform::RealProcesses processes_;
+  platform::TemporaryDirectory temporary_{"toolkit-demo"};
   std::string socket_;
   std::string dir_;
   std::string config_;
@@ -213,10 +207,7 @@ TEST(ToolkitDemoTest, CommandLine) {
     const int status = processes.Run(request);
     close(fd);
     close(in);
-    std::ifstream file(out);
-    std::stringstream content;
-    content << file.rdbuf();
-    *text = content.str();
+    *text = platform::ReadTestFile(out);
     return status;
   };
   std::string text;
