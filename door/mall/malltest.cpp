@@ -1,16 +1,12 @@
 #include "door/mall/malltest.h"
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "door/mall/mainmenu.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/files_testing.h"
 
 namespace mall::testing {
 
@@ -63,29 +59,15 @@ void ScriptClock::Wait(std::span<const int> fds, int milliseconds) {
 }
 
 MallDir::MallDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mall-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
-
-MallDir::~MallDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  if (path().empty()) throw std::runtime_error("mkdtemp failed");
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {
-  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  platform::WriteTestFile(File(name), contents);
 }
 
 std::string MallDir::Read(std::string_view name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return platform::ReadTestFile(File(name));
 }
 
 bool MallDir::Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }

@@ -17,6 +17,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 
 namespace mall::testing {
 
@@ -83,12 +84,9 @@ class ScriptClock : public platform::Clock {
 class MallDir {
  public:
   MallDir();
-  ~MallDir();
-  MallDir(const MallDir&) = delete;
-  MallDir& operator=(const MallDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& path() const { return directory_.path(); }
+  std::string File(std::string_view name) const { return path() + "/" + std::string(name); }
   void Write(std::string_view name, std::string_view contents) const;
   std::string Read(std::string_view name) const;
   bool Exists(std::string_view name) const;
@@ -103,7 +101,7 @@ class MallDir {
   void WriteScreenFiles() const;
 
  private:
-  std::string path_;
+  platform::TemporaryDirectory directory_{"mall"};
 };
 
 // A store with its texts fitted to their fields.

@@ -1,31 +1,16 @@
 #include "netmail/postrel/testmall.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/files_testing.h"
 
 namespace postrel {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/postrel-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-}
 
 malldata::NodeAddress Address(std::string zone, std::string net, std::string node,
                               std::string point) {
@@ -33,17 +18,10 @@ malldata::NodeAddress Address(std::string zone, std::string net, std::string nod
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!platform::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadFile(const std::string& path) { return platform::ReadTestFile(path); }
 
 bool Exists(const std::string& path) {
   std::error_code error;

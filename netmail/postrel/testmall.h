@@ -2,25 +2,22 @@
 // MAIL.CFG, node.dat, stores and order files, and a look at the messages postrel left.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "malldata/netfiles.h"
 #include "netmail/postrel/netmail.h"
+#include "platform/tempdir_testing.h"
 
 namespace postrel {
 
-// A fresh folder under TMPDIR, removed with the object.
-class TempFolder {
+// A fresh folder under TMPDIR, removed with the object; throws when none can be made.
+class TempFolder : public platform::TemporaryDirectory {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempFolder() : TemporaryDirectory("postrel-test") {
+    if (path().empty()) throw std::runtime_error("mkdtemp postrel-test");
+  }
 };
 
 malldata::NodeAddress Address(std::string zone, std::string net, std::string node,
