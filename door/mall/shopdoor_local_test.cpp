@@ -6,88 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "door/mall/malltest.h"
+#include "platform/tmux_testing.h"
 
 namespace mall::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a command, returning its standard output.
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-  }
-  return text;
-}
-
-// A tmux server of the test's own (socket and configuration in `directory`) with one 80 x 25
-// window; the server is killed when the test ends. The window keeps what curses drew after the
-// program ends (no alternate screen), so the farewell can be read there.
-class Tmux {
- public:
-  explicit Tmux(std::string directory)
-      : socket_("shopdoor-local-" + std::to_string(getpid())), directory_(std::move(directory)) {
-    std::ofstream(directory_ + "/tmux.conf") << "set -g alternate-screen off\n";
-  }
-  ~Tmux() { (void)std::system((Base() + " kill-server 2>/dev/null").c_str()); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-  // Runs the shell script `script` (a file in the directory) in the window.
-  bool Start(const std::string& script) {
-    const std::string command = Base() + " -f tmux.conf new-session -d -x 80 -y 25 sh " + script;
-    return std::system(command.c_str()) == 0;
-  }
-  std::string Screen(bool colours = false) {
-    return Output(Base() + " capture-pane -p" + (colours ? " -e" : "") + " 2>/dev/null");
-  }
-  // Polls the window until every one of `texts` shows and the screen has settled (two
-  // captures 100 ms apart are the same: the door waits for a key), for at most `ms`.
-  bool WaitForScreen(std::initializer_list<std::string> texts, int ms = 15000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    std::string before;
-    for (;;) {
-      const std::string screen = Screen();
-      bool all = true;
-      for (const std::string& text : texts) all = all && screen.find(text) != std::string::npos;
-      if (all && screen == before) return true;
-      if (Clock::now() > deadline) return false;
-      before = all ? screen : "";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  void Keys(const std::string& keys) { (void)std::system((Base() + " send-keys " + keys).c_str()); }
-
- private:
-  std::string Base() const {
-    return "cd '" + directory_ + "' && TMUX_TMPDIR='" + directory_ + "' tmux -L " + socket_;
-  }
-  std::string socket_;
-  std::string directory_;
-};
 
 // Row `row` (1-based) of a captured screen.
 std::string Row(const std::string& screen, int row) {
@@ -171,7 +103,7 @@ Pen PenAt(const std::string& screen, int row, int column) {
 TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 
@@ -184,11 +116,14 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
   mall.Write("run.sh", "env -u LANG -u LC_ALL -u LC_CTYPE TERM=xterm-256color '" + program +
                            "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
 
-  Tmux tmux(mall.path());
-  ASSERT_TRUE(tmux.Start("run.sh"));
+  // The window keeps what curses drew after the program ends (no alternate screen), so the
+  // farewell can be read there.
+  platform::TmuxWindow tmux(mall.path(), "shopdoor-local", "set -g alternate-screen off\n");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   // The opening banner, under the status line of the local session.
-  ASSERT_TRUE(tmux.WaitForScreen({"Storevia Version .90 InterBBS Shopping Center", "HOME=Help"}))
+  ASSERT_TRUE(tmux.WaitForSettledScreen(
+      {"Storevia Version .90 InterBBS Shopping Center", "HOME=Help"}))
       << tmux.Screen();
   std::string screen = tmux.Screen();
   std::string coloured = tmux.Screen(true);
@@ -211,7 +146,8 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
   EXPECT_EQ(PenAt(coloured, 25, 60), (Pen{0, 7}));
 
   tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitForScreen({"\u2561 Main Menu \u255e", "Stores In Mall:"})) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"\u2561 Main Menu \u255e", "Stores In Mall:"}))
+      << tmux.Screen();
   screen = tmux.Screen();
   coloured = tmux.Screen(true);
   // The menu's double box from column 35 of row 9, its title in light red on red, the first
@@ -231,10 +167,10 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
   EXPECT_EQ(PenAt(coloured, 17, 37), (Pen{12, 0}));  // "Q", not highlighted
 
   tmux.Keys("q");
-  ASSERT_TRUE(tmux.WaitForScreen({"Returning you to DOS"})) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Returning you to DOS"})) << tmux.Screen();
   std::string exitStatus;
   for (const auto deadline = Clock::now() + std::chrono::seconds(10);
-       (exitStatus = ReadFile(mall.File("exit.txt"))).empty() && Clock::now() < deadline;)
+       (exitStatus = mall.Read("exit.txt")).empty() && Clock::now() < deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(exitStatus, "0\n");
   EXPECT_FALSE(mall.Exists("PORTICO.ERR"));

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +18,9 @@
 
 #include "door/portico/session.h"
 #include "platform/clock.h"
+#include "platform/files_testing.h"
 #include "platform/localconsole.h"
+#include "platform/tempdir_testing.h"
 
 namespace portico::testing {
 
@@ -95,37 +95,30 @@ class RecordBytes {
 class BbsDirectory {
  public:
   BbsDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/dropfiles.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    root_ = pattern;
-    setenv("STOREVIA_DRIVE_C", root_.c_str(), 1);
+    if (root().empty()) ADD_FAILURE() << "no temporary directory";
+    setenv("STOREVIA_DRIVE_C", root().c_str(), 1);
   }
-  ~BbsDirectory() {
-    unsetenv("STOREVIA_DRIVE_C");
-    std::filesystem::remove_all(root_);
-  }
-  const std::string& root() const { return root_; }
+  ~BbsDirectory() { unsetenv("STOREVIA_DRIVE_C"); }
+  const std::string& root() const { return directory_.path(); }
 
   // Writes a file under the root (POSIX relative path, directories created).
   void Write(const std::string& relative, const std::string& bytes) {
-    std::filesystem::path path = std::filesystem::path(root_) / relative;
+    std::filesystem::path path = std::filesystem::path(root()) / relative;
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    platform::WriteTestFile(path, bytes);
   }
   std::string Read(const std::string& relative) const {
-    std::ifstream in(std::filesystem::path(root_) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return platform::ReadTestFile(std::filesystem::path(root()) / relative);
   }
   mode_t Mode(const std::string& relative) const {
     struct stat info {};
-    stat((std::filesystem::path(root_) / relative).c_str(), &info);
+    stat((std::filesystem::path(root()) / relative).c_str(), &info);
     return info.st_mode & 07777;
   }
   // The names in a directory under the root.
   std::vector<std::string> Names(const std::string& relative) const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root_) / relative)) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root()) / relative)) {
       names.push_back(entry.path().filename());
     }
     std::sort(names.begin(), names.end());
@@ -133,7 +126,7 @@ class BbsDirectory {
   }
 
  private:
-  std::string root_;
+  platform::TemporaryDirectory directory_{"dropfiles"};
 };
 
 // A session on the test clock and a headless local console.

@@ -12,9 +12,12 @@
 
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
+#include "platform/files_testing.h"
 
 namespace portico {
 namespace {
+
+using platform::WriteTestFile;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 
@@ -36,14 +39,14 @@ double Percentile(std::vector<double> values, double p) {
 
 // A door started for a pty caller and brought to its free-line prompt.
 struct RunningDoor {
-  TempDirectory directory;
+  platform::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   bool ready = false;
 
   explicit RunningDoor(bool toLinePrompt = true) {
-    WriteTextFile(directory.path + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
-    WriteTextFile(directory.path + "/DOOR.SYS", PtyCallerDoorSys());
-    if (!caller.ok() || !caller.Start(kTestDoor, directory.path, {"door.cfg"})) return;
+    WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+    WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
+    if (!caller.ok() || !caller.Start(kTestDoor, directory.path(), {"door.cfg"})) return;
     if (!caller.WaitFor("\x1b[6n")) return;
     caller.Send("\x1b[1;1R");
     if (!caller.WaitFor("What is your ")) return;
@@ -112,11 +115,11 @@ void BM_StartToFirstByte(benchmark::State& state) {
   std::vector<double> startups;
   for (auto _ : state) {
     for (int run = 0; run < 20; ++run) {
-      TempDirectory directory;
+      platform::TemporaryDirectory directory{"portico"};
       PtyCaller caller;
-      WriteTextFile(directory.path + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
-      WriteTextFile(directory.path + "/DOOR.SYS", PtyCallerDoorSys());
-      if (!caller.ok() || !caller.Start(kTestDoor, directory.path, {"door.cfg"}) ||
+      WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+      WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
+      if (!caller.ok() || !caller.Start(kTestDoor, directory.path(), {"door.cfg"}) ||
           !caller.WaitFor("\x1b[6n")) {
         state.SkipWithError("no first byte");
         return;

@@ -7,28 +7,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
+#include "platform/files_testing.h"
 #include "platform/pckeys.h"
 
 namespace portico {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using platform::ReadTestFile;
+using platform::WriteTestFile;
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
@@ -54,14 +45,14 @@ struct StartDoor : TestDoor {
     port.EnableCarrierSignal(false);
     console.Clear();
   }
-  std::string Path(const std::string& name) const { return directory.path + "/" + name; }
+  std::string Path(const std::string& name) const { return directory.path() + "/" + name; }
   void Configure(const std::string& dropPath, std::vector<std::string> more = {}) {
     std::vector<std::string> lines = {"  " + dropPath + "  ", " The Mall BBS ", "Sam", "Sysop"};
     lines.insert(lines.end(), more.begin(), more.end());
-    WriteFile(Path("door.cfg"), CrLf(lines));
+    WriteTestFile(Path("door.cfg"), CrLf(lines));
   }
   void Arguments(std::vector<std::string> arguments) { session.machine.arguments = std::move(arguments); }
-  std::string ErrorLog() const { return ReadFile(Path("PORTICO.ERR")); }
+  std::string ErrorLog() const { return ReadTestFile(Path("PORTICO.ERR")); }
   // Opens of the port by the session (the fixture opened it once before).
   int opens() const { return port.openCount() - 1; }
 };
@@ -122,10 +113,10 @@ TEST(StartSession, CommandTailSwitches) {
   for (const Case& c : cases) {
     StartDoor door;
     door.Configure("door.sys");
-    WriteFile(door.Path("DOOR.SYS"), DoorSys());
+    WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
     if (c.irqVariable) setenv("IRQ", c.irqVariable, 1);
     door.Arguments(c.arguments);
-    if (c.arguments[0] == "04*door.cfg") WriteFile(door.Path("04*door.cfg"), ReadFile(door.Path("door.cfg")));
+    if (c.arguments[0] == "04*door.cfg") WriteTestFile(door.Path("04*door.cfg"), ReadTestFile(door.Path("door.cfg")));
     StartSession(door.session);
     unsetenv("IRQ");
     EXPECT_EQ(door.session.state.irq, c.irq) << c.arguments.back();
@@ -138,7 +129,7 @@ TEST(StartSession, CommandTailSwitches) {
 TEST(StartSession, CallerSessionFromDoorSys) {
   StartDoor door;
   door.Configure("door.sys");
-  WriteFile(door.Path("DOOR.SYS"), DoorSys());
+  WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
   door.Arguments({"door.cfg"});
   StartSession(door.session);
   const auto& caller = door.session.caller;
@@ -169,7 +160,7 @@ TEST(StartSession, CallerSessionFromDoorSys) {
                       "reloads."),
             std::string::npos);
   EXPECT_FALSE(door.port.isOpen());
-  const std::string written = ReadFile(door.Path("DOOR.SYS"));
+  const std::string written = ReadTestFile(door.Path("DOOR.SYS"));
   EXPECT_NE(written.find("\r\n03-10-94\r\n3600\r\n50\r\nGR\r\n"), std::string::npos) << written;
   EXPECT_EQ(door.exitCode, 0);
 }
@@ -177,7 +168,7 @@ TEST(StartSession, CallerSessionFromDoorSys) {
 TEST(StartSession, PlainCallerFarewellIsPaddedByHand) {
   StartDoor door;
   door.Configure("door.sys");
-  WriteFile(door.Path("DOOR.SYS"), DoorSys());
+  WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
   door.Arguments({"door.cfg"});
   StartSession(door.session);
   door.session.state.ansiOn = false;
@@ -190,7 +181,7 @@ TEST(StartSession, PlainCallerFarewellIsPaddedByHand) {
 TEST(StartSession, LocalSpeedMeansNoPort) {
   StartDoor door;
   door.Configure("DOOR.SYS");
-  WriteFile(door.Path("DOOR.SYS"), DoorSys("COM0:"));
+  WriteTestFile(door.Path("DOOR.SYS"), DoorSys("COM0:"));
   door.Arguments({"door.cfg"});
   StartSession(door.session);
   EXPECT_TRUE(door.session.state.localMode);
@@ -280,7 +271,7 @@ TEST(StartSession, MissingDropFileIsReported) {
 TEST(StartSession, FossilWithoutSignature) {
   StartDoor door;
   door.Configure("DOOR.SYS");
-  WriteFile(door.Path("DOOR.SYS"), DoorSys());
+  WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
   door.Arguments({"door.cfg", "/FD"});
   door.port.SetFossilStatus(0);
   EXPECT_TRUE(door.Ends([&] { StartSession(door.session); }));
@@ -294,7 +285,7 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   StartDoor door;
   door.session.machine.port = nullptr;  // the real port the drop file names
   door.Configure("door32.sys");
-  WriteFile(door.Path("door32.sys"), CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7",
+  WriteTestFile(door.Path("door32.sys"), CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7",
                                            "Kim Telnet", "kim", "20", "45", "1", "3"}));
   door.Arguments({"door.cfg"});
   StartSession(door.session);
@@ -321,14 +312,14 @@ TEST(FatalError, ShowsTheTextAndLogsTheLine) {
   EXPECT_EQ(door.console.cells().At(20, 20).attr, platform::MakeAttr(12, 0, true));
   EXPECT_EQ(door.console.cells().At(20, 40).attr, platform::MakeAttr(15, 0));
   EXPECT_EQ(door.console.cells().At(8, 20), (platform::Cell{'#', 207}));
-  EXPECT_EQ(ReadFile(door.directory.path + "/PORTICO.ERR"),
+  EXPECT_EQ(ReadTestFile(door.directory.path() + "/PORTICO.ERR"),
             "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:00:02\r\n");
   EXPECT_EQ(door.port.sent(), "");  // the caller sees nothing of it
   EXPECT_EQ(door.exitCode, 0);
   // A local key cuts the wait short; the log is appended to.
   door.console.QueueKey('x');
   EXPECT_TRUE(door.Ends([&] { FatalError(door.session, 99, -4); }));
-  EXPECT_EQ(ReadFile(door.directory.path + "/PORTICO.ERR"),
+  EXPECT_EQ(ReadTestFile(door.directory.path() + "/PORTICO.ERR"),
             "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:00:02\r\n"
             "Portico: ERROR #  99  in Line-4  ON 03-14-1994 AT 21:00:02\r\n");
   EXPECT_EQ(door.Row(20).substr(19, 15), "Undefined error");
@@ -336,7 +327,7 @@ TEST(FatalError, ShowsTheTextAndLogsTheLine) {
 
 TEST(FatalError, LogLineThatCannotBeWrittenGoesToStderr) {
   TestDoor door;
-  ASSERT_EQ(symlink("/dev/full", (door.directory.path + "/PORTICO.ERR").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", (door.directory.path() + "/PORTICO.ERR").c_str()), 0);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(door.Ends([&] { FatalError(door.session, 61, 7); }));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

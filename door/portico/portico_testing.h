@@ -2,10 +2,6 @@
 // events as the door waits, a scripted caller line, a headless local screen, recorded programs.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +13,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 
 namespace portico {
 
@@ -51,25 +48,11 @@ class ScriptedClock : public platform::Clock {
   int waits_ = 0;
 };
 
-// A directory of its own under TMPDIR for one test's files, removed afterwards.
-struct TempDirectory {
-  TempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/portico-XXXXXX";
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 // A remote ANSI caller with colour by default, on a port that is open, in a mall directory of
 // its own. Its drop file kind writes nothing back.
 struct TestDoor {
   explicit TestDoor(platform::DateTime start = {1994, 3, 14, 21, 0, 0, 0})
-      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path}) {
+      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path()}) {
     auto& state = session.state;
     state.ansiOn = true;
     state.colorOn = true;
@@ -106,7 +89,7 @@ struct TestDoor {
   }
   std::string Row(int row) const { return console.cells().RowText(row); }
 
-  TempDirectory directory;
+  platform::TemporaryDirectory directory{"portico"};
   ScriptedClock clock;
   platform::TestCommPort port;
   platform::LocalConsole console;

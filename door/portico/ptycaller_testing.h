@@ -13,17 +13,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace portico {
-
-inline void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A DOOR.SYS for a caller on COM1 at 38400 with an hour left.
 inline std::string PtyCallerDoorSys() {

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "platform/files_testing.h"
 
 namespace portico {
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using platform::WriteTestFile;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;
@@ -27,12 +25,12 @@ std::string Numbered(int lines) {
 }
 
 struct ScreenDoor : TestDoor {
-  std::string Path(const std::string& name) const { return directory.path + "/" + name; }
+  std::string Path(const std::string& name) const { return directory.path() + "/" + name; }
 };
 
 TEST(ShowTextFile, PagesEveryTwentyOneLines) {
   ScreenDoor door;
-  WriteFile(door.Path("help.asc"), Numbered(50));
+  WriteTestFile(door.Path("help.asc"), Numbered(50));
   door.clock.At(1, [&] { door.port.QueueInput("\r"); });
   door.clock.At(2, [&] { door.port.QueueInput("\r"); });
   ShowTextFile(door.session, "  HELP.ASC ", 0, 1);
@@ -46,7 +44,7 @@ TEST(ShowTextFile, PagesEveryTwentyOneLines) {
 
 TEST(ShowTextFile, EAtThePromptSkipsTheRest) {
   ScreenDoor door;
-  WriteFile(door.Path("help.asc"), Numbered(30));
+  WriteTestFile(door.Path("help.asc"), Numbered(30));
   door.clock.At(1, [&] { door.port.QueueInput("E"); });
   ShowTextFile(door.session, "help.asc", 0, 0);
   EXPECT_EQ(door.port.sent().find("line 22"), std::string::npos);
@@ -54,7 +52,7 @@ TEST(ShowTextFile, EAtThePromptSkipsTheRest) {
 
 TEST(ShowTextFile, CursorMovementFileGoesOutWhole) {
   ScreenDoor door;
-  WriteFile(door.Path("menu.asc"), "\x1b[s" + Numbered(40));
+  WriteTestFile(door.Path("menu.asc"), "\x1b[s" + Numbered(40));
   ShowTextFile(door.session, "menu.asc", 0, 1);
   const std::string sent = door.port.sent();
   EXPECT_EQ(Count(sent, "to Exit"), 0u);
@@ -81,7 +79,7 @@ TEST(ShowAnsiFile, ChunksOf256AndTheStopKeys) {
   ScreenDoor door;
   std::string art(580, '\xdb');
   art += "\x1b[25;1HX";
-  WriteFile(door.Path("open.ans"), art);
+  WriteTestFile(door.Path("open.ans"), art);
   ChunkPort port;
   port.Open({});
   door.session.machine.port = &port;
