@@ -2,9 +2,9 @@
 // by the control lines of the messages postrel leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
@@ -29,6 +29,15 @@ class HookedScreen : public RecordingScreen {
   }
   std::function<void(const std::string&)> hook;
 };
+
+// The destination of a message's "INTL <dest> <orig>" line, as a mailer routes it.
+bool IntlDestination(const std::string& text, int& zone, int& net, int& node) {
+  const size_t at = text.find("\x01INTL ");
+  if (at == std::string::npos) return false;
+  int origZone = 0, origNet = 0, origNode = 0;
+  return std::sscanf(text.c_str() + at + 6, "%d:%d/%d %d:%d/%d", &zone, &net, &node, &origZone,
+                     &origNet, &origNode) == 6;
+}
 
 class Network : public testing::Test {
  protected:
@@ -62,12 +71,10 @@ class Network : public testing::Test {
   int Deliver(const TestBbs& from) {
     int carried = 0;
     for (const TestBbs::Message& message : from.Messages()) {
-      std::smatch intl;
-      EXPECT_TRUE(std::regex_search(message.text, intl,
-                                    std::regex("\x01INTL (\\d+):(\\d+)/(\\d+) \\d+:\\d+/\\d+\r\n")))
-          << message.text;
-      TestBbs* to = ByAddress(std::stoi(intl[1]), std::stoi(intl[2]), std::stoi(intl[3]));
-      EXPECT_NE(to, nullptr) << intl[0];
+      int zone = 0, net = 0, node = 0;
+      EXPECT_TRUE(IntlDestination(message.text, zone, net, node)) << message.text;
+      TestBbs* to = ByAddress(zone, net, node);
+      EXPECT_NE(to, nullptr) << zone << ":" << net << "/" << node;
       const std::string& attached = message.header.subject;
       EXPECT_TRUE(Exists(attached)) << attached;
       if (to != nullptr && Exists(attached)) {
