@@ -9,6 +9,10 @@ storevia_test(platform_terminal_test
   SOURCES cursesterminal_test.cpp
   LIBS platform_terminal util)
 
+storevia_bench(cursesterminal_bench
+  SOURCES cursesterminal_bench.cpp
+  LIBS platform_terminal util)
+
 # The offline programs' text screen: the cell operations, the test screen and the real terminal.
 add_library(platform_screen STATIC
   textscreen.cpp

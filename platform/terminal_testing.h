@@ -41,6 +41,7 @@ class TerminalPty {
     master_ = -1;
   }
   int slave() const { return slave_; }
+  int master() const { return master_; }
 
   // What the terminal was sent since the last call.
   std::string Drain() { return ReadAvailable(master_, 200); }
