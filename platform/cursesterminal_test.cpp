@@ -85,6 +85,12 @@ TEST_F(TerminalOnPty, MouseReportsWhenAsked) {
   EXPECT_EQ(inputs.back().col, 3);
   EXPECT_TRUE(inputs.back().rightPressed);
 
+  // Off while another program has the terminal (it may not want the reports), on again after.
+  terminal_->Suspend();
+  EXPECT_NE(Drain().find("\x1b[?1003l"), std::string::npos);
+  terminal_->Resume();
+  EXPECT_NE(Drain().find("\x1b[?1003h"), std::string::npos);
+
   terminal_.reset();
   EXPECT_NE(Drain().find("\x1b[?1003l"), std::string::npos);  // and back off at the end
 }

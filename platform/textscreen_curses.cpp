@@ -58,6 +58,13 @@ class CursesTextScreen : public TextScreen {
     terminal_->Draw(cells(), cursorRow(), cursorCol(), cursorVisible());
   }
 
+  void Suspend() override { terminal_->Suspend(); }
+
+  void Resume() override {
+    terminal_->Resume();
+    Present();
+  }
+
   void Tone(int, int ticks) override {
     // One bell for a run of tones: the error tone is three tones in a row.
     const auto now = std::chrono::steady_clock::now();
