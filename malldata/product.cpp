@@ -49,10 +49,39 @@ bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord
   return memmem(upper, kSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
 }
 
+// Which products of a scan are handed on: the door's and the editor's keyword tests on the
+// record bytes, or every product.
+using RecordTest = bool (*)(const char* record, std::string_view upperWord);
+
+bool DoorKeywordTest(const char* record, std::string_view upperWord) {
+  return SearchTextContains(record + kDescriptionOffset, upperWord);
+}
+
+// stockNumber (10), a blank, vendor (30), a blank, five lines of 80 with blanks between.
+constexpr size_t kEditorSearchTextLength = 10 + 1 + 30 + 1 + 5 * 80 + 4;
+
+bool EditorKeywordTest(const char* record, std::string_view upperWord) {
+  if (upperWord.empty()) return true;
+  char text[kEditorSearchTextLength];
+  size_t at = 0;
+  auto add = [&](size_t offset, size_t width) {
+    if (at > 0) text[at++] = ' ';
+    memcpy(text + at, record + offset, width);
+    at += width;
+  };
+  add(0, 10);
+  add(40, 30);
+  for (size_t i = 0; i < 5; ++i) add(kDescriptionOffset + 80 * i, 80);
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return memmem(text, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
+}
+
+bool EveryProduct(const char*, std::string_view) { return true; }
+
 // Walks products `from`..`count` in pieces of kScanBufferRecords; `refreshAfterMatch` reads the
 // file again after each match, since the caller may have changed it meanwhile.
-Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMatch,
-            const std::function<bool(int, const ProductRecord&)>& onMatch) {
+Status Scan(const DosPath& path, RecordTest wanted, std::string_view upperWord,
+            bool refreshAfterMatch, const std::function<bool(int, const ProductRecord&)>& onMatch) {
   if (!platform::FindExisting(path)) return Status::Ok();
   Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
   if (!file) return file.failure();
@@ -77,7 +106,7 @@ Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMa
     bool refreshed = false;
     for (int64_t i = 0; i < available; ++i) {
       const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
-      if (!SearchTextContains(record + kDescriptionOffset, upperWord)) continue;
+      if (!wanted(record, upperWord)) continue;
       Result<ProductRecord> product =
           ParseProduct(std::string_view(record, kProductRecordSize));
       if (!product) return product.failure();
@@ -169,6 +198,37 @@ Result<double> UpdateInventory(const DosPath& path, int number, double quantity)
   return inventory;
 }
 
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure();
+  auto badNumber = [&](int64_t count) {
+    return Failure{platform::failure::kBadRecordNumber,
+                   path.written() + ": product " + std::to_string(number) + " of " +
+                       std::to_string(count)};
+  };
+  if (number < 1) return badNumber(0);
+  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
+  Result<platform::RecordLock> lock =
+      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
+  if (!lock) return lock.failure();
+  Result<int64_t> length = platform::FileLength(*file);
+  if (!length) return length.failure();
+  if (number > RecordCount(*length, kProductRecordSize)) {
+    return badNumber(RecordCount(*length, kProductRecordSize));
+  }
+  Result<std::string> old = platform::ReadAt(*file, offset, kProductRecordSize);
+  if (!old) return old.failure();
+  Status written = platform::WriteAt(*file, offset, SerializeProduct(product));
+  if (!written) {
+    // Best effort: the old bytes fit where they were; a last record cut short gets its length back.
+    (void)platform::WriteAt(*file, offset, *old);
+    if (offset + static_cast<int64_t>(kProductRecordSize) > *length) {
+      (void)platform::Truncate(*file, *length);
+    }
+  }
+  return written;
+}
+
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   std::string joined;
   for (const std::string& line : product.description) joined += FitText(line, 80);
@@ -177,17 +237,31 @@ bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
 
 Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
-  return Scan(path, upperWord, true, onMatch);
+  return Scan(path, DoorKeywordTest, upperWord, true, onMatch);
 }
 
 Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
   int matches = 0;
-  Status scanned = Scan(path, upperWord, false, [&](int, const ProductRecord&) {
+  Status scanned = Scan(path, DoorKeywordTest, upperWord, false, [&](int, const ProductRecord&) {
     ++matches;
     return true;
   });
   if (!scanned) return scanned.failure();
   return matches;
+}
+
+bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord) {
+  return EditorKeywordTest(SerializeProduct(product).data(), upperWord);
+}
+
+Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
+                         const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
+  return Scan(path, EditorKeywordTest, upperWord, true, onMatch);
+}
+
+Status ScanProducts(const DosPath& path,
+                    const std::function<bool(int number, const ProductRecord& product)>& onProduct) {
+  return Scan(path, EveryProduct, "", false, onProduct);
 }
 
 }  // namespace malldata
