@@ -61,16 +61,6 @@ class EditorTest : public ::testing::Test {
     return *malldata::ReadProduct(session.ProductFile(), number);
   }
 
-  // The record numbers of the product listings among the snapshots, in order.
-  std::vector<int> ListedRecords() const {
-    const std::string heading = " LISTING PRODUCT FILE | Record # ";
-    std::vector<int> numbers;
-    for (const platform::CellBuffer& cells : screen.snapshots()) {
-      const std::string row = cells.RowText(2, 2, 80);
-      if (row.rfind(heading, 0) == 0) numbers.push_back(std::stoi(row.substr(heading.size())));
-    }
-    return numbers;
-  }
   // Whether any row of snapshot `index` holds `text`.
   bool SnapshotShows(size_t index, const std::string& text) const {
     const platform::CellBuffer& cells = screen.snapshots().at(index);
