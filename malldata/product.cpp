@@ -125,6 +125,16 @@ Status Scan(const DosPath& path, RecordTest wanted, std::string_view upperWord,
   return Status::Ok();
 }
 
+Result<int> CountMatches(const DosPath& path, RecordTest wanted, std::string_view upperWord) {
+  int matches = 0;
+  Status scanned = Scan(path, wanted, upperWord, false, [&](int, const ProductRecord&) {
+    ++matches;
+    return true;
+  });
+  if (!scanned) return scanned.failure();
+  return matches;
+}
+
 }  // namespace
 
 std::string SerializeProduct(const ProductRecord& product) {
@@ -235,20 +245,15 @@ bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   return SearchTextContains(joined.data(), upperWord);
 }
 
+Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
+  return CountMatches(path, DoorKeywordTest, upperWord);
+}
+
 Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
   return Scan(path, DoorKeywordTest, upperWord, true, onMatch);
 }
 
-Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
-  int matches = 0;
-  Status scanned = Scan(path, DoorKeywordTest, upperWord, false, [&](int, const ProductRecord&) {
-    ++matches;
-    return true;
-  });
-  if (!scanned) return scanned.failure();
-  return matches;
-}
 
 bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord) {
   return EditorKeywordTest(SerializeProduct(product).data(), upperWord);
@@ -257,6 +262,10 @@ bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWo
 Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
                          const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
   return Scan(path, EditorKeywordTest, upperWord, true, onMatch);
+}
+
+Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord) {
+  return CountMatches(path, EditorKeywordTest, upperWord);
 }
 
 Status ScanProducts(const DosPath& path,

@@ -77,9 +77,10 @@ Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord)
 // The product editor's keyword search text: stockNumber, a blank, vendor, a blank and the five
 // description lines joined with single blanks, upper-cased (the department is not searched).
 bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord);
-// KeywordScan over the editor's search text.
+// KeywordScan and CountKeywordMatches over the editor's search text.
 Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
                          const std::function<bool(int number, const ProductRecord& product)>& onMatch);
+Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord);
 // Every product in file order, streamed in the same fixed-size pieces; onProduct returns false
 // to stop. A missing file is an empty one.
 Status ScanProducts(const DosPath& path,

@@ -246,6 +246,7 @@ TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription)
                   return true;
                 }).ok());
     EXPECT_EQ(found, c.found) << c.word;
+    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word), static_cast<int>(c.found.size()));
   }
   std::vector<int> all;
   ASSERT_TRUE(ScanProducts(In("SHOP1.DPT"), [&](int n, const ProductRecord&) {
