@@ -1,5 +1,7 @@
 #include "offline/stocker/add.h"
 
+#include <filesystem>
+
 #include "malldata/numbers.h"
 #include "malldata/store.h"
 #include "offline/stocker/mainmenu.h"
@@ -121,6 +123,18 @@ TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {
   EXPECT_EQ(cells.At(6, 30).attr, platform::MakeAttr(12, 0));
   EXPECT_EQ(cells.At(6, 31).attr, platform::MakeAttr(1, 1));  // the blue top again
   EXPECT_FALSE(platform::FileExists(session.ProductFile()));  // answered N
+}
+
+TEST_F(AddTest, AProductFileThatCannotBeWrittenStopsTheEditor) {
+  std::filesystem::create_directory(directory.path() + "/SHOP1.DPT");
+  AddAnswers({"W1", "", "", "", "", "", "", "", "1", "1", "1", "N", "0", "0"});
+  Answers({""});
+  try {
+    MainMenu(session);
+    ADD_FAILURE() << "the append did not fail";
+  } catch (const EditorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("SHOP1.DPT"), std::string::npos) << failure.what();
+  }
 }
 
 }  // namespace

@@ -142,5 +142,23 @@ TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
   }
 }
 
+TEST_F(StockerLocalTest, AFailureGivesTheTerminalBackAndSaysWhatFailed) {
+  // A product file that is a directory counts as products but cannot be read.
+  std::filesystem::create_directory(mall.File("SHOP1.DPT"));
+  mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n'" + stocker_ +
+                           "' SHOP1 2> error.txt\necho $? > status.txt\nstty -a > after.txt\n"
+                           "exec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "stocker-failure");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+  tmux.Keys("Down Down Down Enter");  // list and search
+  AnswerAt(tmux, "in which to List Product:", "2");  // forward: the file is counted
+  EXPECT_EQ(AwaitFile(mall, "status.txt"), "1\n") << tmux.Screen();
+  EXPECT_EQ(AwaitFile(mall, "after.txt"), mall.Read("before.txt"));
+  const std::string error = mall.Read("error.txt");
+  EXPECT_EQ(error.rfind("stocker: ", 0), 0u) << error;
+  EXPECT_NE(error.find("SHOP1.DPT"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace stocker::testing
