@@ -135,6 +135,36 @@ Result<int> CountMatches(const DosPath& path, RecordTest wanted, std::string_vie
   return matches;
 }
 
+// Product `number` of an existing file opened for writing, its record locked (the lock goes
+// before the file), and the file's length as it was under the lock.
+struct LockedProduct {
+  platform::FileHandle file;
+  platform::RecordLock lock;
+  int64_t offset = 0;
+  int64_t length = 0;
+};
+
+Result<LockedProduct> LockProduct(const DosPath& path, int number) {
+  auto badNumber = [&](int64_t count) {
+    return Failure{platform::failure::kBadRecordNumber,
+                   path.written() + ": product " + std::to_string(number) + " of " +
+                       std::to_string(count)};
+  };
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure();
+  if (number < 1) return badNumber(0);  // no byte range to lock
+  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
+  Result<platform::RecordLock> lock =
+      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
+  if (!lock) return lock.failure();
+  // Counted and read under the lock: what another node wrote before it is what we change.
+  Result<int64_t> length = platform::FileLength(*file);
+  if (!length) return length.failure();
+  const int64_t count = RecordCount(*length, kProductRecordSize);
+  if (number > count) return badNumber(count);
+  return LockedProduct{std::move(*file), std::move(*lock), offset, *length};
+}
+
 }  // namespace
 
 std::string SerializeProduct(const ProductRecord& product) {
@@ -180,60 +210,30 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
 }
 
 Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
-  auto badNumber = [&](int64_t count) {
-    return Failure{platform::failure::kBadRecordNumber,
-                   path.written() + ": product " + std::to_string(number) + " of " +
-                       std::to_string(count)};
-  };
-  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
-  if (!file) return file.failure();
-  if (number < 1) return badNumber(0);  // no byte range to lock
-  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
-  Result<platform::RecordLock> lock =
-      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
-  if (!lock) return lock.failure();
-  // Counted and read under the lock: what another node wrote before it is what we change.
-  Result<int64_t> length = platform::FileLength(*file);
-  if (!length) return length.failure();
-  int64_t count = RecordCount(*length, kProductRecordSize);
-  if (number > count) return badNumber(count);
-  Result<std::string> bytes = platform::ReadAt(*file, offset, kProductRecordSize);
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> bytes = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
   double inventory = GetDouble(*bytes, kInventoryOffset) - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
-  Status written = platform::WriteAt(*file, offset + kInventoryOffset, field);
+  Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
   return inventory;
 }
 
 Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {
-  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
-  if (!file) return file.failure();
-  auto badNumber = [&](int64_t count) {
-    return Failure{platform::failure::kBadRecordNumber,
-                   path.written() + ": product " + std::to_string(number) + " of " +
-                       std::to_string(count)};
-  };
-  if (number < 1) return badNumber(0);
-  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
-  Result<platform::RecordLock> lock =
-      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
-  if (!lock) return lock.failure();
-  Result<int64_t> length = platform::FileLength(*file);
-  if (!length) return length.failure();
-  if (number > RecordCount(*length, kProductRecordSize)) {
-    return badNumber(RecordCount(*length, kProductRecordSize));
-  }
-  Result<std::string> old = platform::ReadAt(*file, offset, kProductRecordSize);
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!old) return old.failure();
-  Status written = platform::WriteAt(*file, offset, SerializeProduct(product));
+  Status written = platform::WriteAt(locked->file, locked->offset, SerializeProduct(product));
   if (!written) {
     // Best effort: the old bytes fit where they were; a last record cut short gets its length back.
-    (void)platform::WriteAt(*file, offset, *old);
-    if (offset + static_cast<int64_t>(kProductRecordSize) > *length) {
-      (void)platform::Truncate(*file, *length);
+    (void)platform::WriteAt(locked->file, locked->offset, *old);
+    if (locked->offset + static_cast<int64_t>(kProductRecordSize) > locked->length) {
+      (void)platform::Truncate(locked->file, locked->length);
     }
   }
   return written;

@@ -1,6 +1,5 @@
 #include "offline/stocker/add.h"
 
-#include "malldata/numbers.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
 
@@ -8,21 +7,16 @@ namespace stocker {
 
 namespace {
 
+const FieldLayout kConfirmation = {
+    {"StockNumber: ", "Department: ", "Vendor/Maker: ", "Description: ", "Weight in Ounces: ",
+     "Amount: ", "Number in Inventory: ", "Is This Product on Sale: ", "Sale Price: ",
+     "Sale Ends: "},
+    12, 0, 12, 0, true};
+
 void Confirmation(platform::TextScreen& screen, const ProductRecord& p) {
-  using malldata::numberText;
   screen.SetColor(12, 0);
   screen.ClearScreen();
-  screen.Print("StockNumber: " + p.stockNumber);
-  screen.Print("Department: " + p.department);
-  screen.Print("Vendor/Maker: " + p.vendor);
-  screen.Print("Description: ");
-  for (const std::string& line : p.description) screen.Print(line);
-  screen.Print("Weight in Ounces: " + numberText(p.weightOunces));
-  screen.Print("Amount: " + numberText(p.amount));
-  screen.Print("Number in Inventory: " + numberText(p.inventory));
-  screen.Print("Is This Product on Sale: " + std::string(1, p.onSale));
-  screen.Print("Sale Price: " + numberText(p.salePrice));
-  screen.Print("Sale Ends: " + SaleEndText(p.saleEnd, true));
+  PrintFields(screen, p, kConfirmation);
   screen.Print("");
   screen.Print(" [Y/N] Is This Correct: ", false);
 }

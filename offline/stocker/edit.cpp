@@ -40,20 +40,16 @@ std::string AskOnBlack(platform::TextScreen& screen, const std::string& question
   return Answer(screen);
 }
 
+const FieldLayout kEditScreen = {
+    {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:",
+     "[5] Weight: ", "[6] Amount: $", "[7] Number in Inventory: ", "[8] Is This Item on Sale: ",
+     "[9] Sale Price: ", "[10] Sale Ends: "},
+    1, 15, 1, 15, true};
+
 // The product numbered, then the number of the field to ask again.
 std::string EditScreen(platform::TextScreen& screen, const ProductRecord& p) {
   screen.ClearScreen();
-  screen.Print("[1] StockNumber: " + p.stockNumber);
-  screen.Print("[2] Department: " + p.department);
-  screen.Print("[3] Vendor: " + p.vendor);
-  screen.Print("[4] Description:");
-  for (const std::string& line : p.description) screen.Print(line);
-  screen.Print("[5] Weight: " + numberText(p.weightOunces));
-  screen.Print("[6] Amount: $" + numberText(p.amount));
-  screen.Print("[7] Number in Inventory: " + numberText(p.inventory));
-  screen.Print("[8] Is This Item on Sale: " + std::string(1, p.onSale));
-  screen.Print("[9] Sale Price: " + numberText(p.salePrice));
-  screen.Print("[10] Sale Ends: " + SaleEndText(p.saleEnd, true));
+  PrintFields(screen, p, kEditScreen);
   screen.Print("Enter the Number in [BRACKETS] You wish to Edit OR Press [ENTER] to Continue: ",
                false);
   return Answer(screen);

@@ -13,12 +13,11 @@ constexpr int kLabel = 1;  // blue
 constexpr int kValue = 4;  // red
 constexpr int kGrey = 7;
 
-void Line(platform::TextScreen& screen, const std::string& label, const std::string& value) {
-  screen.SetColor(kLabel, kGrey);
-  screen.Print(label, false);
-  screen.SetColor(kValue, kGrey);
-  screen.Print(value);
-}
+const FieldLayout kListing = {
+    {"Product Stock # : ", "Product Department : ", "Product Vendor : ", "Product Description:",
+     "Weight : ", "Amount : $", "Number in Inventory : ", "Is This a Sales Item : ",
+     "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
+    kLabel, kGrey, kValue, kGrey, false};
 
 std::string ListMenu(platform::TextScreen& screen) {
   BlackScreen(screen);
@@ -133,18 +132,7 @@ void ShowProduct(platform::TextScreen& screen, int number, const ProductRecord& 
   screen.Locate(2, 2);
   screen.Print(" LISTING PRODUCT FILE | Record # " + numberText(number));
   screen.Print("");
-  Line(screen, "Product Stock # : ", p.stockNumber);
-  Line(screen, "Product Department : ", p.department);
-  Line(screen, "Product Vendor : ", p.vendor);
-  Line(screen, "Product Description:", "");
-  screen.SetColor(kValue, kGrey);
-  for (const std::string& line : p.description) screen.Print(line);
-  Line(screen, "Weight : ", numberText(p.weightOunces));
-  Line(screen, "Amount : $", numberText(p.amount));
-  Line(screen, "Number in Inventory : ", numberText(p.inventory));
-  Line(screen, "Is This a Sales Item : ", std::string(1, p.onSale));
-  Line(screen, "Product Sale Price if Sale Item :", numberText(p.salePrice));
-  Line(screen, "End of Sale if Sale Item :", SaleEndText(p.saleEnd, false));
+  PrintFields(screen, p, kListing);
 }
 
 void ListProducts(Session& session) {

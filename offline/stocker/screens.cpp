@@ -41,4 +41,28 @@ std::string SaleEndText(double saleEnd, bool monthFirst) {
          malldata::numberText(date.year);
 }
 
+void PrintFields(platform::TextScreen& screen, const malldata::ProductRecord& p,
+                 const FieldLayout& layout) {
+  using malldata::numberText;
+  const std::string values[10] = {p.stockNumber,
+                                  p.department,
+                                  p.vendor,
+                                  "",
+                                  numberText(p.weightOunces),
+                                  numberText(p.amount),
+                                  numberText(p.inventory),
+                                  std::string(1, p.onSale),
+                                  numberText(p.salePrice),
+                                  SaleEndText(p.saleEnd, layout.monthFirst)};
+  for (size_t i = 0; i < 10; ++i) {
+    screen.SetColor(layout.labelFg, layout.labelBg);
+    screen.Print(layout.labels[i], false);
+    screen.SetColor(layout.valueFg, layout.valueBg);
+    screen.Print(values[i]);
+    if (i == 3) {
+      for (const std::string& line : p.description) screen.Print(line);
+    }
+  }
+}
+
 }  // namespace stocker

@@ -2,9 +2,11 @@
 // shadow or title, a text at a place in a colour, and the two ways the editor shows a sale end.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "malldata/product.h"
 #include "platform/textscreen.h"
 
 namespace stocker {
@@ -29,5 +31,19 @@ int RecordNumberOf(std::string_view answer);
 // The calendar date of a sale end, each part with its leading blank: " 6/ 15/ 1995" (month
 // first, the add and edit screens) or " 15/ 6/ 1995" (day first, the product listing).
 std::string SaleEndText(double saleEnd, bool monthFirst);
+
+// How a screen shows the fields of a product, one a line: the label of each (the description's
+// on a line of its own, its five lines after it), the colours, and the sale end's order.
+struct FieldLayout {
+  std::array<std::string_view, 10> labels;
+  int labelFg;
+  int labelBg;
+  int valueFg;
+  int valueBg;
+  bool monthFirst;
+};
+// Prints the fields of `product` from the cursor as `layout` says.
+void PrintFields(platform::TextScreen& screen, const malldata::ProductRecord& product,
+                 const FieldLayout& layout);
 
 }  // namespace stocker
