@@ -1,5 +1,8 @@
 #include "offline/stocker/listing.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "malldata/numbers.h"
 #include "offline/stocker/screens.h"
 

@@ -1,5 +1,7 @@
 #include "offline/stocker/listing.h"
 
+#include <filesystem>
+
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stockertest.h"
@@ -65,6 +67,17 @@ TEST_F(ListingTest, NextAndQuitAnswersPageForwardsAndBackwards) {
     EXPECT_EQ(Listed(directory.path(), clock, c.typed, c.answers, c.closing), c.listed)
         << ::testing::PrintToString(c.typed);
   }
+}
+
+TEST_F(ListingTest, RecordNumbersBeyondSixteenBitsReachTheirProducts) {
+  WriteProducts({Product("FIRST")});
+  // 40,000 products, all but the first of zero bytes (a sparse file).
+  std::filesystem::resize_file(directory.path() + "/SHOP1.DPT", 40000 * 513);
+  ASSERT_TRUE(malldata::RewriteProduct(session.ProductFile(), 35000, Product("FAR")).ok());
+  EXPECT_EQ(Listed(directory.path(), clock, {"3", "35000"}, {""}, false), std::vector<int>{35000});
+  EXPECT_EQ(Listed(directory.path(), clock, {"1", "40000"}, {"", "q"}, true),
+            (std::vector<int>{40000, 39999}));
+  EXPECT_EQ(Listed(directory.path(), clock, {"3", "40001"}, {}, false), std::vector<int>{});
 }
 
 TEST_F(ListingTest, KeywordSearchIgnoresCaseAndTheDepartment) {
