@@ -59,21 +59,27 @@ bool DoorKeywordTest(const char* record, std::string_view upperWord) {
 
 // stockNumber (10), a blank, vendor (30), a blank, five lines of 80 with blanks between.
 constexpr size_t kEditorSearchTextLength = 10 + 1 + 30 + 1 + 5 * 80 + 4;
+constexpr size_t kUpperCasedLength = (kEditorSearchTextLength + 31) / 32 * 32;
 
 bool EditorKeywordTest(const char* record, std::string_view upperWord) {
   if (upperWord.empty()) return true;
-  char text[kEditorSearchTextLength];
-  size_t at = 0;
-  auto add = [&](size_t offset, size_t width) {
-    if (at > 0) text[at++] = ' ';
-    memcpy(text + at, record + offset, width);
-    at += width;
-  };
-  add(0, 10);
-  add(40, 30);
-  for (size_t i = 0; i < 5; ++i) add(kDescriptionOffset + 80 * i, 80);
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return memmem(text, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
+  char text[kUpperCasedLength];
+  text[kEditorSearchTextLength] = text[kEditorSearchTextLength + 1] = ' ';
+  memcpy(text, record, 10);
+  text[10] = ' ';
+  memcpy(text + 11, record + 40, 30);
+  for (size_t i = 0; i < 5; ++i) {
+    text[41 + 81 * i] = ' ';
+    memcpy(text + 42 + 81 * i, record + kDescriptionOffset + 80 * i, 80);
+  }
+  // Upper-cased in a whole number of vector widths (the two blanks after the text are never
+  // searched), which the compiler turns into vector code.
+  char upper[kUpperCasedLength];
+  for (size_t i = 0; i < kUpperCasedLength; ++i) {
+    const char c = text[i];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return memmem(upper, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
 }
 
 bool EveryProduct(const char*, std::string_view) { return true; }

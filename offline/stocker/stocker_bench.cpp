@@ -80,6 +80,18 @@ void BM_StockerKeywordSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_StockerKeywordSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scan alone, without the screens.
+void BM_EditorKeywordScan(benchmark::State& state) {
+  int matches = 0;
+  for (auto _ : state) {
+    matches = *malldata::CountEditorKeywordMatches(malldata::bench::LargeProductFile(),
+                                                   kWords[state.range(0)]);
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = matches;
+}
+BENCHMARK(BM_EditorKeywordScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StockerForwardList(benchmark::State& state) {
   double firstScreen = 0;
   for (auto _ : state) {
