@@ -11,13 +11,6 @@ namespace {
 
 constexpr int kHelpPage = 22;
 
-void Backdrop(platform::TextScreen& screen) {
-  screen.SetColor(8, 0);
-  screen.ClearScreen();
-  const std::string line = "Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft";
-  for (int i = 0; i < 23; ++i) screen.Print(line);
-}
-
 void HelpIntroduction(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
   Window(screen, 1, 1, 24, 80, {0, 0, 0});

@@ -44,6 +44,10 @@ int Run(const char* argv0) {
     screen.reset();  // the terminal back before the message
     std::fprintf(stderr, "ownerkit: %s\n", e.what());
     return 1;
+  } catch (...) {
+    screen.reset();
+    std::fprintf(stderr, "ownerkit: stopped by an unexpected failure\n");
+    return 1;
   }
   return 0;
 }

@@ -13,13 +13,6 @@ namespace ownerkit {
 
 namespace {
 
-void Backdrop(platform::TextScreen& screen) {
-  screen.SetColor(8, 0);
-  screen.ClearScreen();
-  const std::string line = "Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft";
-  for (int i = 0; i < 23; ++i) screen.Print(line);
-}
-
 // A box whose lines roll in from its bottom, a fifth of a second apart.
 void RollingBox(platform::TextScreen& screen, int top, int left, int fg, const std::vector<std::string>& lines) {
   Window(screen, top, left, top + 8, left + 19, {1, fg, 0, true, true});
@@ -31,17 +24,11 @@ void RollingBox(platform::TextScreen& screen, int top, int left, int fg, const s
 }
 
 void PaintMainMenu(platform::TextScreen& screen) {
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
-  screen.SetColor(13, 13);
-  screen.ClearScreen();
-  Window(screen, 7, 7, 16, 40, {2, 0, 7, true, true});
-  Put(screen, 7, 7, "***Quillsoft's OFFLine Manager*** ", 15, 0);
-  static const char* const kLines[] = {"  Welcome To Quillsoft's Offline",   " Store Manager.  Here you will be",
-                                       " Able to Manage Your Business and",  " Store OFFLINE Saving Money.Please",
-                                       " Read the Online Help and Read the", " Documentation that came with This",
-                                       " Program Before Beginning."};
-  int row = 9;
-  for (const char* line : kLines) Put(screen, row++, 7, line, 1, 7);
+  ManagerScreen(screen, 13, 16,
+                {"  Welcome To Quillsoft's Offline", " Store Manager.  Here you will be",
+                 " Able to Manage Your Business and", " Store OFFLINE Saving Money.Please",
+                 " Read the Online Help and Read the", " Documentation that came with This",
+                 " Program Before Beginning."});
 }
 
 void DraftServices(platform::TextScreen& screen) {

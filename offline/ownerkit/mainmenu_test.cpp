@@ -194,14 +194,7 @@ TEST_F(HelpTest, AFileOfFiftyLinesStopsTwiceAndTheBrowserStartsOver) {
   WriteHelp("31.hlp", 50);
   Type("");
   screen.PushKeys({keys::kRight, keys::kRight, keys::kEnter});  // STORE INFO, Files Involved
-  screen.PushSnapshot();
-  Type("");
-  screen.PushSnapshot();
-  Type("");
-  screen.PushSnapshot();
-  Type("");
-  screen.PushSnapshot();  // the introduction again
-  Type("");
+  LookThenEnter(4);  // three pages of the file, then the introduction again
   screen.PushKeys({keys::kUp, keys::kEnter});  // QUIT to Main Menu, from the bottom
   ASSERT_TRUE(HelpBrowser(owner).ok());
   EXPECT_TRUE(screen.scriptDone());

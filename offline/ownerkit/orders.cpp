@@ -11,15 +11,9 @@ namespace ownerkit {
 namespace {
 
 void PaintOrderMenu(platform::TextScreen& screen) {
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
-  screen.SetColor(3, 3);
-  screen.ClearScreen();
-  Window(screen, 7, 7, 22, 40, {2, 0, 7, true, true});
-  Put(screen, 7, 7, "***Quillsoft's OFFLine Manager*** ", 15, 0);
-  Put(screen, 9, 7, "  Welcome To Quillsoft's Offline", 1, 7);
-  Put(screen, 10, 7, " Order Manager Manager.  Here you", 1, 7);
-  Put(screen, 11, 7, " will be able to View, delete and", 1, 7);
-  Put(screen, 12, 7, " Orders.; ", 1, 7);
+  ManagerScreen(screen, 3, 22,
+                {"  Welcome To Quillsoft's Offline", " Order Manager Manager.  Here you",
+                 " will be able to View, delete and", " Orders.; "});
 }
 
 }  // namespace

@@ -33,6 +33,23 @@ int Menu(platform::TextScreen& screen, const std::string& position, const std::v
   return choice;
 }
 
+void Backdrop(platform::TextScreen& screen) {
+  screen.SetColor(8, 0);
+  screen.ClearScreen();
+  const std::string line = "Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft";
+  for (int i = 0; i < 23; ++i) screen.Print(line);
+}
+
+void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom, const std::vector<std::string>& lines) {
+  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  screen.SetColor(colour, colour);
+  screen.ClearScreen();
+  Window(screen, 7, 7, boxBottom, 40, {2, 0, 7, true, true});
+  Put(screen, 7, 7, "***Quillsoft's OFFLine Manager*** ", 15, 0);
+  int row = 9;
+  for (const std::string& line : lines) Put(screen, row++, 7, line, 1, 7);
+}
+
 std::string AnswerAt(platform::TextScreen& screen, int row, int col, int fg, int bg) {
   screen.Locate(row, col);
   screen.SetColor(fg, bg);

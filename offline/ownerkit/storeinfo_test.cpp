@@ -276,12 +276,7 @@ TEST_F(StoreInfoTest, DeleteWithCancelContinueAndEscape) {
 
 TEST_F(StoreInfoTest, ListPagesCellByCell) {
   WriteFile("SHOP1.STR", malldata::SerializeStore(ExpectedStore()));
-  screen.PushSnapshot();
-  Type("");
-  screen.PushSnapshot();
-  Type("");
-  screen.PushSnapshot();
-  Type("");
+  LookThenEnter(3);
   ASSERT_TRUE(ListStore(owner).ok());
   ASSERT_EQ(screen.snapshots().size(), 3u);
   const auto pad = [](const std::string& text) { return FitText(text, 80); };

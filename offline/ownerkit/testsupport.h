@@ -42,7 +42,14 @@ class OwnerTest : public toolkit::ScreenTest {
   void TypeAll(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Type(line);
   }
-  // The whole screen of a snapshot as 25 lines of text.
+  // A look at the screen, then Enter, `times` over.
+  void LookThenEnter(int times) {
+    for (int i = 0; i < times; ++i) {
+      screen.PushSnapshot();
+      Type("");
+    }
+  }
+  // All 80 columns of row `row`.
   static std::string RowOf(const platform::CellBuffer& cells, int row) { return cells.RowText(row, 1, 80); }
 
   platform::TemporaryDirectory folder{"ownerkit_test"};
