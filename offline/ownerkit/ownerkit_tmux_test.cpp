@@ -147,6 +147,43 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
       << door.Screen();
 }
 
+TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::TemporaryDirectory dir("ownerkit_stocker");
+  const std::string d = dir.path();
+  ASSERT_TRUE(Copy(std::string(buildDir) + "/offline/ownerkit/ownerkit", d + "/ownerkit"));
+  ASSERT_EQ(chmod((d + "/ownerkit").c_str(), 0755), 0);
+  // A stand-in stocker that reads a line the ordinary way: it works only in the terminal's own
+  // modes, with ownerkit's curses out of the way.
+  platform::WriteTestFile(d + "/stocker",
+                          "#!/bin/sh\necho \"stand-in stocker for [$1] ($#)\"\nprintf 'type a line: '\nread line\n"
+                          "echo \"$1 $line\" > stocker.txt\n");
+  ASSERT_EQ(chmod((d + "/stocker").c_str(), 0755), 0);
+  platform::WriteTestFile(d + "/kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(d, "ownerkit-stocker", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP 9");  // a blank in the code stays one argument
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Down Down Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP 9] (1)", "type a line:"})) << tmux.Screen();
+  Answer(tmux, "hello there");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
+      << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("stand-in stocker"), std::string::npos);  // every cell drawn again
+  EXPECT_EQ(platform::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
+  tmux.Keys("Up Enter");
+  std::string exitStatus;
+  for (int waited = 0; (exitStatus = platform::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n");
+}
+
 TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
