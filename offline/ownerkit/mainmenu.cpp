@@ -62,6 +62,7 @@ void OpeningScreen(Owner& owner) {
   RollingBox(screen, 9, 29, 11, {"     STOREVIA", "", "  Online InterBBS", "", "   Shopping Mall"});
   RollingBox(screen, 13, 50, 10, {"   Offline Store", "", "  Owner Management", "", "       Utility", ""});
   std::string title = std::string(" ") + kVersionText + ": the offline store manager of the Storevia mall";
+  title.resize(80, ' ');  // the whole row, over the backdrop
   Put(screen, 1, 1, title, 12, 4);
   Window(screen, 19, 5, 19, 19, {2, 12, 4, false, false});
   Put(screen, 19, 6, "Press [ENTER]", 12, 4);

@@ -45,6 +45,8 @@ TEST_F(MainMenuTest, OpeningScreenStoreCodeAndQuit) {
   const platform::CellBuffer& opening = screen.snapshots()[0];
   EXPECT_EQ(opening.RowText(1, 1, 25), " ownerkit (Storevia) 0.90");
   EXPECT_EQ(opening.At(1, 1).attr, 0x4C);
+  EXPECT_EQ(opening.RowText(1, 74, 80), std::string(7, ' '));  // the whole row, none of the backdrop
+  EXPECT_EQ(opening.At(1, 80).attr, 0x4C);
   EXPECT_EQ(opening.RowText(19, 6, 18), "Press [ENTER]");
   // The boxes with their lines rolled in: the last line sits on the box's last rolling row.
   EXPECT_EQ(opening.RowText(7, 8, 21), "     Quillsoft");
