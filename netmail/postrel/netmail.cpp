@@ -181,7 +181,21 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
     double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
     if (value >= 1 && value < 1e9) highest = std::max(highest, static_cast<int>(std::lround(value)));
   }
-  return std::max(highest + 1, firstNumber);
+  Result<int> mark = HighWaterMark(netmailDirectory);
+  if (!mark) return mark.failure();
+  return std::max({highest + 1, *mark + 1, firstNumber});
+}
+
+Result<int> HighWaterMark(const DosPath& netmailDirectory) {
+  Result<platform::FileHandle> file =
+      platform::OpenExisting(DosPath(netmailDirectory.written(), "1.msg"), platform::Access::kRead);
+  if (!file && file.failure().code == platform::failure::kFileNotFound) return 0;
+  if (!file) return file.failure();
+  Result<std::string> bytes = platform::ReadAt(*file, 0, kNetmailHeaderSize);
+  if (!bytes) return bytes.failure();
+  Result<NetmailHeader> header = ParseHeader(*bytes);
+  if (!header) return 0;  // not a message
+  return static_cast<int>(static_cast<uint16_t>(header->replyTo));
 }
 
 Result<uint32_t> MsgidSerials::Next() {
@@ -276,10 +290,10 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   return Failure{platform::failure::kFileAlreadyExists, "no free message number"};
 }
 
-Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
+Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {
   Result<std::vector<std::string>> names = platform::ListFiles(netmailDirectory, "*.msg");
   if (!names) return names.failure();
-  std::set<std::string> subjects;
+  MessageSubjects subjects;
   for (const std::string& name : *names) {
     DosPath path(netmailDirectory.written(), name);
     Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
@@ -291,9 +305,16 @@ Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
     if (!bytes) return bytes.failure();
     Result<NetmailHeader> header = ParseHeader(*bytes);
     if (!header) continue;  // not a message
-    if ((header->attributes & attribute::kSent) == 0) subjects.insert(header->subject);
+    ((header->attributes & attribute::kSent) == 0 ? subjects.unsent : subjects.sent)
+        .insert(header->subject);
   }
   return subjects;
+}
+
+Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
+  Result<MessageSubjects> subjects = SubjectsOfMessages(netmailDirectory);
+  if (!subjects) return subjects.failure();
+  return std::move(subjects->unsent);
 }
 
 }  // namespace postrel

@@ -141,6 +141,25 @@ TEST(NextMessageNumberTest, HighestNumberPlusOneAndTheConfiguredFirst) {
   EXPECT_EQ(*nextMessageNumber(dir, 30), 30);
 }
 
+// CrashMail II exports only messages above the high-water mark it keeps in the "reply to" field
+// of 1.msg: once the sysop purges sent netmail, the numbers below it are not used again.
+TEST(NextMessageNumberTest, AboveTheHighWaterMarkOfOneMsg) {
+  TempFolder folder;
+  DosPath dir(folder.path());
+  NetmailHeader mark;
+  mark.subject = "HighWater mark";
+  mark.replyTo = 40;
+  WriteFile(folder.path() + "/1.msg", SerializeHeader(mark));
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 41) << "messages 2 to 40 purged";
+  WriteFile(folder.path() + "/52.msg", "x");
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 53);
+  mark.replyTo = -1;  // 65535 as the unsigned field holds it
+  WriteFile(folder.path() + "/1.msg", SerializeHeader(mark));
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 65536);
+  WriteFile(folder.path() + "/1.msg", "a 1.msg too short for a header");
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 53);
+}
+
 TEST(NetmailWriterTest, NeverOverwritesAMessageThatAppearsMeanwhile) {
   TempFolder folder;
   platform::TestClock clock(kNewYearsEve);

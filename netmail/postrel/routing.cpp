@@ -10,6 +10,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/received.h"
 #include "platform/filelock.h"
 
 namespace postrel {
@@ -62,18 +63,29 @@ void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
 }  // namespace
 
 Status ClearSentAttachments(const MallSite& site, Screen& screen) {
-  Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
-  if (!unsent) return unsent.failure();
+  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  if (!subjects) return subjects.failure();
   // Matched by the part below the mall directory, so a mall path changed in MAIL.CFG since the
   // message was written never makes a waiting attachment look sent.
-  std::vector<std::string> waiting;
-  for (const std::string& subject : *unsent) waiting.push_back(ComparableName(subject));
-  auto attached = [&](const std::string& relativeName) {
+  auto comparable = [](const std::set<std::string>& from) {
+    std::vector<std::string> names;
+    for (const std::string& subject : from) names.push_back(ComparableName(subject));
+    return names;
+  };
+  const std::vector<std::string> unsent = comparable(subjects->unsent);
+  const std::vector<std::string> sent = comparable(subjects->sent);
+  auto attachedBy = [](const std::vector<std::string>& messages, const std::string& relativeName) {
     std::string tail = "/" + ComparableName(relativeName);
-    return std::any_of(waiting.begin(), waiting.end(), [&](const std::string& subject) {
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& subject) {
       return subject.size() >= tail.size() &&
              subject.compare(subject.size() - tail.size(), tail.size(), tail) == 0;
     });
+  };
+  // Only a message still there and marked Sent says the tosser has a copy of its own (CrashMail
+  // II copies the file and marks the message). Once the message is gone the file is the mailer's:
+  // tossers such as hpt send it from where it lies and delete it when it is sent.
+  auto copiedByTosser = [&](const std::string& relativeName) {
+    return attachedBy(sent, relativeName) && !attachedBy(unsent, relativeName);
   };
 
   DosPath spool = site.File(kSpoolFolder);
@@ -81,24 +93,20 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
     DosPath folderPath(spool.written(), folder);
     Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
     if (!files) return files.failure();
-    bool pending = false;
     for (const std::string& file : *files) {
-      if (attached(SpoolName(folder, file))) {
-        pending = true;
-      } else {
-        screen.Say("Removing sent " + SpoolName(folder, file));
-        if (Status deleted = platform::DeleteFile(DosPath(folderPath.written(), file)); !deleted) {
-          return deleted;
-        }
+      if (!copiedByTosser(SpoolName(folder, file))) continue;
+      screen.Say("Removing sent " + SpoolName(folder, file));
+      if (Status deleted = platform::DeleteFile(DosPath(folderPath.written(), file)); !deleted) {
+        return deleted;
       }
     }
-    if (!pending) ::rmdir(folderPath.Resolve().c_str());
+    ::rmdir(folderPath.Resolve().c_str());  // once it is empty
   }
 
   Result<std::vector<std::string>> archives = platform::ListFiles(DosPath(site.directory), "*.ILL");
   if (!archives) return archives.failure();
   for (const std::string& archive : *archives) {
-    if (attached(archive)) continue;
+    if (!copiedByTosser(archive)) continue;
     screen.Say("Removing sent " + archive);
     if (Status deleted = platform::DeleteFile(site.File(archive)); !deleted) return deleted;
   }
@@ -123,6 +131,28 @@ Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
     }
   }
   return waiting;
+}
+
+// The modification times of the other files of this name on their way out: spooled copies and
+// the tosser's copy.
+std::vector<int64_t> InFlightTimes(const MallSite& site, const std::string& name,
+                                   const std::string& ownFolder) {
+  std::vector<int64_t> times;
+  const DosPath spool = site.File(kSpoolFolder);
+  for (const std::string& folder : SpoolFolders(spool.Resolve())) {
+    if (folder == ownFolder) continue;
+    DosPath folderPath(spool.written(), folder);
+    if (std::optional<int64_t> time = ModificationTime(DosPath(folderPath.written(), name))) {
+      times.push_back(*time);
+    }
+  }
+  if (!site.tosserCopies.written().empty()) {
+    if (std::optional<int64_t> time =
+            ModificationTime(DosPath(site.tosserCopies.written(), name))) {
+      times.push_back(*time);
+    }
+  }
+  return times;
 }
 
 // Sends the orders of `name` to `home`: they are copied into a new spool folder and the local file
@@ -157,6 +187,10 @@ Status SpoolAndSend(const MallSite& site, const std::string& name,
       return abandon(written.failure());
     }
     if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
+    if (Status timed = SetInFlightTime(site, spooled, InFlightTimes(site, name, *folder));
+        !timed) {
+      return abandon(timed.failure());
+    }
   }
   Result<int> number = writer.writeNetmail(home, SpoolName(*folder, name), kPostrelPid);
   if (!number) return abandon(number.failure());
@@ -208,19 +242,19 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
 
 Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ORD");
+  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
-  for (const std::string& name : *found) {
-    std::string code = malldata::StoreCodeOfFileName(name);
-    const DosPath received = site.InboundFile(name);
+  for (const ReceivedFile& file : ReceivedFiles(*found, ".ORD")) {
+    std::string code = malldata::StoreCodeOfFileName(file.sentAs);
+    const DosPath received = site.InboundFile(file.name);
     std::optional<std::string> registry;
     if (malldata::IsValidStoreCode(code)) {
       registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
     }
     if (!registry) {
-      problems.push_back(site.InboundShown(name) + ": no store " + code +
+      problems.push_back(site.InboundShown(file.name) + ": no store " + code +
                          " in this mall; left in the inbound folder");
-      screen.Say("No store " + code + " here; " + site.InboundShown(name) + " left in place");
+      screen.Say("No store " + code + " here; " + site.InboundShown(file.name) + " left in place");
       continue;
     }
     // A new store order file takes the case of the store's registry file.
