@@ -256,7 +256,12 @@ class FidoNetwork : public testing::Test {
     return outcome;
   }
 
+  // CrashMail's copy of an attachment has the time of its scan, so postrel holds a store's next
+  // orders back for a few seconds after it (see WaitingOrderFiles); the next run starts later.
+  void SomeSecondsAfterTheLastScan() { std::this_thread::sleep_until(lastScan + std::chrono::seconds(4)); }
+
   void CrashMail(int i, const char* what) {
+    if (std::string(what) == "SCAN") lastScan = Clock::now();
     const std::string out = bbses[i].root + "/crashmail.out";
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     platform::RealProcesses processes;
@@ -345,6 +350,7 @@ class FidoNetwork : public testing::Test {
   Bbs bbses[3];
   platform::RealClock clock;
   RecordingScreen screen;
+  Clock::time_point lastScan;
 };
 
 constexpr int A = 0, B = 1, C = 2;
@@ -356,6 +362,7 @@ TEST_F(FidoNetwork, OrdersReachTheStoresHomeOverThreeRunsAndAnUpdateReachesEvery
 
   std::string expected;
   for (int run = 1; run <= 3; ++run) {
+    if (run > 1) SomeSecondsAfterTheLastScan();
     const std::string order = Order("caller " + std::to_string(run) + " on A");
     PlaceOrder(A, "SHOPC", order);
     expected += order;
@@ -378,6 +385,38 @@ TEST_F(FidoNetwork, OrdersReachTheStoresHomeOverThreeRunsAndAnUpdateReachesEvery
   // The update went out once from C and was never sent back.
   EXPECT_EQ(ReadFile(bbses[C].root + "/binkd.log").find(".ILL -> "), std::string::npos)
       << "C received an update archive";
+  for (int i : {A, B, C}) Postrel(i);
+  ExpectNothingLeft();
+}
+
+// A popular store: its home BBS runs postrel on a schedule while binkd takes calls at any time,
+// so a second SHOPC.ORD arrives before postrel has taken the first (binkd stores it as
+// "SHOPC.ORD.1"), from one BBS twice or from two BBSes, the same size in the same second too.
+TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
+  for (int i : {A, B, C}) Mall(i).AddStore("SHOPC", Mall(C).address);
+  const std::string first = Order("first caller on A");
+  const std::string second = Order("other caller on A");  // the same size
+  const std::string third = Order("one caller on B");
+  ASSERT_EQ(first.size(), second.size());
+  PlaceOrder(A, "SHOPC", first);
+  Send(A);
+  PlaceOrder(A, "SHOPC", second);
+  // CrashMail's copy of the first orders has the time of its scan; a copy of these made within
+  // the same two seconds would look like it to binkd, so they wait for a later run.
+  Send(A);
+  EXPECT_EQ(ReadFile(Mall(A).MallFile("SHOPC.ORD")), second);
+  SomeSecondsAfterTheLastScan();
+  Send(A);
+  EXPECT_EQ(ReadFile(Mall(A).MallFile("SHOPC.ORD")), "");
+  PlaceOrder(B, "SHOPC", third);
+  Send(B);
+  std::vector<std::string> arrived = FilesBelow(Mall(C).inbound);
+  EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(),
+                          [](const std::string& name) { return name.rfind("SHOPC.ORD", 0) == 0; }),
+            3)
+      << testing::PrintToString(arrived);
+  Take(C);
+  EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second + third);
   for (int i : {A, B, C}) Postrel(i);
   ExpectNothingLeft();
 }

@@ -1,6 +1,7 @@
 #include "netmail/postrel/netmail.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -305,8 +306,16 @@ Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {
     if (!bytes) return bytes.failure();
     Result<NetmailHeader> header = ParseHeader(*bytes);
     if (!header) continue;  // not a message
-    ((header->attributes & attribute::kSent) == 0 ? subjects.unsent : subjects.sent)
-        .insert(header->subject);
+    if ((header->attributes & attribute::kSent) == 0) {
+      subjects.unsent.insert(header->subject);
+      continue;
+    }
+    subjects.sent.insert(header->subject);
+    struct stat st;
+    if (::fstat(file->fd(), &st) == 0) {
+      int64_t& markedAt = subjects.markedSentAt[header->subject];
+      markedAt = std::max(markedAt, static_cast<int64_t>(st.st_mtime));
+    }
   }
   return subjects;
 }

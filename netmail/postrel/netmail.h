@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -158,6 +159,9 @@ class NetmailWriter {
 struct MessageSubjects {
   std::set<std::string> unsent;
   std::set<std::string> sent;
+  // When the tosser marked each sent one (the message file's modification time, seconds since
+  // 1970): a tosser that copies the attachment does it in the same scan.
+  std::map<std::string, int64_t> markedSentAt;
 };
 Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory);
 // The subjects of the messages of the directory a mailer has not sent yet (no Sent attribute).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <filesystem>
 
@@ -116,19 +117,28 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
 namespace {
 
 // The names (as ComparableName gives them) of the order files whose spooled copy an unsent
-// message still attaches.
+// message still attaches, or whose message the tosser marked Sent within the last few seconds.
+// A tosser that copies attachments (CrashMail II) gives its copy the time of its scan, and binkd
+// takes a file of the same name, size and time to two seconds for one it holds already: a copy
+// of the new orders made by the next scan must not fall into the same two seconds.
 Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
-  Result<std::set<std::string>> unsent = UnsentSubjects(site.netmail);
-  if (!unsent) return unsent.failure();
+  constexpr int64_t kCopyTimeGap = 4;
+  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  if (!subjects) return subjects.failure();
+  const int64_t now = static_cast<int64_t>(::time(nullptr));
   std::set<std::string> waiting;
   const std::string spoolMark = "/" + ComparableName(kSpoolFolder) + "/";
-  for (const std::string& subject : *unsent) {
+  auto wait = [&](const std::string& subject) {
     std::string comparable = ComparableName(subject);
     size_t mark = comparable.rfind(spoolMark);
     size_t slash = comparable.rfind('/');
     if (mark != std::string::npos && slash > mark + spoolMark.size()) {
       waiting.insert(comparable.substr(slash + 1));
     }
+  };
+  for (const std::string& subject : subjects->unsent) wait(subject);
+  for (const auto& [subject, markedAt] : subjects->markedSentAt) {
+    if (now - markedAt < kCopyTimeGap) wait(subject);
   }
   return waiting;
 }
@@ -232,7 +242,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
     // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
     // second copy of this file replace the first there: the new orders wait for the next run.
     if (waiting->count(ComparableName(name)) > 0 || site.TosserHolds(name)) {
-      screen.Say(name + " waits: its earlier orders are not sent yet");
+      screen.Say(name + " waits: its earlier orders are still on their way");
       continue;
     }
     if (Status sent = SpoolAndSend(site, name, home, writer, screen); !sent) return sent;

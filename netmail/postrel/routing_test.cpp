@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -95,8 +97,16 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGo
   NetmailHeader header = *ParseHeader(bytes);
   header.attributes |= attribute::kSent;
   WriteFile(messagePath, SerializeHeader(header) + bytes.substr(kNetmailHeaderSize));
+  // Its copy has the time of the scan: a copy of the new orders made within the same two
+  // seconds would look the same to binkd, so they wait a moment longer.
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_FALSE(Exists(bbs.MallFile("SPOOL/1")));
+  EXPECT_EQ(bbs.Messages().size(), 1u);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
+  // The scan was a while ago.
+  std::filesystem::last_write_time(messagePath, std::filesystem::last_write_time(messagePath) -
+                                                    std::chrono::seconds(10));
+  ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_EQ(bbs.Messages().size(), 2u);
   EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "the waiting order alone";
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
