@@ -249,6 +249,7 @@ class FidoNetwork : public testing::Test {
   // postrel as the sysop runs it; `problems` says whether it must report a failure.
   RunOutcome Postrel(int i, bool problems = false) {
     setenv("STOREVIA_TOSSER_COPIES", bbses[i].packets.c_str(), 1);
+    screen = RecordingScreen();  // the screen of this run alone
     RunOutcome outcome = RunPostrel(Mall(i).mall, clock, screen);
     unsetenv("STOREVIA_TOSSER_COPIES");
     EXPECT_EQ(outcome.exitStatus, problems ? 1 : 0)
@@ -418,6 +419,81 @@ TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   Take(C);
   EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second + third);
   for (int i : {A, B, C}) Postrel(i);
+  ExpectNothingLeft();
+}
+
+// A tosser that sends attachments from where they lie and kills the message: the spooled file
+// is the mailer's until it is sent, a run of postrel meanwhile leaves it alone, and the store's
+// next orders go out beside it, the same size in the same second.
+TEST_F(FidoNetwork, AttachmentsSentInPlaceStayUntilTheMailerHasSentThem) {
+  for (int i : {A, C}) Mall(i).AddStore("SHOPC", Mall(C).address);
+  const std::string first = Order("first caller on A");
+  const std::string second = Order("other caller on A");
+  ASSERT_EQ(first.size(), second.size());
+  PlaceOrder(A, "SHOPC", first);
+  Postrel(A);
+  TossInPlace(A);
+  PlaceOrder(A, "SHOPC", second);
+  Postrel(A);
+  TossInPlace(A);
+  const std::vector<std::string> spooled = FilesBelow(Mall(A).MallFile("SPOOL"));
+  EXPECT_EQ(spooled.size(), 2u) << testing::PrintToString(spooled);
+  EXPECT_TRUE(Mall(A).Messages().empty());
+  Postrel(A);  // a scheduled run before the mailer has called
+  EXPECT_EQ(FilesBelow(Mall(A).MallFile("SPOOL")), spooled) << "the mailer's files";
+
+  Poll(A);
+  EXPECT_EQ(FilesBelow(Mall(C).inbound), (std::vector<std::string>{"SHOPC.ORD", "SHOPC.ORD.1"}));
+  Take(C);
+  EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second);
+  Postrel(A);
+  ExpectNothingLeft();
+}
+
+// CrashMail exports only messages above the high-water mark in its 1.msg. Once the sysop has
+// purged the sent netmail, postrel's next message still goes above the mark.
+TEST_F(FidoNetwork, OrdersGoOnAfterTheSysopPurgedSentNetmail) {
+  for (int i : {A, C}) Mall(i).AddStore("SHOPC", Mall(C).address);
+  const std::string first = Order("first caller on A");
+  const std::string second = Order("next caller on A");
+  PlaceOrder(A, "SHOPC", first);
+  Send(A);
+  Take(C);
+  SomeSecondsAfterTheLastScan();
+  Postrel(A);  // clears the spooled copies of the messages CrashMail has sent
+  for (const TestBbs::Message& message : Mall(A).Messages()) {
+    if (message.number != 1 && (message.header.attributes & attribute::kSent) != 0) {
+      fs::remove(Mall(A).netmail + "/" + std::to_string(message.number) + ".msg");
+    }
+  }
+  ASSERT_EQ(Mall(A).Messages().size(), 1u) << "1.msg, CrashMail's high-water mark";
+  EXPECT_GE(Mall(A).Messages()[0].header.replyTo, 2);
+
+  PlaceOrder(A, "SHOPC", second);
+  Send(A);
+  Take(C);
+  EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second);
+  SomeSecondsAfterTheLastScan();
+  for (int i : {A, C}) Postrel(i);
+  ExpectNothingLeft();
+}
+
+// An order file the home BBS cannot place yet (its sysop has not set the store up there) stays in
+// the inbound folder and every run says so, until the store is there.
+TEST_F(FidoNetwork, AReceivedOrderThatCannotBePlacedStaysAndNoRunCallsThatSuccess) {
+  Mall(A).AddStore("SHOPN", Mall(C).address);
+  const std::string order = Order("caller on A for a new store");
+  PlaceOrder(A, "SHOPN", order);
+  Send(A);
+  Take(C, true);
+  Postrel(C, true);
+  EXPECT_EQ(ReadFile(Mall(C).inbound + "/SHOPN.ORD"), order);
+  EXPECT_FALSE(screen.Contains("No Errors Detected"));
+  Mall(C).AddStore("SHOPN", Mall(C).address);
+  Postrel(C);
+  EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPN.ORD")), order);
+  SomeSecondsAfterTheLastScan();
+  for (int i : {A, C}) Postrel(i);
   ExpectNothingLeft();
 }
 
