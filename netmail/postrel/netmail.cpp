@@ -306,6 +306,9 @@ Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {
     if (!bytes) return bytes.failure();
     Result<NetmailHeader> header = ParseHeader(*bytes);
     if (!header) continue;  // not a message
+    // Netmail the tosser brought in from other systems has no Local mark; its subject may name
+    // a file of theirs that has nothing to do with this mall's.
+    if ((header->attributes & attribute::kLocal) == 0) continue;
     if ((header->attributes & attribute::kSent) == 0) {
       subjects.unsent.insert(header->subject);
       continue;

@@ -155,7 +155,8 @@ class NetmailWriter {
   int next_ = 1;
 };
 
-// The subjects of the messages of the directory, by whether the tosser has marked them Sent.
+// The subjects of the messages written on this BBS (the Local attribute) in the directory, by
+// whether the tosser has marked them Sent.
 struct MessageSubjects {
   std::set<std::string> unsent;
   std::set<std::string> sent;

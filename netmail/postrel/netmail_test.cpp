@@ -219,7 +219,7 @@ TEST(NetmailFirstSettingTest, DefaultValueAndRefusedValues) {
   unsetenv("STOREVIA_NETMAIL_FIRST");
 }
 
-TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSent) {
+TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSentAndThoseFromElsewhere) {
   TempFolder folder;
   NetmailHeader header;
   header.subject = "C:\\MALL\\A.ILL";
@@ -229,6 +229,10 @@ TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSent) {
   header.attributes = kPostrelAttributes | attribute::kSent;
   WriteFile(folder.path() + "/3.msg", SerializeHeader(header));
   WriteFile(folder.path() + "/4.msg", "short");
+  // Netmail the tosser brought in from another BBS, attaching a file of that BBS.
+  header.subject = "C:\\MALL\\C.ILL";
+  header.attributes = attribute::kPrivate | attribute::kFileAttached;
+  WriteFile(folder.path() + "/5.msg", SerializeHeader(header));
   Result<std::set<std::string>> subjects = UnsentSubjects(DosPath(folder.path()));
   ASSERT_TRUE(subjects);
   EXPECT_EQ(*subjects, (std::set<std::string>{"C:\\MALL\\A.ILL"}));
