@@ -7,6 +7,7 @@
 #include <ctime>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
@@ -68,25 +69,24 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
   if (!subjects) return subjects.failure();
   // Matched by the part below the mall directory, so a mall path changed in MAIL.CFG since the
   // message was written never makes a waiting attachment look sent.
-  auto comparable = [](const std::set<std::string>& from) {
-    std::vector<std::string> names;
-    for (const std::string& subject : from) names.push_back(ComparableName(subject));
+  auto attachedNames = [](const std::set<std::string>& from) {
+    std::set<std::string> names;
+    for (const std::string& subject : from) {
+      const std::string comparable = ComparableName(subject);
+      names.insert(comparable.substr(comparable.rfind('/') + 1));  // an archive: its name
+      const size_t spool = comparable.rfind("/" + ComparableName(kSpoolFolder) + "/");
+      if (spool != std::string::npos) names.insert(comparable.substr(spool + 1));
+    }
     return names;
   };
-  const std::vector<std::string> unsent = comparable(subjects->unsent);
-  const std::vector<std::string> sent = comparable(subjects->sent);
-  auto attachedBy = [](const std::vector<std::string>& messages, const std::string& relativeName) {
-    std::string tail = "/" + ComparableName(relativeName);
-    return std::any_of(messages.begin(), messages.end(), [&](const std::string& subject) {
-      return subject.size() >= tail.size() &&
-             subject.compare(subject.size() - tail.size(), tail.size(), tail) == 0;
-    });
-  };
+  const std::set<std::string> unsent = attachedNames(subjects->unsent);
+  const std::set<std::string> sent = attachedNames(subjects->sent);
   // Only a message still there and marked Sent says the tosser has a copy of its own (CrashMail
   // II copies the file and marks the message). Once the message is gone the file is the mailer's:
   // tossers such as hpt send it from where it lies and delete it when it is sent.
   auto copiedByTosser = [&](const std::string& relativeName) {
-    return attachedBy(sent, relativeName) && !attachedBy(unsent, relativeName);
+    const std::string name = ComparableName(relativeName);
+    return sent.count(name) > 0 && unsent.count(name) == 0;
   };
 
   DosPath spool = site.File(kSpoolFolder);
@@ -143,19 +143,29 @@ Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
   return waiting;
 }
 
-// The modification times of the other files of this name on their way out: spooled copies and
-// the tosser's copy.
-std::vector<int64_t> InFlightTimes(const MallSite& site, const std::string& name,
-                                   const std::string& ownFolder) {
-  std::vector<int64_t> times;
+// The modification times of the order files on their way out, by name (as ComparableName gives
+// it): the spooled copies and the tosser's copies.
+using InFlight = std::map<std::string, std::vector<int64_t>>;
+
+InFlight SpooledTimes(const MallSite& site) {
+  InFlight times;
   const DosPath spool = site.File(kSpoolFolder);
   for (const std::string& folder : SpoolFolders(spool.Resolve())) {
-    if (folder == ownFolder) continue;
     DosPath folderPath(spool.written(), folder);
-    if (std::optional<int64_t> time = ModificationTime(DosPath(folderPath.written(), name))) {
-      times.push_back(*time);
+    Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
+    if (!files) continue;
+    for (const std::string& file : *files) {
+      if (std::optional<int64_t> time = ModificationTime(DosPath(folderPath.written(), file))) {
+        times[ComparableName(file)].push_back(*time);
+      }
     }
   }
+  return times;
+}
+
+std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
+                                   const std::string& name) {
+  std::vector<int64_t> times = inFlight[ComparableName(name)];
   if (!site.tosserCopies.written().empty()) {
     if (std::optional<int64_t> time =
             ModificationTime(DosPath(site.tosserCopies.written(), name))) {
@@ -170,7 +180,8 @@ std::vector<int64_t> InFlightTimes(const MallSite& site, const std::string& name
 // new local file. The copy is synced before the message is written and the local file emptied
 // only after it, so a failure at any point sends orders twice at worst, never loses them.
 Status SpoolAndSend(const MallSite& site, const std::string& name,
-                    const malldata::NodeAddress& home, NetmailWriter& writer, Screen& screen) {
+                    const malldata::NodeAddress& home, InFlight& inFlight, NetmailWriter& writer,
+                    Screen& screen) {
   Result<platform::FileHandle> orders =
       platform::OpenExisting(site.File(name), platform::Access::kReadWrite);
   if (!orders) return orders.failure();
@@ -197,9 +208,12 @@ Status SpoolAndSend(const MallSite& site, const std::string& name,
       return abandon(written.failure());
     }
     if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
-    if (Status timed = SetInFlightTime(site, spooled, InFlightTimes(site, name, *folder));
+    if (Status timed = SetInFlightTime(site, spooled, InFlightTimes(site, inFlight, name));
         !timed) {
       return abandon(timed.failure());
+    }
+    if (std::optional<int64_t> time = ModificationTime(spooled)) {
+      inFlight[ComparableName(name)].push_back(*time);
     }
   }
   Result<int> number = writer.writeNetmail(home, SpoolName(*folder, name), kPostrelPid);
@@ -220,6 +234,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
   if (!waiting) return waiting.failure();
   const std::string own = site.OwnAddressText();
+  InFlight inFlight = SpooledTimes(site);
   for (const std::string& name : *found) {
     const std::string code = malldata::StoreCodeOfFileName(name);
     if (!malldata::IsValidStoreCode(code)) continue;
@@ -245,7 +260,9 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
       screen.Say(name + " waits: its earlier orders are still on their way");
       continue;
     }
-    if (Status sent = SpoolAndSend(site, name, home, writer, screen); !sent) return sent;
+    if (Status sent = SpoolAndSend(site, name, home, inFlight, writer, screen); !sent) {
+      return sent;
+    }
   }
   return Status::Ok();
 }
