@@ -263,12 +263,21 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   // run would take for sent. Message names are digits and ".msg", so only the extension could
   // differ in case, and nextMessageNumber saw every case.
   const std::string folder = setup_.netmailDirectory.Resolve();
-  std::string onDisk = platform::TemporaryNameBeside(DosPath(folder, "postrel.tmp"));
+  // Created at an exact fresh name: no search for another case of it through a folder that may
+  // hold thousands of messages.
+  std::string onDisk;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
+    onDisk = folder + "/postrel.tmp." + std::to_string(::getpid()) + "." +
+             std::to_string(temporaries_++) + "~";
+    fd = ::open(onDisk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return platform::FailureFromErrno(errno, "create", onDisk);
+  }
+  if (fd < 0) return platform::FailureFromErrno(EEXIST, "create", onDisk);
   {
-    Result<platform::FileHandle> file = platform::CreateOrTruncate(DosPath(onDisk));
-    if (!file) return file.failure();
-    Status written = platform::WriteAll(*file, bytes);
-    if (written) written = platform::SyncFile(*file);
+    platform::FileHandle file(fd, onDisk);
+    Status written = platform::WriteAll(file, bytes);
+    if (written) written = platform::SyncFile(file);
     if (!written) {
       ::unlink(onDisk.c_str());
       return written.failure();

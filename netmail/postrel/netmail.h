@@ -153,6 +153,7 @@ class NetmailWriter {
   platform::Clock& clock_;
   MsgidSerials& serials_;
   int next_ = 1;
+  unsigned temporaries_ = 0;  // names of the messages being written
 };
 
 // The subjects of the messages written on this BBS (the Local attribute) in the directory, by

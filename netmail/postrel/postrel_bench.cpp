@@ -1,5 +1,6 @@
 // One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the same
-// work with the update archive made by one Info-ZIP `zip` process per file.
+// work with the update archive made by one Info-ZIP `zip` process per file; and how a run's time
+// grows from 1,000 to 10,000 order files, outgoing and received.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -96,6 +97,68 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
   state.counters["zip processes"] = 1 + 3 * kStores;
 }
 BENCHMARK(BM_ZipProcessPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace postrel
+
+namespace postrel {
+namespace {
+
+// How a run's time grows with the number of order files: N stores of another BBS with an order
+// file each leave through the spool (N messages), or N received order files are appended.
+void BM_OutgoingOrderFiles(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TempFolder folder;
+    TestBbs bbs(folder.path(), kHere, {kNorth});
+    for (int i = 0; i < files; ++i) {
+      std::string code = Code("F", i);
+      bbs.AddStore(code, kNorth);
+      WriteFile(bbs.MallFile(code + ".ORD"), "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n");
+    }
+    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
+    RecordingScreen screen;
+    state.ResumeTiming();
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
+    state.PauseTiming();
+    if (outcome.exitStatus != 0 || static_cast<int>(bbs.Messages().size()) != files) {
+      state.SkipWithError("the run did not do its work");
+    }
+    state.ResumeTiming();
+  }
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_OutgoingOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReceivedOrderFiles(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TempFolder folder;
+    TestBbs bbs(folder.path(), kHere, {kNorth});
+    for (int i = 0; i < files; ++i) {
+      std::string code = Code("H", i);
+      bbs.AddStore(code, kHere);
+      // Every fifth one a duplicate name the mailer gave a second file of the store.
+      const std::string order = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n";
+      WriteFile(bbs.inbound + "/" + code + (i % 5 == 4 ? ".ORD.1" : ".ORD"), order);
+    }
+    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
+    RecordingScreen screen;
+    state.ResumeTiming();
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
+    state.PauseTiming();
+    if (outcome.exitStatus != 0 || !FilesBelow(bbs.inbound).empty()) {
+      state.SkipWithError("the run did not do its work");
+    }
+    state.ResumeTiming();
+  }
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_ReceivedOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace postrel

@@ -1,5 +1,6 @@
 #include "netmail/postrel/routing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,38 @@ std::string ComparableName(std::string_view path) {
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
+
+// The files of the mall directory by their upper-case names, as they are on disk: listed once a
+// step, so finding a file in another case costs no listing of a folder of thousands of files.
+class MallNames {
+ public:
+  static Result<MallNames> Of(const MallSite& site) {
+    Result<std::vector<std::string>> names = platform::ListFiles(DosPath(site.directory), "*.*");
+    if (!names) return names.failure();
+    MallNames index;
+    for (const std::string& name : *names) index.onDisk_.emplace(malldata::UpperCase(name), name);
+    return index;
+  }
+  // The file's path with its name as it is on disk, or nothing when it is not there.
+  std::optional<DosPath> Find(const MallSite& site, const std::string& name) const {
+    auto found = onDisk_.find(malldata::UpperCase(name));
+    if (found == onDisk_.end()) return std::nullopt;
+    return DosPath(site.directory + "/" + found->second);
+  }
+  // `name` as it is on disk; a file not there yet is created empty with `mode` under `name`.
+  Result<DosPath> FindOrCreate(const MallSite& site, const std::string& name, mode_t mode) {
+    if (std::optional<DosPath> found = Find(site, name)) return *found;
+    const std::string path = site.directory + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) return platform::FailureFromErrno(errno, "create", path);
+    ::close(fd);
+    onDisk_.emplace(malldata::UpperCase(name), name);
+    return DosPath(path);
+  }
+
+ private:
+  std::map<std::string, std::string> onDisk_;
+};
 
 void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
   std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
@@ -235,16 +268,18 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   if (!waiting) return waiting.failure();
   const std::string own = site.OwnAddressText();
   InFlight inFlight = SpooledTimes(site);
+  Result<MallNames> names = MallNames::Of(site);
+  if (!names) return names.failure();
   for (const std::string& name : *found) {
     const std::string code = malldata::StoreCodeOfFileName(name);
     if (!malldata::IsValidStoreCode(code)) continue;
-    const DosPath registryFile = site.File(malldata::RegistryFileName(code));
-    if (!platform::FileExists(registryFile)) continue;  // a cart file or a stray order file
-    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(registryFile);
+    std::optional<DosPath> registryFile = names->Find(site, malldata::RegistryFileName(code));
+    if (!registryFile) continue;  // a cart file or a stray order file
+    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(*registryFile);
     malldata::NodeAddress home;
     if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
     if (!registry || !NumericAddressOf(home)) {
-      problems.push_back(registryFile.written() + ": " +
+      problems.push_back(site.File(malldata::RegistryFileName(code)).written() + ": " +
                          (registry ? "the home address " + malldata::AddressText(home) +
                                          " is not a network address"
                                    : registry.failure().detail) +
@@ -271,12 +306,14 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
+  Result<MallNames> names = MallNames::Of(site);
+  if (!names) return names.failure();
   for (const ReceivedFile& file : ReceivedFiles(*found, ".ORD")) {
     std::string code = malldata::StoreCodeOfFileName(file.sentAs);
     const DosPath received = site.InboundFile(file.name);
-    std::optional<std::string> registry;
+    std::optional<DosPath> registry;
     if (malldata::IsValidStoreCode(code)) {
-      registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
+      registry = names->Find(site, malldata::RegistryFileName(code));
     }
     if (!registry) {
       problems.push_back(site.InboundShown(file.name) + ": no store " + code +
@@ -285,18 +322,20 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
       continue;
     }
     // A new store order file takes the case of the store's registry file.
-    code = malldata::StoreCodeOfFileName(platform::DosPath(*registry).Name());
+    code = malldata::StoreCodeOfFileName(registry->Name());
     screen.Say("Appending " + code + ".ORD");
     Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
     if (!bytes) return bytes.failure();
     if (!bytes->empty()) {
-      const DosPath orderFile = site.File(malldata::StoreOrderFileName(code));
+      Result<DosPath> orderFile =
+          names->FindOrCreate(site, malldata::StoreOrderFileName(code), malldata::kOrderFileMode);
+      if (!orderFile) return orderFile.failure();
       std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
-      if (Status appended = malldata::AppendTextLocked(orderFile, text); !appended) {
+      if (Status appended = malldata::AppendTextLocked(*orderFile, text); !appended) {
         return appended;
       }
       // On disk before the received file goes, or a crash could lose both.
-      if (Status synced = SyncExisting(orderFile); !synced) return synced;
+      if (Status synced = SyncExisting(*orderFile); !synced) return synced;
     }
     if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
   }
