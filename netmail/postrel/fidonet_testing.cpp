@@ -132,7 +132,9 @@ FidoNet::FidoNet(const std::string& root) {
 
 FidoNet::~FidoNet() { Stop(); }
 
-bool FidoNet::Available() { return !ProgramPath("binkd").empty() && !ProgramPath("crashmail").empty(); }
+bool FidoNet::Available() {
+  return !ProgramPath("binkd").empty() && !ProgramPath("crashmail").empty();
+}
 
 std::string FidoNet::Start() {
   for (Bbs& bbs : bbses_) {

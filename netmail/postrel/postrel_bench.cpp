@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 #include "netmail/postrel/postrel.h"
@@ -98,64 +99,58 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipProcessPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-}  // namespace
-}  // namespace postrel
-
-namespace postrel {
-namespace {
-
-// How a run's time grows with the number of order files: N stores of another BBS with an order
-// file each leave through the spool (N messages), or N received order files are appended.
-void BM_OutgoingOrderFiles(benchmark::State& state) {
+// How a run's time grows with the number of order files: `fill` puts `files` order files into a
+// fresh mall, a run of postrel is timed, and `done` checks it did its work.
+void TimeRuns(benchmark::State& state, const std::function<void(TestBbs&, int)>& fill,
+              const std::function<bool(TestBbs&, int)>& done) {
   const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     TempFolder folder;
     TestBbs bbs(folder.path(), kHere, {kNorth});
-    for (int i = 0; i < files; ++i) {
-      std::string code = Code("F", i);
-      bbs.AddStore(code, kNorth);
-      WriteFile(bbs.MallFile(code + ".ORD"), "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n");
-    }
+    fill(bbs, files);
     platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
     RecordingScreen screen;
     state.ResumeTiming();
     RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
     state.PauseTiming();
-    if (outcome.exitStatus != 0 || static_cast<int>(bbs.Messages().size()) != files) {
+    if (outcome.exitStatus != 0 || !done(bbs, files)) {
       state.SkipWithError("the run did not do its work");
     }
     state.ResumeTiming();
   }
   state.counters["files"] = files;
 }
+
+const std::string kOrder = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n";
+
+// N stores of another BBS with an order file each leave through the spool: N messages.
+void BM_OutgoingOrderFiles(benchmark::State& state) {
+  TimeRuns(
+      state,
+      [](TestBbs& bbs, int files) {
+        for (int i = 0; i < files; ++i) {
+          bbs.AddStore(Code("F", i), kNorth);
+          WriteFile(bbs.MallFile(Code("F", i) + ".ORD"), kOrder);
+        }
+      },
+      [](TestBbs& bbs, int files) { return static_cast<int>(bbs.Messages().size()) == files; });
+}
 BENCHMARK(BM_OutgoingOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// N received order files of stores that live here are appended, every fifth one under a
+// duplicate name the mailer gave it.
 void BM_ReceivedOrderFiles(benchmark::State& state) {
-  const int files = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    TempFolder folder;
-    TestBbs bbs(folder.path(), kHere, {kNorth});
-    for (int i = 0; i < files; ++i) {
-      std::string code = Code("H", i);
-      bbs.AddStore(code, kHere);
-      // Every fifth one a duplicate name the mailer gave a second file of the store.
-      const std::string order = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n";
-      WriteFile(bbs.inbound + "/" + code + (i % 5 == 4 ? ".ORD.1" : ".ORD"), order);
-    }
-    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
-    RecordingScreen screen;
-    state.ResumeTiming();
-    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
-    state.PauseTiming();
-    if (outcome.exitStatus != 0 || !FilesBelow(bbs.inbound).empty()) {
-      state.SkipWithError("the run did not do its work");
-    }
-    state.ResumeTiming();
-  }
-  state.counters["files"] = files;
+  TimeRuns(
+      state,
+      [](TestBbs& bbs, int files) {
+        for (int i = 0; i < files; ++i) {
+          bbs.AddStore(Code("H", i), kHere);
+          WriteFile(bbs.inbound + "/" + Code("H", i) + (i % 5 == 4 ? ".ORD.1" : ".ORD"), kOrder);
+        }
+      },
+      [](TestBbs& bbs, int) { return FilesBelow(bbs.inbound).empty(); });
 }
 BENCHMARK(BM_ReceivedOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
