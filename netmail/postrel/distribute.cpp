@@ -274,7 +274,7 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
 }  // namespace
 
 Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                     Screen& screen, Problems& problems) {
+                      Screen& screen, Problems& problems) {
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
   // In the order they were made: the mailer keeps the sender's time, and a duplicate name of one

@@ -47,6 +47,6 @@ bool IsMallEntryName(std::string_view name);
 // first, then unpacked, and the archive deleted last, so a failure on the way leaves it for the
 // next run to take in whole.
 Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                     Screen& screen, Problems& problems);
+                      Screen& screen, Problems& problems);
 
 }  // namespace postrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "malldata/netfiles.h"
@@ -158,6 +159,29 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   EXPECT_EQ((*forward)[3].name, "FARSHOP.DPT");
   EXPECT_FALSE(Exists(bbs.MallFile("SEENBY.DAT")));
   EXPECT_FALSE(Exists(bbs.MallFile("seenby.dat")));
+}
+
+// Archives under duplicate names the mailer gave them are updates too, taken oldest first: the
+// mailer keeps the time the sender made each.
+TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMailerGave) {
+  auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
+    ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
+                             {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                              {"FARSHOP.INF", "", "registry"},
+                              {"FARSHOP.STR", "", text},
+                              {"FARSHOP.DPT", "", "products"}}));
+    std::filesystem::last_write_time(
+        bbs.inbound + "/" + name,
+        std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+  };
+  place("01010101.IL0", "newest", 10);
+  place("05050505.ILL", "oldest", 300);
+  place("05050505.ILL.1", "between", 100);
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "newest");
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty()) << testing::PrintToString(FilesBelow(bbs.inbound));
+  EXPECT_TRUE(screen.Contains("No Errors Detected"));
 }
 
 struct HostileCase {

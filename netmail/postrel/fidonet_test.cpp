@@ -127,7 +127,7 @@ TEST_F(FidoNetwork, OrdersReachTheStoresHomeOverThreeRunsAndAnUpdateReachesEvery
 
 // A popular store: its home BBS runs postrel on a schedule while binkd takes calls at any time,
 // so a second SHOPC.ORD arrives before postrel has taken the first (binkd stores it as
-// "SHOPC.ORD.1"), from one BBS twice or from two BBSes, the same size in the same second too.
+// "SHOPC.ORD.1"), from one BBS twice or from two BBSes, two of them the same size.
 TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   for (int i : {A, B, C}) Mall(i).AddStore("SHOPC", Mall(C).address);
   const std::string first = Order("first caller on A");
@@ -208,7 +208,6 @@ TEST_F(FidoNetwork, OrdersGoOnAfterTheSysopPurgedSentNetmail) {
   Send(A);
   Take(C);
   EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second);
-  SomeSecondsAfterTheLastScan();
   for (int i : {A, C}) Postrel(i);
   ExpectNothingLeft();
 }
@@ -227,7 +226,6 @@ TEST_F(FidoNetwork, AReceivedOrderThatCannotBePlacedStaysAndNoRunCallsThatSucces
   Mall(C).AddStore("SHOPN", Mall(C).address);
   Postrel(C);
   EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPN.ORD")), order);
-  SomeSecondsAfterTheLastScan();
   for (int i : {A, C}) Postrel(i);
   ExpectNothingLeft();
 }
