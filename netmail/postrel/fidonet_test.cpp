@@ -10,6 +10,7 @@
 
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
+#include "netmail/postrel/received.h"
 
 namespace postrel {
 namespace {
@@ -36,6 +37,13 @@ class FidoNetwork : public testing::Test {
     RunOutcome outcome = net.Postrel(i, clock, screen);
     EXPECT_EQ(outcome.exitStatus, problems ? 1 : 0)
         << Name(i) << ": " << testing::PrintToString(outcome.errors);
+    if (outcome.exitStatus == 0) {
+      // A run that reports success has left no received order file or archive behind.
+      for (const std::string& name : FilesBelow(Mall(i).inbound)) {
+        EXPECT_FALSE(ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL"))
+            << Name(i) << " " << name;
+      }
+    }
     return outcome;
   }
   void CrashMail(int i, const char* what) {
