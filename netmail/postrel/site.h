@@ -60,7 +60,7 @@ Result<MallSite> LoadSite(const std::string& mallDirectory);
 // ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.
 Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 
-// The modification time of a file (any case) in seconds since 1970, or nothing when it is not there.
+// The modification time of a file (any case) in seconds since 1970; nothing when it is not there.
 std::optional<int64_t> ModificationTime(const DosPath& file);
 
 // Gives a file this BBS attaches a modification time no other file of its name on the way has.
