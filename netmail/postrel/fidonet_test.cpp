@@ -165,10 +165,24 @@ TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   ExpectNothingLeft();
 }
 
+// binkd's two ways of naming a second file of a name it holds, and the names C's inbound then has.
+struct RenameStyle {
+  bool extension;
+  std::vector<std::string> received;
+};
+
+class InPlaceTossing : public FidoNetwork, public testing::WithParamInterface<RenameStyle> {
+ protected:
+  void SetUp() override {
+    if (GetParam().extension) net.UseExtensionRenameStyle(C);
+    FidoNetwork::SetUp();
+  }
+};
+
 // A tosser that sends attachments from where they lie and kills the message: the spooled file
 // is the mailer's until it is sent, a run of postrel meanwhile leaves it alone, and the store's
 // next orders go out beside it, the same size in the same second.
-TEST_F(FidoNetwork, AttachmentsSentInPlaceStayUntilTheMailerHasSentThem) {
+TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
   for (int i : {A, C}) Mall(i).AddStore("SHOPC", Mall(C).address);
   const std::string first = Order("first caller on A");
   const std::string second = Order("other caller on A");
@@ -186,12 +200,19 @@ TEST_F(FidoNetwork, AttachmentsSentInPlaceStayUntilTheMailerHasSentThem) {
   EXPECT_EQ(FilesBelow(Mall(A).MallFile("SPOOL")), spooled) << "the mailer's files";
 
   Poll(A);
-  EXPECT_EQ(FilesBelow(Mall(C).inbound), (std::vector<std::string>{"SHOPC.ORD", "SHOPC.ORD.1"}));
+  EXPECT_EQ(FilesBelow(Mall(C).inbound), GetParam().received);
   Take(C);
   EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second);
   Postrel(A);
   ExpectNothingLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(BinkdRenameStyles, InPlaceTossing,
+                         testing::Values(RenameStyle{false, {"SHOPC.ORD", "SHOPC.ORD.1"}},
+                                         RenameStyle{true, {"SHOPC.OR0", "SHOPC.ORD"}}),
+                         [](const testing::TestParamInfo<RenameStyle>& info) {
+                           return info.param.extension ? "Extension" : "Postfix";
+                         });
 
 // CrashMail exports only messages above the high-water mark in its 1.msg. Once the sysop has
 // purged the sent netmail, postrel's next message still goes above the mark.

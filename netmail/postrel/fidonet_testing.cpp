@@ -190,6 +190,7 @@ void FidoNet::WriteConfigs(int i) {
       "timeout 20s",
       "try 3",
   };
+  if (bbs.extensionRenameStyle) binkd.push_back("rename-style extenstion");  // binkd's spelling
   for (int j = 0; j < kBbsCount; ++j) {
     if (j == i) continue;
     const std::string pair = std::to_string(std::min(i, j)) + std::to_string(std::max(i, j));

@@ -47,6 +47,8 @@ class FidoNet {
 
   // Whether binkd and crashmail are installed.
   static bool Available();
+  // Before Start: binkd of BBS i names a duplicate "SHOP9.OR0" rather than "SHOP9.ORD.1".
+  void UseExtensionRenameStyle(int i) { bbses_[i].extensionRenameStyle = true; }
   // Starts the three binkd daemons and waits until each takes calls; what failed, or "".
   std::string Start();
   void Stop();
@@ -82,6 +84,7 @@ class FidoNet {
     int port = 0;
     std::string outbound, packets, insecure;
     std::unique_ptr<ChildProcess> daemon;
+    bool extensionRenameStyle = false;
   };
   void WriteConfigs(int i);
 

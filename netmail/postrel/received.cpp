@@ -41,14 +41,23 @@ std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view e
     }
     return std::nullopt;
   }
-  // The extension style: a tail of digits takes the place of the extension's last letters.
+  // The extension style: binkd puts 0 to 9, then a to z, in place of the extension's last letter
+  // ("SHOP9.OR0", "SHOP9.ORa"); other mailers put two digits in place of the last two ("SHOP9.O10").
+  // Three digits alone would not say whether an order file or an archive was sent.
   if (rest.size() != extension.size()) return std::nullopt;
-  for (size_t kept = extension.size() - 1; kept >= 1; --kept) {
-    if (platform::SameDosName(rest.substr(0, kept), extension.substr(0, kept)) &&
-        AllDigits(rest.substr(kept))) {
-      file.duplicate = NumberOf(rest.substr(kept)) + 1;
+  const size_t last = extension.size() - 1;
+  if (platform::SameDosName(rest.substr(0, last), extension.substr(0, last))) {
+    const unsigned char c = static_cast<unsigned char>(rest[last]);
+    if (std::isdigit(c) != 0 || std::isalpha(c) != 0) {
+      file.duplicate = (std::isdigit(c) != 0 ? c - '0' : std::tolower(c) - 'a' + 10) + 1;
       return file;
     }
+    return std::nullopt;
+  }
+  if (platform::SameDosName(rest.substr(0, last - 1), extension.substr(0, last - 1)) &&
+      AllDigits(rest.substr(last - 1))) {
+    file.duplicate = NumberOf(rest.substr(last - 1)) + 1;
+    return file;
   }
   return std::nullopt;
 }

@@ -18,9 +18,9 @@ struct ReceivedFile {
 };
 
 // What `name` was sent as, when it is "<stem><extension>" or a duplicate name of one:
-// "<stem><extension>.<n>", or "<stem>." with the extension's first letters and then digits in
-// place of its three letters ("SHOP9.OR0", "SHOP9.O12", "SHOP9.123"). `extension` is ".ORD" or
-// ".ILL"; letters compare without regard to case.
+// "<stem><extension>.<n>", or the extension with a digit or letter in place of its last letter
+// ("SHOP9.OR0", "SHOP9.ORa") or two digits in place of its last two ("SHOP9.O12"). `extension`
+// is ".ORD" or ".ILL"; letters compare without regard to case.
 std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view extension);
 
 // The files of `names` (an inbound listing) that ReceivedAs takes, each sent name's files in the

@@ -20,11 +20,16 @@ TEST(ReceivedAsTest, TheNameItselfAndTheDuplicateNamesMailersGive) {
       {"SHOP9.ORD.12", ".ORD", "SHOP9.ORD", 13},
       {"SHOP9.OR0", ".ORD", "SHOP9.ORD", 1},       // binkd's extension style
       {"SHOP9.OR9", ".ORD", "SHOP9.ORD", 10},
-      {"SHOP9.O10", ".ORD", "SHOP9.ORD", 11},
-      {"SHOP9.123", ".ORD", "SHOP9.ORD", 124},
+      {"SHOP9.ORa", ".ORD", "SHOP9.ORD", 11},
+      {"SHOP9.ORz", ".ORD", "SHOP9.ORD", 36},
+      {"SHOP9.O10", ".ORD", "SHOP9.ORD", 11},      // the like, from other mailers
       {"03053307.ILL", ".ILL", "03053307.ILL", 0},
       {"03053307.ILL.1", ".ILL", "03053307.ILL", 2},
       {"03053307.IL0", ".ILL", "03053307.ILL", 1},
+      {"03053307.ILb", ".ILL", "03053307.ILL", 12},
+      {"SHOP9.123", ".ORD", nullptr, 0},           // an order file or an archive?
+      {"03053307.123", ".ILL", nullptr, 0},
+      {"SHOP9.OR-", ".ORD", nullptr, 0},
       {"SHOP9.ORD", ".ILL", nullptr, 0},
       {"SHOP9.ORDX", ".ORD", nullptr, 0},
       {"SHOP9.ORD.x", ".ORD", nullptr, 0},
