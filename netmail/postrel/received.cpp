@@ -1,7 +1,6 @@
 #include "netmail/postrel/received.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "malldata/fields.h"
 #include "platform/dosfs.h"
@@ -13,7 +12,7 @@ namespace {
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.size() <= 9 &&
          std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 long NumberOf(std::string_view digits) {
@@ -47,12 +46,10 @@ std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view e
   if (rest.size() != extension.size()) return std::nullopt;
   const size_t last = extension.size() - 1;
   if (platform::SameDosName(rest.substr(0, last), extension.substr(0, last))) {
-    const unsigned char c = static_cast<unsigned char>(rest[last]);
-    if (std::isdigit(c) != 0 || std::isalpha(c) != 0) {
-      file.duplicate = (std::isdigit(c) != 0 ? c - '0' : std::tolower(c) - 'a' + 10) + 1;
-      return file;
-    }
-    return std::nullopt;
+    const char c = malldata::UpperCase(rest.substr(last))[0];
+    if (c >= '0' && c <= '9') file.duplicate = c - '0' + 1;
+    if (c >= 'A' && c <= 'Z') file.duplicate = c - 'A' + 11;
+    return file.duplicate > 0 ? std::optional<ReceivedFile>(file) : std::nullopt;
   }
   if (platform::SameDosName(rest.substr(0, last - 1), extension.substr(0, last - 1)) &&
       AllDigits(rest.substr(last - 1))) {
