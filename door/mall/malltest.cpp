@@ -190,7 +190,10 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   caller.onStep = [&] {
     snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});
     reported = caller.sent.size();
-    if (options.beforeStep) options.beforeStep(snapshots.size() - 1);
+    const size_t index = snapshots.size() - 1;
+    if (auto keys = options.localKeysAtStep.find(index); keys != options.localKeysAtStep.end())
+      for (int key : keys->second) console.QueueKey(key);
+    if (options.beforeStep) options.beforeStep(index);
   };
   portico::Session session(std::move(machine));
   exitCode = RunShopdoor(session);

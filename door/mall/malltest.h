@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,8 @@ struct RunOptions {
   std::function<void(size_t index)> beforeStep;
   // Local keys queued before the run (registration mode reads them).
   std::vector<int> localKeys;
+  // The sysop's keys pressed when step `index` is typed (F10 for a chat, Escape to end it).
+  std::map<size_t, std::vector<int>> localKeysAtStep;
 };
 
 // One whole door session on the test seams, run to its end.
