@@ -90,10 +90,13 @@ void ViewCart(portico::Session& session, MallSession& visit) {
     malldata::CartLine line =
         OrFatal(session, malldata::ReadCartLine(cart, number), position::kViewCart);
     if (!malldata::IsDeleted(line)) {
-      portico::SayLine(session, " |Stock Number:| " + line.stockNumber, colour::kLightCyan);
+      using malldata::TerminalSafe;
+      portico::SayLine(session, " |Stock Number:| " + TerminalSafe(line.stockNumber),
+                       colour::kLightCyan);
       portico::SayLine(session, " Description:", colour::kLightMagenta);
-      portico::SayLine(session, line.description, colour::kLightCyan);
-      portico::SayLine(session, " |Department: |" + line.department, colour::kLightCyan);
+      portico::SayLine(session, TerminalSafe(line.description), colour::kLightCyan);
+      portico::SayLine(session, " |Department: |" + TerminalSafe(line.department),
+                       colour::kLightCyan);
       portico::SayLine(session, " |Amount: |" + malldata::numberText(line.amount),
                        colour::kLightCyan);
       portico::SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity),

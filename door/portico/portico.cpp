@@ -424,6 +424,21 @@ std::string ErrorLogLine(int code, int position, const platform::DateTime& when)
   return "Portico: ERROR # " + number(code) + " in Line" + number(position) + " ON " + stamp;
 }
 
+void LogFailure(Session& session, int code, int position) {
+  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
+  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
+                                    platform::Access::kAppend);
+  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
+  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
+}
+
+bool LogFailureOnce(Session& session, std::string_view what, int code, int position) {
+  if (!session.loggedFailures.insert(std::string(what) + "\n" + std::to_string(code)).second)
+    return false;
+  LogFailure(session, code, position);
+  return true;
+}
+
 void FatalError(Session& session, int code, int position) {
   auto& console = session.console();
   session.state.localDisplay = true;
@@ -440,11 +455,7 @@ void FatalError(Session& session, int code, int position) {
 
   WaitForLocalKey(session, 2);
 
-  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
-  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
-                                    platform::Access::kAppend);
-  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
-  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
+  LogFailure(session, code, position);
   if (session.port() != nullptr && !session.state.localMode) session.port()->Close();
   throw SessionEnded{0};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Session {
   std::unique_ptr<platform::CommPort> ownedPort;
   CallerRecord caller;
   SessionState state;
+  // What LogFailureOnce has logged this session (file name and code).
+  std::set<std::string> loggedFailures;
 
   platform::Clock& clock() { return *machine.clock; }
   platform::LocalConsole& console() { return *machine.console; }
