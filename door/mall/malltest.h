@@ -98,6 +98,9 @@ class MallDir {
                 const std::vector<malldata::ProductRecord>& products = {}) const;
   // The door configuration file "door.cfg" and a DOOR.SYS for a caller on COM1, node `node`.
   void WriteDropFiles(int node = 1, std::string_view comLine = "COM1:") const;
+  // A node of its own for runs side by side: "node<N>/DOOR.SYS" and "door<N>.cfg" naming it.
+  // Returns the configuration file's name.
+  std::string WriteNodeDropFiles(int node) const;
   // Small screen files whose text names them ("[open.ans]" ...).
   void WriteScreenFiles() const;
 
