@@ -452,6 +452,7 @@ void FatalError(Session& session, int code, int position) {
   console.SetAttribute(platform::MakeAttr(15, 0));
   console.Write("  Aborting.......");
   console.Refresh();
+  session.lastWords = "ERROR! " + std::string(FailureText(code)) + "  Aborting.......";
 
   WaitForLocalKey(session, 2);
 
@@ -469,6 +470,7 @@ void EndSession(Session& session, char mode) {
       session.console().Write("\r\nReturning you to DOS");
       session.console().Refresh();
     }
+    if (session.lastWords.empty()) session.lastWords = "Returning you to DOS";
     throw SessionEnded{0};
   }
 

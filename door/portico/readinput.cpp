@@ -421,6 +421,7 @@ void CarrierLost(Session& session) {
       console.Write(" Loading " + session.caller.bbsName);
       console.Refresh();
     }
+    session.lastWords = "Carrier lost ... Loading " + session.caller.bbsName;
     EndSession(session, 'N');
   }
   state.carrierLostFlag = true;

@@ -38,6 +38,10 @@ struct Session {
   SessionState state;
   // What LogFailureOnce has logged this session (file name and code).
   std::set<std::string> loggedFailures;
+  // The session's last words on the local screen ("Returning you to DOS", "Carrier lost ...",
+  // the failure report), for the program to repeat on the sysop's terminal once the local
+  // screen is gone.
+  std::string lastWords;
 
   platform::Clock& clock() { return *machine.clock; }
   platform::LocalConsole& console() { return *machine.console; }
