@@ -130,7 +130,7 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
   for (const char* name : {"open.ans", "open.asc", "menu.ans", "menu.asc", "help.ans",
                            "help.asc", "order.ans", "order.asc", "xdown.bat", "ydown.bat",
                            "zdown.bat", "xup.bat", "yup.bat", "zup.bat", "11.hlp", "43.hlp",
-                           "SHOPDOOR.CFG"}) {
+                           "SHOPDOOR.CFG", "LOGINS.TXT"}) {
     EXPECT_TRUE(platform::FileExists(InMall(name))) << name;
   }
 }
