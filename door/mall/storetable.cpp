@@ -51,7 +51,9 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
 
 void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
                           const platform::Failure& failure, int where, std::string_view prefix) {
-  portico::LogFailureOnce(session, storeFile, failure.code, where);
+  // Named without regard to case, as the mall's files are: the map's "shop2.str" and the store
+  // front's "SHOP2.STR" are one file.
+  portico::LogFailureOnce(session, malldata::UpperCase(storeFile), failure.code, where);
   portico::SayLine(session,
                    std::string(prefix) + "^" + malldata::TerminalSafe(storeFile) +
                        "^ is damaged and passed over; the sysop will find it in the error log.",
