@@ -208,5 +208,36 @@ TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
   }
 }
 
+// A caller whose terminal is of the xterm family (here tmux, the caller on the door's standard
+// input and output): ESC[2J leaves its cursor where it was, so a screen file sent without a
+// cursor position of its own starts at the top left only because the clear homes the cursor.
+TEST(ShopdoorLocal, ACallersXtermStartsAClearedScreenAtTheTopLeft) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  MallDir mall;
+  mall.WriteDropFiles();
+  mall.WriteScreenFiles();  // "[help.ans]" and the others, without cursor positions
+  mall.Write("run.sh", "STOREVIA_COMM=stdio TERM=xterm-256color '" + program +
+                           "' door.cfg\necho $? > exit.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "shopdoor-xterm");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"to Continue"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Stores In Mall:"})) << tmux.Screen();
+  tmux.Keys("I");  // the help screen, shown line by line after a clear
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"[help.ans]", "to Continue"})) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_EQ(Row(screen, 1).substr(0, 10), "[help.ans]") << screen;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Stores In Mall:"})) << tmux.Screen();
+  tmux.Keys("Q");
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       mall.Read("exit.txt").empty() && Clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(mall.Read("exit.txt"), "0\n");
+}
+
 }  // namespace
 }  // namespace mall::testing
