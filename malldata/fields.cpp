@@ -1,5 +1,6 @@
 #include "malldata/fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,25 @@ std::string UpperCase(std::string_view text) {
 }
 
 bool FlagIsYes(char flag) { return flag == 'Y' || flag == 'y'; }
+
+namespace {
+bool IsControlByte(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte < 32 || byte == 127;
+}
+}  // namespace
+
+std::string TerminalSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& ch : safe) {
+    if (IsControlByte(ch)) ch = ch == '\0' ? ' ' : '.';
+  }
+  return safe;
+}
+
+bool HoldsControlBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlByte);
+}
 
 double GetDouble(std::string_view record, size_t offset) {
   uint64_t bits = 0;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <optional>
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
@@ -215,18 +216,36 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
   return AppendRecord(path, SerializeProduct(product));
 }
 
-Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+namespace {
+
+// The inventory update under the record lock; with `needed`, only when the stock holds that much.
+Result<StockTaken> ChangeInventory(const DosPath& path, int number, double quantity,
+                                   std::optional<double> needed) {
   Result<LockedProduct> locked = LockProduct(path, number);
   if (!locked) return locked.failure();
   Result<std::string> bytes = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
-  double inventory = GetDouble(*bytes, kInventoryOffset) - quantity;
+  const double found = GetDouble(*bytes, kInventoryOffset);
+  if (needed && !(found >= *needed && found >= quantity)) return StockTaken{false, found};
+  const double inventory = found - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
   Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
-  return inventory;
+  return StockTaken{true, inventory};
+}
+
+}  // namespace
+
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+  Result<StockTaken> changed = ChangeInventory(path, number, quantity, std::nullopt);
+  if (!changed) return changed.failure();
+  return changed->inventory;
+}
+
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed) {
+  return ChangeInventory(path, number, quantity, needed);
 }
 
 Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {

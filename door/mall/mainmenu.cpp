@@ -68,6 +68,7 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
     StoreTable table = OpeningScreens(session);
     MainMenu(session, table);
   } catch (const portico::SessionEnded& ended) {
+    if (afterwords != nullptr && !session.lastWords.empty()) *afterwords += session.lastWords + "\n";
     return ended.exitCode;
   }
 }

@@ -83,7 +83,7 @@ TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
 }
 
 TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
-  DoorRun run(mall, {Enter(), Keys("["), Keys("]"), Keys("]"), Keys("x"), Keys("7"), Keys("H"),
+  DoorRun run(mall, {Enter(), Keys("["), Keys("]"), Keys("]"), Keys("x"), Keys("7"), Keys("K"),
                      Idle(181), Enter(), Enter(), Keys("["), Enter()});
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(run.snapshots.size(), 12u);
@@ -91,7 +91,7 @@ TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
   EXPECT_EQ(Highlighted(run.snapshots[2].screen), 6);  // "[" on item 1 wraps to item 6
   EXPECT_EQ(Highlighted(run.snapshots[3].screen), 1);  // "]" on item 6 wraps to item 1
   EXPECT_EQ(Highlighted(run.snapshots[4].screen), 2);
-  // "x", "7", an arrow word ("H" in arrow-key mode) and the time-out change nothing.
+  // "x", "7", the arrow word LEFT ("K" in arrow-key mode) and the time-out change nothing.
   for (size_t i = 5; i <= 8; ++i) {
     EXPECT_EQ(Highlighted(run.snapshots[i].screen), 2) << i;
     EXPECT_EQ(run.snapshots[i].sent.find("\x1b[2J"), std::string::npos) << i;

@@ -57,6 +57,9 @@ int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int 
     portico::ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, firstRow + current - 1, kItemColumn, 0);
     std::string answer = malldata::UpperCase(session.state.lastInput);
     if (answer.empty()) return current;
+    // The arrow words: up and down move the highlight as "[" and "]" do.
+    if (answer == "UP") answer = "[";
+    if (answer == "DOWN") answer = "]";
     if (answer == "[" || answer == "]") {
       WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlack);
       if (answer == "[")
