@@ -122,6 +122,9 @@ struct RunOptions {
   std::function<void(size_t index)> beforeStep;
   // Local keys queued before the run (registration mode reads them).
   std::vector<int> localKeys;
+  // Answers each program the door runs (a transfer batch); it may write the files a transfer
+  // would. Without it every program "runs" with status 0 and does nothing.
+  std::function<int(const platform::RunRequest&)> onRun;
 };
 
 // One whole door session on the test seams, run to its end.
@@ -133,6 +136,7 @@ struct DoorRun {
   std::vector<Snapshot> snapshots;  // one per step, taken when it was typed
   std::string sent;                 // everything the caller received
   platform::CellBuffer finalScreen;
+  std::vector<platform::RunRequest> runs;  // the programs the door ran, in order
 
   // Everything sent from step `from` (0-based, the bytes before that step's keys) to the end.
   std::string SentFrom(size_t from) const;
