@@ -58,8 +58,12 @@ int CarryLine(pid_t pid, int end, ProgramLine& line) {
       toProgram.clear();
       shutdown(end, SHUT_RDWR);
     }
-    if (lineUp && toProgram.size() < kHeldForProgram)
-      toProgram += line.Receive(kHeldForProgram - toProgram.size());
+    bool received = false;
+    if (lineUp && toProgram.size() < kHeldForProgram) {
+      std::string bytes = line.Receive(kHeldForProgram - toProgram.size());
+      received = !bytes.empty();
+      toProgram += bytes;
+    }
     if (!toProgram.empty()) {
       const ssize_t put = send(end, toProgram.data(), toProgram.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (put > 0) {
@@ -75,7 +79,8 @@ int CarryLine(pid_t pid, int end, ProgramLine& line) {
     if (!toProgram.empty()) events |= POLLOUT;
     if (events != 0) fds[0] = {end, events, 0};
     if (lineUp && toProgram.size() < kHeldForProgram) fds[1].fd = line.PollFd();
-    if (poll(fds, 2, kCarryPollMs) < 0 && errno != EINTR) return -1;
+    // While the line is delivering, look again at once; otherwise sleep until something moves.
+    if (poll(fds, 2, received ? 0 : kCarryPollMs) < 0 && errno != EINTR) return -1;
   }
 }
 
