@@ -3,9 +3,11 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "door/portico/session.h"
+#include "platform/clock.h"
 
 namespace mall {
 
@@ -13,6 +15,10 @@ struct MenuItem {
   char hotKey;            // compared with the upper-cased answer
   std::string_view text;  // with colour markup, as stored
 };
+
+// The clock as the menus show it: "hh:mm:ss" and "mm-dd-yyyy".
+std::string MenuTimeText(const platform::DateTime& now);
+std::string MenuDateText(const platform::DateTime& now);
 
 // "Press ] Key to Move Down" ... and the time, date and store count lines at rows 19 to 21.
 void DrawMenuHints(portico::Session& session, int storeCount);

@@ -1,7 +1,6 @@
 #include "door/mall/storemanager.h"
 
 #include <array>
-#include <cstdio>
 
 #include "door/mall/logo.h"
 #include "door/mall/mallsession.h"
@@ -49,12 +48,6 @@ bool IsStoreManagerCode(std::string_view code) {
          code.find_first_not_of("0123456789") != std::string_view::npos;
 }
 
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
-}
-
 void DrawStoreManagerMenu(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
   portico::DrawBox(session, 6, 35, 19, 75, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
@@ -67,14 +60,10 @@ void DrawStoreManagerMenu(portico::Session& session) {
   PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
           1);
   const platform::DateTime now = session.clock().Now();
-  PutText(session,
-          "}Current Time:} " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" +
-              TwoDigits(now.second),
-          colour::kDarkGrey, 0, 0, 0, 19, 3, 1, 0, 0, 1);
-  PutText(session,
-          "}Current Date:} " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-              std::to_string(now.year),
-          colour::kDarkGrey, 0, 0, 0, 20, 3, 1, 0, 0, 1);
+  PutText(session, "}Current Time:} " + MenuTimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
+          0, 0, 1);
+  PutText(session, "}Current Date:} " + MenuDateText(now), colour::kDarkGrey, 0, 0, 0, 20, 3, 1,
+          0, 0, 1);
   DrawLogo(session, colour::kLightMagenta);
 }
 
