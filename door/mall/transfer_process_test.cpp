@@ -1,6 +1,6 @@
 // Real transfers with lrzsz through the built shopdoor and the demo's "zdown.bat" and "zup.bat":
-// the caller on the far end of a pseudo-terminal (a serial line with XON/XOFF) and on a telnet
-// socket, running rz and sz against the door. Files full of 255, 0x11, 0x13 and ZMODEM's own
+// the caller on the far end of a pseudo-terminal (a serial line with XON/XOFF) and in the telnet
+// client on a telnet socket, running rz and sz against the door. Files full of 255, 0x11, 0x13 and ZMODEM's own
 // escape byte must arrive byte for byte; an upload replaces the product file, an aborted one
 // leaves it.
 #include <gtest/gtest.h>
@@ -27,6 +27,8 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
     if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
     if (!OnPath("sz") || !OnPath("rz")) GTEST_SKIP() << "lrzsz is not installed";
+    if (GetParam() == Carrier::kTelnet && !TelnetLine::Available())
+      GTEST_SKIP() << "the telnet client is not installed";
     door_ = std::string(buildDir) + "/door/mall/shopdoor";
     ASSERT_EQ(access(door_.c_str(), X_OK), 0) << door_;
     CheckoutMall(mall);
@@ -124,9 +126,14 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
   Expect("Your Password: ", "SECRET\r");
   Expect("Quit to Main Menu", "5");
   Expect("Download Protocol: ", "Z");
-  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "sz", "SHOP1.DPT"}, callerDir()), 0);
-  // The door's rz may still wait for sz's last word before the script moves the file in.
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(20);
+  // The telnet client turns the caller's interrupt and quit keys into telnet commands, so over
+  // telnet a caller's sz escapes control bytes (-e), as terminal programs do; 255 stays as it is.
+  std::vector<std::string> send{"timeout", "60", "sz", "SHOP1.DPT"};
+  if (GetParam() == Carrier::kTelnet) send.insert(send.begin() + 3, "-e");
+  EXPECT_EQ(line_->RunOnLine(send, callerDir()), 0);
+  // The door's rz may still wait for sz's last word before the script moves the file in: on a
+  // pty lrzsz's closing handshake now and then waits out rz's 30-second timeout.
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
   while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
   AfterTransfer("Quit to Main Menu", "5");

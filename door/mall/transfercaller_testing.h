@@ -1,6 +1,7 @@
 // The caller's side of a real door process for transfers with lrzsz: the door on a pty as its
-// COM1 or on a telnet socket handed over in DOOR32.SYS, and a caller that reads the screens,
-// types keys and runs rz or sz against the door as a terminal program would.
+// COM1, or on a telnet socket handed over in DOOR32.SYS with the caller in a real telnet client,
+// and a caller that reads the screens, types keys and runs rz or sz against the door as a
+// terminal program would.
 #pragma once
 
 #include <arpa/inet.h>
@@ -85,86 +86,22 @@ class PtyLine : public CallerLine {
   portico::PtyCaller pty_;
 };
 
-// The caller's telnet client: refuses every option, reads CR NUL as CR and IAC IAC as 255, and
-// sends 255 doubled and CR as CR NUL, as a client that is not in binary mode does.
-class TelnetClient : public platform::ProgramLine {
- public:
-  explicit TelnetClient(int fd) : fd_(fd) {}
-  ~TelnetClient() override { close(fd_); }
-  int PollFd() const override { return fd_; }
-  std::string Receive(size_t limit) override {
-    std::string data;
-    while (data.size() < limit) {
-      pollfd entry{fd_, POLLIN, 0};
-      if (poll(&entry, 1, 0) <= 0) break;
-      char buffer[4096];
-      const ssize_t got = read(fd_, buffer, std::min(sizeof buffer, limit - data.size()));
-      if (got <= 0) {
-        closed_ = true;
-        break;
-      }
-      Decode(std::string_view(buffer, static_cast<size_t>(got)), data);
-    }
-    return data;
-  }
-  void Send(std::string_view bytes) override {
-    std::string framed;
-    for (char c : bytes) {
-      framed.push_back(c);
-      if (c == '\xff') framed.push_back(c);
-      if (c == '\r') framed.push_back('\0');
-    }
-    size_t done = 0;
-    while (done < framed.size()) {
-      const ssize_t put = send(fd_, framed.data() + done, framed.size() - done, MSG_NOSIGNAL);
-      if (put <= 0) return;
-      done += static_cast<size_t>(put);
-    }
-  }
-  bool Connected() override { return !closed_; }
-
- private:
-  void Decode(std::string_view raw, std::string& data) {
-    for (const char c : raw) {
-      const auto byte = static_cast<uint8_t>(c);
-      switch (state_) {
-        case 0:
-          if (byte == 255) state_ = 1;
-          else if (byte == '\r') state_ = 4, data.push_back(c);
-          else data.push_back(c);
-          break;
-        case 1:  // after IAC
-          if (byte == 255) data.push_back(c), state_ = 0;
-          else if (byte >= 251) state_ = 2;  // WILL WONT DO DONT: one option byte follows
-          else if (byte == 250) state_ = 3;
-          else state_ = 0;
-          break;
-        case 2: state_ = 0; break;  // the door's offers go unanswered: refused
-        case 3: if (byte == 240) state_ = 0; break;
-        case 4:  // after CR: NUL is framing, anything else is data
-          state_ = 0;
-          if (byte == 0) break;
-          if (byte == 255) state_ = 1;
-          else if (byte == '\r') state_ = 4, data.push_back(c);
-          else data.push_back(c);
-          break;
-      }
-    }
-  }
-  int fd_;
-  int state_ = 0;
-  bool closed_ = false;
-};
-
-// The door on a telnet connection handed over by the BBS in DOOR32.SYS.
+// The door on a telnet connection handed over by the BBS in DOOR32.SYS, and the caller in the
+// telnet client (inetutils `telnet -8 -E`) on a pty: the test reads and types on the pty's
+// master and runs the transfer programs there, as a terminal program on top of telnet would.
 class TelnetLine : public CallerLine {
  public:
   ~TelnetLine() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    for (pid_t* pid : {&doorPid_, &telnetPid_}) {
+      if (*pid > 0) {
+        kill(*pid, SIGKILL);
+        waitpid(*pid, nullptr, 0);
+      }
     }
+    if (master_ >= 0) close(master_);
   }
+  static bool Available() { return OnPath("telnet"); }
+
   bool Start(const std::string& door, const MallDir& mall) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -173,31 +110,28 @@ class TelnetLine : public CallerLine {
     socklen_t length = sizeof address;
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      close(listener);
       return false;
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-    const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+    const std::string slave = ptsname(master_);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    if (!Spawn({"telnet", "-8", "-E", "127.0.0.1", port}, slave, -1, "", telnetPid_)) return false;
+
+    pollfd waiting{listener, POLLIN, 0};
+    const int server = poll(&waiting, 1, 5000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
     close(listener);
-    client_ = std::make_unique<TelnetClient>(client);
+    if (server < 0) return false;
     constexpr int kHandle = 7;
     mall.Write("door.cfg", "DOOR32.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
     mall.Write("DOOR32.SYS", "2\r\n" + std::to_string(kHandle) +
                                  "\r\n38400\r\nTest BBS\r\n42\r\nCarol Caller\r\nCarol\r\n30\r\n"
                                  "60\r\n1\r\n1\r\n");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, server, kHandle);
-    posix_spawn_file_actions_addchdir_np(&actions, mall.path().c_str());
-    std::vector<std::string> args{door, "door.cfg"};
-    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-    const int rc = posix_spawn(&pid_, door.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = Spawn({door, "door.cfg"}, "/dev/null", server, mall.path(), doorPid_);
     close(server);
-    return rc == 0;
+    return started;
   }
   bool WaitFor(const std::string& marker, int ms) override {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
@@ -207,18 +141,24 @@ class TelnetLine : public CallerLine {
         searchFrom_ = at + marker.size();
         return true;
       }
-      if (SteadyClock::now() > deadline || !client_->Connected()) return false;
-      pollfd entry{client_->PollFd(), POLLIN, 0};
-      poll(&entry, 1, 50);
-      received_ += client_->Receive(1 << 16);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - SteadyClock::now());
+      if (left.count() <= 0) return false;
+      pollfd entry{master_, POLLIN, 0};
+      if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      received_.append(buffer, static_cast<size_t>(got));
     }
   }
-  void Type(const std::string& keys) override { client_->Send(keys); }
+  void Type(const std::string& keys) override { (void)!write(master_, keys.data(), keys.size()); }
   int RunOnLine(std::vector<std::string> argv, const std::string& directory) override {
     platform::RunRequest request;
     request.argv = std::move(argv);
     request.workingDirectory = directory;
-    request.line = client_.get();
+    request.stdinFd = master_;
+    request.stdoutFd = master_;
     request.stderrFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int status = platform::RealProcesses().Run(request);
     close(request.stderrFd);
@@ -226,10 +166,10 @@ class TelnetLine : public CallerLine {
   }
   int WaitForExit(int ms) override {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
-    while (pid_ > 0) {
+    while (doorPid_ > 0) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+      if (waitpid(doorPid_, &status, WNOHANG) == doorPid_) {
+        doorPid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       if (SteadyClock::now() > deadline) return -1;
@@ -239,8 +179,34 @@ class TelnetLine : public CallerLine {
   }
 
  private:
-  std::unique_ptr<TelnetClient> client_;
-  pid_t pid_ = -1;
+  // Starts `args` with standard input, output and error on `terminal` (a path), in a session of
+  // its own; `inherited`, when not -1, becomes the door's descriptor 7.
+  static bool Spawn(const std::vector<std::string>& args, const std::string& terminal,
+                    int inherited, const std::string& directory, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    if (inherited >= 0) posix_spawn_file_actions_adddup2(&actions, inherited, 7);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& arg : copy) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) pid = -1;
+    return rc == 0;
+  }
+
+  int master_ = -1;
+  pid_t telnetPid_ = -1;
+  pid_t doorPid_ = -1;
   std::string received_;
   size_t searchFrom_ = 0;
 };
