@@ -53,14 +53,24 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
   }
   // After a transfer the caller's program may still have been reading the line when the door
   // went on, and may have taken some of the door's next screen as it ended, as a terminal
-  // program does: wait for `marker` a little, then type `keys` anyway.
-  void AfterTransfer(const std::string& marker, const std::string& keys) {
+  // program does; and keys typed before the door is back are not taken (it drops what the
+  // programs left on the line). So: wait for `marker` a little, type `keys`, and type them
+  // again until the door answers with `reaction`.
+  void AfterTransfer(const std::string& marker, const std::string& keys,
+                     const std::string& reaction) {
     line_->WaitFor(marker, 3000);
-    usleep(300 * 1000);
-    line_->Type(keys);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      usleep(300 * 1000);
+      line_->Type(keys);
+      if (line_->WaitFor(reaction, 3000)) return;
+    }
+    ADD_FAILURE() << "the door never answered " << keys << " with " << reaction;
   }
   void Quit() {
     Expect("uit Back to BBS", "Q");
+    Ended();
+  }
+  void Ended() {
     EXPECT_TRUE(line_->WaitFor("Thank you for using "));
     EXPECT_EQ(line_->WaitForExit(10000), 0);
     EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
@@ -81,8 +91,7 @@ TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
   EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
   ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
   EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
-  AfterTransfer("uit Back to BBS", "Q");
-  EXPECT_TRUE(line_->WaitFor("Thank you for using "));
+  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
   EXPECT_EQ(line_->WaitForExit(10000), 0);
 }
 
@@ -105,14 +114,15 @@ TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
   Expect(" Selection: ", "2");
   Expect("Download Protocol: ", "Z");
   EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
-  AfterTransfer("to Continue ", "\r");
+  AfterTransfer("to Continue ", "\r", "uit Back to BBS");
+  line_->Type("Q");
+  Ended();
   const std::string received = platform::ReadTestFile(callerDir() + "/ORDER.1");
   const std::vector<std::string> orders = malldata::SplitOrders(received);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_TRUE(received.starts_with("\x01\r\n-----"));
   EXPECT_TRUE(received.ends_with(" Grand Total -----------------  38\r\n"));
   EXPECT_EQ(malldata::SplitLines(received).size(), 58u);
-  Quit();
   EXPECT_FALSE(mall.Exists("ORDER.1"));
   EXPECT_FALSE(mall.Exists("1.ORD"));
 }
@@ -136,10 +146,10 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
   const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
   while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
-  AfterTransfer("Quit to Main Menu", "5");
+  AfterTransfer("Quit to Main Menu", "5", "Download Protocol: ");
 
   // The caller's program cancels at once (ZMODEM's row of CAN bytes): the file stays.
-  Expect("Download Protocol: ", "Z");
+  line_->Type("Z");
   const std::string cancel(10, '\x18');
   EXPECT_TRUE(line_->WaitFor("\x18", 20000));  // rz has started and asks for the file
   line_->Type(cancel + std::string(10, '\b'));
