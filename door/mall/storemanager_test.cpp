@@ -160,8 +160,8 @@ TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
     EXPECT_EQ(run.runs[0].argv[1], "zup.bat");
     EXPECT_NE(run.sent.find("Please Select Upload Protocol. [ENTER] Aborts."), std::string::npos);
     // Received under a name of this node's own, never straight over the store's file.
-    EXPECT_EQ(givenName, "UP1.TMP");
-    EXPECT_FALSE(mall.Exists("UP1.TMP"));
+    EXPECT_EQ(givenName, std::string(c.file) + ".UP1");
+    EXPECT_FALSE(mall.Exists(givenName));
     const std::string& old = std::string(c.file) == "SHOP1.STR" ? oldStore : oldProducts;
     EXPECT_EQ(mall.Read(c.file), c.arrives.empty() ? old : c.arrives);
   }

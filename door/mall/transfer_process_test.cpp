@@ -32,7 +32,7 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     door_ = std::string(buildDir) + "/door/mall/shopdoor";
     ASSERT_EQ(access(door_.c_str(), X_OK), 0) << door_;
     CheckoutMall(mall);
-    for (const char* script : {"zdown.bat", "zup.bat"})
+    for (const char* script : {"zdown.bat", "zup.bat", "xup.bat"})
       fs::copy_file(std::string(STOREVIA_DEMO_DIR) + "/" + script, mall.File(script));
     fs::create_directory(callerDir());
   }
@@ -155,8 +155,33 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
   line_->Type(cancel + std::string(10, '\b'));
   Expect("Quit to Main Menu", "9");
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
-  EXPECT_FALSE(mall.Exists("UP1.TMP"));
+  EXPECT_FALSE(mall.Exists("SHOP1.DPT.UP1"));
   Quit();
+}
+
+// XMODEM sends its data as it is, every 0x11 and 0x13 of the file on the door's line, in blocks of
+// 128 bytes padded at the end: the script cuts the padding back to whole product records, which it
+// can only do when the name the door gives it still says ".DPT".
+TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
+  if (GetParam() == Carrier::kTelnet) GTEST_SKIP() << "XMODEM sends control bytes unescaped";
+  const std::string products = HostileBytes(513 * 40);
+  platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
+  Start();
+  Expect("uit Back to BBS", "S");
+  Expect("Your CODE: ", "SHOP1\r");
+  Expect("Your Password: ", "SECRET\r");
+  Expect("Quit to Main Menu", "5");
+  Expect("Download Protocol: ", "X");
+  // sx may still be waiting for the last acknowledgement when the door's menu comes, and end
+  // with a complaint; the file is what counts.
+  line_->RunOnLine({"timeout", "20", "sx", "SHOP1.DPT"}, callerDir());
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
+  while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
+  // The script cut the block padding back to whole product records.
+  EXPECT_TRUE(mall.Read("SHOP1.DPT") == products) << mall.Read("SHOP1.DPT").size();
+  AfterTransfer("Quit to Main Menu", "9", "uit Back to BBS");
+  line_->Type("Q");
+  Ended();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TransferProcessTest,

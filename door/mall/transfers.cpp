@@ -137,10 +137,12 @@ bool ProtocolMenu(portico::Session& session, TransferDirection direction,
   return true;
 }
 
-std::string UploadFileName(int node) { return "UP" + std::to_string(node) + ".TMP"; }
+std::string UploadFileName(std::string_view fileName, int node) {
+  return std::string(fileName) + ".UP" + std::to_string(node);
+}
 
 void UploadReplacing(portico::Session& session, std::string_view fileName) {
-  const std::string received = UploadFileName(session.caller.nodeNumber);
+  const std::string received = UploadFileName(fileName, session.caller.nodeNumber);
   const platform::DosPath temporary = MallFile(session, received);
   OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
   ProtocolMenu(session, TransferDirection::kUpload, received);

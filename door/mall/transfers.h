@@ -41,8 +41,10 @@ bool ProtocolMenu(portico::Session& session, TransferDirection direction,
 // An upload that is to become `fileName`: received under a temporary name of this node, moved
 // into place only when a non-empty file arrived (otherwise the old file stays as it was).
 void UploadReplacing(portico::Session& session, std::string_view fileName);
-// The name an upload of this node is received under.
-std::string UploadFileName(int node);
+// The name an upload of `fileName` on this node is received under: "SHOP1.DPT.UP2". It keeps the
+// file's kind for the batch (an XMODEM script cuts the block padding to whole records by it), is
+// no store's file name ("*.STR" never lists it) and differs from node to node.
+std::string UploadFileName(std::string_view fileName, int node);
 
 // Main menu item "O".
 void OfflineManagerDownload(portico::Session& session);

@@ -68,8 +68,8 @@ TEST(TransfersTest, ArgumentsCarryThePortOfTheCallerAndTheBatchAsSpeltOnDisk) {
   platform::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
   EXPECT_EQ(TransferArguments(door.session, "zdown.bat ", "SHOP1.ORD"),
             (std::vector<std::string>{"sh", "ZDOWN.BAT", "2", "SHOP1.ORD"}));
-  EXPECT_EQ(TransferArguments(door.session, "xup.bat ", "UP1.TMP"),
-            (std::vector<std::string>{"sh", "xup.bat", "2", "UP1.TMP"}));
+  EXPECT_EQ(TransferArguments(door.session, "xup.bat ", "SHOP1.DPT.UP1"),
+            (std::vector<std::string>{"sh", "xup.bat", "2", "SHOP1.DPT.UP1"}));
   // A local session has port 0, and no line for the program: it runs on an empty one.
   door.session.state.localMode = true;
   EXPECT_EQ(TransferArguments(door.session, "xdown.bat ", "ORDER.1")[2], "0");
