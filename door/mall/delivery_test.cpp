@@ -71,6 +71,21 @@ TEST_F(DeliveryTest, DownloadOffersTheFormAndLeavesNothingBehind) {
   }
 }
 
+TEST_F(DeliveryTest, CarrierLostDuringTheDownloadTakesTheFormWithItAndKeepsTheCart) {
+  // The caller hangs up at the pause after the transfer: the form with the card details goes,
+  // the cart stays (nobody knows whether the download worked).
+  CheckoutAnswers byCard;
+  byCard.payment = "3\r";
+  byCard.card = {"Y", "Carol Caller\r", "4111222233334444\r", "12/29\r"};
+  DoorRun run(mall, UpToSending(byCard, {Keys("2"), Keys("Z")}));
+  ASSERT_TRUE(run.ended);
+  EXPECT_TRUE(run.scriptUsedUp);
+  EXPECT_EQ(run.runs.size(), 1u);
+  EXPECT_FALSE(mall.Exists("ORDER.1"));
+  EXPECT_TRUE(mall.Exists("1.ORD"));
+  EXPECT_FALSE(mall.Exists("SHOP1.ORD"));
+}
+
 TEST_F(DeliveryTest, EachNodeDownloadsItsOwnOrderFile) {
   // Node 2's cart and download file, while node 1 has a cart of its own.
   mall.WriteDropFiles(2, "COM2:");
