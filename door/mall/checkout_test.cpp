@@ -318,10 +318,7 @@ TEST_F(CheckoutTest, ThreeWaysBackLeaveTheCartAsItWas) {
 }
 
 TEST_F(CheckoutTest, CardDetailsAreStarsOnTheLocalScreenOnly) {
-  CheckoutAnswers answers;
-  answers.payment = "3\r";
-  answers.card = {"Y", "Carol Caller\r", "4111222233334444\r", "12/29\r"};
-  DoorRun run = Shop(answers);
+  DoorRun run = Shop(ByCard());
   ASSERT_TRUE(run.ended);
   const size_t cardStep = kOrderMenuStep + 17;  // the card number is typed at this step
   const Snapshot& afterNumber = run.snapshots[cardStep + 1];

@@ -87,6 +87,14 @@ struct CheckoutAnswers {
   std::string sending = "1";
 };
 
+// Paid by American Express, with the card details typed.
+inline CheckoutAnswers ByCard() {
+  CheckoutAnswers answers;
+  answers.payment = "3\r";
+  answers.card = {"Y", "Carol Caller\r", "4111222233334444\r", "12/29\r"};
+  return answers;
+}
+
 inline std::vector<Step> CheckoutSteps(const CheckoutAnswers& a) {
   std::vector<Step> steps{Keys("7")};
   for (const auto* address : {&a.shipTo, &a.billTo}) {

@@ -74,10 +74,7 @@ TEST_F(DeliveryTest, DownloadOffersTheFormAndLeavesNothingBehind) {
 TEST_F(DeliveryTest, CarrierLostDuringTheDownloadTakesTheFormWithItAndKeepsTheCart) {
   // The caller hangs up at the pause after the transfer: the form with the card details goes,
   // the cart stays (nobody knows whether the download worked).
-  CheckoutAnswers byCard;
-  byCard.payment = "3\r";
-  byCard.card = {"Y", "Carol Caller\r", "4111222233334444\r", "12/29\r"};
-  DoorRun run(mall, UpToSending(byCard, {Keys("2"), Keys("Z")}));
+  DoorRun run(mall, UpToSending(ByCard(), {Keys("2"), Keys("Z")}));
   ASSERT_TRUE(run.ended);
   EXPECT_TRUE(run.scriptUsedUp);
   EXPECT_EQ(run.runs.size(), 1u);
@@ -99,9 +96,7 @@ TEST_F(DeliveryTest, EachNodeDownloadsItsOwnOrderFile) {
 }
 
 TEST_F(DeliveryTest, TwoOrdersOfOneSessionAreTwoBlocksAndTheCardStaysWithTheFirst) {
-  CheckoutAnswers byCard;
-  byCard.payment = "3\r";
-  byCard.card = {"Y", "Carol Caller\r", "4111222233334444\r", "12/29\r"};
+  const CheckoutAnswers byCard = ByCard();
   CheckoutAnswers byCheck;
   byCheck.shipTo[0] = "Second Order";
   std::vector<Step> steps = IntoTheStore(CheckoutSteps(byCard));

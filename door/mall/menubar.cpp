@@ -35,12 +35,17 @@ std::string MenuDateText(const platform::DateTime& now) {
   return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
 }
 
-void DrawMenuHints(portico::Session& session, int storeCount) {
+void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
   PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
   PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
   PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
           1);
+}
+
+void DrawMenuHints(portico::Session& session, int storeCount) {
+  using portico::PutText;
+  DrawKeyHints(session);
 
   const platform::DateTime now = session.clock().Now();
   const std::string time = MenuTimeText(now);

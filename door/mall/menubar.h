@@ -20,7 +20,10 @@ struct MenuItem {
 std::string MenuTimeText(const platform::DateTime& now);
 std::string MenuDateText(const platform::DateTime& now);
 
-// "Press ] Key to Move Down" ... and the time, date and store count lines at rows 19 to 21.
+// "Press ] Key to Move Down", "Press [ Key to Move Up", "Press ^HIGHLIGHTED^ Letter" at rows 19
+// to 21, column 32.
+void DrawKeyHints(portico::Session& session);
+// The key hints, and the time, date and store count lines at rows 19 to 21.
 void DrawMenuHints(portico::Session& session, int storeCount);
 
 // Writes the items from `firstRow` at column 37 and waits for a choice: a hot key, or Enter on

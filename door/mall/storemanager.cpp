@@ -55,10 +55,7 @@ void DrawStoreManagerMenu(portico::Session& session) {
   portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
                    0, 0);
   using portico::PutText;
-  PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
-  PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
-  PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
-          1);
+  DrawKeyHints(session);
   const platform::DateTime now = session.clock().Now();
   PutText(session, "}Current Time:} " + MenuTimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
           0, 0, 1);

@@ -66,6 +66,11 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     }
     ADD_FAILURE() << "the door never answered " << keys << " with " << reaction;
   }
+  void IntoStoreManagerMenu() {
+    Expect("uit Back to BBS", "S");
+    Expect("Your CODE: ", "SHOP1\r");
+    Expect("Your Password: ", "SECRET\r");
+  }
   void Quit() {
     Expect("uit Back to BBS", "Q");
     Ended();
@@ -131,9 +136,7 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
   const std::string products = HostileBytes(513 * 200);
   platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
-  Expect("uit Back to BBS", "S");
-  Expect("Your CODE: ", "SHOP1\r");
-  Expect("Your Password: ", "SECRET\r");
+  IntoStoreManagerMenu();
   Expect("Quit to Main Menu", "5");
   Expect("Download Protocol: ", "Z");
   // The telnet client turns the caller's interrupt and quit keys into telnet commands, so over
@@ -167,9 +170,7 @@ TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
   const std::string products = HostileBytes(513 * 40);
   platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
-  Expect("uit Back to BBS", "S");
-  Expect("Your CODE: ", "SHOP1\r");
-  Expect("Your Password: ", "SECRET\r");
+  IntoStoreManagerMenu();
   Expect("Quit to Main Menu", "5");
   Expect("Download Protocol: ", "X");
   // sx may still be waiting for the last acknowledgement when the door's menu comes, and end
