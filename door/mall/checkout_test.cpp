@@ -161,6 +161,20 @@ TEST_F(CheckoutTest, WorkedExampleShowsBothTotalsAndAppendsItsOrderForm) {
   EXPECT_NE(run.snapshots.back().sent.find("[menu.ans]"), std::string::npos);
 }
 
+TEST_F(CheckoutTest, EveryCheckoutScreenOpensWithTheProcessingBox) {
+  DoorRun run = Shop({});
+  // The ship-to, shipping, tax, totals and payment screens, and the sending method.
+  for (size_t step : {5u, 15u, 16u, 17u, 18u, 19u, 20u}) {
+    SCOPED_TRACE(step);
+    const platform::CellBuffer& screen = run.snapshots.at(step).screen;
+    EXPECT_EQ(RowText(screen, 2).substr(1), "\xC9" + std::string(27, '\xCD') + "\xBB");
+    EXPECT_EQ(RowText(screen, 3).substr(1, 25), "\xBA  Processing Your Order ");
+    EXPECT_EQ(screen.At(3, 5).attr, platform::MakeAttr(4, 7));
+    EXPECT_EQ(screen.At(2, 2).attr, platform::MakeAttr(13, 0));
+    EXPECT_EQ(RowText(screen, 5), "");
+  }
+}
+
 TEST_F(CheckoutTest, EachPaymentMethodCarriesItsOwnExtra) {
   struct Case {
     std::vector<std::string> payment;  // answers at the payment menu, the last one taken

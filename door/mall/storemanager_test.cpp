@@ -94,6 +94,24 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
   }
 }
 
+TEST_F(StoreManagerTest, MenuLayoutAndTheHighlightWrapping) {
+  DoorRun run = Manage({Keys("["), Keys("]"), Keys("x")});
+  const platform::CellBuffer& menu = run.snapshots.at(kManagerMenuStep).screen;
+  EXPECT_NE(RowText(menu, 6).find("Store Manager Menu"), std::string::npos);
+  EXPECT_EQ(RowText(menu, 9).substr(36, 35), "1 Download Orders for your Business");
+  EXPECT_EQ(RowText(menu, 17).substr(36, 19), "9 Quit to Main Menu");
+  EXPECT_EQ(HighlightedItem(menu, 9, 9), 1);
+  EXPECT_EQ(menu.At(14, 4).attr, platform::MakeAttr(13, 0));  // "InterBBS Shopping Door"
+  EXPECT_EQ(RowText(menu, 14).substr(3, 22), "InterBBS Shopping Door");
+  EXPECT_TRUE(RowText(menu, 19).substr(2).starts_with("Current Time: 10:00:"));
+  EXPECT_EQ(RowText(menu, 20).substr(2, 24), "Current Date: 12-22-2026");
+  EXPECT_EQ(menu.At(20, 17).attr, platform::MakeAttr(8, 0));  // the date in dark grey
+  // "[" on item 1 highlights item 9, "]" then item 1 again; other keys change nothing.
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 1).screen, 9, 9), 9);
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 2).screen, 9, 9), 1);
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 3).screen, 9, 9), 1);
+}
+
 TEST_F(StoreManagerTest, DownloadsOfferTheStoreFilesAndSayWhenOneIsMissing) {
   struct Case {
     std::vector<Step> keys;
