@@ -196,6 +196,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   platform::LocalConsole console;
   for (int key : options.localKeys) console.QueueKey(key);
   platform::TestProcesses processes;
+  processes.onRun = options.onRun;
   portico::Machine machine;
   machine.clock = &clock;
   machine.port = &caller;
@@ -218,6 +219,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   scriptUsedUp = caller.scriptUsedUp;
   sent = caller.sent;
   finalScreen = console.cells();
+  runs = processes.calls;
 }
 
 std::string DoorRun::SentFrom(size_t from) const {

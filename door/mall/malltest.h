@@ -128,6 +128,9 @@ struct RunOptions {
   std::vector<int> localKeys;
   // The sysop's keys pressed when step `index` is typed (F10 for a chat, Escape to end it).
   std::map<size_t, std::vector<int>> localKeysAtStep;
+  // Answers each program the door runs (a transfer batch); it may write the files a transfer
+  // would. Without it every program "runs" with status 0 and does nothing.
+  std::function<int(const platform::RunRequest&)> onRun;
 };
 
 // One whole door session on the test seams, run to its end.
@@ -139,6 +142,7 @@ struct DoorRun {
   std::vector<Snapshot> snapshots;  // one per step, taken when it was typed
   std::string sent;                 // everything the caller received
   platform::CellBuffer finalScreen;
+  std::vector<platform::RunRequest> runs;  // the programs the door ran, in order
 
   // Everything sent from step `from` (0-based, the bytes before that step's keys) to the end.
   std::string SentFrom(size_t from) const;

@@ -27,17 +27,29 @@ void WriteItem(portico::Session& session, const MenuItem& item, int row, int bac
 
 }  // namespace
 
-void DrawMenuHints(portico::Session& session, int storeCount) {
+std::string MenuTimeText(const platform::DateTime& now) {
+  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+}
+
+std::string MenuDateText(const platform::DateTime& now) {
+  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
+}
+
+void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
   PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
   PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
   PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
           1);
+}
 
-  platform::DateTime now = session.clock().Now();
-  std::string time = TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
-  std::string date =
-      TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
+void DrawMenuHints(portico::Session& session, int storeCount) {
+  using portico::PutText;
+  DrawKeyHints(session);
+
+  const platform::DateTime now = session.clock().Now();
+  const std::string time = MenuTimeText(now);
+  const std::string date = MenuDateText(now);
   PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
   PutText(session, "}Current Date:} " + date, colour::kLightBlue, 0, 0, 0, 20, 3, 1, 0, 0, 1);
   PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount), colour::kLightBlue, 0,

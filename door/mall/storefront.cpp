@@ -6,8 +6,9 @@
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"
 #include "door/mall/departments.h"
+#include "door/mall/logo.h"
 #include "door/mall/menubar.h"
-#include "door/mall/pending.h"
+#include "door/mall/checkout.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -29,17 +30,6 @@ constexpr std::array<MenuItem, 9> kOrderMenu{{
     {'9', "^9^} Quit to Main Menu}"},
 }};
 
-// The product name in block letters, with a rule beneath.
-constexpr std::array<const char*, 6> kLogo{{
-    "\xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB ",
-    "\xDB    \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
-    "\xDB\xDB\xDB  \xDB  \xDB \xDB \xDB\xDB  \xDB\xDB  \xDB \xDB  \xDB  \xDB\xDB\xDB",
-    "  \xDB  \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
-    "\xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB",
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
-}};
-
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
   portico::ClearScreen(session, 0);
   portico::SayLine(session, "}Current Store: }" + malldata::TerminalSafe(visit.currentStoreName),
@@ -52,11 +42,7 @@ void DrawOrderMenu(portico::Session& session, const MallSession& visit, int stor
   portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
                    0, 0);
   DrawMenuHints(session, storeCount);
-  for (size_t i = 0; i < kLogo.size(); ++i)
-    portico::PutText(session, kLogo[i], colour::kLightGreen, 0, 0, 0, static_cast<int>(8 + i), 4, 1,
-                     0, 0, 1);
-  portico::PutText(session, "InterBBS Shopping Door", colour::kLightGreen, 0, 0, 0, 14, 4, 1, 0, 0,
-                   1);
+  DrawLogo(session, colour::kLightGreen);
 }
 
 // The store front. False when the store file has gone since the scan or the store is damaged.
