@@ -1,11 +1,31 @@
 #include "malldata/fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace malldata {
 
 bool FlagIsYes(char flag) { return flag == 'Y' || flag == 'y'; }
+
+namespace {
+bool IsControlByte(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte < 32 || byte == 127;
+}
+}  // namespace
+
+std::string TerminalSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& ch : safe) {
+    if (IsControlByte(ch)) ch = ch == '\0' ? ' ' : '.';
+  }
+  return safe;
+}
+
+bool HoldsControlBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlByte);
+}
 
 std::string GetText(std::string_view record, size_t offset, size_t width) {
   return std::string(record.substr(offset, width));

@@ -30,6 +30,15 @@ using platform::UpperCase;
 // A flag byte counts as yes when it is "Y" after upper-casing.
 bool FlagIsYes(char flag);
 
+// A text from a mall file as a terminal may be given it. Store, product and registry files come
+// from other BBSes: an ESC in one would move the caller's cursor, clear the screen or make the
+// terminal answer as if the caller typed. Every control byte (0-31 and 127) shows as a harmless
+// character instead: NUL, the padding of some writers, as a blank, any other as ".". Colour
+// markup characters and the PC's characters 128-255 stay as stored.
+std::string TerminalSafe(std::string_view text);
+// Whether `text` holds a control byte that TerminalSafe replaces.
+bool HoldsControlBytes(std::string_view text);
+
 // `width` bytes at `offset`.
 std::string GetText(std::string_view record, size_t offset, size_t width);
 // `text` fitted to `width` and stored at `offset`.

@@ -49,12 +49,26 @@ Result<int> ProductCount(const DosPath& path);
 Result<ProductRecord> ReadProduct(const DosPath& path, int number);
 // Writes record `number` (1 to count + 1), creating the file when missing.
 Status WriteProduct(const DosPath& path, int number, const ProductRecord& product);
-// Writes the product as record count + 1 and returns its number.
+// Writes the product as record count + 1 and returns its number. A write that fails part way
+// (a full disk) takes the file back to its old length.
 Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
+// Rewrites product `number` (1 to count) in place while holding the lock on its bytes, so an
+// order's inventory update never interleaves with it. A write that fails part way (a full disk)
+// puts the old bytes back: the record is never left half old and half new.
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product);
 // Takes `quantity` off the inventory of product `number`: reads the record again and writes it
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.
 Result<double> UpdateInventory(const DosPath& path, int number, double quantity);
+// An order's stock check and update in one, under the same lock on the record: takes `quantity`
+// off the inventory when it holds at least `needed` and `quantity`, so two nodes ordering the
+// last items never take more than there is; otherwise writes nothing. `inventory` is the value
+// after the update, or the value found when the stock was too small.
+struct StockTaken {
+  bool taken = false;
+  double inventory = 0;
+};
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed);
 
 // The door's keyword search text of a product: the five description lines joined, upper-cased,
 // trailing blanks kept (400 characters); `word` is upper-cased by the caller.
@@ -68,5 +82,17 @@ Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch);
 // The number of products matching `upperWord`, by the same scan.
 Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord);
+
+// The product editor's keyword search text: stockNumber, a blank, vendor, a blank and the five
+// description lines joined with single blanks, upper-cased (the department is not searched).
+bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord);
+// KeywordScan and CountKeywordMatches over the editor's search text.
+Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
+                         const std::function<bool(int number, const ProductRecord& product)>& onMatch);
+Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord);
+// Every product in file order, streamed in the same fixed-size pieces; onProduct returns false
+// to stop. A missing file is an empty one.
+Status ScanProducts(const DosPath& path,
+                    const std::function<bool(int number, const ProductRecord& product)>& onProduct);
 
 }  // namespace malldata

@@ -1,8 +1,10 @@
 #include "malldata/product.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <vector>
 
 #include "malldata/numbers.h"
@@ -161,6 +163,70 @@ TEST_F(ProductFileTest, TwoNodesNeverLoseAnInventoryUpdate) {
   EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 100);
 }
 
+TEST_F(ProductFileTest, TakeStockChecksAndTakesUnderOneLock) {
+  WriteRaw("UNL.DPT", ProductFixture());  // unlimited stock
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  auto two = Product("B", "second");
+  two.inventory = 2;
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), two).ok());
+  struct Case {
+    double quantity;
+    double needed;  // the quantity as typed, before rounding
+    bool taken;
+    double inventory;  // afterwards
+  };
+  const Case cases[] = {
+      {2, 2.4, false, 2},  // the check is on the typed value
+      {3, 2.5, false, 2},  // and on the rounded one
+      {1, 1.4, true, 1},
+      {1, 1, true, 0},
+      {1, 1, false, 0},    // none left
+  };
+  for (const Case& c : cases) {
+    Result<StockTaken> taken = TakeStock(In("SHOP1.DPT"), 2, c.quantity, c.needed);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(taken->taken, c.taken) << c.needed;
+    EXPECT_EQ(taken->inventory, c.inventory) << c.needed;
+    EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 2)->inventory, c.inventory) << c.needed;
+  }
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 100);
+  // Unlimited stock is taken from like any other.
+  EXPECT_EQ(TakeStock(In("UNL.DPT"), 1, 32767, 32767)->inventory, kUnlimitedInventory - 32767);
+  EXPECT_EQ(TakeStock(In("SHOP1.DPT"), 3, 1, 1).failure().code, platform::failure::kBadRecordNumber);
+  EXPECT_EQ(TakeStock(In("NONE.DPT"), 1, 1, 1).failure().code, platform::failure::kFileNotFound);
+}
+
+// Two nodes taking one item at a time from a stock of 100, 160 tries each: 100 are taken.
+TEST_F(ProductFileTest, TwoNodesTakingStockNeverGoBelowZero) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  constexpr int kTriesPerNode = 160;
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < 2; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int taken = 0;
+      for (int i = 0; i < kTriesPerNode; ++i) {
+        Result<StockTaken> t = TakeStock(In("SHOP1.DPT"), 1, 1, 1);
+        if (!t.ok() || t->inventory < 0) _exit(255);
+        taken += t->taken;
+      }
+      _exit(taken);
+    }
+    nodes.push_back(pid);
+  }
+  int taken = 0;
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255);
+    taken += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(taken, 100);
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 0);
+}
+
 TEST_F(ProductFileTest, KeywordScanMatchesDescriptionsWithoutCase) {
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "A Red Kite")).ok());
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("KITE", "blue ball")).ok());
@@ -211,6 +277,101 @@ TEST_F(ProductFileTest, KeywordScanSeesChangesMadeByAnOrderDuringTheScan) {
   EXPECT_EQ(inventories[0], 100);
   EXPECT_EQ(inventories[1], 99);
   EXPECT_EQ(inventories[299], 99);
+}
+
+TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription) {
+  ProductRecord kite = Product("KT-12", "A Red Kite");
+  kite.vendor = FitText("Skyward Toys", 30);
+  kite.department = FitText("Outdoor", 30);
+  ProductRecord ball = Product("BL-7", "blue ball", "for the garden");
+  ball.vendor = FitText("Acme", 30);
+  ball.department = FitText("Toys", 30);
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), kite).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), ball).ok());
+
+  struct Case {
+    std::string word;  // upper-cased, as the editor passes it
+    std::vector<int> found;
+  } cases[] = {
+      {"KT-12", {1}},                  // stock number
+      {"ACME", {2}},                   // vendor
+      {"TOYS", {1}},                   // vendor only: ball's department "Toys" is not searched
+      {"OUTDOOR", {}},                 // the department is not searched
+      {"RED KITE", {1}},               // description, any case
+      {"BL-7       ACME", {2}},        // the blank between stock number and vendor
+      {"BALL" + std::string(71, ' ') + " FOR", {2}},  // lines joined by one blank
+      {"", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> found;
+    ASSERT_TRUE(EditorKeywordScan(In("shop1.dpt"), c.word, [&](int n, const ProductRecord& p) {
+                  EXPECT_TRUE(MatchesEditorKeyword(p, c.word));
+                  found.push_back(n);
+                  return true;
+                }).ok());
+    EXPECT_EQ(found, c.found) << c.word;
+    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word), static_cast<int>(c.found.size()));
+  }
+  std::vector<int> all;
+  ASSERT_TRUE(ScanProducts(In("SHOP1.DPT"), [&](int n, const ProductRecord&) {
+                all.push_back(n);
+                return true;
+              }).ok());
+  EXPECT_EQ(all, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(ScanProducts(In("NONE.DPT"), [](int, const ProductRecord&) { return true; }).ok());
+}
+
+TEST_F(ProductFileTest, RewriteChangesOnlyItsRecord) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("B", "second")).ok());
+  const std::string before = ReadRaw("SHOP1.DPT");
+  ASSERT_TRUE(RewriteProduct(In("shop1.dpt"), 2, Product("B2", "changed")).ok());
+  const std::string after = ReadRaw("SHOP1.DPT");
+  EXPECT_EQ(after.substr(0, 513), before.substr(0, 513));
+  EXPECT_EQ(after.substr(513), SerializeProduct(Product("B2", "changed")));
+  for (int bad : {0, 3, -1}) {
+    EXPECT_EQ(RewriteProduct(In("SHOP1.DPT"), bad, Product("X", "x")).failure().code,
+              platform::failure::kBadRecordNumber)
+        << bad;
+  }
+  EXPECT_EQ(RewriteProduct(In("NONE.DPT"), 1, Product("X", "x")).failure().code,
+            platform::failure::kFileNotFound);
+}
+
+// A file size limit stands in for a full disk: a write past it stops part way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(ProductFileTest, AFullDiskNeverLeavesHalfARecord) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  WriteRaw("CUT.DPT", ProductFixture() + ProductFixture().substr(0, 300));
+  const std::string shop = ReadRaw("SHOP1.DPT");
+  const std::string cut = ReadRaw("CUT.DPT");
+  {
+    FileSizeLimit limit(513 + 200);
+    EXPECT_FALSE(AppendProduct(In("SHOP1.DPT"), Product("B", "second")).ok());
+    // Record 2 of CUT.DPT is 300 bytes; its rewrite stops at 713.
+    EXPECT_FALSE(RewriteProduct(In("CUT.DPT"), 2, Product("C", "changed")).ok());
+  }
+  EXPECT_EQ(ReadRaw("SHOP1.DPT"), shop);
+  EXPECT_EQ(ReadRaw("CUT.DPT"), cut);
+  EXPECT_EQ(*ProductCount(In("SHOP1.DPT")), 1);
 }
 
 }  // namespace

@@ -21,14 +21,19 @@ void WriteItem(portico::Session& session, const MenuItem& item, int row, int bac
 
 }  // namespace
 
-void DrawMenuHints(portico::Session& session, int storeCount) {
+void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
   PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
   PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
   PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
           1);
+}
 
-  platform::DateTime now = session.clock().Now();
+void DrawMenuHints(portico::Session& session, int storeCount) {
+  using portico::PutText;
+  DrawKeyHints(session);
+
+  const platform::DateTime now = session.clock().Now();
   const std::string time = platform::TimeText(now);
   const std::string date = platform::DateText(now);
   PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
@@ -50,6 +55,9 @@ int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int 
     portico::ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, firstRow + current - 1, kItemColumn, 0);
     std::string answer = malldata::UpperCase(session.state.lastInput);
     if (answer.empty()) return current;
+    // The arrow words: up and down move the highlight as "[" and "]" do.
+    if (answer == "UP") answer = "[";
+    if (answer == "DOWN") answer = "]";
     if (answer == "[" || answer == "]") {
       WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlack);
       if (answer == "[")

@@ -246,7 +246,9 @@ void ClearScreen(Session& session, int colour) {
   if (colour < 0 || colour > 31) colour = 0;
   state.cursorRow = 1;
   state.cursorCol = 1;
-  const std::string ansi = AnsiColour(session, 15, colour) + "\x1b[2J";
+  // Terminals of the xterm family leave the cursor where it was on ESC[2J; the home that
+  // follows starts the next screen at the top left on every terminal.
+  const std::string ansi = AnsiColour(session, 15, colour) + "\x1b[2J\x1b[H";
   SendToCaller(session, state.ansiOn ? ansi : std::string("\f"));
   if (state.localDisplay) {
     auto& console = session.console();

@@ -400,6 +400,21 @@ std::string ErrorLogLine(int code, int position, const platform::DateTime& when)
   return "Portico: ERROR # " + number(code) + " in Line" + number(position) + " ON " + stamp;
 }
 
+void LogFailure(Session& session, int code, int position) {
+  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
+  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
+                                    platform::Access::kAppend);
+  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
+  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
+}
+
+bool LogFailureOnce(Session& session, std::string_view what, int code, int position) {
+  if (!session.loggedFailures.insert(std::string(what) + "\n" + std::to_string(code)).second)
+    return false;
+  LogFailure(session, code, position);
+  return true;
+}
+
 void FatalError(Session& session, int code, int position) {
   auto& console = session.console();
   session.state.localDisplay = true;
@@ -413,14 +428,11 @@ void FatalError(Session& session, int code, int position) {
   console.SetAttribute(platform::MakeAttr(15, 0));
   console.Write("  Aborting.......");
   console.Refresh();
+  session.lastWords = "ERROR! " + std::string(FailureText(code)) + "  Aborting.......";
 
   WaitForLocalKey(session, 2);
 
-  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
-  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
-                                    platform::Access::kAppend);
-  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
-  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
+  LogFailure(session, code, position);
   if (session.port() != nullptr && !session.state.localMode) session.port()->Close();
   throw SessionEnded{0};
 }
@@ -434,6 +446,7 @@ void EndSession(Session& session, char mode) {
       session.console().Write("\r\nReturning you to DOS");
       session.console().Refresh();
     }
+    if (session.lastWords.empty()) session.lastWords = "Returning you to DOS";
     throw SessionEnded{0};
   }
 

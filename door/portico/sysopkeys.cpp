@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -212,6 +213,9 @@ void SysopChat(Session& session) {
   PutText(session, "Sysop CHAT active at " + platform::ClockText(session.clock().Now()), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   const int chatStart = MinuteOfDay(session);
   state.chatActive = true;
+  // Chat text is text: a menu's arrow-key mode would take the caller's capital H, P, K and M
+  // (and the sysop's arrows) for arrow words and end the line with them.
+  const bool arrowKeyMode = std::exchange(state.arrowKeyMode, false);
   state.cursorRow = 3;
   state.cursorCol = 1;
   state.lastInput.clear();
@@ -229,6 +233,7 @@ void SysopChat(Session& session) {
   state.timeAdjust = static_cast<int16_t>(state.timeAdjust - chatMinutes);
   DrawStatusLine(session);
   state.chatActive = false;
+  state.arrowKeyMode = arrowKeyMode;
 
   state.localDisplay = display;
   if (!display) {
