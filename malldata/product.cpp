@@ -74,10 +74,7 @@ bool EditorKeywordTest(const char* record, std::string_view upperWord) {
   // Upper-cased in a whole number of vector widths (the two blanks after the text are never
   // searched), which the compiler turns into vector code.
   char upper[kUpperCasedLength];
-  for (size_t i = 0; i < kUpperCasedLength; ++i) {
-    const char c = text[i];
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t i = 0; i < kUpperCasedLength; ++i) upper[i] = platform::UpperCaseChar(text[i]);
   return memmem(upper, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
 }
 
