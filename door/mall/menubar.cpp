@@ -33,7 +33,7 @@ void DrawMenuHints(portico::Session& session, int storeCount) {
   using portico::PutText;
   DrawKeyHints(session);
 
-  const platform::DateTime now = session.clock().Now();
+  platform::DateTime now = session.clock().Now();
   const std::string time = platform::TimeText(now);
   const std::string date = platform::DateText(now);
   PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
