@@ -2,7 +2,6 @@
 add_library(platform_screen STATIC
   textscreen.cpp
   textscreen_curses.cpp
-  terminalrestore.cpp
 )
 target_link_libraries(platform_screen PUBLIC platform_core PkgConfig::NCURSESW)
 

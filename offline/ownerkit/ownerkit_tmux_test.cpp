@@ -120,9 +120,8 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     tmux.Keys("Up Enter");  // stocker's "  Quit"
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
         << tmux.Screen();
-    tmux.Keys("Up");  // back on item 1, as the menu was before
   }
-  tmux.Keys("Up Enter");  // "  Quit"
+  tmux.Keys("Up Enter");  // "  Quit": the menu is drawn afresh with item 1 highlighted
   std::string exitStatus;
   for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000; waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
