@@ -7,12 +7,13 @@ add_library(platform_core STATIC
   dosfs.cpp
   filelock.cpp
   processes.cpp
+  status.cpp
   utf8locale.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp processes_test.cpp
+  SOURCES clock_test.cpp processes_test.cpp status_test.cpp
   LIBS platform_core)
 
 # DOS names, record locks and atomic replacement.
