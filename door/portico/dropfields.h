@@ -1,9 +1,8 @@
 // The small text and number helpers the drop-file readers and the write-back share: blanks at
-// the ends, the BASIC-style slices, the value of a text, rounding into 16 and 32 bits, the
-// failure code of a system error and the path of a file named in DOS form.
+// the ends, the BASIC-style slices, the value of a text, rounding into 16 and 32 bits and the
+// path of a file named in DOS form.
 #pragma once
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -84,26 +83,6 @@ inline std::optional<int32_t> RoundHalfEven32(double value) {
   double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
   return static_cast<int32_t>(rounded);
-}
-
-// The failure number of the door's table for a system error.
-inline int FailureCodeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return platform::failure::kFileNotFound;
-    case ENOTDIR:
-      return platform::failure::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return platform::failure::kPermissionDenied;
-    case EISDIR:
-      return platform::failure::kPathFileAccessError;
-    case ENOSPC:
-      return platform::failure::kDiskFull;
-    default:
-      return platform::failure::kDeviceIoError;
-  }
 }
 
 // A path as a drop file or the configuration writes it (DOS form, any case) as it is on disk;
