@@ -57,11 +57,9 @@ bool Matches(std::string_view upperPath) { return upperPath.ends_with("CALLINFO.
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
                                     SessionState& state) {
-  auto bytes = ReadTextFile(context, context.dropFilePath, kPosition);
-  if (!bytes) return bytes.failure();
-  platform::Status status = ParseCallinfoBbs(*bytes, caller, state);
-  if (!status) return status.failure();
-  return DropFileRead::kRead;
+  return ReadTextDropFile(context, kPosition, [&](std::string_view bytes) {
+    return ParseCallinfoBbs(bytes, caller, state);
+  });
 }
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,

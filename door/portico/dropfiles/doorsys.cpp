@@ -68,11 +68,9 @@ bool Matches(std::string_view upperPath) { return upperPath.ends_with("DOOR.SYS"
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
                                     SessionState& state) {
-  auto bytes = ReadTextFile(context, context.dropFilePath, kPosition);
-  if (!bytes) return bytes.failure();
-  platform::Status status = ParseDoorSys(*bytes, context.now, caller, state);
-  if (!status) return status.failure();
-  return DropFileRead::kRead;
+  return ReadTextDropFile(context, kPosition, [&](std::string_view bytes) {
+    return ParseDoorSys(bytes, context.now, caller, state);
+  });
 }
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,

@@ -37,11 +37,9 @@ bool Matches(std::string_view upperPath) {
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
                                     SessionState& state) {
-  auto bytes = ReadTextFile(context, context.dropFilePath, kPosition);
-  if (!bytes) return bytes.failure();
-  platform::Status status = ParseDorinfoDef(*bytes, context.dropFilePath, context.now, caller, state);
-  if (!status) return status.failure();
-  return DropFileRead::kRead;
+  return ReadTextDropFile(context, kPosition, [&](std::string_view bytes) {
+    return ParseDorinfoDef(bytes, context.dropFilePath, context.now, caller, state);
+  });
 }
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,

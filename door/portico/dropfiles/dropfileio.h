@@ -28,6 +28,17 @@ platform::Status ReplaceTextFile(const DropFileContext& context, std::string_vie
 platform::Status RewriteRecord(const DropFileContext& context, std::string_view written,
                                int64_t offset, std::string_view bytes, int position);
 
+// Reads the drop file of a text format: its bytes go through `parse`, which gives a Status.
+template <class Parse>
+platform::Result<DropFileRead> ReadTextDropFile(const DropFileContext& context, int position,
+                                                Parse parse) {
+  auto bytes = ReadTextFile(context, context.dropFilePath, position);
+  if (!bytes) return bytes.failure();
+  platform::Status status = parse(std::string_view(*bytes));
+  if (!status) return status.failure();
+  return DropFileRead::kRead;
+}
+
 // The path with its last `count` characters replaced by `name` (a file beside it).
 std::string Beside(std::string_view path, size_t count, std::string_view name);
 

@@ -47,11 +47,9 @@ bool Matches(std::string_view upperPath) { return upperPath.ends_with("SFDOORS.D
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
                                     SessionState& state) {
-  auto bytes = ReadTextFile(context, context.dropFilePath, kPosition);
-  if (!bytes) return bytes.failure();
-  platform::Status status = ParseSfdoorsDat(*bytes, context.now, caller, state);
-  if (!status) return status.failure();
-  return DropFileRead::kRead;
+  return ReadTextDropFile(context, kPosition, [&](std::string_view bytes) {
+    return ParseSfdoorsDat(bytes, context.now, caller, state);
+  });
 }
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,
