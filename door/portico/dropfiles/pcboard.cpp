@@ -30,6 +30,26 @@ std::string FirstCharacter(std::string_view text) {
   return text.empty() ? " " : std::string(1, text[0]);
 }
 
+// The fields of the user file record that are read and written the same way. Beside a USERS.SYS
+// only the dates are read (USERS.SYS gives the rest), but all of them are written back.
+template <class Caller, class Io>
+void PcboardUserFields(Caller& c, Io& io, bool allFields) {
+  io.Text(101, 6, c.lastScanDate);
+  io.Text(185, 6, c.expirationDate);
+  if (!allFields) return;
+  io.Text(25, 24, c.city);
+  io.Text(61, 13, c.workPhone);
+  io.Text(74, 13, c.homePhone);
+  io.Text(98, 1, c.expertMode);
+  io.Text(99, 1, c.protocol);
+  io.Byte(107, c.securityLevel);
+  io.Word(108, c.timesOn);
+  io.Byte(110, c.pageLength);
+  io.Word(111, c.uploads);
+  io.Word(113, c.downloads);
+  io.Text(123, 30, c.comment);
+}
+
 bool Matches(std::string_view upperPath) { return upperPath.ends_with("PCBOARD.SYS"); }
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
@@ -110,23 +130,10 @@ platform::Status ParsePcboardDat(std::string_view bytes, int position, CallerRec
 
 void ParsePcboardUserRecord(std::string_view record, PcboardUse use, CallerRecord& caller) {
   record = record.substr(0, std::min(record.size(), kPcboardUserSize));
+  RecordReader reader(record);
+  PcboardUserFields(caller, reader, use == PcboardUse::kDropFile);
   caller.lastDateOn = DateOfYymmdd(Field(record, 87, 6));
-  caller.lastScanDate = TrimmedField(record, 101, 6);
-  caller.expirationDate = TrimmedField(record, 185, 6);
-  if (use == PcboardUse::kDropFile) {
-    caller.city = TrimmedField(record, 25, 24);
-    caller.workPhone = TrimmedField(record, 61, 13);
-    caller.homePhone = TrimmedField(record, 74, 13);
-    caller.expertMode = TrimmedField(record, 98, 1);
-    caller.protocol = TrimmedField(record, 99, 1);
-    caller.securityLevel = Byte(record, 107);
-    caller.timesOn = Word(record, 108);
-    caller.pageLength = Byte(record, 110);
-    caller.uploads = Word(record, 111);
-    caller.downloads = Word(record, 113);
-    caller.comment = TrimmedField(record, 123, 30);
-    caller.elapsedTimeOn = Word(record, 183);
-  }
+  if (use == PcboardUse::kDropFile) caller.elapsedTimeOn = Word(record, 183);
   caller.carriedRecords[kPcboardUserRecord] = std::vector<uint8_t>(record.begin(), record.end());
 }
 
@@ -186,21 +193,10 @@ std::string RenderPcboardSysRecord(const CallerRecord& caller, const SessionStat
 
 std::string RenderPcboardUserRecord(const CallerRecord& caller) {
   Record record(caller, kPcboardUserRecord, kPcboardUserSize);
-  record.Text(25, 24, caller.city);
-  record.Text(61, 13, caller.workPhone);
-  record.Text(74, 13, caller.homePhone);
+  RecordWriter writer(record);
+  PcboardUserFields(caller, writer, true);
   const std::string& date = caller.lastDateOn;  // mm-dd-yy
   record.Text(87, 6, Mid(date, 7, 2) + Mid(date, 1, 2) + Mid(date, 4, 2));
-  record.Text(98, 1, caller.expertMode);
-  record.Text(99, 1, caller.protocol);
-  record.Text(101, 6, caller.lastScanDate);
-  record.ByteOf(107, caller.securityLevel);
-  record.Word(108, caller.timesOn);
-  record.ByteOf(110, caller.pageLength);
-  record.Word(111, caller.uploads);
-  record.Word(113, caller.downloads);
-  record.Text(123, 30, caller.comment);
-  record.Text(185, 6, caller.expirationDate);
   return record.bytes();
 }
 

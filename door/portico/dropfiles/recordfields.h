@@ -79,4 +79,38 @@ class Record {
   std::string bytes_;
 };
 
+// The two directions of a record's field list, as textfields.h has them for lines: a record
+// lists the fields it reads and writes the same way once, as io.Text(offset, width, field),
+// io.Byte(offset, field) and io.Word(offset, field).
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view record) : record_(record) {}
+  // Blanks at the ends removed.
+  void Text(size_t offset, size_t width, std::string& field) {
+    field = TrimmedField(record_, offset, width);
+  }
+  template <class Number>
+  void Byte(size_t offset, Number& field) {
+    field = dropfiles::Byte(record_, offset);
+  }
+  template <class Number>
+  void Word(size_t offset, Number& field) {
+    field = dropfiles::Word(record_, offset);
+  }
+
+ private:
+  std::string_view record_;
+};
+
+class RecordWriter {
+ public:
+  explicit RecordWriter(Record& record) : record_(record) {}
+  void Text(size_t offset, size_t width, std::string_view field) { record_.Text(offset, width, field); }
+  void Byte(size_t offset, int32_t field) { record_.ByteOf(offset, field); }
+  void Word(size_t offset, int32_t field) { record_.Word(offset, field); }
+
+ private:
+  Record& record_;
+};
+
 }  // namespace portico::dropfiles
