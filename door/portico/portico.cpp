@@ -320,9 +320,10 @@ void StartSession(Session& session) {
     }
     if (platform::Status read = ReadDropFile(session); !read) {
       ShowDropFileUnreadable(session);
-      const int position = read.failure().position;
-      FatalError(session, read.failure().code,
-                 position != 0 ? position : DropFileFormatOf(state.dropFileType)->position);
+      const DropFileFormat* format = DropFileFormatOf(state.dropFileType);
+      int position = read.failure().position;
+      if (position == 0 && format != nullptr) position = format->position;
+      FatalError(session, read.failure().code, position);
     }
   }
 
