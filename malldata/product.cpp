@@ -49,10 +49,45 @@ bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord
   return memmem(upper, kSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
 }
 
+// Which products of a scan are handed on: the door's and the editor's keyword tests on the
+// record bytes, or every product.
+using RecordTest = bool (*)(const char* record, std::string_view upperWord);
+
+bool DoorKeywordTest(const char* record, std::string_view upperWord) {
+  return SearchTextContains(record + kDescriptionOffset, upperWord);
+}
+
+// stockNumber (10), a blank, vendor (30), a blank, five lines of 80 with blanks between.
+constexpr size_t kEditorSearchTextLength = 10 + 1 + 30 + 1 + 5 * 80 + 4;
+constexpr size_t kUpperCasedLength = (kEditorSearchTextLength + 31) / 32 * 32;
+
+bool EditorKeywordTest(const char* record, std::string_view upperWord) {
+  if (upperWord.empty()) return true;
+  char text[kUpperCasedLength];
+  text[kEditorSearchTextLength] = text[kEditorSearchTextLength + 1] = ' ';
+  memcpy(text, record, 10);
+  text[10] = ' ';
+  memcpy(text + 11, record + 40, 30);
+  for (size_t i = 0; i < 5; ++i) {
+    text[41 + 81 * i] = ' ';
+    memcpy(text + 42 + 81 * i, record + kDescriptionOffset + 80 * i, 80);
+  }
+  // Upper-cased in a whole number of vector widths (the two blanks after the text are never
+  // searched), which the compiler turns into vector code.
+  char upper[kUpperCasedLength];
+  for (size_t i = 0; i < kUpperCasedLength; ++i) {
+    const char c = text[i];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return memmem(upper, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
+}
+
+bool EveryProduct(const char*, std::string_view) { return true; }
+
 // Walks products `from`..`count` in pieces of kScanBufferRecords; `refreshAfterMatch` reads the
 // file again after each match, since the caller may have changed it meanwhile.
-Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMatch,
-            const std::function<bool(int, const ProductRecord&)>& onMatch) {
+Status Scan(const DosPath& path, RecordTest wanted, std::string_view upperWord,
+            bool refreshAfterMatch, const std::function<bool(int, const ProductRecord&)>& onMatch) {
   if (!platform::FindExisting(path)) return Status::Ok();
   Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
   if (!file) return file.failure();
@@ -77,7 +112,7 @@ Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMa
     bool refreshed = false;
     for (int64_t i = 0; i < available; ++i) {
       const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
-      if (!SearchTextContains(record + kDescriptionOffset, upperWord)) continue;
+      if (!wanted(record, upperWord)) continue;
       Result<ProductRecord> product =
           ParseProduct(std::string_view(record, kProductRecordSize));
       if (!product) return product.failure();
@@ -94,6 +129,46 @@ Status Scan(const DosPath& path, std::string_view upperWord, bool refreshAfterMa
     }
   }
   return Status::Ok();
+}
+
+Result<int> CountMatches(const DosPath& path, RecordTest wanted, std::string_view upperWord) {
+  int matches = 0;
+  Status scanned = Scan(path, wanted, upperWord, false, [&](int, const ProductRecord&) {
+    ++matches;
+    return true;
+  });
+  if (!scanned) return scanned.failure();
+  return matches;
+}
+
+// Product `number` of an existing file opened for writing, its record locked (the lock goes
+// before the file), and the file's length as it was under the lock.
+struct LockedProduct {
+  platform::FileHandle file;
+  platform::RecordLock lock;
+  int64_t offset = 0;
+  int64_t length = 0;
+};
+
+Result<LockedProduct> LockProduct(const DosPath& path, int number) {
+  auto badNumber = [&](int64_t count) {
+    return Failure{platform::failure::kBadRecordNumber,
+                   path.written() + ": product " + std::to_string(number) + " of " +
+                       std::to_string(count)};
+  };
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure();
+  if (number < 1) return badNumber(0);  // no byte range to lock
+  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
+  Result<platform::RecordLock> lock =
+      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
+  if (!lock) return lock.failure();
+  // Counted and read under the lock: what another node wrote before it is what we change.
+  Result<int64_t> length = platform::FileLength(*file);
+  if (!length) return length.failure();
+  const int64_t count = RecordCount(*length, kProductRecordSize);
+  if (number > count) return badNumber(count);
+  return LockedProduct{std::move(*file), std::move(*lock), offset, *length};
 }
 
 }  // namespace
@@ -141,32 +216,33 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
 }
 
 Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
-  auto badNumber = [&](int64_t count) {
-    return Failure{platform::failure::kBadRecordNumber,
-                   path.written() + ": product " + std::to_string(number) + " of " +
-                       std::to_string(count)};
-  };
-  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
-  if (!file) return file.failure();
-  if (number < 1) return badNumber(0);  // no byte range to lock
-  const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
-  Result<platform::RecordLock> lock =
-      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
-  if (!lock) return lock.failure();
-  // Counted and read under the lock: what another node wrote before it is what we change.
-  Result<int64_t> length = platform::FileLength(*file);
-  if (!length) return length.failure();
-  int64_t count = RecordCount(*length, kProductRecordSize);
-  if (number > count) return badNumber(count);
-  Result<std::string> bytes = platform::ReadAt(*file, offset, kProductRecordSize);
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> bytes = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
   double inventory = GetDouble(*bytes, kInventoryOffset) - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
-  Status written = platform::WriteAt(*file, offset + kInventoryOffset, field);
+  Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
   return inventory;
+}
+
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
+  if (!old) return old.failure();
+  Status written = platform::WriteAt(locked->file, locked->offset, SerializeProduct(product));
+  if (!written) {
+    // Best effort: the old bytes fit where they were; a last record cut short gets its length back.
+    (void)platform::WriteAt(locked->file, locked->offset, *old);
+    if (locked->offset + static_cast<int64_t>(kProductRecordSize) > locked->length) {
+      (void)platform::Truncate(locked->file, locked->length);
+    }
+  }
+  return written;
 }
 
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
@@ -175,19 +251,32 @@ bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   return SearchTextContains(joined.data(), upperWord);
 }
 
-Status KeywordScan(const DosPath& path, std::string_view upperWord,
-                   const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
-  return Scan(path, upperWord, true, onMatch);
+Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
+  return CountMatches(path, DoorKeywordTest, upperWord);
 }
 
-Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
-  int matches = 0;
-  Status scanned = Scan(path, upperWord, false, [&](int, const ProductRecord&) {
-    ++matches;
-    return true;
-  });
-  if (!scanned) return scanned.failure();
-  return matches;
+Status KeywordScan(const DosPath& path, std::string_view upperWord,
+                   const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
+  return Scan(path, DoorKeywordTest, upperWord, true, onMatch);
+}
+
+
+bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord) {
+  return EditorKeywordTest(SerializeProduct(product).data(), upperWord);
+}
+
+Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
+                         const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
+  return Scan(path, EditorKeywordTest, upperWord, true, onMatch);
+}
+
+Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord) {
+  return CountMatches(path, EditorKeywordTest, upperWord);
+}
+
+Status ScanProducts(const DosPath& path,
+                    const std::function<bool(int number, const ProductRecord& product)>& onProduct) {
+  return Scan(path, EveryProduct, "", false, onProduct);
 }
 
 }  // namespace malldata

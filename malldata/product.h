@@ -49,8 +49,13 @@ Result<int> ProductCount(const DosPath& path);
 Result<ProductRecord> ReadProduct(const DosPath& path, int number);
 // Writes record `number` (1 to count + 1), creating the file when missing.
 Status WriteProduct(const DosPath& path, int number, const ProductRecord& product);
-// Writes the product as record count + 1 and returns its number.
+// Writes the product as record count + 1 and returns its number. A write that fails part way
+// (a full disk) takes the file back to its old length.
 Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
+// Rewrites product `number` (1 to count) in place while holding the lock on its bytes, so an
+// order's inventory update never interleaves with it. A write that fails part way (a full disk)
+// puts the old bytes back: the record is never left half old and half new.
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product);
 // Takes `quantity` off the inventory of product `number`: reads the record again and writes it
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.
@@ -68,5 +73,17 @@ Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch);
 // The number of products matching `upperWord`, by the same scan.
 Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord);
+
+// The product editor's keyword search text: stockNumber, a blank, vendor, a blank and the five
+// description lines joined with single blanks, upper-cased (the department is not searched).
+bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord);
+// KeywordScan and CountKeywordMatches over the editor's search text.
+Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
+                         const std::function<bool(int number, const ProductRecord& product)>& onMatch);
+Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord);
+// Every product in file order, streamed in the same fixed-size pieces; onProduct returns false
+// to stop. A missing file is an empty one.
+Status ScanProducts(const DosPath& path,
+                    const std::function<bool(int number, const ProductRecord& product)>& onProduct);
 
 }  // namespace malldata

@@ -1,8 +1,10 @@
 #include "malldata/product.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <vector>
 
 #include "malldata/numbers.h"
@@ -211,6 +213,101 @@ TEST_F(ProductFileTest, KeywordScanSeesChangesMadeByAnOrderDuringTheScan) {
   EXPECT_EQ(inventories[0], 100);
   EXPECT_EQ(inventories[1], 99);
   EXPECT_EQ(inventories[299], 99);
+}
+
+TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription) {
+  ProductRecord kite = Product("KT-12", "A Red Kite");
+  kite.vendor = FitText("Skyward Toys", 30);
+  kite.department = FitText("Outdoor", 30);
+  ProductRecord ball = Product("BL-7", "blue ball", "for the garden");
+  ball.vendor = FitText("Acme", 30);
+  ball.department = FitText("Toys", 30);
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), kite).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), ball).ok());
+
+  struct Case {
+    std::string word;  // upper-cased, as the editor passes it
+    std::vector<int> found;
+  } cases[] = {
+      {"KT-12", {1}},                  // stock number
+      {"ACME", {2}},                   // vendor
+      {"TOYS", {1}},                   // vendor only: ball's department "Toys" is not searched
+      {"OUTDOOR", {}},                 // the department is not searched
+      {"RED KITE", {1}},               // description, any case
+      {"BL-7       ACME", {2}},        // the blank between stock number and vendor
+      {"BALL" + std::string(71, ' ') + " FOR", {2}},  // lines joined by one blank
+      {"", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> found;
+    ASSERT_TRUE(EditorKeywordScan(In("shop1.dpt"), c.word, [&](int n, const ProductRecord& p) {
+                  EXPECT_TRUE(MatchesEditorKeyword(p, c.word));
+                  found.push_back(n);
+                  return true;
+                }).ok());
+    EXPECT_EQ(found, c.found) << c.word;
+    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word), static_cast<int>(c.found.size()));
+  }
+  std::vector<int> all;
+  ASSERT_TRUE(ScanProducts(In("SHOP1.DPT"), [&](int n, const ProductRecord&) {
+                all.push_back(n);
+                return true;
+              }).ok());
+  EXPECT_EQ(all, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(ScanProducts(In("NONE.DPT"), [](int, const ProductRecord&) { return true; }).ok());
+}
+
+TEST_F(ProductFileTest, RewriteChangesOnlyItsRecord) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("B", "second")).ok());
+  const std::string before = ReadRaw("SHOP1.DPT");
+  ASSERT_TRUE(RewriteProduct(In("shop1.dpt"), 2, Product("B2", "changed")).ok());
+  const std::string after = ReadRaw("SHOP1.DPT");
+  EXPECT_EQ(after.substr(0, 513), before.substr(0, 513));
+  EXPECT_EQ(after.substr(513), SerializeProduct(Product("B2", "changed")));
+  for (int bad : {0, 3, -1}) {
+    EXPECT_EQ(RewriteProduct(In("SHOP1.DPT"), bad, Product("X", "x")).failure().code,
+              platform::failure::kBadRecordNumber)
+        << bad;
+  }
+  EXPECT_EQ(RewriteProduct(In("NONE.DPT"), 1, Product("X", "x")).failure().code,
+            platform::failure::kFileNotFound);
+}
+
+// A file size limit stands in for a full disk: a write past it stops part way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(ProductFileTest, AFullDiskNeverLeavesHalfARecord) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  WriteRaw("CUT.DPT", ProductFixture() + ProductFixture().substr(0, 300));
+  const std::string shop = ReadRaw("SHOP1.DPT");
+  const std::string cut = ReadRaw("CUT.DPT");
+  {
+    FileSizeLimit limit(513 + 200);
+    EXPECT_FALSE(AppendProduct(In("SHOP1.DPT"), Product("B", "second")).ok());
+    // Record 2 of CUT.DPT is 300 bytes; its rewrite stops at 713.
+    EXPECT_FALSE(RewriteProduct(In("CUT.DPT"), 2, Product("C", "changed")).ok());
+  }
+  EXPECT_EQ(ReadRaw("SHOP1.DPT"), shop);
+  EXPECT_EQ(ReadRaw("CUT.DPT"), cut);
+  EXPECT_EQ(*ProductCount(In("SHOP1.DPT")), 1);
 }
 
 }  // namespace

@@ -63,10 +63,16 @@ Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t m
   if (!locked) return locked.failure();
   Result<int> count = CountOpen(locked->file, bytes.size());
   if (!count) return count.failure();
+  Result<int64_t> length = platform::FileLength(locked->file);
+  if (!length) return length.failure();
   int number = *count + 1;
   Status written = platform::WriteAt(
       locked->file, static_cast<int64_t>(*count) * static_cast<int64_t>(bytes.size()), bytes);
-  if (!written) return written.failure();
+  if (!written) {
+    // A record written part way (a full disk) would be counted as a whole one by every reader.
+    (void)platform::Truncate(locked->file, *length);
+    return written.failure();
+  }
   return number;
 }
 

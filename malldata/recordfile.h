@@ -16,7 +16,8 @@ Result<std::string> ReadRecord(const DosPath& path, int number, size_t recordSiz
 // Writes `bytes` (one record) as record `number` (1 to count + 1), creating the file.
 Status WriteRecord(const DosPath& path, int number, const std::string& bytes,
                    mode_t mode = 0644);
-// Writes `bytes` as record count + 1 under the whole-file lock and returns its number.
+// Writes `bytes` as record count + 1 under the whole-file lock and returns its number. A write
+// that fails part way (a full disk) takes the file back to its old length.
 Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode = 0644);
 
 }  // namespace malldata

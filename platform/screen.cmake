@@ -2,6 +2,7 @@
 add_library(platform_screen STATIC
   textscreen.cpp
   textscreen_curses.cpp
+  terminalrestore.cpp
 )
 target_link_libraries(platform_screen PUBLIC platform_core PkgConfig::NCURSESW)
 

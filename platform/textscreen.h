@@ -95,6 +95,10 @@ class TextScreen {
   virtual void WaitForInput(int milliseconds) = 0;
   // Brings the real screen up to date with the cells (nothing to do for the test screen).
   virtual void Present() {}
+  // Lends the terminal to another program (ownerkit runs stocker in it) and takes it back,
+  // drawing every cell again. Nothing to do for the test screen.
+  virtual void Suspend() {}
+  virtual void Resume() {}
 
   // Mouse. Without a mouse every operation does nothing, the pointer is at (0, 0) and no button
   // is ever pressed. Reset also forgets presses not yet read and hides the pointer.

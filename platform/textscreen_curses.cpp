@@ -44,19 +44,14 @@ class CursesTextScreen : public TextScreen {
     mmask_t wanted = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
     if (mousemask(wanted, nullptr) != 0) {
       mouseinterval(0);
-      // Ask for every pointer movement too, so the widgets can follow the pointer.
-      std::fputs("\033[?1003h", stdout);
-      std::fflush(stdout);
       SetMousePresent(true);
+      MouseReporting(true);
     }
     shadow_.assign(static_cast<size_t>(rows() * cols()), Cell{0, 0xFF});
   }
 
   ~CursesTextScreen() override {
-    if (mousePresent()) {
-      std::fputs("\033[?1003l", stdout);
-      std::fflush(stdout);
-    }
+    if (mousePresent()) MouseReporting(false);
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
@@ -118,6 +113,19 @@ class CursesTextScreen : public TextScreen {
     refresh();
   }
 
+  void Suspend() override {
+    MouseReporting(false);
+    endwin();  // the terminal's own modes back for the other program
+  }
+
+  void Resume() override {
+    // The other program's curses switched mouse reporting off when it ended.
+    MouseReporting(mousePresent());
+    shadow_.assign(shadow_.size(), Cell{0, 0xFF});
+    clearok(stdscr, TRUE);
+    Present();
+  }
+
   void Tone(int, int ticks) override {
     // One bell for a run of tones: the error tone is three tones in a row.
     const auto now = std::chrono::steady_clock::now();
@@ -129,6 +137,12 @@ class CursesTextScreen : public TextScreen {
   }
 
  private:
+  // Every pointer movement is asked for too, so the widgets can follow the pointer.
+  static void MouseReporting(bool on) {
+    std::fputs(on ? "\033[?1003h" : "\033[?1003l", stdout);
+    std::fflush(stdout);
+  }
+
   void SetUpColours() {
     if (!has_colors()) return;
     start_color();

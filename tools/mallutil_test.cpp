@@ -23,6 +23,7 @@
 #include "malldata/test_support.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
+#include "platform/processes_testing.h"
 
 namespace tools {
 namespace {
@@ -31,33 +32,14 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using nlohmann::json;
 
-struct RunOutput {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using RunOutput = platform::CapturedRun;
 
 class MallutilTest : public malldata::testing::MallDirTest {
  protected:
   RunOutput Run(const std::vector<std::string>& args) {
-    const std::string outPath = dir_ + "/.stdout";
-    const std::string errPath = dir_ + "/.stderr";
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    platform::RunRequest request;
-    request.argv = {MALLUTIL_PATH};
-    request.argv.insert(request.argv.end(), args.begin(), args.end());
-    request.stdoutFd = outFd;
-    request.stderrFd = errFd;
-    RunOutput result;
-    result.status = platform::RealProcesses().Run(request);
-    ::close(outFd);
-    ::close(errFd);
-    result.out = ReadRaw(".stdout");
-    result.err = ReadRaw(".stderr");
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return result;
+    std::vector<std::string> argv = {MALLUTIL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return platform::RunCaptured(argv, dir_);
   }
 
   std::string Mall() const { return dir_ + "/mall"; }

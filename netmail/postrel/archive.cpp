@@ -1,5 +1,7 @@
 #include "netmail/postrel/archive.h"
 
+#include <sys/stat.h>
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -47,9 +49,21 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
       source = copy == nullptr ? nullptr
                                : zip_source_buffer(archive, copy, entry.bytes.size(), 1);
     }
-    if (source == nullptr ||
-        zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE) <
-            0) {
+    const zip_int64_t index =
+        source == nullptr
+            ? -1
+            : zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE);
+    if (index >= 0 && entry.unixMode != 0) {
+      // The source now belongs to the archive; a failure here leaves nothing to free but it.
+      const zip_uint32_t attributes = (S_IFREG | (entry.unixMode & 07777)) << 16;
+      if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                           attributes) < 0) {
+        std::string why = ArchiveErrorText(archive);
+        zip_discard(archive);
+        return Failure{platform::failure::kDeviceIoError, "cannot mark " + entry.name + " in " + archivePath + ": " + why};
+      }
+    }
+    if (index < 0) {
       std::string why = ArchiveErrorText(archive);
       if (source != nullptr) zip_source_free(source);
       zip_discard(archive);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -175,8 +176,11 @@ TEST_F(CrashMailTest, NewOrdersWaitWhileCrashMailHoldsTheEarlierCopy) {
   EXPECT_EQ(ReadFile(copy), first);
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), second) << "waits here";
 
-  // The mailer sends the copy and deletes it (the flow file's "^").
+  // The mailer sends the copy and deletes it (the flow file's "^"), some time after the scan.
   fs::remove(copy);
+  for (const auto& entry : fs::directory_iterator(bbs.netmail)) {
+    fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(10));
+  }
   ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_NO_FATAL_FAILURE(Scan());
   EXPECT_EQ(ReadFile(copy), second);

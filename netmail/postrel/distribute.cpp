@@ -11,6 +11,7 @@
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
+#include "netmail/postrel/received.h"
 #include "platform/filelock.h"
 
 namespace postrel {
@@ -215,12 +216,11 @@ std::optional<std::string> Refusal(const MallSite& site, const std::vector<ReadE
 
 }  // namespace
 
-Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                     Screen& screen, Problems& problems) {
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.ILL");
-  if (!found) return found.failure();
-  if (found->empty()) return Status::Ok();
-  const std::string name = found->front();
+namespace {
+
+// One received archive, `name` in the inbound folder.
+Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWriter& writer,
+                      platform::Clock& clock, Screen& screen, Problems& problems) {
   const DosPath archiveFile = site.InboundFile(name);
   const std::string shown = site.InboundShown(name);
   screen.Say("Unzipping " + shown);
@@ -269,6 +269,29 @@ Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Cloc
   }
   screen.Say("Deleting " + shown);
   return platform::DeleteFile(archiveFile);
+}
+
+}  // namespace
+
+Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
+                      Screen& screen, Problems& problems) {
+  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
+  if (!found) return found.failure();
+  // In the order they were made: the mailer keeps the sender's time, and a duplicate name of one
+  // time comes after the name itself.
+  std::vector<ReceivedFile> archives = ReceivedFiles(*found, ".ILL");
+  std::vector<std::pair<int64_t, std::string>> byTime;
+  for (const ReceivedFile& archive : archives) {
+    byTime.emplace_back(ModificationTime(site.InboundFile(archive.name)).value_or(0), archive.name);
+  }
+  std::stable_sort(byTime.begin(), byTime.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [time, name] : byTime) {
+    if (Status taken = ReceiveArchive(site, name, writer, clock, screen, problems); !taken) {
+      return Failure{taken.failure().code, site.InboundShown(name) + ": " + taken.failure().detail};
+    }
+  }
+  return Status::Ok();
 }
 
 }  // namespace postrel

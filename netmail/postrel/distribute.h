@@ -40,12 +40,13 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
 // ".STR" or ".DPT", a plain name without any folder (any case).
 bool IsMallEntryName(std::string_view name);
 
-// Step 5: the first "*.ILL" of the inbound folder. It is unpacked only when its seen-by file
+// Step 5: every update archive of the inbound folder ("*.ILL" and the mailer's duplicate names of
+// one, see received.h), oldest first. Each is unpacked only when its seen-by file
 // names a BBS of the node list and every entry is a mall entry; otherwise it is moved to the
 // quarantine folder, nothing is written, and the reason is a problem. A new update is forwarded
 // first, then unpacked, and the archive deleted last, so a failure on the way leaves it for the
 // next run to take in whole.
-Status ReceiveUpdate(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                     Screen& screen, Problems& problems);
+Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
+                      Screen& screen, Problems& problems);
 
 }  // namespace postrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "malldata/netfiles.h"
@@ -141,13 +142,14 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
       << "the registry file holds the manager password";
   EXPECT_FALSE(Exists(bbs.inbound + "/01010101.ILL"));
-  EXPECT_TRUE(Exists(bbs.inbound + "/01010102.ILL")) << "one archive a run";
-  EXPECT_FALSE(Exists(bbs.MallFile("LATER.STR")));
+  EXPECT_FALSE(Exists(bbs.inbound + "/01010102.ILL")) << "every archive of the inbound folder";
+  EXPECT_EQ(ReadFile(bbs.MallFile("LATER.STR")), "remote LATER.STR");
 
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 2u) << "to 1:374/17.2 and 1:374/14.0, not back to 1:374/16.0";
-  EXPECT_EQ(messages[0].header.destNode, 17);
-  EXPECT_EQ(messages[1].header.destNode, 14);
+  ASSERT_EQ(messages.size(), 4u) << "each to 1:374/17.2 and 1:374/14.0, not back to 1:374/16.0";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].header.destNode, i % 2 == 0 ? 17 : 14) << i;
+  }
   EXPECT_NE(messages[0].text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
   EXPECT_EQ(messages[1].header.subject, bbs.MallFile("03053308.ILL"));
   Result<std::vector<ReadEntry>> forward = ReadArchive(bbs.MallFile("03053307.ILL"));
@@ -157,6 +159,29 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   EXPECT_EQ((*forward)[3].name, "FARSHOP.DPT");
   EXPECT_FALSE(Exists(bbs.MallFile("SEENBY.DAT")));
   EXPECT_FALSE(Exists(bbs.MallFile("seenby.dat")));
+}
+
+// Archives under duplicate names the mailer gave them are updates too, taken oldest first: the
+// mailer keeps the time the sender made each.
+TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMailerGave) {
+  auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
+    ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
+                             {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                              {"FARSHOP.INF", "", "registry"},
+                              {"FARSHOP.STR", "", text},
+                              {"FARSHOP.DPT", "", "products"}}));
+    std::filesystem::last_write_time(
+        bbs.inbound + "/" + name,
+        std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+  };
+  place("01010101.IL0", "newest", 10);
+  place("05050505.ILL", "oldest", 300);
+  place("05050505.ILL.1", "between", 100);
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "newest");
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty()) << testing::PrintToString(FilesBelow(bbs.inbound));
+  EXPECT_TRUE(screen.Contains("No Errors Detected"));
 }
 
 struct HostileCase {

@@ -1,6 +1,7 @@
 #include "netmail/postrel/netmail.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,7 +182,21 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
     double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
     if (value >= 1 && value < 1e9) highest = std::max(highest, static_cast<int>(std::lround(value)));
   }
-  return std::max(highest + 1, firstNumber);
+  Result<int> mark = HighWaterMark(netmailDirectory);
+  if (!mark) return mark.failure();
+  return std::max({highest + 1, *mark + 1, firstNumber});
+}
+
+Result<int> HighWaterMark(const DosPath& netmailDirectory) {
+  Result<platform::FileHandle> file =
+      platform::OpenExisting(DosPath(netmailDirectory.written(), "1.msg"), platform::Access::kRead);
+  if (!file && file.failure().code == platform::failure::kFileNotFound) return 0;
+  if (!file) return file.failure();
+  Result<std::string> bytes = platform::ReadAt(*file, 0, kNetmailHeaderSize);
+  if (!bytes) return bytes.failure();
+  Result<NetmailHeader> header = ParseHeader(*bytes);
+  if (!header) return 0;  // not a message
+  return static_cast<int>(static_cast<uint16_t>(header->replyTo));
 }
 
 Result<uint32_t> MsgidSerials::Next() {
@@ -248,12 +263,21 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   // run would take for sent. Message names are digits and ".msg", so only the extension could
   // differ in case, and nextMessageNumber saw every case.
   const std::string folder = setup_.netmailDirectory.Resolve();
-  std::string onDisk = platform::TemporaryNameBeside(DosPath(folder, "postrel.tmp"));
+  // Created at an exact fresh name: no search for another case of it through a folder that may
+  // hold thousands of messages.
+  std::string onDisk;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
+    onDisk = folder + "/postrel.tmp." + std::to_string(::getpid()) + "." +
+             std::to_string(temporaries_++) + "~";
+    fd = ::open(onDisk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return platform::FailureFromErrno(errno, "create", onDisk);
+  }
+  if (fd < 0) return platform::FailureFromErrno(EEXIST, "create", onDisk);
   {
-    Result<platform::FileHandle> file = platform::CreateOrTruncate(DosPath(onDisk));
-    if (!file) return file.failure();
-    Status written = platform::WriteAll(*file, bytes);
-    if (written) written = platform::SyncFile(*file);
+    platform::FileHandle file(fd, onDisk);
+    Status written = platform::WriteAll(file, bytes);
+    if (written) written = platform::SyncFile(file);
     if (!written) {
       ::unlink(onDisk.c_str());
       return written.failure();
@@ -276,10 +300,10 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   return Failure{platform::failure::kFileAlreadyExists, "no free message number"};
 }
 
-Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
+Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {
   Result<std::vector<std::string>> names = platform::ListFiles(netmailDirectory, "*.msg");
   if (!names) return names.failure();
-  std::set<std::string> subjects;
+  MessageSubjects subjects;
   for (const std::string& name : *names) {
     DosPath path(netmailDirectory.written(), name);
     Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
@@ -291,9 +315,27 @@ Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
     if (!bytes) return bytes.failure();
     Result<NetmailHeader> header = ParseHeader(*bytes);
     if (!header) continue;  // not a message
-    if ((header->attributes & attribute::kSent) == 0) subjects.insert(header->subject);
+    // Netmail the tosser brought in from other systems has no Local mark; its subject may name
+    // a file of theirs that has nothing to do with this mall's.
+    if ((header->attributes & attribute::kLocal) == 0) continue;
+    if ((header->attributes & attribute::kSent) == 0) {
+      subjects.unsent.insert(header->subject);
+      continue;
+    }
+    subjects.sent.insert(header->subject);
+    struct stat st;
+    if (::fstat(file->fd(), &st) == 0) {
+      int64_t& markedAt = subjects.markedSentAt[header->subject];
+      markedAt = std::max(markedAt, static_cast<int64_t>(st.st_mtime));
+    }
   }
   return subjects;
+}
+
+Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory) {
+  Result<MessageSubjects> subjects = SubjectsOfMessages(netmailDirectory);
+  if (!subjects) return subjects.failure();
+  return std::move(subjects->unsent);
 }
 
 }  // namespace postrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,8 +105,13 @@ struct NetmailSetup {
 Result<int> NetmailFirstSetting();
 
 // One more than the highest "<n>.msg" number of the directory (textValue of the name without its
-// extension, rounded), at least `firstNumber`.
+// extension, rounded) and than its high-water mark, at least `firstNumber`.
 Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber);
+
+// The high-water mark a tosser keeps in the "reply to" field of "1.msg" (CrashMail II does with
+// MSG_HIGHWATER): it exports only messages numbered above it, so numbers at or below it, freed
+// when sent netmail is purged, must not be used again. 0 when there is no "1.msg".
+Result<int> HighWaterMark(const DosPath& netmailDirectory);
 
 // MSGID serial numbers: unique for every message of this mall directory. The highest serial
 // handed out is kept in "POSTREL.MID" (reserved ahead in blocks), and serials start at least at
@@ -147,8 +153,19 @@ class NetmailWriter {
   platform::Clock& clock_;
   MsgidSerials& serials_;
   int next_ = 1;
+  unsigned temporaries_ = 0;  // names of the messages being written
 };
 
+// The subjects of the messages written on this BBS (the Local attribute) in the directory, by
+// whether the tosser has marked them Sent.
+struct MessageSubjects {
+  std::set<std::string> unsent;
+  std::set<std::string> sent;
+  // When the tosser marked each sent one (the message file's modification time, seconds since
+  // 1970): a tosser that copies the attachment does it in the same scan.
+  std::map<std::string, int64_t> markedSentAt;
+};
+Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory);
 // The subjects of the messages of the directory a mailer has not sent yet (no Sent attribute).
 Result<std::set<std::string>> UnsentSubjects(const DosPath& netmailDirectory);
 

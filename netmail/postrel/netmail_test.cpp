@@ -141,6 +141,25 @@ TEST(NextMessageNumberTest, HighestNumberPlusOneAndTheConfiguredFirst) {
   EXPECT_EQ(*nextMessageNumber(dir, 30), 30);
 }
 
+// CrashMail II exports only messages above the high-water mark it keeps in the "reply to" field
+// of 1.msg: once the sysop purges sent netmail, the numbers below it are not used again.
+TEST(NextMessageNumberTest, AboveTheHighWaterMarkOfOneMsg) {
+  TempFolder folder;
+  DosPath dir(folder.path());
+  NetmailHeader mark;
+  mark.subject = "HighWater mark";
+  mark.replyTo = 40;
+  WriteFile(folder.path() + "/1.msg", SerializeHeader(mark));
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 41) << "messages 2 to 40 purged";
+  WriteFile(folder.path() + "/52.msg", "x");
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 53);
+  mark.replyTo = -1;  // 65535 as the unsigned field holds it
+  WriteFile(folder.path() + "/1.msg", SerializeHeader(mark));
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 65536);
+  WriteFile(folder.path() + "/1.msg", "a 1.msg too short for a header");
+  EXPECT_EQ(*nextMessageNumber(dir, 2), 53);
+}
+
 TEST(NetmailWriterTest, NeverOverwritesAMessageThatAppearsMeanwhile) {
   TempFolder folder;
   platform::TestClock clock(kNewYearsEve);
@@ -200,7 +219,7 @@ TEST(NetmailFirstSettingTest, DefaultValueAndRefusedValues) {
   unsetenv("STOREVIA_NETMAIL_FIRST");
 }
 
-TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSent) {
+TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSentAndThoseFromElsewhere) {
   TempFolder folder;
   NetmailHeader header;
   header.subject = "C:\\MALL\\A.ILL";
@@ -210,6 +229,10 @@ TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSent) {
   header.attributes = kPostrelAttributes | attribute::kSent;
   WriteFile(folder.path() + "/3.msg", SerializeHeader(header));
   WriteFile(folder.path() + "/4.msg", "short");
+  // Netmail the tosser brought in from another BBS, attaching a file of that BBS.
+  header.subject = "C:\\MALL\\C.ILL";
+  header.attributes = attribute::kPrivate | attribute::kFileAttached;
+  WriteFile(folder.path() + "/5.msg", SerializeHeader(header));
   Result<std::set<std::string>> subjects = UnsentSubjects(DosPath(folder.path()));
   ASSERT_TRUE(subjects);
   EXPECT_EQ(*subjects, (std::set<std::string>{"C:\\MALL\\A.ILL"}));

@@ -67,11 +67,11 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
     return outcome;
   }
 
-  // 5: a received update archive.
+  // 5: the received update archives.
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
-  if (!step(ReceiveUpdate(site, writer, clock, screen, problems), "received update")) {
+  if (!step(ReceiveUpdates(site, writer, clock, screen, problems), "received updates")) {
     return outcome;
   }
 

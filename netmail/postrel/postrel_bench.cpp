@@ -1,10 +1,12 @@
 // One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the same
-// work with the update archive made by one Info-ZIP `zip` process per file.
+// work with the update archive made by one Info-ZIP `zip` process per file; and how a run's time
+// grows from 1,000 to 10,000 order files, outgoing and received.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 #include "netmail/postrel/postrel.h"
@@ -96,6 +98,62 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
   state.counters["zip processes"] = 1 + 3 * kStores;
 }
 BENCHMARK(BM_ZipProcessPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// How a run's time grows with the number of order files: `fill` puts `files` order files into a
+// fresh mall, a run of postrel is timed, and `done` checks it did its work.
+void TimeRuns(benchmark::State& state, const std::function<void(TestBbs&, int)>& fill,
+              const std::function<bool(TestBbs&, int)>& done) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TempFolder folder;
+    TestBbs bbs(folder.path(), kHere, {kNorth});
+    fill(bbs, files);
+    platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
+    RecordingScreen screen;
+    state.ResumeTiming();
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
+    state.PauseTiming();
+    if (outcome.exitStatus != 0 || !done(bbs, files)) {
+      state.SkipWithError("the run did not do its work");
+    }
+    state.ResumeTiming();
+  }
+  state.counters["files"] = files;
+}
+
+const std::string kOrder = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n";
+
+// N stores of another BBS with an order file each leave through the spool: N messages.
+void BM_OutgoingOrderFiles(benchmark::State& state) {
+  TimeRuns(
+      state,
+      [](TestBbs& bbs, int files) {
+        for (int i = 0; i < files; ++i) {
+          bbs.AddStore(Code("F", i), kNorth);
+          WriteFile(bbs.MallFile(Code("F", i) + ".ORD"), kOrder);
+        }
+      },
+      [](TestBbs& bbs, int files) { return static_cast<int>(bbs.Messages().size()) == files; });
+}
+BENCHMARK(BM_OutgoingOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// N received order files of stores that live here are appended, every fifth one under a
+// duplicate name the mailer gave it.
+void BM_ReceivedOrderFiles(benchmark::State& state) {
+  TimeRuns(
+      state,
+      [](TestBbs& bbs, int files) {
+        for (int i = 0; i < files; ++i) {
+          bbs.AddStore(Code("H", i), kHere);
+          WriteFile(bbs.inbound + "/" + Code("H", i) + (i % 5 == 4 ? ".ORD.1" : ".ORD"), kOrder);
+        }
+      },
+      [](TestBbs& bbs, int) { return FilesBelow(bbs.inbound).empty(); });
+}
+BENCHMARK(BM_ReceivedOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace postrel

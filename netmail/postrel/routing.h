@@ -10,9 +10,11 @@
 
 namespace postrel {
 
-// Removes what the mailer has sent: every spooled order file, and every update archive of the
-// mall directory, that no unsent message of the netmail folder attaches any more. A tosser that
-// copies attachments and marks the message Sent would otherwise leave them to be sent again.
+// Removes what the tosser holds a copy of: every spooled order file, and every update archive of
+// the mall directory, whose message is still in the netmail folder and marked Sent (a tosser that
+// copies attachments, as CrashMail II does, marks it so). A file whose message is gone belongs to
+// the mailer, which sends it from where it lies and deletes it: it is never deleted here, and its
+// spool folder goes once the mailer has emptied it.
 Status ClearSentAttachments(const MallSite& site, Screen& screen);
 
 // Step 6: every "*.ORD" of the mall directory whose registry file names another BBS is moved,
@@ -20,12 +22,15 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen);
 // file is left empty for the orders that come after. While an unsent message still attaches a
 // spooled copy of the same file, or the tosser still holds its copy (MallSite::TosserHolds), the
 // new orders wait here (a tosser that copies attachments by name would let the second copy
-// replace the first). Cart files and order files without a registry file stay where they are.
+// replace the first); so they do for a few seconds after the tosser marked such a message Sent.
+// Each spooled copy gets a time of its own (SetInFlightTime). Cart files and order files without a
+// registry file stay where they are.
 Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems);
 
-// Step 7: every "*.ORD" of the inbound folder is appended whole, under the lock, to the store order
-// file of the same name and then deleted. A file for a store this BBS does not know stays in the
-// inbound folder.
+// Step 7: every "*.ORD" of the inbound folder, and every duplicate name the mailer gave one
+// (received.h), is appended whole, under the lock, to the store order file of the name it was
+// sent as, in the order they arrived, and then deleted. A file for a store this BBS does not know
+// stays in the inbound folder and is a problem of the run.
 Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
 
 }  // namespace postrel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -68,7 +70,7 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
   EXPECT_TRUE(screen.Contains("Sending FAR1.ORD 1:374/16.0"));
 }
 
-TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
+TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGone) {
   bbs.AddStore("FAR1", kNorth);
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderB);
   ASSERT_EQ(Run().exitStatus, 0);
@@ -95,16 +97,60 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsSentOrGoneAndNotBefore) {
   NetmailHeader header = *ParseHeader(bytes);
   header.attributes |= attribute::kSent;
   WriteFile(messagePath, SerializeHeader(header) + bytes.substr(kNetmailHeaderSize));
+  // Its copy has the time of the scan: a copy of the new orders made within the same two
+  // seconds would look the same to binkd, so they wait a moment longer.
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_FALSE(Exists(bbs.MallFile("SPOOL/1")));
+  EXPECT_EQ(bbs.Messages().size(), 1u);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
+  // The scan was a while ago.
+  std::filesystem::last_write_time(messagePath, std::filesystem::last_write_time(messagePath) -
+                                                    std::chrono::seconds(10));
+  ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_EQ(bbs.Messages().size(), 2u);
   EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "the waiting order alone";
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
 
-  // A mailer that deletes the message and leaves the file.
-  std::remove((bbs.netmail + "/2.msg").c_str());
+  // A tosser that sends the file from where it lies and kills the message (hpt does): the file
+  // is the mailer's now. It stays until the mailer has sent it, and the store's new orders go.
+  const std::string inPlace = bbs.Messages()[1].header.subject;
+  std::remove((bbs.netmail + "/" + std::to_string(bbs.Messages()[1].number) + ".msg").c_str());
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);
   ASSERT_EQ(Run().exitStatus, 0);
-  EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
+  EXPECT_EQ(ReadFile(inPlace), kOrderC) << "never deleted by postrel";
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
+
+  // The mailer sends it and deletes it: its folder goes with the next run.
+  std::remove(inPlace.c_str());
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(FilesBelow(bbs.MallFile("SPOOL")),
+            (std::vector<std::string>{bbs.Messages()[1].header.subject.substr(
+                bbs.MallFile("SPOOL/").size())}));
+}
+
+// binkd takes a file of the same name, size and time (to two seconds) for one it holds already
+// and drops it, and the sender deletes its copy: spooled files of one store never share a time.
+TEST_F(RoutingTest, SpooledFilesOfAStoreNeverShareATimeToTwoSeconds) {
+  bbs.AddStore("FAR1", kNorth);
+  std::vector<int64_t> times;
+  for (int run = 0; run < 4; ++run) {
+    WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);  // the same size in the same second
+    ASSERT_EQ(Run().exitStatus, 0);
+    // The tosser sends in place and kills the message, so nothing waits.
+    for (const TestBbs::Message& message : bbs.Messages()) {
+      times.push_back(*ModificationTime(DosPath(message.header.subject)));
+      std::remove((bbs.netmail + "/" + std::to_string(message.number) + ".msg").c_str());
+    }
+  }
+  ASSERT_EQ(times.size(), 4u);
+  for (size_t i = 0; i < times.size(); ++i) {
+    for (size_t j = i + 1; j < times.size(); ++j) {
+      EXPECT_NE(times[i] / 2, times[j] / 2) << i << " and " << j;
+      EXPECT_LE(times[i] - times[j], 4 * 3600) << "an hour back for each one on its way";
+    }
+  }
 }
 
 TEST_F(RoutingTest, AnOrderFileWhoseRegistryCannotRouteItStaysAndIsReported) {
@@ -142,6 +188,36 @@ TEST_F(RoutingTest, ReceivedOrdersAreAppendedWholeAfterTheLocalOnes) {
   EXPECT_EQ(ReadFile(bbs.inbound + "/UNKNOWN.ORD"), kOrderC) << "no such store: kept";
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_TRUE(screen.Contains("Appending SHOP1.ORD"));
+}
+
+}  // namespace
+}  // namespace postrel
+
+namespace postrel {
+namespace {
+
+// binkd stores a second "SHOP1.ORD" that arrives before postrel took the first as "SHOP1.ORD.1"
+// (or "SHOP1.OR0" in its extension style): orders too, taken in the order they came.
+TEST_F(RoutingTest, DuplicateNamesAMailerGivesAreOrdersTooInArrivalOrder) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.AddStore("SHOP2", kHere);
+  WriteFile(bbs.MallFile("SHOP1.ORD"), kOrderA);
+  WriteFile(bbs.inbound + "/SHOP1.ORD.2", kOrderA);
+  WriteFile(bbs.inbound + "/SHOP1.ORD", kOrderB);
+  WriteFile(bbs.inbound + "/SHOP1.ORD.1", kOrderC);
+  WriteFile(bbs.inbound + "/SHOP2.OR0", kOrderC);
+  WriteFile(bbs.inbound + "/SHOP2.ORD", kOrderB);
+  WriteFile(bbs.inbound + "/NOSUCH.ORD.1", kOrderA);
+  WriteFile(bbs.inbound + "/00640002.PKT", "a packet for the tosser");
+
+  RunOutcome outcome = Run();
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP1.ORD")), kOrderA + kOrderB + kOrderC + kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP2.ORD")), kOrderB + kOrderC);
+  EXPECT_EQ(FilesBelow(bbs.inbound), (std::vector<std::string>{"00640002.PKT", "NOSUCH.ORD.1"}));
+  EXPECT_EQ(outcome.exitStatus, 1) << "a received order file is left behind";
+  ASSERT_EQ(outcome.errors.size(), 1u) << testing::PrintToString(outcome.errors);
+  EXPECT_NE(outcome.errors[0].find("NOSUCH.ORD.1"), std::string::npos);
+  EXPECT_FALSE(screen.Contains("No Errors Detected"));
 }
 
 }  // namespace

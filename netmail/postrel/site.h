@@ -2,6 +2,8 @@
 // and inbound folders, with small file helpers the steps share.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,19 @@ Result<MallSite> LoadSite(const std::string& mallDirectory);
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
 // ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.
 Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
+
+// The modification time of a file (any case) in seconds since 1970; nothing when it is not there.
+std::optional<int64_t> ModificationTime(const DosPath& file);
+
+// Gives a file this BBS attaches a modification time no other file of its name on the way has.
+// A mailer takes a file of the same name, size and time (to two seconds, as binkd compares them)
+// for one it has received already and drops it: two spooled order files of one store from here
+// get times at least two seconds apart (`otherTimes` are those of the others on their way), and
+// every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
+// one store from two BBSes differ too unless their slots meet. The time is the file's own, moved
+// back by less than an hour to the slot and by whole hours past the others.
+Status SetInFlightTime(const MallSite& site, const DosPath& file,
+                       const std::vector<int64_t>& otherTimes);
 
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);

@@ -1,6 +1,7 @@
 // The whole text-window toolkit of the offline programs in one include.
 #pragma once
 
+#include "offline/toolkit/answers.h"
 #include "offline/toolkit/barmenu.h"
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/calendar.h"

@@ -1,0 +1,21 @@
+// The help browser over the menu bar, the help file viewer, and the calendar screen.
+#pragma once
+
+#include <string>
+
+#include "offline/ownerkit/ownerkit.h"
+
+namespace ownerkit {
+
+// The introduction box, then the menu bar, until "QUIT to Main Menu". A help file that cannot be
+// read ends the browser with its failure.
+platform::Status HelpBrowser(Owner& owner);
+
+// A help file, 22 lines at a time. It is looked for in the store's folder first and then beside
+// ownerkit itself.
+platform::Status ShowHelpFile(Owner& owner, const std::string& name);
+
+// The month calendar on a magenta screen, paged with the arrow keys until Enter or Escape.
+void CalendarScreen(Owner& owner);
+
+}  // namespace ownerkit

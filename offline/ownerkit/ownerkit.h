@@ -1,0 +1,71 @@
+// What every screen of ownerkit shares: the text screen, the programs it starts, its settings,
+// the store code typed at the start and the store record kept between screens.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/processes.h"
+#include "platform/textscreen.h"
+
+namespace ownerkit {
+
+inline constexpr const char* kVersionText = "ownerkit (Storevia) 0.90";
+
+// Read once at program start.
+struct Settings {
+  std::string stockerPath;                // the stocker beside ownerkit's own executable
+  std::vector<std::string> printCommand;  // STOREVIA_PRINT_COMMAND split at blanks; "lp" unset
+  std::string programFolder;              // ownerkit's own folder, where the help files also sit
+};
+
+// `executable` is the path ownerkit runs from; `printSetting` the value of
+// STOREVIA_PRINT_COMMAND (null when unset).
+Settings MakeSettings(const std::string& executable, const char* printSetting);
+
+struct Owner {
+  Owner(platform::TextScreen& screen, platform::Processes& processes, Settings settings)
+      : screen(screen), processes(processes), settings(std::move(settings)) {}
+
+  platform::TextScreen& screen;
+  platform::Processes& processes;
+  Settings settings;
+  std::string folder;  // where the store's files are; empty for the current directory
+  std::string storeCode;
+  malldata::StoreRecord store;
+
+  platform::DosPath File(std::string_view name) const {
+    return folder.empty() ? platform::DosPath(std::string(name)) : platform::DosPath(folder, name);
+  }
+  platform::DosPath StoreFile() const { return File(storeCode + ".STR"); }
+  platform::DosPath OrderFile() const { return File(storeCode + ".ORD"); }
+};
+
+// The drawing every screen does, with values instead of MAKEWIND's in/out arguments.
+struct WindowStyle {
+  int frame = 0;
+  int fg = 0;
+  int bg = 0;
+  bool explode = true;
+  bool shadow = false;
+};
+void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, WindowStyle style);
+// `text` at (row, col) in fg on bg, straight into the cells.
+void Put(platform::TextScreen& screen, int row, int col, std::string_view text, int fg, int bg);
+// A POPMENU at `position` in the menus' colours (blue on grey, the title yellow on blue) with a
+// shadow, item 1 highlighted first. Returns the choice, 0 after Escape.
+int Menu(platform::TextScreen& screen, const std::string& position, const std::vector<std::string>& items);
+// The screen cleared and "Quillsoft*...*Quillsoft" printed on rows 1 to 23 in dark grey.
+void Backdrop(platform::TextScreen& screen);
+// The screens of the main menu and of the order manager: black, then cleared in `colour` on
+// `colour`; the grey box from (7, 7) to (`boxBottom`, 40) with its white title on the frame and
+// `lines` in blue from row 9.
+void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom, const std::vector<std::string>& lines);
+// A line answer at (row, col) in fg on bg.
+std::string AnswerAt(platform::TextScreen& screen, int row, int col, int fg, int bg);
+
+}  // namespace ownerkit

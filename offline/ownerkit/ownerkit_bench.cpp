@@ -1,0 +1,53 @@
+// How the order viewer and the store file's save grow: the viewer over store order files of
+// 10 to 1,000 orders of 60 lines each, and a save of the store record.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "malldata/store.h"
+#include "offline/ownerkit/orders.h"
+#include "offline/ownerkit/storefile.h"
+#include "platform/files_testing.h"
+#include "platform/tempdir_testing.h"
+
+namespace ownerkit {
+namespace {
+
+std::string Orders(int count) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    text += "\x01\r\n----------------------------- NEW ORDER -----------------------------\r\n";
+    for (int line = 0; line < 58; ++line) text += "Item # " + std::to_string(line) + " of a bench order\r\n";
+  }
+  return text;
+}
+
+void BM_ViewOrders(benchmark::State& state) {
+  platform::TemporaryDirectory folder("ownerkit_bench");
+  platform::WriteTestFile(folder.path() + "/SHOP1.ORD", Orders(static_cast<int>(state.range(0))));
+  platform::TestClock clock;
+  platform::TestTextScreen screen(clock);
+  platform::TestProcesses processes;
+  Owner owner(screen, processes, Settings{});
+  owner.folder = folder.path();
+  owner.storeCode = "SHOP1";
+  for (auto _ : state) {
+    screen.PushKey(platform::keys::kEnter);
+    if (!ViewOrders(owner).ok()) state.SkipWithError("view failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ViewOrders)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStore(benchmark::State& state) {
+  platform::TemporaryDirectory folder("ownerkit_bench");
+  const platform::DosPath path(folder.path(), "SHOP1.STR");
+  const malldata::StoreRecord store;
+  for (auto _ : state) {
+    if (!SaveStore(path, store).ok()) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveStore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace ownerkit

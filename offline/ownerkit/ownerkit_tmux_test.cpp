@@ -1,0 +1,250 @@
+// The built ownerkit on a real 80 x 25 terminal (tmux): from the opening screen through the main
+// menu (chosen once with the mouse) and the create dialogue to a saved store file and back to
+// the main menu; then shopdoor shows that store file in its store front.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/mall/malltest.h"
+#include "malldata/fields.h"
+#include "malldata/store.h"
+#include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
+#include "platform/tmux_testing.h"
+
+namespace ownerkit {
+namespace {
+
+std::string Hex(int value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02x", value);
+  return text;
+}
+
+// A left button press and release on a 1-based cell, as the terminal tmux offers (its own TERM,
+// whose mouse reports are these) sends them.
+void Click(platform::TmuxWindow& tmux, int row, int col) {
+  tmux.Keys("-H 1b 5b 4d " + Hex(32) + " " + Hex(32 + col) + " " + Hex(32 + row) + " 1b 5b 4d " + Hex(35) + " " +
+            Hex(32 + col) + " " + Hex(32 + row));
+}
+
+// Types a line (letters, digits, blanks and , . - only) and Enter.
+void Answer(platform::TmuxWindow& tmux, const std::string& line) {
+  if (!line.empty()) tmux.Keys("-l '" + line + "'");
+  tmux.Keys("Enter");
+}
+
+bool Copy(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string build = buildDir;
+  mall::testing::MallDir mall;
+  // ownerkit runs from the mall folder, with the stocker beside it when the build has one.
+  ASSERT_TRUE(Copy(build + "/offline/ownerkit/ownerkit", mall.File("ownerkit")));
+  ASSERT_EQ(chmod(mall.File("ownerkit").c_str(), 0755), 0);
+  const bool withStocker = access((build + "/offline/stocker/stocker").c_str(), X_OK) == 0;
+  if (withStocker) {
+    ASSERT_TRUE(Copy(build + "/offline/stocker/stocker", mall.File("stocker")));
+    ASSERT_EQ(chmod(mall.File("stocker").c_str(), 0755), 0);
+  } else {
+    std::printf("[ note     ] no stocker in this build: Store Maintenance is not run\n");
+  }
+  // The sysop has registered the store SHOP9; its store file is the owner's to write.
+  mall.AddStore("SHOP9", mall::testing::MakeStore("placeholder"), "Springfield, IL");
+  std::remove(mall.File("SHOP9.STR").c_str());
+  mall.Write("kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+
+  platform::TmuxWindow tmux(mall.path(), "ownerkit", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  // Keys typed while the boxes roll in are dropped, so the screen has to settle first.
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Shopping Mall", "Owner Management"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP9");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information", "Order History"})) << tmux.Screen();
+  // The menu at 8:55 has its items from row 11: "  Store Information" is on row 12.
+  Click(tmux, 12, 60);
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center", "Create Store Information File"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter the Name of Your Store:"})) << tmux.Screen();
+  const std::vector<std::string> answers = {
+      "Tea House", "1 Leaf Lane", "Springfield, IL 62701", "555-0123", "Ann Lee", "Tea and cakes",
+      "Fine teas from far away.", "Cakes baked daily.", "", "", "",
+      "Y", "Y", "Y", "Y", "Y", "Y", "Y",  // the seven cards
+      "8", "IL", "Y", "Y", "Y", "Y", "N",
+      "0", "0", "0",                      // extra charges
+      "Y", "3", ".1", "Y", "4", ".2", "N", "0", "0", "N", "0", "0",
+      "TEAS", "CAKES", "", "", "", "", "", "", "", ""};
+  for (const std::string& answer : answers) Answer(tmux, answer);
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Data Entry Completed."})) << tmux.Screen();
+  Answer(tmux, "Y");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center"})) << tmux.Screen();
+  tmux.Keys("Up Enter");  // "  Quit", by wrapping round from the first item
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+      << tmux.Screen();
+
+  platform::Result<malldata::StoreRecord> store = malldata::ReadStoreFile(mall.File("SHOP9.STR"));
+  ASSERT_TRUE(store.ok());
+  EXPECT_EQ(malldata::TrimRight(store->storeName), "Tea House");
+  EXPECT_EQ(malldata::TrimRight(store->description[0]), "Fine teas from far away.");
+  EXPECT_EQ(store->taxRate, 8.0);
+  EXPECT_EQ(store->upsGroundPerOunce, 0.2);
+  EXPECT_EQ(malldata::TrimRight(store->departments[1]), "CAKES");
+  struct stat info {};
+  ASSERT_EQ(stat(mall.File("SHOP9.STR").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, static_cast<off_t>(malldata::kStoreRecordSize));
+
+  if (withStocker) {
+    tmux.Keys("Down Down Enter");  // Store Maintenance: stocker for SHOP9 in the same terminal
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Add New Products"})) << tmux.Screen();
+    tmux.Keys("Up Enter");  // stocker's "  Quit"
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+        << tmux.Screen();
+    // The menu is drawn afresh with its highlight on the first item, as after any activity.
+  }
+  tmux.Keys("Up Enter");  // "  Quit"
+  std::string exitStatus;
+  for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
+
+  // The door's store front shows the new store file.
+  for (const char* name : {"open.ans", "menu.ans", "help.ans", "order.ans"}) {
+    ASSERT_TRUE(Copy(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name)));
+  }
+  mall.Write("door.sh", "TERM=xterm-256color '" + build + "/door/mall/shopdoor' LOCAL\nexec sleep 30\n");
+  platform::TmuxWindow door(mall.path(), "ownerkit-door", "set -g status off\n");
+  ASSERT_TRUE(door.Start("sh door.sh"));
+  ASSERT_TRUE(door.WaitForSettledScreen({"InterBBS Shopping Center"})) << door.Screen();
+  door.Keys("Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Stores In Mall:  1"})) << door.Screen();
+  door.Keys("B");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Tea House"})) << door.Screen();
+  door.Keys("Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Ann Lee Welcomes you to....", "TEA HOUSE", "Fine teas from far away.",
+                                         "Cakes baked daily.", "Springfield, IL", "555-0123"}))
+      << door.Screen();
+}
+
+TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::TemporaryDirectory dir("ownerkit_stocker");
+  const std::string d = dir.path();
+  ASSERT_TRUE(Copy(std::string(buildDir) + "/offline/ownerkit/ownerkit", d + "/ownerkit"));
+  ASSERT_EQ(chmod((d + "/ownerkit").c_str(), 0755), 0);
+  // A stand-in stocker that reads a line the ordinary way: it works only in the terminal's own
+  // modes, with ownerkit's curses out of the way.
+  platform::WriteTestFile(d + "/stocker",
+                          "#!/bin/sh\necho \"stand-in stocker for [$1] ($#)\"\nprintf 'type a line: '\nread line\n"
+                          "echo \"$1 $line\" > stocker.txt\n");
+  ASSERT_EQ(chmod((d + "/stocker").c_str(), 0755), 0);
+  platform::WriteTestFile(d + "/kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(d, "ownerkit-stocker", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP 9");  // a blank in the code stays one argument
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Down Down Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP 9] (1)", "type a line:"})) << tmux.Screen();
+  Answer(tmux, "hello there");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
+      << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("stand-in stocker"), std::string::npos);  // every cell drawn again
+  EXPECT_EQ(platform::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
+  tmux.Keys("Up Enter");
+  std::string exitStatus;
+  for (int waited = 0; (exitStatus = platform::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n");
+}
+
+TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::TemporaryDirectory dir("ownerkit_signal");
+  const std::string program = std::string(buildDir) + "/offline/ownerkit/ownerkit";
+  platform::WriteTestFile(dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
+                                                      "'\necho $? > exit.txt\nstty -a > after.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(dir.path(), "ownerkit-signal", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
+  // ownerkit is the only child of the pane's shell.
+  const std::string shell = platform::ShellOutput("cd '" + dir.path() + "' && TMUX_TMPDIR='" + dir.path() +
+                                                  "' tmux -L ownerkit-signal-" + std::to_string(getpid()) +
+                                                  " display -p '#{pane_pid}'");
+  const std::string child = platform::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
+  const pid_t pid = std::atoi(child.c_str());
+  ASSERT_GT(pid, 0) << shell << child;
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  std::string exitStatus;
+  for (int waited = 0; (exitStatus = platform::ReadTestFile(dir.path() + "/after.txt")).empty() && waited < 10000;
+       waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(platform::ReadTestFile(dir.path() + "/exit.txt"), std::to_string(128 + SIGTERM) + "\n");
+  // The terminal's modes are as they were before: line editing and echo back on.
+  EXPECT_EQ(platform::ReadTestFile(dir.path() + "/after.txt"), platform::ReadTestFile(dir.path() + "/before.txt"));
+}
+
+// Runs the program with input and output away from any terminal.
+int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
+  platform::TemporaryDirectory dir("ownerkit_cli");
+  const std::string out = dir.path() + "/out";
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int in = open("/dev/null", O_RDONLY);
+  platform::RunRequest request;
+  request.argv = {std::string(std::getenv("STOREVIA_BUILD_DIR")) + "/offline/ownerkit/ownerkit"};
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.stdinFd = in;
+  request.stdoutFd = fd;
+  request.stderrFd = fd;
+  platform::RealProcesses processes;
+  const int status = processes.Run(request);
+  close(fd);
+  close(in);
+  *output = platform::ReadTestFile(out);
+  return status;
+}
+
+TEST(OwnerkitCommandLine, HelpVersionUsageAndNoTerminal) {
+  if (std::getenv("STOREVIA_BUILD_DIR") == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  std::string text;
+  EXPECT_EQ(RunOwnerkit({"--version"}, &text), 0);
+  EXPECT_EQ(text, "ownerkit (Storevia) 0.90\n");
+  EXPECT_EQ(RunOwnerkit({"--help"}, &text), 0);
+  EXPECT_NE(text.find("STOREVIA_PRINT_COMMAND"), std::string::npos);
+  EXPECT_EQ(RunOwnerkit({"SHOP1"}, &text), 2);
+  EXPECT_EQ(text, "usage: ownerkit [--help | --version]\n");
+  EXPECT_EQ(RunOwnerkit({}, &text), 1);
+  EXPECT_NE(text.find("needs a terminal"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ownerkit

@@ -1,0 +1,38 @@
+#include "offline/stocker/add.h"
+
+#include "offline/stocker/entry.h"
+#include "offline/stocker/screens.h"
+
+namespace stocker {
+
+namespace {
+
+const FieldLayout kConfirmation = {
+    {"StockNumber: ", "Department: ", "Vendor/Maker: ", "Description: ", "Weight in Ounces: ",
+     "Amount: ", "Number in Inventory: ", "Is This Product on Sale: ", "Sale Price: ",
+     "Sale Ends: "},
+    12, 0, 12, 0, true};
+
+void Confirmation(platform::TextScreen& screen, const ProductRecord& p) {
+  screen.SetColor(12, 0);
+  screen.ClearScreen();
+  PrintFields(screen, p, kConfirmation);
+  screen.Print("");
+  screen.Print(" [Y/N] Is This Correct: ", false);
+}
+
+}  // namespace
+
+void AddProduct(Session& session) {
+  BlueScreen(session.screen);
+  for (int field = static_cast<int>(Field::kStockNumber);
+       field <= static_cast<int>(Field::kDaysOnSale); ++field) {
+    AskField(session, static_cast<Field>(field), Dialogue::kAdd);
+  }
+  Confirmation(session.screen, session.product);
+  const std::string answer = Answer(session.screen);
+  if (answer == "N" || answer == "n") return;
+  Take(malldata::AppendProduct(session.ProductFile(), session.product));
+}
+
+}  // namespace stocker

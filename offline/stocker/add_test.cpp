@@ -1,0 +1,141 @@
+#include "offline/stocker/add.h"
+
+#include <filesystem>
+
+#include "malldata/numbers.h"
+#include "malldata/store.h"
+#include "offline/stocker/mainmenu.h"
+#include "offline/stocker/stockertest.h"
+
+namespace stocker::testing {
+namespace {
+
+constexpr double kToday = 2449884;  // 15 June 1995
+
+class AddTest : public EditorTest {
+ protected:
+  // The fourteen answers of the add dialogue, before its confirmation.
+  void AddAnswers(std::initializer_list<std::string> answers) {
+    ASSERT_EQ(answers.size(), 14u);
+    MenuItem(1);
+    Answers(answers);
+  }
+};
+
+TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
+  AddAnswers({"12", "Toys", "Acme Kites", "Red kite", "with a tail", "", "", "", "12.5", "19.95",
+              "9999999999", "y", "12.5", "30"});
+  LookThenAnswer("");  // an empty confirmation appends
+  AddAnswers({"BK-2", "Books", "Press", "A book", "", "", "", "", "x", "7", "3", "N", "0", "0"});
+  Answers({"Y"});
+  AddAnswers({"GONE", "", "", "", "", "", "", "", "1", "1", "1", "N", "0", "0"});
+  Answers({"n"});  // discarded
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+
+  ProductRecord first;
+  first.stockNumber = "12        ";
+  first.department = malldata::FitText("Toys", 30);
+  first.vendor = malldata::FitText("Acme Kites", 30);
+  first.description = {malldata::FitText("Red kite", 80), malldata::FitText("with a tail", 80),
+                       std::string(80, ' '), std::string(80, ' '), std::string(80, ' ')};
+  first.weightOunces = 12;  // 12.5 rounds half to even
+  first.amount = 19.95;
+  first.inventory = 9999999999.0;
+  first.onSale = 'y';
+  first.salePrice = 12.5;
+  first.saleStart = kToday;
+  first.saleEnd = kToday + 30;
+  ProductRecord second;
+  second.stockNumber = malldata::FitText("BK-2", 10);
+  second.department = malldata::FitText("Books", 30);
+  second.vendor = malldata::FitText("Press", 30);
+  second.description[0] = malldata::FitText("A book", 80);
+  second.weightOunces = 0;  // not a number counts as 0
+  second.amount = 7;
+  second.inventory = 3;
+  second.onSale = 'N';
+  second.saleStart = kToday;  // N and 0 days still date the sale today
+  second.saleEnd = kToday;
+  const std::string bytes = ProductFileBytes();
+  ASSERT_EQ(bytes.size(), 2 * 513u);
+  EXPECT_EQ(bytes.substr(0, 513), malldata::SerializeProduct(first));
+  EXPECT_EQ(bytes.substr(513), malldata::SerializeProduct(second));
+  // 9999999999 exactly, and the sale end day, as the bytes of the file.
+  EXPECT_EQ(bytes.substr(480, 8), std::string("\x00\x00\xF8\x1F\x5F\xA0\x02\x42", 8));
+  EXPECT_EQ(bytes.substr(497, 8), std::string("\x00\x00\x00\x00\xFD\xB0\x42\x41", 8));
+
+  // A sale of 30 days from day D is on in the door through day D + 29.
+  EXPECT_TRUE(malldata::IsOnSale(Stored(1), kToday + 29));
+  EXPECT_FALSE(malldata::IsOnSale(Stored(1), kToday + 30));
+
+  ASSERT_EQ(screen.snapshots().size(), 1u);
+  const platform::CellBuffer& confirmation = screen.snapshots()[0];
+  EXPECT_EQ(confirmation.RowText(1, 1, 23), "StockNumber: 12        ");
+  EXPECT_EQ(confirmation.RowText(4, 1, 13), "Description: ");
+  EXPECT_EQ(confirmation.RowText(5, 1, 8), "Red kite");
+  EXPECT_EQ(confirmation.RowText(10, 1, 21), "Weight in Ounces:  12");
+  EXPECT_EQ(confirmation.RowText(12, 1, 32), "Number in Inventory:  9999999999");
+  EXPECT_EQ(confirmation.RowText(15, 1, 23), "Sale Ends:  7/ 15/ 1995");
+  EXPECT_EQ(confirmation.RowText(17, 1, 24), " [Y/N] Is This Correct: ");
+  EXPECT_EQ(confirmation.At(1, 1).attr, platform::MakeAttr(12, 0));
+}
+
+TEST_F(AddTest, AWeightBeyondSixteenBitsIsAskedAgainWithAMessage) {
+  MenuItem(1);
+  Answers({"W1", "", "", "", "", "", "", ""});
+  Answers({"40000"});
+  LookThenAnswer("-7.5");  // -8 after rounding half to even
+  Answers({"1", "1", "N", "0", "0", ""});
+  MenuItem(5);
+  MainMenu(session);
+  EXPECT_EQ(Stored(1).weightOunces, -8);
+  EXPECT_TRUE(SnapshotShows(0, "Weights are whole ounces from -32768 to 32767"));
+  EXPECT_TRUE(SnapshotShows(0, " Please Enter the Weight of this Product:"));
+}
+
+TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {
+  malldata::StoreRecord store;
+  for (int slot = 0; slot < malldata::kDepartmentSlots; ++slot) {
+    store.departments[slot] = malldata::FitText("Dept " + std::to_string(slot + 1), 30);
+  }
+  ASSERT_TRUE(malldata::WriteStoreFile(session.StoreFile(), store).ok());
+  MenuItem(1);
+  Answers({"A1"});
+  LookThenAnswer("Dept 3");
+  Answers({"", "", "", "", "", "", "1", "1", "1", "N", "0", "0", "N"});
+  MenuItem(5);
+  MainMenu(session);
+  const platform::CellBuffer& cells = screen.snapshots().at(0);
+  EXPECT_EQ(cells.RowText(5, 4, 49), " Please Enter the Department for This Product:");
+  EXPECT_EQ(cells.RowText(8, 2, 23), "Avalaible Departments:");
+  EXPECT_EQ(cells.At(8, 2).attr, platform::MakeAttr(14, 1));
+  // Odd slots on the left, even ones at column 40, rows 9 to 13.
+  EXPECT_EQ(cells.RowText(9, 2, 7), "Dept 1");
+  EXPECT_EQ(cells.RowText(9, 40, 45), "Dept 2");
+  EXPECT_EQ(cells.RowText(13, 2, 7), "Dept 9");
+  EXPECT_EQ(cells.RowText(13, 40, 46), "Dept 10");
+  EXPECT_EQ(cells.At(9, 2).attr, platform::MakeAttr(15, 1));
+  // The help lines in the grey box, and the blanks of the answer.
+  EXPECT_EQ(cells.RowText(23, 5, 19), " Press [Enter].");
+  EXPECT_EQ(cells.At(23, 6).attr, platform::MakeAttr(0, 7));
+  EXPECT_EQ(cells.At(6, 30).attr, platform::MakeAttr(12, 0));
+  EXPECT_EQ(cells.At(6, 31).attr, platform::MakeAttr(1, 1));  // the blue top again
+  EXPECT_FALSE(platform::FileExists(session.ProductFile()));  // answered N
+}
+
+TEST_F(AddTest, AProductFileThatCannotBeWrittenStopsTheEditor) {
+  std::filesystem::create_directory(directory.path() + "/SHOP1.DPT");
+  AddAnswers({"W1", "", "", "", "", "", "", "", "1", "1", "1", "N", "0", "0"});
+  Answers({""});
+  try {
+    MainMenu(session);
+    ADD_FAILURE() << "the append did not fail";
+  } catch (const EditorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("SHOP1.DPT"), std::string::npos) << failure.what();
+  }
+}
+
+}  // namespace
+}  // namespace stocker::testing

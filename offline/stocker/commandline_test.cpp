@@ -1,0 +1,50 @@
+// stocker's command line: --help, --version, and the store code checked before any file is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/processes_testing.h"
+#include "platform/tempdir_testing.h"
+
+namespace stocker::testing {
+namespace {
+
+TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
+  platform::TemporaryDirectory scratch("stocker_cli");
+  platform::TemporaryDirectory work("stocker_cli_work");
+  ASSERT_FALSE(scratch.path().empty());
+  ASSERT_FALSE(work.path().empty());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {{"--help"}, 0, "usage: stocker STORE-CODE", ""},
+      {{"--version"}, 0, "stocker (Storevia .90)", ""},
+      {{}, 2, "", "usage: stocker STORE-CODE"},
+      {{"SHOP1", "SHOP2"}, 2, "", "usage: stocker"},
+      {{"../SHOP1"}, 2, "", "\"../SHOP1\" is not a store code"},
+      {{"TOOLONGCODE"}, 2, "", "is not a store code"},
+      {{"*"}, 2, "", "is not a store code"},
+      {{"   "}, 2, "", "is not a store code"},
+      // A good code (blanks around it dropped) goes on to the terminal, which a pipe is not.
+      {{"  SHOP1 "}, 1, "", "needs a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {STOCKER_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    platform::CapturedRun run = platform::RunCaptured(argv, scratch.path(), work.path());
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << shown;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << run.err;
+    // No file was named, let alone made.
+    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace stocker::testing

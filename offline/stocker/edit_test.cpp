@@ -1,0 +1,127 @@
+#include "offline/stocker/edit.h"
+
+#include "malldata/numbers.h"
+#include "offline/stocker/mainmenu.h"
+#include "offline/stocker/stockertest.h"
+
+namespace stocker::testing {
+namespace {
+
+constexpr double kToday = 2449884;  // 15 June 1995
+
+class EditTest : public EditorTest {
+ protected:
+  void ThreeProducts() {
+    std::vector<ProductRecord> products = {Product("A1", "Acme"), Product("B2", "Bolt"),
+                                           Product("C3", "Crane")};
+    for (ProductRecord& p : products) p.inventory = 10;
+    products[0].amount = 19.95;
+    products[0].saleEnd = kToday;
+    WriteProducts(products);
+  }
+};
+
+TEST_F(EditTest, ByRecordNumberOneEditsProductOneAndFourIsNoSuchRecord) {
+  ThreeProducts();
+  const std::string before = ProductFileBytes();
+  MenuItem(2);
+  Answers({"2", "1"});
+  LookThenAnswer("7");  // the edit screen
+  Answers({"abc"});     // refused: asked again
+  LookThenAnswer("5");
+  Answers({"2"});
+  LookThenAnswer("4");
+  LookThenAnswer("");  // "No Such Record" waits for Enter
+  Answers({"3"});
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+
+  EXPECT_EQ(Stored(1).inventory, 5);
+  const std::string after = ProductFileBytes();
+  EXPECT_EQ(after.substr(0, 480), before.substr(0, 480));  // only the inventory changed
+  EXPECT_EQ(after.substr(488), before.substr(488));
+
+  ASSERT_EQ(screen.snapshots().size(), 4u);
+  const platform::CellBuffer& edit = screen.snapshots()[0];
+  EXPECT_EQ(edit.RowText(1, 1, 27), "[1] StockNumber: A1        ");
+  EXPECT_EQ(edit.RowText(3, 1, 16), "[3] Vendor: Acme");
+  EXPECT_EQ(edit.RowText(4, 1, 16), "[4] Description:");
+  EXPECT_EQ(edit.RowText(11, 1, 19), "[6] Amount: $ 19.95");
+  EXPECT_EQ(edit.RowText(12, 1, 28), "[7] Number in Inventory:  10");
+  EXPECT_EQ(edit.RowText(15, 1, 28), "[10] Sale Ends:  6/ 15/ 1995");
+  EXPECT_EQ(edit.RowText(16, 1, 30), "Enter the Number in [BRACKETS]");
+  EXPECT_TRUE(SnapshotShows(1, "Redo from start"));
+  EXPECT_TRUE(SnapshotShows(1, " Please Enter the Inventory Amount of this Product:"));
+  EXPECT_EQ(screen.snapshots()[3].RowText(1, 1, 14), "No Such Record");
+  EXPECT_EQ(screen.snapshots()[3].RowText(2, 1, 26), "Press [ENTER] to Continue:");
+}
+
+TEST_F(EditTest, StockNumberTwelveFindsTheFirstWhoseNumberTextContainsIt) {
+  struct Case {
+    std::vector<std::string> stockNumbers;
+    int16_t typed;
+    int found;
+  } cases[] = {
+      {{"112", "12"}, 12, 2},     {{"112", "120"}, 12, 2},   {{"112", "1234"}, 12, 2},
+      {{"112"}, 12, 0},           {{"12", "120"}, 12, 1},    {{"ABC", "12"}, 0, 1},
+      {{"40000", "12"}, 12, 2},   {{"12.5"}, 12, 1},         {{"-50"}, -5, 1},
+      {{"5"}, -5, 0},             {{}, 12, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ProductRecord> products;
+    for (const std::string& stock : c.stockNumbers) products.push_back(Product(stock));
+    WriteProducts(products);
+    EXPECT_EQ(FindStockNumber(session.ProductFile(), c.typed), c.found)
+        << ::testing::PrintToString(c.stockNumbers) << " typed " << c.typed;
+  }
+}
+
+TEST_F(EditTest, ByStockNumberRewritesTheProductFoundAndRefusesNumbersBeyondSixteenBits) {
+  WriteProducts({Product("112", "Old"), Product("1234", "Old")});
+  const std::string first = ProductFileBytes().substr(0, 513);
+  MenuItem(2);
+  Answers({"1", "12", "3", "New Vendor"});
+  Answers({"1"});
+  LookThenAnswer("40000");
+  LookThenAnswer("");
+  Answers({"1", "99"});  // no match: the method box again, without a message
+  Answers({"3"});
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+  EXPECT_EQ(Stored(2).vendor, malldata::FitText("New Vendor", 30));
+  EXPECT_EQ(ProductFileBytes().substr(0, 513), first);
+  EXPECT_EQ(screen.snapshots()[0].RowText(2, 2, 36), "Please Enter Stock Number to Edit: ");
+  EXPECT_EQ(screen.snapshots()[1].RowText(1, 1, 48), "Stock numbers are searched from -32768 to 32767.");
+}
+
+TEST_F(EditTest, NumberAnswersGoStraightIntoTheirFields) {
+  WriteProducts({Product("A1")});
+  MenuItem(2);
+  Answers({"2", "1", "5", "99999"});  // beyond 16 bits: asked again
+  LookThenAnswer("-3");
+  Answers({"2", "1", "10", "10"});
+  Answers({"2", "1", "8", "yes"});
+  Answers({"2", "1", "2"});
+  LookThenAnswer("Kites");
+  Answers({"3"});
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+  const ProductRecord p = Stored(1);
+  EXPECT_EQ(p.weightOunces, -3);
+  EXPECT_EQ(p.saleStart, kToday);
+  EXPECT_EQ(p.saleEnd, kToday + 10);
+  EXPECT_EQ(p.onSale, 'y');  // the first character, as typed
+  EXPECT_EQ(p.department, malldata::FitText("Kites", 30));
+  EXPECT_TRUE(SnapshotShows(0, "Weights are whole ounces from -32768 to 32767"));
+  // The department asked again: two help lines and no department list.
+  EXPECT_TRUE(SnapshotShows(1, " Please Enter the Department for This Product:"));
+  EXPECT_EQ(screen.snapshots()[1].RowText(22, 5, 78),
+            " Electronics, Books, Food, etc. 30 Characters Maximum. Then Press [Enter].");
+  EXPECT_FALSE(SnapshotShows(1, "Avalaible Departments:"));
+}
+
+}  // namespace
+}  // namespace stocker::testing

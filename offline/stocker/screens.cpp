@@ -1,0 +1,68 @@
+#include "offline/stocker/screens.h"
+
+#include "malldata/numbers.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
+
+namespace stocker {
+
+void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, int frame,
+            int fg, int bg) {
+  int explode = 1, shadow = 0, status = 0;
+  toolkit::MAKEWIND(screen, top, left, bottom, right, frame, fg, bg, explode, shadow, "", status);
+}
+
+void BlueScreen(platform::TextScreen& screen) { Window(screen, 1, 1, 24, 80, 0, 1, 1); }
+
+void BlackScreen(platform::TextScreen& screen, int bottom) {
+  Window(screen, 1, 1, bottom, 80, 0, 0, 0);
+}
+
+void SayAt(platform::TextScreen& screen, int row, int column, std::string_view text, int fg,
+           int bg) {
+  screen.SetColor(fg, bg);
+  screen.Locate(row, column);
+  screen.Print(text, false);
+}
+
+std::string Answer(platform::TextScreen& screen) { return toolkit::LineAnswer(screen); }
+
+int RecordNumberOf(std::string_view answer) {
+  // 32 bits, so that every product of a large file can be named.
+  platform::Result<int32_t> number = malldata::roundHalfEven32(malldata::textValue(answer));
+  return number ? *number : 0;
+}
+
+std::string SaleEndText(double saleEnd, bool monthFirst) {
+  const malldata::CalendarDate date = malldata::DateOfDayNumber(saleEnd);
+  const std::string month = malldata::numberText(date.month);
+  const std::string day = malldata::numberText(date.day);
+  return (monthFirst ? month + "/" + day : day + "/" + month) + "/" +
+         malldata::numberText(date.year);
+}
+
+void PrintFields(platform::TextScreen& screen, const malldata::ProductRecord& p,
+                 const FieldLayout& layout) {
+  using malldata::numberText;
+  const std::string values[10] = {p.stockNumber,
+                                  p.department,
+                                  p.vendor,
+                                  "",
+                                  numberText(p.weightOunces),
+                                  numberText(p.amount),
+                                  numberText(p.inventory),
+                                  std::string(1, p.onSale),
+                                  numberText(p.salePrice),
+                                  SaleEndText(p.saleEnd, layout.monthFirst)};
+  for (size_t i = 0; i < 10; ++i) {
+    screen.SetColor(layout.labelFg, layout.labelBg);
+    screen.Print(layout.labels[i], false);
+    screen.SetColor(layout.valueFg, layout.valueBg);
+    screen.Print(values[i]);
+    if (i == 3) {
+      for (const std::string& line : p.description) screen.Print(line);
+    }
+  }
+}
+
+}  // namespace stocker

@@ -1,0 +1,29 @@
+#include "offline/stocker/session.h"
+
+#include "malldata/numbers.h"
+#include "malldata/registry.h"
+
+namespace stocker {
+
+Session::Session(platform::TextScreen& screen, std::string storeCode, std::string directory)
+    : screen(screen), storeCode(std::move(storeCode)), directory(std::move(directory)) {}
+
+DosPath Session::ProductFile() const {
+  return DosPath(directory, malldata::ProductFileName(storeCode));
+}
+
+DosPath Session::StoreFile() const {
+  return DosPath(directory, malldata::StoreFileName(storeCode));
+}
+
+double Session::Today() const { return malldata::DayNumber(screen.clock().Now()); }
+
+EditorFailure::EditorFailure(const platform::Failure& failure)
+    : std::runtime_error(failure.detail + " (failure " + std::to_string(failure.code) + ")"),
+      code(failure.code) {}
+
+void Check(const platform::Status& status) {
+  if (!status) throw EditorFailure(status.failure());
+}
+
+}  // namespace stocker

@@ -1,0 +1,46 @@
+// What one run of the product editor works with: the screen, the store's two files, the one
+// product record every operation reads into and writes from, and today's day number.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "malldata/fields.h"
+#include "malldata/product.h"
+#include "platform/textscreen.h"
+
+namespace stocker {
+
+using malldata::DosPath;
+using malldata::ProductRecord;
+
+struct Session {
+  Session(platform::TextScreen& screen, std::string storeCode, std::string directory = ".");
+
+  DosPath ProductFile() const;  // "<store code>.DPT"
+  DosPath StoreFile() const;    // "<store code>.STR"
+  // The day number of the clock's date.
+  double Today() const;
+
+  platform::TextScreen& screen;
+  const std::string storeCode;
+  const std::string directory;  // where the store's files are: the current directory
+  ProductRecord product;        // an operation that reads a product overwrites it
+};
+
+// A failed file operation: the editor stops at once, giving the terminal back first.
+class EditorFailure : public std::runtime_error {
+ public:
+  explicit EditorFailure(const platform::Failure& failure);
+  const int code;
+};
+
+// The value, or EditorFailure.
+template <class T>
+T Take(platform::Result<T> result) {
+  if (!result) throw EditorFailure(result.failure());
+  return std::move(*result);
+}
+void Check(const platform::Status& status);
+
+}  // namespace stocker

@@ -1,0 +1,75 @@
+// stocker: the store owner's offline product editor. Started by ownerkit, or by hand, with the
+// store code as its argument; it works on "<store code>.DPT" in the current directory.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "malldata/registry.h"
+#include "malldata/fields.h"
+#include "offline/stocker/mainmenu.h"
+#include "offline/stocker/session.h"
+#include "offline/toolkit/basics.h"
+#include "platform/clock.h"
+#include "platform/terminalrestore.h"
+#include "platform/textscreen.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kFailed = 1;
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: stocker STORE-CODE        edit the products of \"<STORE-CODE>.DPT\" here\n"
+               "       stocker --help | --version\n"
+               "The store code is the 1 to 8 character code the sysop gave the store.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::printf("stocker (Storevia .90)\n");
+    return 0;
+  }
+  // The code names the files, so it is checked before any file is named.
+  const std::string code = arguments.size() == 1 ? toolkit::TrimBlanks(arguments[0]) : "";
+  if (arguments.size() != 1 || !malldata::IsValidStoreCode(code)) {
+    if (arguments.size() == 1) {
+      std::fprintf(stderr, "stocker: \"%s\" is not a store code\n", arguments[0].c_str());
+    }
+    PrintUsage(stderr);
+    return kUsageError;
+  }
+
+  platform::RestoreTerminalOnSignals();
+  platform::RealClock clock;
+  std::string error;
+  std::unique_ptr<platform::TextScreen> screen = platform::OpenTerminalScreen(clock, &error);
+  if (!screen) {
+    std::fprintf(stderr, "stocker: %s\n", error.c_str());
+    return kFailed;
+  }
+  std::string failure;
+  try {
+    stocker::Session session(*screen, code);
+    stocker::MainMenu(session);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "an unexpected failure";
+  }
+  screen.reset();  // the terminal is given back before anything more is written to it
+  if (!failure.empty()) {
+    std::fprintf(stderr, "stocker: %s\n", failure.c_str());
+    return kFailed;
+  }
+  return 0;
+}

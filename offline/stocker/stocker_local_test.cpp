@@ -1,0 +1,164 @@
+// The built stocker in an 80 x 25 tmux terminal: a product added there is what shopdoor then
+// shows in the store; and a stocker ended by a signal gives the terminal back as it found it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "door/mall/malltest.h"
+#include "malldata/product.h"
+#include "platform/tmux_testing.h"
+
+namespace stocker::testing {
+namespace {
+
+using mall::testing::MallDir;
+
+// The build directory's program, or empty (the test is skipped) when it cannot run here.
+std::string Program(const std::string& relative) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) return "";
+  return std::string(buildDir) + "/" + relative;
+}
+
+// Polls `file` in the mall until it holds something, for at most ten seconds.
+std::string AwaitFile(const MallDir& mall, const std::string& file) {
+  std::string text;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       (text = mall.Exists(file) ? mall.Read(file) : "").empty() &&
+       std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return text;
+}
+
+class StockerLocalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stocker_ = Program("offline/stocker/stocker");
+    shopdoor_ = Program("door/mall/shopdoor");
+    if (stocker_.empty()) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+    if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(access(stocker_.c_str(), X_OK), 0) << stocker_;
+    ASSERT_EQ(access(shopdoor_.c_str(), X_OK), 0) << shopdoor_;
+    mall.AddStore("SHOP1", mall::testing::MakeStore("Toy Barn", "Ann Owner", "Mail order",
+                                                    {"GENERAL", "KITES"}),
+                  "Springfield, IL");
+  }
+
+  // Types `answer` and Enter once the screen shows `prompt`.
+  void AnswerAt(platform::TmuxWindow& tmux, const std::string& prompt, const std::string& answer) {
+    ASSERT_TRUE(tmux.WaitForSettledScreen({prompt})) << prompt << "\n" << tmux.Screen();
+    tmux.Keys((answer.empty() ? "" : "'" + answer + "' ") + "Enter");
+  }
+
+  std::string stocker_;
+  std::string shopdoor_;
+  MallDir mall;
+};
+
+TEST_F(StockerLocalTest, AProductAddedInStockerIsShownByTheDoor) {
+  for (const char* name : {"open.ans", "menu.ans", "help.ans", "order.ans"})
+    std::filesystem::copy_file(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name));
+  mall.Write("run.sh", "export TERM=xterm-256color\n'" + stocker_ +
+                           "' SHOP1\necho $? > stocker.txt\n'" + shopdoor_ +
+                           "' LOCAL\necho $? > shopdoor.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "stocker-add");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Quillsoft's Offline Store Manager"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");  // "  Add New Products"
+  AnswerAt(tmux, "Please Enter the Stock Number for This Product:", "KT-77");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Avalaible Departments:", "KITES"})) << tmux.Screen();
+  AnswerAt(tmux, "Please Enter the Department for This Product:", "KITES");
+  AnswerAt(tmux, "Please Enter the Makers' Name of This Product:", "Skyward");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter A Detailed Description"})) << tmux.Screen();
+  tmux.Keys("'A red box kite' Enter 'with a long tail' Enter Enter Enter Enter");
+  AnswerAt(tmux, "Please Enter the Weight of this Product:", "9");
+  AnswerAt(tmux, "Please Enter the Cost of this Product:", "24.5");
+  AnswerAt(tmux, "Please Enter the Inventory Amount of this Product:", "7");
+  AnswerAt(tmux, "Is this product on Sale:", "N");
+  AnswerAt(tmux, "Please Enter the sale price of this Product:", "0");
+  AnswerAt(tmux, "Please Enter Days this product is On Sale:", "0");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"StockNumber: KT-77", "[Y/N] Is This Correct:"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+  tmux.Keys("Up Enter");  // "  Quit", wrapping round
+  EXPECT_EQ(AwaitFile(mall, "stocker.txt"), "0\n");
+  platform::Result<int> count = malldata::ProductCount(platform::DosPath(mall.path(), "SHOP1.DPT"));
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(*count, 1);
+
+  // The door: past the opening, the store browser, the store, its order menu; product 1.
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Main Menu"})) << tmux.Screen();
+  tmux.Keys("B");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Toy Barn"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Welcomes you to", "Press (ENTER) to Continue"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Current Store:"})) << tmux.Screen();
+  tmux.Keys("3");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Input INDIVIDUAL Product Number To Read"}))
+      << tmux.Screen();
+  tmux.Keys("1 Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"KT-77", "A red box kite", "with a long tail"}))
+      << tmux.Screen();
+  const std::string shown = tmux.Screen();
+  EXPECT_NE(shown.find("Skyward"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("24.5"), std::string::npos) << shown;
+}
+
+TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
+  // Hang-up is the signal of a closed terminal window; curses itself looks after none of them.
+  for (int signalNumber : {SIGHUP, SIGTERM}) {
+    for (const char* file : {"pid.txt", "before.txt", "after.txt"})
+      std::filesystem::remove(mall.File(file));
+    // The inner shell runs stocker as itself (exec), so the process id it wrote is stocker's.
+    mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n"
+                         "sh -c 'echo $$ > pid.txt; exec \"$0\" SHOP1' '" + stocker_ +
+                         "'\nstty -a > after.txt\nexec sleep 30\n");
+    platform::TmuxWindow tmux(mall.path(), "stocker-signal");
+    ASSERT_TRUE(tmux.Start("sh run.sh"));
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+    const pid_t pid = static_cast<pid_t>(std::stol(AwaitFile(mall, "pid.txt")));
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(kill(pid, signalNumber), 0);
+    const std::string after = AwaitFile(mall, "after.txt");
+    ASSERT_FALSE(after.empty()) << tmux.Screen();
+    // Echo, line editing and signals as they were.
+    EXPECT_EQ(after, mall.Read("before.txt")) << "signal " << signalNumber;
+    EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
+  }
+}
+
+TEST_F(StockerLocalTest, AFailureGivesTheTerminalBackAndSaysWhatFailed) {
+  // A product file that is a directory counts as products but cannot be read.
+  std::filesystem::create_directory(mall.File("SHOP1.DPT"));
+  mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n'" + stocker_ +
+                           "' SHOP1 2> error.txt\necho $? > status.txt\nstty -a > after.txt\n"
+                           "exec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "stocker-failure");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+  tmux.Keys("Down Down Down Enter");  // list and search
+  AnswerAt(tmux, "in which to List Product:", "2");  // forward: the file is counted
+  EXPECT_EQ(AwaitFile(mall, "status.txt"), "1\n") << tmux.Screen();
+  EXPECT_EQ(AwaitFile(mall, "after.txt"), mall.Read("before.txt"));
+  const std::string error = mall.Read("error.txt");
+  EXPECT_EQ(error.rfind("stocker: ", 0), 0u) << error;
+  EXPECT_NE(error.find("SHOP1.DPT"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace stocker::testing

@@ -1,0 +1,163 @@
+#include "offline/toolkit/answers.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "offline/toolkit/basics.h"
+
+namespace toolkit {
+
+namespace keys = platform::keys;
+
+namespace {
+
+// One line being typed: the text, the cursor within it and the part of it the row shows.
+class LineEditor {
+ public:
+  explicit LineEditor(platform::TextScreen& screen)
+      : screen_(screen),
+        row_(screen.cursorRow()),
+        col_(screen.cursorCol()),
+        width_(std::max(1, screen.cols() - screen.cursorCol() + 1)),
+        attr_(screen.currentAttr()) {}
+
+  std::string Run() {
+    const bool cursorWas = screen_.cursorVisible();
+    screen_.ShowCursor(true);
+    Draw();
+    for (;;) {
+      const std::string key = screen_.InKey();
+      if (key.empty()) {
+        screen_.WaitForInput(kPollMilliseconds);
+        continue;
+      }
+      if (key == keys::kEnter) break;
+      Edit(key);
+      Draw();
+    }
+    // The cursor leaves from the end of the answer for the start of the next line.
+    screen_.Locate(row_, col_ + static_cast<int>(std::min(text_.size() - offset_, width_ - 1)));
+    screen_.Print("", true);
+    screen_.ShowCursor(cursorWas);
+    return text_;
+  }
+
+ private:
+  void Edit(const std::string& key) {
+    if (key == keys::kBackspace || key == "\x7f") {
+      if (pos_ > 0) text_.erase(--pos_, 1);
+    } else if (key == keys::kDelete) {
+      if (pos_ < text_.size()) text_.erase(pos_, 1);
+    } else if (key == keys::kLeft) {
+      if (pos_ > 0) --pos_;
+    } else if (key == keys::kRight) {
+      if (pos_ < text_.size()) ++pos_;
+    } else if (key == keys::kHome) {
+      pos_ = 0;
+    } else if (key == keys::kEnd) {
+      pos_ = text_.size();
+    } else if (key == keys::kInsert) {
+      overwrite_ = !overwrite_;
+    } else if (key == keys::kEscape) {
+      text_.clear();
+      pos_ = 0;
+    } else if (key.size() == 1 && static_cast<uint8_t>(key[0]) >= 32) {
+      Type(key[0]);
+    }
+    // Other control characters and extended keys are not part of an answer.
+  }
+
+  void Type(char ch) {
+    if (overwrite_ && pos_ < text_.size()) {
+      text_[pos_++] = ch;
+    } else if (text_.size() < kAnswerLength) {
+      text_.insert(pos_++, 1, ch);
+    } else {
+      ErrorTone(screen_);
+    }
+  }
+
+  // Writes the visible part of the line and puts the cursor on it. Cells the answer once covered
+  // are blanked when it shrinks; cells it never reached keep what the screen had there.
+  void Draw() {
+    if (pos_ < offset_) offset_ = pos_;
+    if (pos_ >= offset_ + width_) offset_ = pos_ - width_ + 1;
+    std::string shown = text_.substr(offset_, width_);
+    drawn_ = std::max(drawn_, shown.size());
+    shown.resize(drawn_, ' ');
+    screen_.WriteText(row_, col_, shown, attr_);
+    screen_.Locate(row_, col_ + static_cast<int>(pos_ - offset_));
+  }
+
+  platform::TextScreen& screen_;
+  const int row_;
+  const int col_;
+  const size_t width_;
+  const uint8_t attr_;
+  std::string text_;
+  size_t pos_ = 0;
+  size_t offset_ = 0;
+  size_t drawn_ = 0;
+  bool overwrite_ = false;
+};
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+template <typename Read>
+auto AskAgainUntilRead(platform::TextScreen& screen, Read read) {
+  for (;;) {
+    screen.Print("? ", false);
+    if (auto value = read(LineAnswer(screen))) return *value;
+    screen.Print("Redo from start");
+  }
+}
+
+}  // namespace
+
+std::string LineAnswer(platform::TextScreen& screen) { return LineEditor(screen).Run(); }
+
+double NumberAnswer(platform::TextScreen& screen) { return AskAgainUntilRead(screen, ReadNumberAnswer); }
+
+std::string DepartmentAnswer(platform::TextScreen& screen) { return AskAgainUntilRead(screen, ReadItemAnswer); }
+
+std::optional<double> ReadNumberAnswer(std::string_view answer) {
+  std::string text = TrimBlanks(answer);
+  if (text.empty()) return 0.0;
+  // Check the form first: from_chars alone would take "8" out of "8%".
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    text[i++] = 'e';  // BASIC writes a double's exponent with D
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t exponentDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  const size_t start = text[0] == '+' ? 1 : 0;  // from_chars takes no plus sign
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> ReadItemAnswer(std::string_view answer) {
+  const std::string text = TrimBlanks(answer);
+  if (!text.empty() && text[0] == '"') {
+    const size_t close = text.find('"', 1);
+    if (close == std::string::npos) return text.substr(1);  // an open quote runs to the line's end
+    if (!TrimBlanks(std::string_view(text).substr(close + 1)).empty()) return std::nullopt;
+    return text.substr(1, close - 1);
+  }
+  if (text.find(',') != std::string::npos) return std::nullopt;
+  return text;
+}
+
+}  // namespace toolkit
