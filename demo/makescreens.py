@@ -267,14 +267,15 @@ HELP_TEXT = [
     ("Main menu", ["Press a highlighted letter, or move the bar with [ and ] and",
                    "press ENTER."]),
     ("Mall map", ["Every store of the mall with the town it is located in."]),
-    ("Browse", ["Pick a store by its number to step into its store front."]),
+    ("Browse", ["The stores one at a time: ENTER steps into the store shown,",
+                "C shows the next one, Q goes back to the main menu."]),
     ("In a store", ["Choose a department, then browse forward, in reverse, by",
                     "product number or with a search word. On each product press",
                     "O to order it, Q to stop, any other key for the next one."]),
     ("Your cart", ["Ordered items wait in your cart until you check out; you can",
                    "take lines out of it before then."]),
-    ("Check out", ["Give the ship-to and bill-to addresses, a shipping method and",
-                   "a way to pay. Send the order to the store or download it."]),
+    ("Check out", ["Process/Send Your Order is not open yet in this version of the",
+                   "door; your cart keeps what you ordered until you cancel it."]),
     ("Store owners", ["Ask the sysop for a store code, fetch OWNERKIT.ZIP from the",
                       "main menu and use the Store Manager Menu to trade files."]),
 ]
@@ -319,7 +320,8 @@ def help_asc():
 #   row 7: "SALE!" at column 2, price at 11, weight in ounces at 34, number in stock at 64
 #   rows 11-15: the five description lines, 80 wide from column 1
 #   row 19: the running cart total at column 55
-#   row 21: the key is read at column 2
+#   row 21: the key is read at column 2, and the quantity prompt and "Product Ordered" are
+#           written there, so the row is left empty (the key legend is in the cart box)
 #   row 22: department at column 14 (30 wide), store name at column 52 (28 wide)
 
 PANEL_FG, PANEL_BG, LABEL_FG = 1, 7, 1
@@ -345,14 +347,12 @@ def order_ans():
     cv.put(16, 1, "═" * COLS, PANEL_FG, PANEL_BG)
     cv.box(17, 1, 20, 80, SINGLE, PANEL_FG, PANEL_BG)
     cv.put(17, 3, " Your Cart ", 15, 1)
+    cv.put(18, 3, "[O] Order this item   [Q] Quit browsing   [any other key] Next item",
+           LABEL_FG, PANEL_BG)
+    cv.put(18, 4, "O", 4, PANEL_BG)
+    cv.put(18, 26, "Q", 4, PANEL_BG)
     cv.put(19, 37, "Your Cart Total: $", LABEL_FG, PANEL_BG)
     cv.fill(21, 1, 21, COLS, " ", 15, 1)
-    cv.put(21, 2, " ", 14, 1)
-    cv.put(21, 4, "«", 14, 1)
-    cv.put(21, 6, "[O] Order this item   [Q] Quit browsing   [any other key] Next item",
-           15, 1)
-    cv.put(21, 7, "O", 14, 1)
-    cv.put(21, 29, "Q", 14, 1)
     cv.put(22, 2, "Department:", LABEL_FG, PANEL_BG)
     cv.put(22, 45, "Store:", LABEL_FG, PANEL_BG)
     cv.fill(23, 1, 23, COLS, "▀", PANEL_BG, 0)

@@ -7,6 +7,7 @@
 
 #include "malldata/numbers.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace malldata {
 
@@ -14,28 +15,21 @@ namespace {
 
 const std::string kRule43(43, '-');
 
-std::string TwoDigits(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
-  return buffer;
-}
-
-std::string DateText(const platform::DateTime& t) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d", t.year % 10000);
-  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + buffer;
-}
-
-std::string TimeText(const platform::DateTime& t) {
-  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+// A store or caller text as one line of the form: a CR or LF inside it would split the line, and
+// a 0x01 at the start of a line would open a false order, so each becomes a blank (widths stay).
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || c == '\x01') c = ' ';
+  return line;
 }
 
 void AddAddress(std::vector<std::string>& out, const std::string& name, const std::string& street,
                 const std::string& cityStateZip, const std::string& phone) {
-  out.push_back("NAME: " + name);
-  out.push_back("ADDRESS: " + street);
-  out.push_back("CITY/STATE/ZIP: " + cityStateZip);
-  out.push_back("PHONE: " + phone);
+  out.push_back("NAME: " + OneLine(name));
+  out.push_back("ADDRESS: " + OneLine(street));
+  out.push_back("CITY/STATE/ZIP: " + OneLine(cityStateZip));
+  out.push_back("PHONE: " + OneLine(phone));
 }
 
 }  // namespace
@@ -48,17 +42,17 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back("----------------------------- NEW ORDER -----------------------------");
   out.push_back("");
   out.push_back("Business: ");
-  out.push_back(FitText(store.storeName, 80));
+  out.push_back(OneLine(FitText(store.storeName, 80)));
   out.push_back("Mailing Address: ");
-  out.push_back(FitText(store.mailingAddress, 80));
+  out.push_back(OneLine(FitText(store.mailingAddress, 80)));
   out.push_back("City/State/Zip: ");
-  out.push_back(FitText(store.cityStateZip, 80));
+  out.push_back(OneLine(FitText(store.cityStateZip, 80)));
   out.push_back("Phone: ");
-  out.push_back(FitText(store.phone, 40));
+  out.push_back(OneLine(FitText(store.phone, 40)));
   out.push_back("");
   out.push_back("");
-  out.push_back("Date: " + DateText(when));
-  out.push_back("Time: " + TimeText(when));
+  out.push_back("Date: " + platform::DateText(when));
+  out.push_back("Time: " + platform::TimeText(when));
   out.push_back("");
   out.push_back("    SHIP TO:");
   AddAddress(out, order.shipToName, order.shipToStreet, order.shipToCityStateZip,
@@ -72,22 +66,22 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back("");
   out.push_back("    METHOD OF PAYMENT:");
   out.push_back("");
-  out.push_back(order.paymentName);
-  if (!order.cardHolderName.empty()) out.push_back("CardHolder Name: " + order.cardHolderName);
-  if (!order.cardNumber.empty()) out.push_back("Card Number: " + order.cardNumber);
-  if (!order.cardExpiration.empty()) out.push_back("Card Expiration: " + order.cardExpiration);
+  out.push_back(OneLine(order.paymentName));
+  if (!order.cardHolderName.empty()) out.push_back("CardHolder Name: " + OneLine(order.cardHolderName));
+  if (!order.cardNumber.empty()) out.push_back("Card Number: " + OneLine(order.cardNumber));
+  if (!order.cardExpiration.empty()) out.push_back("Card Expiration: " + OneLine(order.cardExpiration));
   out.push_back(kRule43);
   out.push_back("");
   out.push_back("    SHIPPING METHOD:");
-  out.push_back(order.shippingMethodName);
+  out.push_back(OneLine(order.shippingMethodName));
   out.push_back(std::string(76, '-'));
   out.push_back("===============================  ORDER FORM ================================");
   for (const NumberedCartLine& item : lines) {
     const CartLine& l = item.line;
     out.push_back("Item # " + numberText(item.number));
-    out.push_back("StockNumber : " + FitText(l.stockNumber, 10) + "  Department : " +
-                  TrimRight(l.department));
-    out.push_back(FitText(l.description, 80).substr(0, 79));
+    out.push_back("StockNumber : " + OneLine(FitText(l.stockNumber, 10)) + "  Department : " +
+                  OneLine(TrimRight(l.department)));
+    out.push_back(OneLine(FitText(l.description, 80).substr(0, 79)));
     out.push_back("Quantity: " + numberText(l.quantity) + "  Weight: " + numberText(l.weight) +
                   "  Amount: $" + numberText(l.amount));
     out.push_back("");

@@ -3,9 +3,11 @@
 #include <string.h>
 
 #include <cmath>
+#include <optional>
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace malldata {
 
@@ -36,10 +38,7 @@ constexpr size_t kScanBufferRecords = 128;
 
 // Upper-cases a..z of `text` into `out` (kSearchTextLength bytes).
 void UpperSearchText(const char* text, char* out) {
-  for (size_t i = 0; i < kSearchTextLength; ++i) {
-    char c = text[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t i = 0; i < kSearchTextLength; ++i) out[i] = platform::UpperCaseChar(text[i]);
 }
 
 bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord) {
@@ -215,18 +214,36 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
   return AppendRecord(path, SerializeProduct(product));
 }
 
-Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+namespace {
+
+// The inventory update under the record lock; with `needed`, only when the stock holds that much.
+Result<StockTaken> ChangeInventory(const DosPath& path, int number, double quantity,
+                                   std::optional<double> needed) {
   Result<LockedProduct> locked = LockProduct(path, number);
   if (!locked) return locked.failure();
   Result<std::string> bytes = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
-  double inventory = GetDouble(*bytes, kInventoryOffset) - quantity;
+  const double found = GetDouble(*bytes, kInventoryOffset);
+  if (needed && !(found >= *needed && found >= quantity)) return StockTaken{false, found};
+  const double inventory = found - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
   Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
-  return inventory;
+  return StockTaken{true, inventory};
+}
+
+}  // namespace
+
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
+  Result<StockTaken> changed = ChangeInventory(path, number, quantity, std::nullopt);
+  if (!changed) return changed.failure();
+  return changed->inventory;
+}
+
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed) {
+  return ChangeInventory(path, number, quantity, needed);
 }
 
 Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {

@@ -60,6 +60,15 @@ Status RewriteProduct(const DosPath& path, int number, const ProductRecord& prod
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.
 Result<double> UpdateInventory(const DosPath& path, int number, double quantity);
+// An order's stock check and update in one, under the same lock on the record: takes `quantity`
+// off the inventory when it holds at least `needed` and `quantity`, so two nodes ordering the
+// last items never take more than there is; otherwise writes nothing. `inventory` is the value
+// after the update, or the value found when the stock was too small.
+struct StockTaken {
+  bool taken = false;
+  double inventory = 0;
+};
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed);
 
 // The door's keyword search text of a product: the five description lines joined, upper-cased,
 // trailing blanks kept (400 characters); `word` is upper-cased by the caller.

@@ -163,6 +163,70 @@ TEST_F(ProductFileTest, TwoNodesNeverLoseAnInventoryUpdate) {
   EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 100);
 }
 
+TEST_F(ProductFileTest, TakeStockChecksAndTakesUnderOneLock) {
+  WriteRaw("UNL.DPT", ProductFixture());  // unlimited stock
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  auto two = Product("B", "second");
+  two.inventory = 2;
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), two).ok());
+  struct Case {
+    double quantity;
+    double needed;  // the quantity as typed, before rounding
+    bool taken;
+    double inventory;  // afterwards
+  };
+  const Case cases[] = {
+      {2, 2.4, false, 2},  // the check is on the typed value
+      {3, 2.5, false, 2},  // and on the rounded one
+      {1, 1.4, true, 1},
+      {1, 1, true, 0},
+      {1, 1, false, 0},    // none left
+  };
+  for (const Case& c : cases) {
+    Result<StockTaken> taken = TakeStock(In("SHOP1.DPT"), 2, c.quantity, c.needed);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(taken->taken, c.taken) << c.needed;
+    EXPECT_EQ(taken->inventory, c.inventory) << c.needed;
+    EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 2)->inventory, c.inventory) << c.needed;
+  }
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 100);
+  // Unlimited stock is taken from like any other.
+  EXPECT_EQ(TakeStock(In("UNL.DPT"), 1, 32767, 32767)->inventory, kUnlimitedInventory - 32767);
+  EXPECT_EQ(TakeStock(In("SHOP1.DPT"), 3, 1, 1).failure().code, platform::failure::kBadRecordNumber);
+  EXPECT_EQ(TakeStock(In("NONE.DPT"), 1, 1, 1).failure().code, platform::failure::kFileNotFound);
+}
+
+// Two nodes taking one item at a time from a stock of 100, 160 tries each: 100 are taken.
+TEST_F(ProductFileTest, TwoNodesTakingStockNeverGoBelowZero) {
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
+  constexpr int kTriesPerNode = 160;
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < 2; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int taken = 0;
+      for (int i = 0; i < kTriesPerNode; ++i) {
+        Result<StockTaken> t = TakeStock(In("SHOP1.DPT"), 1, 1, 1);
+        if (!t.ok() || t->inventory < 0) _exit(255);
+        taken += t->taken;
+      }
+      _exit(taken);
+    }
+    nodes.push_back(pid);
+  }
+  int taken = 0;
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255);
+    taken += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(taken, 100);
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 0);
+}
+
 TEST_F(ProductFileTest, KeywordScanMatchesDescriptionsWithoutCase) {
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "A Red Kite")).ok());
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("KITE", "blue ball")).ok());

@@ -98,6 +98,28 @@ TEST(StoreRecordTest, TextsAreCutOrPaddedToTheirWidth) {
   EXPECT_EQ(bytes.substr(855, 2), "I ");
 }
 
+// Texts from another BBS's files as a terminal may be given them.
+TEST(StoreRecordTest, TerminalSafeTextsKeepMarkupAndPcCharactersButNoControlByte) {
+  struct Case {
+    std::string stored;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Plain ^Red^ |text|", "Plain ^Red^ |text|"},
+      {"Clear\x1b[2J", "Clear.[2J"},
+      {"Ask\x1b[6n", "Ask.[6n"},
+      {"Bell\a\t\r\n", "Bell...."},
+      {std::string("Nul\0pad\0", 8), "Nul pad "},
+      {"Del\x7f", "Del."},
+      {"Caf\x82 \xb0\xdb", "Caf\x82 \xb0\xdb"},  // code page 437 letters and blocks stay
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalSafe(c.stored), c.shown) << c.shown;
+    EXPECT_EQ(HoldsControlBytes(c.stored), c.stored != c.shown) << c.shown;
+    EXPECT_EQ(TerminalSafe(c.stored).size(), c.stored.size());
+  }
+}
+
 TEST(StoreRecordTest, DepartmentsMatchIgnoringCaseAndTrailingBlanks) {
   EXPECT_TRUE(SameDepartment(FitText("Fiction", 30), "FICTION"));
   EXPECT_TRUE(SameDepartment(std::string(30, ' '), ""));

@@ -256,6 +256,17 @@ void SerialCommPort::ClearReceiveBuffer() {
   DescriptorCommPort::ClearReceiveBuffer();
 }
 
+void SerialCommPort::SetTransferMode(bool on) {
+  if (fd_ < 0) return;
+  termios settings{};
+  if (tcgetattr(fd_, &settings) != 0) return;
+  if (on)
+    settings.c_iflag &= ~(IXON | IXOFF);
+  else
+    settings.c_iflag |= IXON | IXOFF;
+  tcsetattr(fd_, TCSADRAIN, &settings);
+}
+
 bool SerialCommPort::LineSignalsCarrier() {
   if (!hasModemLines_ || fd_ < 0) return true;
   int lines = 0;
@@ -292,6 +303,7 @@ void TelnetCommPort::Send(std::string_view bytes) {
   for (const char byte : bytes) {
     escaped.push_back(byte);
     if (static_cast<uint8_t>(byte) == kIac) escaped.push_back(byte);
+    if (transferMode_ && byte == '\r') escaped.push_back('\0');
   }
   DescriptorCommPort::Send(escaped);
 }
@@ -354,7 +366,8 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
         }
         if (afterCr_) {
           afterCr_ = false;
-          if (byte == 0 || byte == '\n') break;  // CR NUL and CR LF are the Enter key
+          // CR NUL and CR LF are the Enter key; in a transfer only the NUL is framing.
+          if (byte == 0 || (byte == '\n' && !transferMode_)) break;
         }
         afterCr_ = (byte == '\r');
         received_.push_back(static_cast<char>(byte));

@@ -82,6 +82,8 @@ class SerialCommPort : public DescriptorCommPort {
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
   void ClearReceiveBuffer() override;
+  // XON/XOFF off while a transfer runs (RTS/CTS stays), back on afterwards.
+  void SetTransferMode(bool on) override;
 
   // The device port N names.
   static std::string DeviceForPort(int portNumber);
@@ -111,6 +113,10 @@ class TelnetCommPort : public DescriptorCommPort {
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
   void Send(std::string_view bytes) override;
+  // In transfer mode a CR sent goes out as CR NUL and a CR LF received stays CR LF, so binary
+  // data survives a line that is not in telnet binary mode.
+  void SetTransferMode(bool on) override { transferMode_ = on; }
+  bool FramesData() const override { return true; }
 
   // Telnet commands and options.
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
@@ -133,6 +139,7 @@ class TelnetCommPort : public DescriptorCommPort {
   State state_ = State::kData;
   uint8_t pendingCommand_ = 0;
   bool afterCr_ = false;
+  bool transferMode_ = false;
   std::array<bool, 256> weWill_{};   // options the door performs
   std::array<bool, 256> theyWill_{};  // options the caller's side performs
 };

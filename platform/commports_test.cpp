@@ -93,6 +93,22 @@ TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
   EXPECT_EQ(ReadPort(*port_, 1), "k");
 }
 
+TEST_F(TelnetPort, TransferModeCarriesBinaryBytesAsTheyAre) {
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  port_->SetTransferMode(true);
+  EXPECT_TRUE(port_->FramesData());
+  // Out: 255 doubled and a CR followed by NUL, whatever follows it.
+  port_->Send(std::string("\r\n\xff\r\x11\x13", 6));
+  EXPECT_EQ(ReadAvailable(peer()), std::string("\r\0\n\xff\xff\r\0\x11\x13", 9));
+  // In: CR NUL is a CR, but CR LF stays two bytes of data.
+  WriteAll(peer(), std::string("\r\n\r\0\xff\xff\x13", 7));
+  EXPECT_EQ(ReadPort(*port_, 5), std::string("\r\n\r\xff\x13", 5));
+  port_->SetTransferMode(false);
+  port_->Send("\r");
+  EXPECT_EQ(ReadAvailable(peer()), "\r");
+}
+
 TEST_F(TelnetPort, PeerCloseDropsCarrierAndRaisesTheSignal) {
   ASSERT_EQ(port_->Open({.fossil = true}), kFossilSignature);
   EXPECT_TRUE(port_->CarrierPresent());
@@ -169,6 +185,26 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
 
   port.Close();
   EXPECT_EQ(port.PollFd(), -1);
+}
+
+TEST_F(SerialPort, TransferModeTurnsXonXoffOffAndBackOn) {
+  SerialCommPort port;
+  ASSERT_EQ(port.Open({.portNumber = 3}), 0);
+  EXPECT_FALSE(port.FramesData());
+  auto flow = [&] {
+    termios settings{};
+    EXPECT_EQ(tcgetattr(port.LineFd(), &settings), 0);
+    return settings.c_iflag & (IXON | IXOFF);
+  };
+  port.SetTransferMode(true);
+  EXPECT_EQ(flow(), 0u);
+  // A transfer's 0x13 and 0x11 are data now, not a stop and a go.
+  WriteAll(master_, "\x13\x11");
+  EXPECT_EQ(ReadPort(port, 2), "\x13\x11");
+  port.Send("after");
+  EXPECT_EQ(ReadAvailable(master_), "after");
+  port.SetTransferMode(false);
+  EXPECT_EQ(flow(), static_cast<tcflag_t>(IXON | IXOFF));
 }
 
 TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {

@@ -6,14 +6,18 @@ add_library(platform_core STATIC
   cp437.cpp
   dosfs.cpp
   filelock.cpp
+  littleendian.cpp
+  numbers.cpp
   processes.cpp
   status.cpp
+  text.cpp
   utf8locale.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp status_test.cpp
+  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp status_test.cpp
+          text_test.cpp
   LIBS platform_core)
 
 # Real programs started without a shell.

@@ -86,4 +86,23 @@ Result<LockedFile> OpenLockedForWriting(const DosPath& path, mode_t mode) {
                  "lock " + path.written() + ": the file keeps being replaced"};
 }
 
+Status DeleteLockedFile(const DosPath& path) {
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    Result<FileHandle> file = OpenExisting(path, Access::kReadWrite);
+    if (!file) {
+      if (file.failure().code == failure::kFileNotFound) return Status::Ok();
+      return file.failure();
+    }
+    Result<WholeFileLock> lock = WholeFileLock::Acquire(*file);
+    if (!lock) return lock.failure();
+    if (!StillNamedBy(*file)) continue;
+    if (unlink(file->path().c_str()) != 0 && errno != ENOENT)
+      return FailureFromErrno(errno, "delete", path.written());
+    return Status::Ok();
+  }
+  return Failure{failure::kPathFileAccessError,
+                 "delete " + path.written() + ": the file keeps being replaced"};
+}
+
 }  // namespace platform

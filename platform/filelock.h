@@ -55,4 +55,9 @@ struct LockedFile {
 // locked instead, so what the caller writes under the lock is never lost in a file nobody reads.
 Result<LockedFile> OpenLockedForWriting(const DosPath& path, mode_t mode = 0644);
 
+// Deletes the file (any case) while holding its whole-file lock, so a writer that holds the lock
+// finishes first and a writer that waits for it then starts a new file instead of writing into
+// the deleted one. A missing file is no error.
+Status DeleteLockedFile(const DosPath& path);
+
 }  // namespace platform

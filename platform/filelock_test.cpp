@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,30 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
   Result<std::string> written = ReadWholeFile(path_);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(*written, "order");
+}
+
+TEST_F(FileLockTest, LockedDeleteWaitsForAWriterAndTheNextWriterStartsAfresh) {
+  const DosPath orders(dir_, "SHOP1.ORD");
+  std::ofstream(orders.PosixForm()) << "old";
+  Result<LockedFile> writer = OpenLockedForWriting(orders);
+  ASSERT_TRUE(writer.ok());
+  std::atomic<bool> deleted{false};
+  std::thread deleter([&] {
+    EXPECT_TRUE(DeleteLockedFile(DosPath(dir_, "shop1.ord")).ok());
+    deleted = true;
+  });
+  // The writer holds the lock: the file stays while it writes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(deleted.load());
+  ASSERT_TRUE(WriteAt(writer->file, 3, " and a whole order").ok());
+  writer->lock.Release();
+  deleter.join();
+  EXPECT_FALSE(FileExists(orders));
+  // A missing file is no error; the next order starts a new file under the name.
+  EXPECT_TRUE(DeleteLockedFile(orders).ok());
+  Result<LockedFile> next = OpenLockedForWriting(orders);
+  ASSERT_TRUE(next.ok());
+  EXPECT_TRUE(FileExists(orders));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +54,49 @@ TEST_F(RealProcessesTest, RunsInTheWorkingDirectoryGiven) {
   RealProcesses processes;
   EXPECT_EQ(processes.Run(Command({"touch", "here"}, dir_.string())), 0);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "here"));
+}
+
+// A slow line that hands out its input a few bytes at a time and records what the program sent.
+class RecordingLine : public ProgramLine {
+ public:
+  explicit RecordingLine(std::string input) : input_(std::move(input)) {}
+  int PollFd() const override { return -1; }
+  std::string Receive(size_t limit) override {
+    std::string part = input_.substr(0, std::min(limit, size_t{7}));
+    input_.erase(0, part.size());
+    return part;
+  }
+  void Send(std::string_view bytes) override { sent += bytes; }
+  bool Connected() override { return connected; }
+  std::string sent;
+  bool connected = true;
+
+ private:
+  std::string input_;
+};
+
+TEST_F(RealProcessesTest, AProgramOnAFramingLineGetsItsBytesBothWays) {
+  // Every byte value, 255 and the flow-control bytes included, in and back out, and more of
+  // them than a socket buffer holds.
+  std::string all;
+  for (int i = 0; i < 256 * 1024; ++i) all.push_back(static_cast<char>(i * 7 % 256));
+  RecordingLine line(all);
+  RunRequest request;
+  request.argv = {"head", "-c", std::to_string(all.size())};
+  request.line = &line;
+  EXPECT_EQ(RealProcesses().Run(request), 0);
+  EXPECT_TRUE(line.sent == all) << line.sent.size();
+}
+
+TEST_F(RealProcessesTest, AProgramWhoseLineIsLostSeesTheEndOfItsInput) {
+  RecordingLine line("");
+  line.connected = false;
+  RunRequest request;
+  request.argv = {"sh", "-c", "cat; echo ended"};
+  request.line = &line;
+  // It ends (its last write may meet the closed line and end it by SIGPIPE) instead of waiting.
+  EXPECT_NE(RealProcesses().Run(request), -1);
+  EXPECT_EQ(line.sent.find("ended"), std::string::npos);  // nobody to send it to
 }
 
 }  // namespace

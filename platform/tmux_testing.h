@@ -42,9 +42,10 @@ class TmuxWindow {
 
   static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-  // Runs the shell command line `command` in the window.
-  bool Start(const std::string& command) {
-    return std::system((Base() + " -f tmux.conf new-session -d -x 80 -y 25 -c '" + directory_ +
+  // Runs the shell command line `command` in the window, 80 columns by `rows`.
+  bool Start(const std::string& command, int rows = 25) {
+    return std::system((Base() + " -f tmux.conf new-session -d -x 80 -y " + std::to_string(rows) +
+                        " -c '" + directory_ +
                         "' \"" + command + "\"")
                            .c_str()) == 0;
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "malldata/netfiles.h"
 #include "malldata/product.h"
@@ -38,6 +40,20 @@ class Checker {
     if (!platform::FileExists(In(malldata::RegistryFileName(code)))) {
       Report(name, "store without registry file " + malldata::RegistryFileName(code));
     }
+    if (*length < static_cast<int64_t>(malldata::kStoreRecordSize)) return;
+    Result<malldata::StoreRecord> store = malldata::ReadStoreFile(In(name));
+    if (!store) return ReportUnreadable(name, store.failure());
+    const malldata::StoreRecord& s = *store;
+    const std::pair<std::string_view, const std::string*> texts[] = {
+        {"store name", &s.storeName},       {"owner names", &s.ownerNames},
+        {"mailing address", &s.mailingAddress}, {"city, state and zip", &s.cityStateZip},
+        {"phone", &s.phone},                {"store type", &s.storeType},
+        {"description line 1", &s.description[0]}, {"description line 2", &s.description[1]},
+        {"description line 3", &s.description[2]}, {"description line 4", &s.description[3]},
+        {"description line 5", &s.description[4]}};
+    for (const auto& [field, text] : texts) ReportControlBytes(name, field, *text);
+    for (size_t i = 0; i < s.departments.size(); ++i)
+      ReportControlBytes(name, "department " + std::to_string(i + 1), s.departments[i]);
   }
 
   void CheckProductFile(const std::string& name) {
@@ -48,16 +64,54 @@ class Checker {
                        " bytes, not a whole number of " +
                        std::to_string(malldata::kProductRecordSize) + "-byte records");
     }
+    CheckProductTexts(name, *length);
+  }
+
+  // The products whose texts hold control bytes: the first is named, the others counted. The
+  // file is read a window of records at a time, so memory stays the same whatever its size.
+  void CheckProductTexts(const std::string& name, int64_t length) {
+    constexpr int64_t kRecord = static_cast<int64_t>(malldata::kProductRecordSize);
+    constexpr int64_t kWindow = 128 * kRecord;
+    Result<platform::FileHandle> file = platform::OpenExisting(In(name), platform::Access::kRead);
+    if (!file) return ReportUnreadable(name, file.failure());
+    std::string first;
+    int64_t count = 0;
+    for (int64_t at = 0; at + kRecord <= length; at += kWindow) {
+      Result<std::string> bytes = platform::ReadAt(*file, at, static_cast<size_t>(kWindow));
+      if (!bytes) return ReportUnreadable(name, bytes.failure());
+      for (size_t offset = 0; offset + kRecord <= bytes->size(); offset += kRecord) {
+        Result<malldata::ProductRecord> p =
+            malldata::ParseProduct(std::string_view(*bytes).substr(offset, kRecord));
+        if (!p) continue;
+        const std::pair<std::string_view, const std::string*> texts[] = {
+            {"stock number", &p->stockNumber}, {"department", &p->department},
+            {"vendor", &p->vendor},            {"description line 1", &p->description[0]},
+            {"description line 2", &p->description[1]}, {"description line 3", &p->description[2]},
+            {"description line 4", &p->description[3]}, {"description line 5", &p->description[4]}};
+        for (const auto& [field, text] : texts) {
+          if (!malldata::HoldsControlBytes(*text)) continue;
+          const int64_t number = (at + static_cast<int64_t>(offset)) / kRecord + 1;
+          if (count++ == 0) first = "product " + std::to_string(number) + " " + std::string(field);
+          break;
+        }
+      }
+    }
+    if (count == 0) return;
+    Report(name, first + " holds control bytes, which the door shows as harmless characters" +
+                     (count > 1 ? " (" + std::to_string(count) + " products in all)" : ""));
   }
 
   void CheckRegistryFile(const std::string& name) {
     Result<std::string> text = Read(name);
     if (!text) return;
-    const size_t lines = malldata::SplitLines(*text).size();
-    if (lines != kRegistryLines) {
-      Report(name, "registry file has " + std::to_string(lines) + " lines, not " +
+    const std::vector<std::string> lines = malldata::SplitLines(*text);
+    if (lines.size() != kRegistryLines) {
+      Report(name, "registry file has " + std::to_string(lines.size()) + " lines, not " +
                        std::to_string(kRegistryLines));
     }
+    // Line 7, the scrambled password, is bytes by its nature and never shown.
+    for (size_t i = 0; i < lines.size() && i < kRegistryLines; ++i)
+      if (i != 6) ReportControlBytes(name, "line " + std::to_string(i + 1), lines[i]);
   }
 
   // The network control files are checked only when present: a mall outside a network has none.
@@ -98,6 +152,12 @@ class Checker {
   }
   void ReportUnreadable(const std::string& name, const platform::Failure& failure) {
     Report(name, "cannot be read: " + failure.detail);
+  }
+  // A text another BBS may have sent with ESC or other control bytes in it.
+  void ReportControlBytes(const std::string& name, std::string_view field, std::string_view text) {
+    if (!malldata::HoldsControlBytes(text)) return;
+    Report(name, std::string(field) +
+                     " holds control bytes, which the door shows as harmless characters");
   }
 
   // The length of a file that can be opened for reading.

@@ -380,6 +380,14 @@ Status WriteDoorConfig(const std::string& dir) {
                     {"/bbs/node1/DOOR.SYS", "Storevia Demo BBS", "Pat", "Sysop"});
 }
 
+// The store manager logins, for a new user to read before the door's screen covers the terminal.
+Status WriteLogins(const std::string& dir, const std::vector<DemoStore>& stores) {
+  std::vector<std::string> lines{"Store manager logins of the demo mall (main menu S):"};
+  for (const DemoStore& store : stores)
+    lines.push_back("  store code " + store.code + ", password " + store.password);
+  return WriteLines(dir, kLoginsFileName, lines);
+}
+
 }  // namespace
 
 Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
@@ -399,6 +407,7 @@ Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
   if (Status s = CopyDemoFiles(directory, demoFiles); !s) return s.failure();
   if (Status s = WriteDoorConfig(directory); !s) return s.failure();
   if (Status s = WriteNetworkFiles(directory); !s) return s.failure();
+  if (Status s = WriteLogins(directory, stores); !s) return s.failure();
   return stores;
 }
 

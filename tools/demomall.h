@@ -1,7 +1,8 @@
 // mallutil demo: a small mall to try the door, the offline programs and postrel on: three
 // stores with departments and products (sales running today, an unlimited and an empty stock),
 // their registry files (one store at home on another BBS), a received order, the screens and
-// transfer scripts of demo/, a door configuration, MAIL.CFG and node.dat.
+// transfer scripts of demo/, a door configuration, MAIL.CFG and node.dat, and LOGINS.TXT with
+// the store manager logins.
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@
 #include "platform/clock.h"
 
 namespace tools {
+
+// The text file of the demo mall that lists its store manager logins.
+inline constexpr const char* kLoginsFileName = "LOGINS.TXT";
 
 // What the sysop needs to try the store manager menu.
 struct DemoStore {

@@ -75,7 +75,9 @@ TEST(DemoScreensTest, ProductTemplateLeavesEachFieldBlankBesideItsLabel) {
       {"description 1", 11, 1, 80, nullptr, 0, 0},
       {"description 5", 15, 1, 80, nullptr, 0, 0},
       {"cart total", 19, 55, 12, "Your Cart Total: $", 19, 37},
-      {"key", 21, 2, 1, nullptr, 0, 0},
+      // The key is read at column 2 of row 21, where the quantity prompt and "Product
+      // Ordered. Press [ENTER] : " are written too: the template leaves the row empty.
+      {"key and prompts", 21, 2, 79, nullptr, 0, 0},
       {"department", 22, 14, 30, "Department:", 22, 2},
       {"store name", 22, 52, 28, "Store:", 22, 45},
   };
@@ -96,7 +98,7 @@ TEST(DemoScreensTest, ProductTemplateLeavesEachFieldBlankBesideItsLabel) {
   }
   // The panel under the fields is light grey, as the door's field colours expect.
   for (const FieldPlace& f : fields) {
-    if (std::string_view(f.what) == "key") continue;
+    if (std::string_view(f.what) == "key and prompts") continue;
     EXPECT_EQ(cells.At(f.row, f.col).attr >> 4, 7) << f.what;
   }
 }

@@ -23,7 +23,7 @@ void Usage(std::FILE* out) {
       "usage: mallutil demo DIR | dump FILE | check DIR\n"
       "  demo DIR     write the demo mall into DIR (created when missing): three stores with\n"
       "               products and registry files, an order, the screens and transfer\n"
-      "               scripts, SHOPDOOR.CFG, MAIL.CFG and node.dat\n"
+      "               scripts, SHOPDOOR.CFG, MAIL.CFG, node.dat and LOGINS.TXT\n"
       "  dump FILE    show a mall file as JSON; its kind comes from its name: .STR, .DPT,\n"
       "               .INF, <node>.ORD (a cart), <code>.ORD (store orders), MAIL.CFG,\n"
       "               node.dat, seenby.dat, update.log\n"

@@ -112,7 +112,7 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
   for (const char* name : {"open.ans", "open.asc", "menu.ans", "menu.asc", "help.ans",
                            "help.asc", "order.ans", "order.asc", "xdown.bat", "ydown.bat",
                            "zdown.bat", "xup.bat", "yup.bat", "zup.bat", "11.hlp", "43.hlp",
-                           "SHOPDOOR.CFG"}) {
+                           "SHOPDOOR.CFG", "LOGINS.TXT"}) {
     EXPECT_TRUE(platform::FileExists(InMall(name))) << name;
   }
 }
@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NodeListEndingInsideAGroup",
                [](const std::string& m) { Append(m + "/node.dat", "1\r\n374\r\n"); },
                "node.dat: node list of 10 lines ends inside a group of four"},
+        Damage{"StoreNameWithAnEscape",
+               [](const std::string& m) {
+                 std::fstream f(m + "/BOOKNOOK.STR", std::ios::binary | std::ios::in | std::ios::out);
+                 f.seekp(3);
+                 f << "\x1b[2J";
+               },
+               "BOOKNOOK.STR: store name holds control bytes, which the door shows as harmless "
+               "characters"},
+        Damage{"ProductVendorsWithABell",
+               [](const std::string& m) {
+                 std::fstream f(m + "/BYTEBARN.DPT", std::ios::binary | std::ios::in | std::ios::out);
+                 for (int product : {2, 4}) {
+                   f.seekp((product - 1) * 513 + 40);
+                   f << "\a";
+                 }
+               },
+               "BYTEBARN.DPT: product 2 vendor holds control bytes, which the door shows as "
+               "harmless characters (2 products in all)"},
+        Damage{"RegistryLocationWithACursorQuery",
+               [](const std::string& m) {
+                 std::ofstream(m + "/BOOKNOOK.INF", std::ios::binary)
+                     << "1\r\n374\r\n14\r\n0\r\nSpring\x1b[6nfield\r\nBOOKNOOK\r\n\x01\x02\r\n"
+                        "Margaret Quill\r\n";
+               },
+               "BOOKNOOK.INF: line 5 holds control bytes, which the door shows as harmless "
+               "characters"},
         Damage{"UnreadableRegistry",
                [](const std::string& m) {
                  // Far longer than any registry file: the check refuses to read it.

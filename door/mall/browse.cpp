@@ -17,9 +17,11 @@ namespace {
 constexpr int kWindowRecords = 128;
 constexpr int64_t kRecordSize = static_cast<int64_t>(malldata::kProductRecordSize);
 
+// A field of the product screen; its text may come from the product or store file.
 void Field(portico::Session& session, std::string_view text, int row, int col,
            int fg = colour::kRed) {
-  portico::PutText(session, text, fg, colour::kLightGrey, 0, 0, row, col, 0, 0, 0, 1);
+  portico::PutText(session, malldata::TerminalSafe(text), fg, colour::kLightGrey, 0, 0, row, col,
+                   0, 0, 0, 1);
 }
 
 // The product key after the product screen: "O" orders the product shown. False after "Q".
@@ -47,7 +49,7 @@ void NoSuchRecord(portico::Session& session) {
 
 void BrowseDepartment(portico::Session& session, MallSession& visit, bool forward) {
   const std::string_view order = forward ? "FORWARD" : "REVERSE";
-  const std::string department = malldata::TrimRight(visit.currentDepartment);
+  const std::string department = malldata::TerminalSafe(malldata::TrimRight(visit.currentDepartment));
   portico::ClearScreen(session, 0);
   portico::SayLine(session,
                    " Viewing Products in ^" + department + "^ Department In ^" +
@@ -64,11 +66,12 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
   portico::NewLines(session, 2);
   portico::SayLine(session,
                    " There are currently ^" + malldata::numberText(inDepartment) +
-                       "^ Products in Department " + visit.currentDepartment,
+                       "^ Products in Department " + malldata::TerminalSafe(visit.currentDepartment),
                    colour::kCyan);
   portico::NewLines(session, 2);
   portico::SayLine(session,
-                   " Total Products in ^" + malldata::TrimRight(visit.currentStoreName) +
+                   " Total Products in ^" +
+                       malldata::TerminalSafe(malldata::TrimRight(visit.currentStoreName)) +
                        "^ Range from  ^1^ to ^" + malldata::numberText(n) + "^",
                    colour::kCyan);
   portico::NewLines(session, 1);

@@ -39,11 +39,11 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   portico::AskField(session, 20);
   const double typed = malldata::textValue(session.state.lastInput);
   if (typed < 1) return;
-  if (product.inventory < typed) {
+  auto notEnoughInStock = [&] {
     Message(session, "I'm Sorry but we do not have that many in stock. ");
     portico::Delay(session, 3);
-    return;
-  }
+  };
+  if (product.inventory < typed) return notEnoughInStock();
   // Beyond 32 bits the rounding fails; that is a quantity the cart cannot hold either.
   auto rounded = malldata::roundHalfEven32(typed);
   std::optional<std::string> problem =
@@ -56,13 +56,21 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   }
   const malldata::CartLine line =
       OrFatal(session, malldata::MakeCartLine(product, *rounded, price), position::kOrderProduct);
-  OrFatal(session, malldata::AppendCartLine(MallFile(session, visit.cartFileName), line),
-          position::kOrderProduct);
-  // The stock is taken with the line, before the caller is asked anything: a call that ends at
-  // the prompt below leaves its cart on disk, and no line of it may keep stock it never took.
+  // The record shown may be minutes old and other nodes sell the same product: the stock is
+  // checked again and taken under the record's lock, so the last items go to one caller only.
+  // It is taken before the caller is asked anything: a call that ends at the prompt below leaves
+  // its cart on disk, and no line of it may keep stock it never took.
   const platform::DosPath productFile = MallFile(session, visit.productFileName);
-  OrFatal(session, malldata::UpdateInventory(productFile, number, line.quantity),
-          position::kInventoryUpdate);
+  const malldata::StockTaken stock = OrFatal(
+      session, malldata::TakeStock(productFile, number, line.quantity, typed),
+      position::kInventoryUpdate);
+  if (!stock.taken) return notEnoughInStock();
+  if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line);
+      !appended.ok()) {
+    // No line holds that stock: it goes back before the failure ends the session.
+    (void)malldata::UpdateInventory(productFile, number, -line.quantity);
+    FailAt(session, appended.failure(), position::kOrderProduct);
+  }
 
   Message(session, "Product Ordered. Press [ENTER] : ");
   portico::AskField(session, 1);
@@ -90,10 +98,13 @@ void ViewCart(portico::Session& session, MallSession& visit) {
     malldata::CartLine line =
         OrFatal(session, malldata::ReadCartLine(cart, number), position::kViewCart);
     if (!malldata::IsDeleted(line)) {
-      portico::SayLine(session, " |Stock Number:| " + line.stockNumber, colour::kLightCyan);
+      using malldata::TerminalSafe;
+      portico::SayLine(session, " |Stock Number:| " + TerminalSafe(line.stockNumber),
+                       colour::kLightCyan);
       portico::SayLine(session, " Description:", colour::kLightMagenta);
-      portico::SayLine(session, line.description, colour::kLightCyan);
-      portico::SayLine(session, " |Department: |" + line.department, colour::kLightCyan);
+      portico::SayLine(session, TerminalSafe(line.description), colour::kLightCyan);
+      portico::SayLine(session, " |Department: |" + TerminalSafe(line.department),
+                       colour::kLightCyan);
       portico::SayLine(session, " |Amount: |" + malldata::numberText(line.amount),
                        colour::kLightCyan);
       portico::SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity),

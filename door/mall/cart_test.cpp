@@ -3,6 +3,8 @@
 #include "door/mall/cart.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "door/mall/shoptest.h"
 #include "malldata/cart.h"
@@ -172,6 +174,64 @@ TEST_F(CartTest, AllTheStockOrderedLeavesNoneForTheNextOrder) {
   EXPECT_EQ(CartLines().size(), 1u);
   EXPECT_NE(run.snapshots[14].sent.find("I'm Sorry but we do not have that many in stock. "),
             std::string::npos);
+}
+
+// Callers on sixteen nodes at once, each shown the product while five are in stock, each
+// ordering one: five orders are taken, the other callers are told there are not that many, and
+// the stock ends at 0. Each node is a process of its own, as on a BBS.
+TEST_F(CartTest, NodesRacingForTheLastItemsNeverTakeMoreThanThereIs) {
+  constexpr int kNodes = 16;
+  AddToyBarn(mall, {MakeProduct("W1", "TOYS", "Widget", 1, 5)});
+  std::vector<std::string> configs;
+  for (int node = 1; node <= kNodes; ++node) configs.push_back(mall.WriteNodeDropFiles(node));
+  int shown[2];
+  int go[2];
+  ASSERT_EQ(pipe(shown), 0);
+  ASSERT_EQ(pipe(go), 0);
+  // Show product 1, "O", the quantity 1; then the acknowledgement or a key the pause ignores,
+  // and the pause. The script then runs out inside the store, so the cart stays.
+  const std::vector<Step> script =
+      IntoTheStore({Keys("3"), Keys("1\r"), Keys("O"), Keys("1\r"), Keys("x"), Enter()});
+  constexpr size_t kQuantityStep = kOrderMenuStep + 3;
+  std::vector<pid_t> nodes;
+  for (int node = 1; node <= kNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(shown[0]);
+      close(go[1]);
+      RunOptions options;
+      options.arguments = {configs[static_cast<size_t>(node - 1)]};
+      options.beforeStep = [&](size_t step) {
+        if (step != kQuantityStep) return;
+        // Every node has read the product (5 in stock) before any of them orders.
+        char byte = 'x';
+        if (write(shown[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 0) _exit(100);
+      };
+      DoorRun run(mall, script, options);
+      auto lines = malldata::CartLineCount(mall.File(std::to_string(node) + ".ORD"));
+      _exit(run.scriptUsedUp ? (lines.ok() ? *lines : 0) : 101);
+    }
+    nodes.push_back(pid);
+  }
+  close(shown[1]);
+  close(go[0]);
+  char byte;
+  int ready = 0;
+  while (ready < kNodes && read(shown[0], &byte, 1) == 1) ++ready;
+  EXPECT_EQ(ready, kNodes);
+  close(go[1]);  // all order at once
+  int orders = 0;
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_LE(WEXITSTATUS(status), 1) << "node process failed";
+    orders += WEXITSTATUS(status);
+  }
+  close(shown[0]);
+  EXPECT_EQ(orders, 5);
+  EXPECT_EQ(Inventory(1), 0);
 }
 
 TEST_F(CartTest, ViewShowsEachLineAndMarksDeletions) {

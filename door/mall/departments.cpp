@@ -9,12 +9,12 @@ namespace mall {
 void ChangeDepartment(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
   portico::SayLine(session, " Change Departments In Store", colour::kLightCyan);
-  portico::SayLine(session, " Current Department: " + visit.currentDepartment, colour::kLightRed);
+  portico::SayLine(session, " Current Department: " + malldata::TerminalSafe(visit.currentDepartment), colour::kLightRed);
   portico::NewLines(session, 1);
   portico::SayLine(session, " The Following Departments Are Available:", colour::kLightCyan);
   portico::NewLines(session, 1);
   for (const std::string& slot : visit.store.departments)
-    portico::SayLine(session, malldata::UpperCase(slot), colour::kWhite);
+    portico::SayLine(session, malldata::TerminalSafe(malldata::UpperCase(slot)), colour::kWhite);
   portico::NewLines(session, 1);
   portico::SayLine(session, "Type the Name of the New Department to Enter: ", colour::kCyan, true);
   portico::AskField(session, 30);

@@ -4,7 +4,8 @@
 
 #include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
-#include "door/mall/pending.h"
+#include "door/mall/storemanager.h"
+#include "door/mall/transfers.h"
 #include "door/mall/registration.h"
 #include "door/mall/storefront.h"
 #include "door/portico/boxit.h"
@@ -68,6 +69,7 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
     StoreTable table = OpeningScreens(session);
     MainMenu(session, table);
   } catch (const portico::SessionEnded& ended) {
+    if (afterwords != nullptr && !session.lastWords.empty()) *afterwords += session.lastWords + "\n";
     return ended.exitCode;
   }
 }

@@ -19,7 +19,7 @@ bool IsRegistrationTail(const std::vector<std::string>& arguments);
 
 // The whole door on the session's machine: registration mode, or a caller session until it
 // ends. Returns the program's exit code; `afterwords` receives what registration mode has to say
-// once the local screen is given back.
+// once the local screen is given back, or the caller session's last words.
 int RunShopdoor(portico::Session& session, std::string* afterwords = nullptr);
 
 // The opening screens up to the first store scan.

@@ -83,7 +83,7 @@ TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
 }
 
 TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
-  DoorRun run(mall, {Enter(), Keys("["), Keys("]"), Keys("]"), Keys("x"), Keys("7"), Keys("H"),
+  DoorRun run(mall, {Enter(), Keys("["), Keys("]"), Keys("]"), Keys("x"), Keys("7"), Keys("K"),
                      Idle(181), Enter(), Enter(), Keys("["), Enter()});
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(run.snapshots.size(), 12u);
@@ -91,7 +91,7 @@ TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
   EXPECT_EQ(Highlighted(run.snapshots[2].screen), 6);  // "[" on item 1 wraps to item 6
   EXPECT_EQ(Highlighted(run.snapshots[3].screen), 1);  // "]" on item 6 wraps to item 1
   EXPECT_EQ(Highlighted(run.snapshots[4].screen), 2);
-  // "x", "7", an arrow word ("H" in arrow-key mode) and the time-out change nothing.
+  // "x", "7", the arrow word LEFT ("K" in arrow-key mode) and the time-out change nothing.
   for (size_t i = 5; i <= 8; ++i) {
     EXPECT_EQ(Highlighted(run.snapshots[i].screen), 2) << i;
     EXPECT_EQ(run.snapshots[i].sent.find("\x1b[2J"), std::string::npos) << i;
@@ -111,24 +111,26 @@ TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
 
 TEST_F(MainMenuTest, HotKeysInEitherCaseReturnToAFullRedraw) {
   DoorRun run(mall, {Enter(), Keys("i"), Enter(), Keys("]"), Keys("o"), Enter(), Keys("S"),
-                     Enter(), Keys("d"), Enter(), Keys("b"), Enter(), Keys("q")});
+                     Enter(), Enter(), Keys("d"), Enter(), Keys("b"), Enter(), Keys("q")});
   ASSERT_TRUE(run.ended);
-  ASSERT_EQ(run.snapshots.size(), 13u);
+  ASSERT_EQ(run.snapshots.size(), 14u);
   // Help: help.ans through the text-file display, then a pause.
   EXPECT_NE(run.snapshots[2].sent.find("[help.ans]"), std::string::npos);
   EXPECT_NE(run.snapshots[2].sent.find("ENTER"), std::string::npos);
-  EXPECT_NE(run.snapshots[5].sent.find("not available yet"), std::string::npos);
-  EXPECT_NE(run.snapshots[7].sent.find("not available yet"), std::string::npos);
-  EXPECT_NE(run.snapshots[9].sent.find("The Following Businesses are Located in the MAll..."),
+  // "o": the offline manager download, here without the archive; "S": the store manager login.
+  EXPECT_NE(run.snapshots[5].sent.find("Doesn't have OWNERKIT.ZIP Available"), std::string::npos);
+  EXPECT_NE(run.snapshots[7].sent.find("Please Enter Your CODE"), std::string::npos);
+  EXPECT_NE(run.snapshots[8].sent.find("WRONG CODE. PLEASE CONSULT SYSOP."), std::string::npos);
+  EXPECT_NE(run.snapshots[10].sent.find("The Following Businesses are Located in the MAll..."),
             std::string::npos);
-  EXPECT_NE(run.snapshots[11].sent.find(Ansi(5, 0) +
+  EXPECT_NE(run.snapshots[12].sent.find(Ansi(5, 0) +
                                         "The Following Business is Located in the MAll..."),
             std::string::npos);
-  for (size_t i : {3u, 6u, 8u, 10u, 12u}) {
+  for (size_t i : {3u, 6u, 9u, 11u, 13u}) {
     EXPECT_NE(run.snapshots[i].sent.find("[menu.ans]"), std::string::npos) << i;
     EXPECT_EQ(Highlighted(run.snapshots[i].screen), 1) << i;
   }
-  EXPECT_NE(run.SentFrom(12).find("Thank you for using "), std::string::npos);
+  EXPECT_NE(run.SentFrom(13).find("Thank you for using "), std::string::npos);
 }
 
 TEST_F(MainMenuTest, CallerWithoutAnsiGetsTheTextScreens) {

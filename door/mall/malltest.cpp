@@ -93,8 +93,9 @@ void MallDir::AddStore(std::string_view code, const malldata::StoreRecord& store
   if (!products.empty()) Write(malldata::ProductFileName(code), productBytes);
 }
 
-void MallDir::WriteDropFiles(int node, std::string_view comLine) const {
-  Write("door.cfg", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+namespace {
+
+std::string DoorSysText(int node, std::string_view comLine) {
   std::vector<std::string> lines(52);
   lines[0] = std::string(comLine);
   lines[1] = "38400";
@@ -129,7 +130,23 @@ void MallDir::WriteDropFiles(int node, std::string_view comLine) const {
   lines[30] = "1000";
   lines[31] = "01/01/70";
   lines[43] = "09:55";
-  Write("DOOR.SYS", malldata::JoinLines(lines));
+  return malldata::JoinLines(lines);
+}
+
+}  // namespace
+
+void MallDir::WriteDropFiles(int node, std::string_view comLine) const {
+  Write("door.cfg", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  Write("DOOR.SYS", DoorSysText(node, comLine));
+}
+
+std::string MallDir::WriteNodeDropFiles(int node) const {
+  const std::string folder = "node" + std::to_string(node);
+  std::filesystem::create_directories(File(folder));
+  Write(folder + "/DOOR.SYS", DoorSysText(node, "COM1:"));
+  const std::string config = "door" + std::to_string(node) + ".cfg";
+  Write(config, File(folder + "/DOOR.SYS") + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  return config;
 }
 
 void MallDir::WriteScreenFiles() const {
@@ -179,6 +196,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   platform::LocalConsole console;
   for (int key : options.localKeys) console.QueueKey(key);
   platform::TestProcesses processes;
+  processes.onRun = options.onRun;
   portico::Machine machine;
   machine.clock = &clock;
   machine.port = &caller;
@@ -190,7 +208,10 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   caller.onStep = [&] {
     snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});
     reported = caller.sent.size();
-    if (options.beforeStep) options.beforeStep(snapshots.size() - 1);
+    const size_t index = snapshots.size() - 1;
+    if (auto keys = options.localKeysAtStep.find(index); keys != options.localKeysAtStep.end())
+      for (int key : keys->second) console.QueueKey(key);
+    if (options.beforeStep) options.beforeStep(index);
   };
   portico::Session session(std::move(machine));
   exitCode = RunShopdoor(session);
@@ -198,6 +219,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   scriptUsedUp = caller.scriptUsedUp;
   sent = caller.sent;
   finalScreen = console.cells();
+  runs = processes.calls;
 }
 
 std::string DoorRun::SentFrom(size_t from) const {

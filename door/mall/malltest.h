@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,9 @@ class MallDir {
                 const std::vector<malldata::ProductRecord>& products = {}) const;
   // The door configuration file "door.cfg" and a DOOR.SYS for a caller on COM1, node `node`.
   void WriteDropFiles(int node = 1, std::string_view comLine = "COM1:") const;
+  // A node of its own for runs side by side: "node<N>/DOOR.SYS" and "door<N>.cfg" naming it.
+  // Returns the configuration file's name.
+  std::string WriteNodeDropFiles(int node) const;
   // Small screen files whose text names them ("[open.ans]" ...).
   void WriteScreenFiles() const;
 
@@ -122,6 +126,11 @@ struct RunOptions {
   std::function<void(size_t index)> beforeStep;
   // Local keys queued before the run (registration mode reads them).
   std::vector<int> localKeys;
+  // The sysop's keys pressed when step `index` is typed (F10 for a chat, Escape to end it).
+  std::map<size_t, std::vector<int>> localKeysAtStep;
+  // Answers each program the door runs (a transfer batch); it may write the files a transfer
+  // would. Without it every program "runs" with status 0 and does nothing.
+  std::function<int(const platform::RunRequest&)> onRun;
 };
 
 // One whole door session on the test seams, run to its end.
@@ -133,6 +142,7 @@ struct DoorRun {
   std::vector<Snapshot> snapshots;  // one per step, taken when it was typed
   std::string sent;                 // everything the caller received
   platform::CellBuffer finalScreen;
+  std::vector<platform::RunRequest> runs;  // the programs the door ran, in order
 
   // Everything sent from step `from` (0-based, the bytes before that step's keys) to the end.
   std::string SentFrom(size_t from) const;

@@ -1,6 +1,5 @@
 #include "door/mall/menubar.h"
 
-#include <cstdio>
 #include <string>
 
 #include "door/mall/mallsession.h"
@@ -8,17 +7,12 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/text.h"
 
 namespace mall {
 namespace {
 
 constexpr int kItemColumn = 37;
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
 
 void WriteItem(portico::Session& session, const MenuItem& item, int row, int background) {
   portico::PutText(session, item.text, colour::kYellow, background, 0, 0, row, kItemColumn, 0, 0,
@@ -27,17 +21,21 @@ void WriteItem(portico::Session& session, const MenuItem& item, int row, int bac
 
 }  // namespace
 
-void DrawMenuHints(portico::Session& session, int storeCount) {
+void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
   PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
   PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
   PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
           1);
+}
+
+void DrawMenuHints(portico::Session& session, int storeCount) {
+  using portico::PutText;
+  DrawKeyHints(session);
 
   platform::DateTime now = session.clock().Now();
-  std::string time = TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
-  std::string date =
-      TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
+  const std::string time = platform::TimeText(now);
+  const std::string date = platform::DateText(now);
   PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
   PutText(session, "}Current Date:} " + date, colour::kLightBlue, 0, 0, 0, 20, 3, 1, 0, 0, 1);
   PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount), colour::kLightBlue, 0,
@@ -57,6 +55,9 @@ int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int 
     portico::ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, firstRow + current - 1, kItemColumn, 0);
     std::string answer = malldata::UpperCase(session.state.lastInput);
     if (answer.empty()) return current;
+    // The arrow words: up and down move the highlight as "[" and "]" do.
+    if (answer == "UP") answer = "[";
+    if (answer == "DOWN") answer = "]";
     if (answer == "[" || answer == "]") {
       WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlack);
       if (answer == "[")

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "door/portico/session.h"
+#include "platform/clock.h"
 
 namespace mall {
 
@@ -14,7 +16,10 @@ struct MenuItem {
   std::string_view text;  // with colour markup, as stored
 };
 
-// "Press ] Key to Move Down" ... and the time, date and store count lines at rows 19 to 21.
+// "Press ] Key to Move Down", "Press [ Key to Move Up", "Press ^HIGHLIGHTED^ Letter" at rows 19
+// to 21, column 32.
+void DrawKeyHints(portico::Session& session);
+// The key hints, and the time, date and store count lines at rows 19 to 21.
 void DrawMenuHints(portico::Session& session, int storeCount);
 
 // Writes the items from `firstRow` at column 37 and waits for a choice: a hot key, or Enter on

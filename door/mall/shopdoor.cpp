@@ -1,5 +1,8 @@
 // shopdoor: the Storevia mall door. The BBS starts it for one caller with the path of its
 // configuration file; "shopdoor ADD" registers a new store at the sysop's console instead.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,21 @@ void PrintUsage(std::FILE* to) {
                "       shopdoor --help | --version\n"
                "Run it in the mall directory. STOREVIA_COMM picks the caller's line (serial,\n"
                "stdio, socket:<fd>); STOREVIA_COM<N> names the device of port N.\n");
+}
+
+// The warning for a sysop's terminal smaller than the 80 x 25 local screen, or nothing.
+std::string SmallTerminalWarning() {
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0)
+    return "";
+  std::string warning;
+  if (size.ws_row < 25)
+    warning += "shopdoor: rows 24-25 of the status line need 25 rows; this terminal has " +
+               std::to_string(size.ws_row) + "\n";
+  if (size.ws_col < 80)
+    warning += "shopdoor: the local screen needs 80 columns; this terminal has " +
+               std::to_string(size.ws_col) + "\n";
+  return warning;
 }
 
 }  // namespace
@@ -54,9 +72,14 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   std::string afterwords;
+  bool sysopTerminal = false;
+  // Said before the local screen takes the terminal, and again once it has given it back.
+  const std::string warning = callerOnStdio ? std::string() : SmallTerminalWarning();
+  if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   {
     platform::RealClock clock;
     platform::LocalConsole console(platform::OpenTerminalMirror(callerOnStdio ? 1 : -1));
+    sysopTerminal = console.hasTerminal();
     platform::RealProcesses processes;
     portico::Machine machine;
     machine.clock = &clock;
@@ -66,8 +89,11 @@ int main(int argc, char** argv) {
     portico::Session session(std::move(machine));
     exitCode = mall::RunShopdoor(session, &afterwords);
   }
-  // The local screen is gone now; what registration said stays on the sysop's terminal.
-  if (!afterwords.empty()) std::fputs(afterwords.c_str(), stdout);
+  // The local screen is gone now (a terminal with an alternate screen shows what was there
+  // before); what registration said, or the session's last words, stay on the sysop's terminal.
+  // With the caller on standard output nothing more goes there.
+  if (!callerOnStdio) std::fputs(afterwords.c_str(), stdout);
+  if (sysopTerminal) std::fputs(warning.c_str(), stderr);
   // Without a configuration file the door has shown its error screen; say how to run it.
   if (arguments.empty()) PrintUsage(stderr);
   return exitCode;

@@ -176,5 +176,68 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
   EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
 }
 
+// A terminal with an alternate screen gives back what was there before once the door ends: the
+// session's last words are written again after it, and a terminal of 24 rows is told that the
+// status line needs 25.
+TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  for (const int rows : {25, 24}) {
+    MallDir mall;
+    mall.WriteScreenFiles();
+    mall.Write("run.sh", "clear; TERM=xterm-256color '" + program +
+                             "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
+    platform::TmuxWindow tmux(mall.path(), "shopdoor-words", "set -g alternate-screen on\n");
+    ASSERT_TRUE(tmux.Start("sh run.sh", rows));
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center"}))
+        << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Stores In Mall:"})) << tmux.Screen();
+    tmux.Keys("q");
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+         mall.Read("exit.txt").empty() && Clock::now() < deadline;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(mall.Read("exit.txt"), "0\n");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Returning you to DOS"})) << rows << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    EXPECT_EQ(screen.find("Stores In Mall:"), std::string::npos) << screen;  // the menu is gone
+    const std::string warning = "rows 24-25 of the status line need 25 rows; this terminal has 24";
+    EXPECT_EQ(screen.find(warning) != std::string::npos, rows == 24) << screen;
+  }
+}
+
+// A caller whose terminal is of the xterm family (here tmux, the caller on the door's standard
+// input and output): ESC[2J leaves its cursor where it was, so a screen file sent without a
+// cursor position of its own starts at the top left only because the clear homes the cursor.
+TEST(ShopdoorLocal, ACallersXtermStartsAClearedScreenAtTheTopLeft) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  MallDir mall;
+  mall.WriteDropFiles();
+  mall.WriteScreenFiles();  // "[help.ans]" and the others, without cursor positions
+  mall.Write("run.sh", "STOREVIA_COMM=stdio TERM=xterm-256color '" + program +
+                           "' door.cfg\necho $? > exit.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "shopdoor-xterm");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"to Continue"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Stores In Mall:"})) << tmux.Screen();
+  tmux.Keys("I");  // the help screen, shown line by line after a clear
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"[help.ans]", "to Continue"})) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_EQ(Row(screen, 1).substr(0, 10), "[help.ans]") << screen;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Stores In Mall:"})) << tmux.Screen();
+  tmux.Keys("Q");
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       mall.Read("exit.txt").empty() && Clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(mall.Read("exit.txt"), "0\n");
+}
+
 }  // namespace
 }  // namespace mall::testing

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "door/mall/shoptest.h"
 #include "malldata/cart.h"
@@ -72,7 +73,14 @@ class PtyCaller {
   size_t matched_ = 0;
 };
 
-TEST(ShopdoorProcess, OneShoppingTripOverAPseudoTerminal) {
+struct Exchange {
+  std::string marker;
+  std::string keys;
+};
+
+// Runs the built door with the caller on a pseudo-terminal through `trip`: at each marker the
+// caller types the keys. The trip orders 2 red wagons, looks at the cart and leaves the store.
+void ShoppingTrip(const std::vector<Exchange>& trip) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
@@ -99,28 +107,6 @@ TEST(ShopdoorProcess, OneShoppingTripOverAPseudoTerminal) {
     _exit(127);
   }
 
-  struct Exchange {
-    std::string marker;
-    std::string keys;
-  };
-  const Exchange trip[] = {
-      {"\x1b[6n", "\x1b[1;1R"},
-      {"to Continue ", "\r"},
-      {"uit Back to BBS", "B"},
-      {"to Quit : ", "\r"},
-      {"Phone # is", "\r"},
-      {"Quit to Main Menu", "3"},
-      {"Product Number To Read : ", "1\r"},
-      {"\x1b[21;2f", "O"},
-      {"Quantity to Buy: ", "2\r"},
-      {"Product Ordered. Press [ENTER] : ", "x"},
-      {"to Continue ", "\r"},
-      {"Quit to Main Menu", "6"},
-      {"] uit: ", "q"},
-      {"to Continue ", "\r"},
-      {"Quit to Main Menu", "9"},
-      {"uit Back to BBS", "Q"},
-  };
   bool allSeen = true;
   for (const Exchange& step : trip) {
     if (!caller.WaitFor(step.marker)) {
@@ -148,6 +134,53 @@ TEST(ShopdoorProcess, OneShoppingTripOverAPseudoTerminal) {
   EXPECT_EQ(malldata::ReadProduct(mall.File("SHOP1.DPT"), 1)->inventory, 3);
   EXPECT_FALSE(mall.Exists("1.ORD"));
   EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+}
+
+TEST(ShopdoorProcess, OneShoppingTripOverAPseudoTerminal) {
+  ShoppingTrip({
+      {"\x1b[6n", "\x1b[1;1R"},
+      {"to Continue ", "\r"},
+      {"uit Back to BBS", "B"},
+      {"to Quit : ", "\r"},
+      {"Phone # is", "\r"},
+      {"Quit to Main Menu", "3"},
+      {"Product Number To Read : ", "1\r"},
+      {"\x1b[21;2f", "O"},
+      {"Quantity to Buy: ", "2\r"},
+      {"Product Ordered. Press [ENTER] : ", "x"},
+      {"to Continue ", "\r"},
+      {"Quit to Main Menu", "6"},
+      {"] uit: ", "q"},
+      {"to Continue ", "\r"},
+      {"Quit to Main Menu", "9"},
+      {"uit Back to BBS", "Q"},
+  });
+}
+
+// The same trip with the menus worked by the terminal's own cursor keys (normal and application
+// mode) and Enter. A letter of a sequence taken as a hot key would open the wrong screen and the
+// trip would miss its next marker.
+TEST(ShopdoorProcess, OneShoppingTripWithTheTerminalsCursorKeys) {
+  const std::string down = "\x1b[B";
+  const std::string up = "\x1bOA";
+  ShoppingTrip({
+      {"\x1b[6n", "\x1b[1;1R"},
+      {"to Continue ", "\r"},
+      {"uit Back to BBS", down + down + "\r"},  // item 3, the store browser
+      {"to Quit : ", "\r"},
+      {"Phone # is", "\r"},
+      {"Quit to Main Menu", down + down + "\r"},  // item 3, one product
+      {"Product Number To Read : ", "1\r"},
+      {"\x1b[21;2f", "O"},
+      {"Quantity to Buy: ", "2\r"},
+      {"Product Ordered. Press [ENTER] : ", "x"},
+      {"to Continue ", "\r"},
+      {"Quit to Main Menu", up + up + up + up + "\r"},  // up from item 1: 9, 8, 7, 6, the cart
+      {"] uit: ", "q"},
+      {"to Continue ", "\r"},
+      {"Quit to Main Menu", up + "\r"},  // item 9 leaves the store
+      {"uit Back to BBS", "Q"},
+  });
 }
 
 }  // namespace

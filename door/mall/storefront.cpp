@@ -6,8 +6,9 @@
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"
 #include "door/mall/departments.h"
+#include "door/mall/logo.h"
 #include "door/mall/menubar.h"
-#include "door/mall/pending.h"
+#include "door/mall/checkout.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -29,59 +30,54 @@ constexpr std::array<MenuItem, 9> kOrderMenu{{
     {'9', "^9^} Quit to Main Menu}"},
 }};
 
-// The product name in block letters, with a rule beneath.
-constexpr std::array<const char*, 6> kLogo{{
-    "\xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB\xDB \xDB\xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB ",
-    "\xDB    \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
-    "\xDB\xDB\xDB  \xDB  \xDB \xDB \xDB\xDB  \xDB\xDB  \xDB \xDB  \xDB  \xDB\xDB\xDB",
-    "  \xDB  \xDB  \xDB \xDB \xDB \xDB \xDB   \xDB \xDB  \xDB  \xDB \xDB",
-    "\xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB \xDB\xDB\xDB  \xDB  \xDB\xDB\xDB \xDB \xDB",
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
-}};
-
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, "}Current Store: }" + visit.currentStoreName, colour::kLightBlue);
-  portico::SayLine(session, "}Current Department: }" + visit.currentDepartment, colour::kLightBlue);
+  portico::SayLine(session, "}Current Store: }" + malldata::TerminalSafe(visit.currentStoreName),
+                   colour::kLightBlue);
+  portico::SayLine(session,
+                   "}Current Department: }" + malldata::TerminalSafe(visit.currentDepartment),
+                   colour::kLightBlue);
   portico::DrawBox(session, 6, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
                    "Order Menu", colour::kLightRed, colour::kRed);
   portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
                    0, 0);
   DrawMenuHints(session, storeCount);
-  for (size_t i = 0; i < kLogo.size(); ++i)
-    portico::PutText(session, kLogo[i], colour::kLightGreen, 0, 0, 0, static_cast<int>(8 + i), 4, 1,
-                     0, 0, 1);
-  portico::PutText(session, "InterBBS Shopping Door", colour::kLightGreen, 0, 0, 0, 14, 4, 1, 0, 0,
-                   1);
+  DrawLogo(session, colour::kLightGreen);
 }
 
-// The store front. False when the store file has gone since the scan.
+// The store front. False when the store file has gone since the scan or the store is damaged.
 bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
   auto store = malldata::ReadStoreFile(MallFile(session, visit.storeFileName));
-  if (!store.ok()) {
-    if (store.failure().code != platform::failure::kFileNotFound)
-      FailAt(session, store.failure(), position::kStoreFront);
+  // The registry file is read before anything is shown, so a damaged store shows one message.
+  const platform::Result<std::string> location =
+      store.ok() ? malldata::ReadStoreLocation(MallFile(session, visit.registryFileName))
+                 : platform::Result<std::string>(store.failure());
+  if (!store.ok() && store.failure().code == platform::failure::kFileNotFound) {
     portico::SayLine(session, "Sorry, this store has closed its doors since you looked.",
                      colour::kLightRed);
     portico::PressEnter(session);
     return false;
   }
+  if (!location.ok()) {
+    PassOverDamagedStore(session, visit.storeFileName, location.failure(), position::kStoreFront);
+    portico::PressEnter(session);
+    return false;
+  }
   visit.store = std::move(*store);
   const malldata::StoreRecord& s = visit.store;
-  portico::SayLine(session, malldata::TrimRight(s.ownerNames) + " Welcomes you to....",
+  using malldata::TerminalSafe;
+  portico::SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
                    colour::kLightBlue);
-  portico::PutText(session, malldata::TrimRight(s.storeName), colour::kLightCyan, 0, 0, 0, 0, 0, 1,
-                   1, 1, 1);
+  portico::PutText(session, TerminalSafe(malldata::TrimRight(s.storeName)), colour::kLightCyan, 0,
+                   0, 0, 0, 0, 1, 1, 1, 1);
   portico::SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
-  for (const std::string& line : s.description) portico::SayLine(session, line, colour::kWhite);
+  for (const std::string& line : s.description)
+    portico::SayLine(session, TerminalSafe(line), colour::kWhite);
   portico::SayLine(session, std::string(80, '\xC4'), colour::kDarkGrey);
-  std::string location = OrFatal(
-      session, malldata::ReadStoreLocation(MallFile(session, visit.registryFileName)),
-      position::kStoreFront);
-  portico::SayLine(session, "We are Located in Beautiful " + location, colour::kLightMagenta);
-  portico::SayLine(session, "If you Need to Contact us our Phone # is : " + s.phone,
+  portico::SayLine(session, "We are Located in Beautiful " + TerminalSafe(*location),
+                   colour::kLightMagenta);
+  portico::SayLine(session, "If you Need to Contact us our Phone # is : " + TerminalSafe(s.phone),
                    colour::kLightMagenta);
   visit.currentDepartment = s.departments[0];
   visit.currentStoreName = s.storeName;

@@ -115,7 +115,8 @@ TEST_F(StoreFrontTest, AStoreGoneSinceTheScanIsMetWithAMessage) {
   EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
 }
 
-TEST_F(StoreFrontTest, MissingRegistryFileAtTheFrontIsAFailure) {
+// The store is not entered; the failure is logged (the session goes on, see hostilefiles_test).
+TEST_F(StoreFrontTest, MissingRegistryFileAtTheFrontIsLogged) {
   ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP1.INF")).ok());
   DoorRun run(mall, {Enter(), Keys("B"), Enter()});
   EXPECT_TRUE(run.ended);

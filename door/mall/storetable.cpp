@@ -16,7 +16,10 @@ namespace {
 
 constexpr size_t kListingWidth = 68;
 
-std::string Cut(std::string_view text) { return std::string(text.substr(0, kListingWidth)); }
+// The first 68 characters of a store's text, safe for the caller's terminal.
+std::string Cut(std::string_view text) {
+  return malldata::TerminalSafe(text.substr(0, kListingWidth));
+}
 
 std::string Rule() { return std::string(80, '\xC4'); }
 
@@ -46,6 +49,17 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
   return table;
 }
 
+void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
+                          const platform::Failure& failure, int where, std::string_view prefix) {
+  // Named without regard to case, as the mall's files are: the map's "shop2.str" and the store
+  // front's "SHOP2.STR" are one file.
+  portico::LogFailureOnce(session, malldata::UpperCase(storeFile), failure.code, where);
+  portico::SayLine(session,
+                   std::string(prefix) + "^" + malldata::TerminalSafe(storeFile) +
+                       "^ is damaged and passed over; the sysop will find it in the error log.",
+                   colour::kCyan);
+}
+
 StoreTable ScanStores(portico::Session& session) {
   return OrFatal(session, FindStores(MallDirectory(session)), position::kStoreScan);
 }
@@ -63,17 +77,19 @@ void MallMap(portico::Session& session, StoreTable& table) {
   for (int i = 1; i <= table.count(); ++i) {
     const std::string& file = table.entry(i);
     auto store = malldata::ReadStoreFile(MallFile(session, file));
-    if (!store.ok()) {
-      // A store removed while the caller read the listing is no longer in the mall.
-      if (store.failure().code == platform::failure::kFileNotFound) continue;
-      FailAt(session, store.failure(), position::kMallMap);
+    // A store removed while the caller read the listing is no longer in the mall.
+    if (!store.ok() && store.failure().code == platform::failure::kFileNotFound) continue;
+    const std::string registry = malldata::RegistryFileName(malldata::StoreCodeOfFileName(file));
+    const platform::Result<std::string> location =
+        store.ok() ? malldata::ReadStoreLocation(MallFile(session, registry))
+                   : platform::Result<std::string>(store.failure());
+    if (!location.ok()) {
+      PassOverDamagedStore(session, file, location.failure(), position::kMallMap);
+    } else {
+      portico::SayLine(session, "|Store Name: |" + Cut(store->storeName), colour::kLightCyan);
+      portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
+      portico::SayLine(session, "|Location  : |" + Cut(*location), colour::kWhite);
     }
-    portico::SayLine(session, "|Store Name: |" + Cut(store->storeName), colour::kLightCyan);
-    portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
-    std::string registry = malldata::RegistryFileName(malldata::StoreCodeOfFileName(file));
-    std::string location = OrFatal(
-        session, malldata::ReadStoreLocation(MallFile(session, registry)), position::kMallMap);
-    portico::SayLine(session, "|Location  : |" + Cut(location), colour::kWhite);
     portico::SayLine(session, Rule(), colour::kDarkGrey);
     if (++group > 4) {
       portico::PressEnter(session);
@@ -103,14 +119,16 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
     portico::NewLines(session, 1);
     auto store = malldata::ReadStoreFile(MallFile(session, table.entry(i)));
     if (!store.ok()) {
+      const std::string number = "[^" + malldata::numberText(i) + "^] ";
       // A store file removed since the scan: say so and show the next one.
       if (store.failure().code == platform::failure::kFileNotFound) {
-        portico::SayLine(session, "[^" + malldata::numberText(i) + "^] This store has just closed.",
-                         colour::kCyan);
-        portico::PressEnter(session);
-        continue;
+        portico::SayLine(session, number + "This store has just closed.", colour::kCyan);
+      } else {
+        PassOverDamagedStore(session, table.entry(i), store.failure(), position::kStoreBrowser,
+                             number);
       }
-      FailAt(session, store.failure(), position::kStoreBrowser);
+      portico::PressEnter(session);
+      continue;
     }
     portico::SayLine(session,
                      "[^" + malldata::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/portico/session.h"
@@ -27,11 +28,18 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory);
 StoreTable ScanStores(portico::Session& session);
 
 // Main menu "D": every store's name, type and location, with a pause after every fourth store.
-// A store file removed since the scan is passed over; a store without a registry file ends the
-// session in the failure report.
+// A store file removed since the scan is passed over; a damaged store (its store or registry
+// file short, empty or missing) is passed over with a message.
 void MallMap(portico::Session& session, StoreTable& table);
 // Main menu "B": one store per screen; returns the entry number the caller picked, or nothing
-// when the caller leaves for the main menu.
+// when the caller leaves for the main menu. A damaged store is passed over with a message.
 std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table);
+
+// A store whose file or registry file cannot be read (short, empty, missing, unreadable) is a
+// damaged upload or network file, not a reason to end the caller's session: the caller is told
+// the store is passed over, the failure is logged in PORTICO.ERR once a session, and the door
+// goes on. `storeFile` is the store file's name; `prefix` starts the caller's line.
+void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
+                          const platform::Failure& failure, int where, std::string_view prefix = "");
 
 }  // namespace mall

@@ -130,16 +130,18 @@ TEST_F(StoreDirectoryTest, NamesAndTypesAreCutAt68InBothListings) {
             std::string::npos);
 }
 
-TEST_F(StoreDirectoryTest, AStoreWithoutRegistryFileEndsTheMallMapInTheFailureReport) {
+TEST_F(StoreDirectoryTest, AStoreWithoutRegistryFileIsPassedOverInTheMallMapAndLogged) {
   AddStores(2);
   ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP2.INF")).ok());
   const std::string dropFile = mall.Read("DOOR.SYS");
-  DoorRun run(mall, {Enter(), Keys("D")});
-  EXPECT_TRUE(run.ended);
+  DoorRun run(mall, {Enter(), Keys("D"), Enter(), Keys("Q")});
+  ASSERT_EQ(run.snapshots.size(), 4u);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(mall.Read("PORTICO.ERR").rfind("Portico: ERROR #  53  in Line 310  ON 12-22-2026", 0),
             0u);
-  EXPECT_EQ(mall.Read("DOOR.SYS"), dropFile);  // no write-back
+  EXPECT_NE(run.snapshots[2].sent.find("SHOP2.STR"), std::string::npos);
+  EXPECT_NE(run.SentFrom(3).find("Thank you for using "), std::string::npos);
+  EXPECT_NE(mall.Read("DOOR.SYS"), dropFile);  // the session ended as sessions do
 }
 
 TEST_F(StoreDirectoryTest, MallMapPassesAStoreRemovedWhileTheCallerReads) {

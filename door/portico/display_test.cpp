@@ -145,7 +145,8 @@ TEST(ClearScreen, AnsiAndPlainCallers) {
   PutText(door.session, "old text", 15, 0, 0, 0, 5, 5, 0, 0, 0, 0);
   door.port.TakeSent();
   ClearScreen(door.session, 9);  // reduced to blue
-  EXPECT_EQ(door.port.TakeSent(), E + "[1;37;44m" + E + "[2J");
+  // The clear is followed by a cursor home: xterm-family terminals do not home on ESC[2J.
+  EXPECT_EQ(door.port.TakeSent(), E + "[1;37;44m" + E + "[2J" + E + "[H");
   EXPECT_EQ(door.Row(5), std::string(80, ' '));
   EXPECT_EQ(door.session.state.cursorRow, 1);
   EXPECT_EQ(door.Row(25).substr(59, 9), "HOME=Help");  // the status line is back

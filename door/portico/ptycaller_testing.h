@@ -49,6 +49,8 @@ class PtyCaller {
   }
   bool ok() const { return master_ >= 0 && !slave_.empty(); }
   const std::string& slave() const { return slave_; }
+  // The caller's end, for a transfer program the test runs as the caller (rz, sz).
+  int master() const { return master_; }
 
   // Starts the door in `directory` with `arguments`, headless, its COM1 on the pty; or, with
   // `onStdio`, with the pty as its standard input, output and controlling terminal (the way a

@@ -1,9 +1,11 @@
 // Key and line input: echo, refusal bell, word wrap, backspace across wrapped lines, arrow
-// words, timeouts; and the guards every input pass runs (limits, carrier, sysop keys).
+// words (the caller's cursor keys among them), timeouts; and the guards every input pass runs
+// (limits, carrier, sysop keys).
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/portico/clreol.h"
@@ -24,9 +26,79 @@ const char* ArrowWord(int ch) {
   }
 }
 
+// How long the rest of a cursor key's sequence may take after its ESC. A terminal sends the
+// sequence in one piece; an ESC with nothing after it for this long was the Escape key.
+constexpr int kSequenceMilliseconds = 250;
+
+int64_t MillisecondsOfDay(Session& session) {
+  const platform::DateTime now = session.clock().Now();
+  return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
+}
+
+// The caller's bytes as keys. A cursor key arrives as ESC [ A-D or ESC O A-D and becomes its
+// arrow word; other sequences of the terminal (Home, F1, a cursor-position report) are dropped
+// whole, so none of their bytes is taken for typing. An ESC that no sequence follows in time is
+// a plain ESC, and a "[" typed after it is a "[" again.
+class CallerKeys {
+ public:
+  struct Key {
+    int byte = -1;                // a byte to handle as typed; -1 when none
+    const char* word = nullptr;   // an arrow word
+  };
+
+  Key Feed(uint8_t byte, int64_t nowMs) {
+    if (pending_.empty()) {
+      if (byte != 27) return Key{byte};
+      pending_ = "\x1b";
+      startMs_ = nowMs;
+      return {};
+    }
+    if (pending_.size() == 1) {
+      if (byte == '[' || byte == 'O') {
+        pending_.push_back(static_cast<char>(byte));
+        return {};
+      }
+      pending_.clear();
+      return byte == 27 ? Feed(byte, nowMs) : Key{byte};
+    }
+    if (pending_.size() == 2 && byte >= 'A' && byte <= 'D') {
+      pending_.clear();
+      static constexpr const char* kWords[4] = {"UP", "DOWN", "RIGHT", "LEFT"};
+      return Key{-1, kWords[byte - 'A']};
+    }
+    // Parameter and intermediate bytes of a control sequence, up to a sane length.
+    if (pending_[1] == '[' && byte >= 0x20 && byte <= 0x3F && pending_.size() < 32) {
+      pending_.push_back(static_cast<char>(byte));
+      return {};
+    }
+    const bool finalByte = byte >= 0x40 && byte <= 0x7E;
+    pending_.clear();
+    return finalByte ? Key{} : Key{byte};
+  }
+
+  // Once the sequence's time is up: "[" or "O" typed after a plain ESC, or nothing.
+  Key Expire(int64_t nowMs) {
+    if (pending_.empty() || RemainingMs(nowMs) > 0) return {};
+    const std::string bytes = std::exchange(pending_, {});
+    return bytes.size() == 2 ? Key{static_cast<uint8_t>(bytes[1])} : Key{};
+  }
+
+  // Milliseconds until an unfinished sequence counts as plain bytes; -1 when none waits.
+  int RemainingMs(int64_t nowMs) const {
+    if (pending_.empty()) return -1;
+    int64_t elapsed = nowMs - startMs_;
+    if (elapsed < 0) elapsed += 86400000;  // across midnight
+    return static_cast<int>(std::max<int64_t>(0, kSequenceMilliseconds - elapsed));
+  }
+
+ private:
+  std::string pending_;
+  int64_t startMs_ = 0;
+};
+
 // Sleeps until a byte or a key may have arrived, or until the next whole second (the limits,
-// the timeout and the status line all count in seconds).
-void WaitForInput(Session& session) {
+// the timeout and the status line all count in seconds), or sooner when `atMostMs` is 0 or more.
+void WaitForInput(Session& session, int atMostMs) {
   auto& console = session.console();
   platform::CommPort* port = session.port();
   const bool usePort = port != nullptr && !session.state.localMode;
@@ -36,6 +108,7 @@ void WaitForInput(Session& session) {
   const platform::DateTime now = session.clock().Now();
   int milliseconds = 1000 - now.hundredths * 10;
   if (milliseconds <= 0) milliseconds = 1000;
+  if (atMostMs >= 0) milliseconds = std::max(1, std::min(milliseconds, atMostMs));
   session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
 }
 
@@ -66,8 +139,9 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
   auto& console = session.console();
   console.SetCursorVisible(true);
   state.lastInput.clear();
-  state.lastActivity = SecondsOfDay(session);
-  const int32_t start = state.lastActivity;
+  // The idle time runs on from the caller's last key: a wait that starts is no key.
+  const int32_t start = SecondsOfDay(session);
+  if (state.lastActivity < 1) state.lastActivity = start;
   std::vector<std::string> wrapped;  // completed lines of a wrapped input
 
   PutText(session, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
@@ -136,6 +210,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
   // Set when a pass took a caller's byte and left the sysop's keys unread: the next pass then
   // serves a waiting sysop key first, so a caller typing without pause never locks out F8.
   bool sysopsTurn = false;
+  CallerKeys callerKeys;
   for (;;) {
     CheckLimits(session);
     const int32_t now = SecondsOfDay(session);
@@ -145,30 +220,50 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
     }
 
     int serial = -1;
+    const char* callerArrow = nullptr;
+    bool callerByte = false;  // a byte came from the caller this pass, key or part of one
     platform::CommPort* port = session.port();
     if (!state.localMode && port != nullptr) {
       if (!port->CarrierPresent()) CarrierLost(session);
       if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
-        const auto byte = port->ReadChar();
-        if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-          port->ClearCarrierSignal();
-          CarrierLost(session);
+        CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
+        if (key.byte < 0) {
+          const auto byte = port->ReadChar();
+          if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
+            port->ClearCarrierSignal();
+            CarrierLost(session);
+          }
+          if (byte && !(state.fossilMode && *byte == '*')) {
+            callerByte = true;
+            state.lastKeyCode = static_cast<int16_t>(*byte);
+            key = callerKeys.Feed(*byte, MillisecondsOfDay(session));
+          }
+        } else {
+          callerByte = true;
         }
-        if (byte && !(state.fossilMode && *byte == '*')) {
-          serial = *byte;
-          state.lastKeyCode = static_cast<int16_t>(serial);
-        }
+        serial = key.byte;
+        callerArrow = key.word;
+        // Every key of the caller's counts, Enter and the cursor keys too.
+        if (callerByte) state.lastActivity = SecondsOfDay(session);
       }
     }
     if (!state.started && state.carrierLostFlag) return;
 
     // A caller's byte and a sysop's key of the same moment are both served, one pass each.
     std::optional<int> local;
-    if (serial < 0) local = console.ReadKey();
-    sysopsTurn = serial >= 0;
+    if (!callerByte) local = console.ReadKey();
+    sysopsTurn = callerByte;
 
+    // Arrow words end a menu's key wait; in a text field and in a chat a cursor key changes
+    // nothing, and a capital H, P, K or M is a letter.
+    const bool arrowWords = state.arrowKeyMode && !state.chatActive;
     bool ended = false;
-    if (serial >= 0 && state.arrowKeyMode && ArrowWord(serial) != nullptr) {
+    if (callerArrow != nullptr) {
+      if (arrowWords) {
+        state.lastInput = callerArrow;
+        ended = true;
+      }
+    } else if (serial >= 0 && arrowWords && ArrowWord(serial) != nullptr) {
       state.lastInput = ArrowWord(serial);
       ended = true;
     } else {
@@ -200,7 +295,7 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
       return;
     }
     if (ended) break;
-    if (serial < 0 && !local) WaitForInput(session);
+    if (!callerByte && !local) WaitForInput(session, callerKeys.RemainingMs(MillisecondsOfDay(session)));
   }
 
   if (state.noLineFeedAfterInput) {
@@ -274,7 +369,13 @@ void CheckLimits(Session& session) {
   auto& state = session.state;
   const int32_t now = SecondsOfDay(session);
   if (state.lastActivity < 1) state.lastActivity = now;
-  const int32_t idle = now - state.lastActivity;  // negative across midnight: not idle
+  int32_t idle = now - state.lastActivity;
+  if (idle < 0) {
+    // The clock passed midnight: that is no idle time, and the idle clock starts again from
+    // here, so a caller who went idle before midnight is still logged off after the limit.
+    state.lastActivity = now;
+    idle = 0;
+  }
   if (state.keyboardTimeout < 60) state.keyboardTimeout = 300;
 
   if (idle > state.keyboardTimeout) {
@@ -320,6 +421,7 @@ void CarrierLost(Session& session) {
       console.Write(" Loading " + session.caller.bbsName);
       console.Refresh();
     }
+    session.lastWords = "Carrier lost ... Loading " + session.caller.bbsName;
     EndSession(session, 'N');
   }
   state.carrierLostFlag = true;

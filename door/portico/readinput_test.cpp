@@ -169,6 +169,38 @@ TEST(ReadInput, MidnightMakesIdleNegativeAndDoesNotTimeOut) {
   EXPECT_EQ(door.session.state.timeLeft, 53);
 }
 
+// The idle clock starts again at midnight: an idle caller is logged off 300 seconds after it,
+// not never.
+TEST(ReadInput, AnIdleCallerFromBeforeMidnightIsLoggedOffAfterIt) {
+  TestDoor door({1994, 3, 14, 23, 58, 0, 0});
+  EXPECT_TRUE(door.Ends([&] { Line(door); }));
+  const int64_t waited = door.clock.waitedMilliseconds();
+  EXPECT_GT(waited, (120 + 300) * 1000);
+  EXPECT_LT(waited, (120 + 302 + 3) * 1000);  // then 3 seconds of notice
+  EXPECT_NE(door.port.sent().find("Keyboard timeout after 5.0 minutes"), std::string::npos);
+}
+
+// Every key of the caller's is activity, Enter and cursor keys included; a wait that starts
+// is not. Each menu key wait here gives up after 180 seconds; the key comes 200 seconds in.
+TEST(ReadInput, IdleTimeRunsAcrossWaitsFromTheCallersLastKey) {
+  struct Case {
+    const char* keys;  // typed 200 seconds in, in the second wait
+    bool loggedOff;    // before the third wait is 200 seconds old
+  };
+  for (const Case& c : {Case{"", true}, Case{"\r", false}, Case{"\x1b[A", false},
+                        Case{"x", false}}) {
+    TestDoor door;
+    door.session.state.arrowKeyMode = true;  // a menu's key wait: a cursor key ends it too
+    door.clock.At(200, [&] { door.port.QueueInput(c.keys); });
+    const bool ended = door.Ends([&] {
+      for (int wait = 0; wait < 3; ++wait) HotKey(door);
+    });
+    EXPECT_EQ(ended, c.loggedOff) << c.keys;
+    if (!c.loggedOff) continue;
+    EXPECT_LT(door.clock.waitedMilliseconds(), 306000) << c.keys;
+  }
+}
+
 TEST(ReadInput, TimeExpiryEndsTheSession) {
   TestDoor door;
   door.session.caller.timeAllowed = 3;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct Session {
   std::unique_ptr<platform::CommPort> ownedPort;
   CallerRecord caller;
   SessionState state;
+  // What LogFailureOnce has logged this session (file name and code).
+  std::set<std::string> loggedFailures;
+  // The session's last words on the local screen ("Returning you to DOS", "Carrier lost ...",
+  // the failure report), for the program to repeat on the sysop's terminal once the local
+  // screen is gone.
+  std::string lastWords;
 
   platform::Clock& clock() { return *machine.clock; }
   platform::LocalConsole& console() { return *machine.console; }

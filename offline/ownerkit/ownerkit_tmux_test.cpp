@@ -120,7 +120,6 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     tmux.Keys("Up Enter");  // stocker's "  Quit"
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
         << tmux.Screen();
-    // The menu is drawn afresh with its highlight on the first item, as after any activity.
   }
   tmux.Keys("Up Enter");  // "  Quit"
   std::string exitStatus;

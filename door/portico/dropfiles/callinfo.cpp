@@ -6,12 +6,13 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Left;
-using dropfields::Upper;
+using platform::UpperCase;
 using namespace dropfiles;
 
 constexpr int kPosition = 20;
@@ -91,7 +92,7 @@ platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller, 
   caller.logonMinute = MinuteOfText(caller.logonTime);
   caller.lastDateOn = Left(lines[18], 8);
   std::replace(caller.lastDateOn.begin(), caller.lastDateOn.end(), '/', '-');
-  if (Upper(lines[28]) == "LOCAL") {
+  if (UpperCase(lines[28]) == "LOCAL") {
     caller.connectSpeed = "LOCAL";
     state.localMode = true;
   }

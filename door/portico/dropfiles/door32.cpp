@@ -5,6 +5,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
@@ -69,7 +70,7 @@ platform::Status ParseDoor32Sys(std::string_view bytes, const platform::DateTime
   state.localDisplay = true;
   SetLogonNow(now, caller);
   caller.timesOn = 1;
-  caller.lastDateOn = TodayText(now);
+  caller.lastDateOn = platform::ShortDateText(now);
   return lines.status();
 }
 

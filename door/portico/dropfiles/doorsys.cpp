@@ -6,13 +6,14 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Mid;
 using dropfields::Right;
-using dropfields::Upper;
+using platform::UpperCase;
 using namespace dropfiles;
 
 constexpr int kPosition = 30;
@@ -91,7 +92,7 @@ platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& 
   LineReader reader(lines, caller);
   DoorSysFields(caller, reader);
 
-  if (Upper(caller.comPortText) == "LOCAL") caller.comPortText = "COM0:";
+  if (UpperCase(caller.comPortText) == "LOCAL") caller.comPortText = "COM0:";
   caller.connectSpeed = lines[2];
   ApplyPortText(caller, state);
   state.localDisplay = lines[6] == "Y";
@@ -99,7 +100,7 @@ platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& 
   caller.lastDateOn =
       lastCall.empty() ? "" : Mid(lastCall, 1, 2) + "-" + Mid(lastCall, 4, 2) + "-" + Right(lastCall, 2);
   caller.timeAllowed = lines.Int16(19);
-  caller.graphicsText = Upper(caller.graphicsText);
+  caller.graphicsText = UpperCase(caller.graphicsText);
   state.colorOn = caller.graphicsText == "GR" || caller.graphicsText == "RIP";
   caller.conferenceArea = lines[24];
   caller.logonMinute = MinuteOfText(caller.logonTime);

@@ -6,13 +6,15 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Mid;
 using dropfields::Right;
-using dropfields::TextValue;
+using platform::textValue;
 using namespace dropfiles;
 
 constexpr int kPosition = 40;
@@ -70,7 +72,7 @@ platform::Status ParseDorinfoDef(std::string_view bytes, std::string_view path,
   state.colorOn = caller.graphicsText != "0";
   caller.timeAllowed = lines.Int16(12);
   std::string tail = Right(path, 12);
-  caller.nodeNumber = std::max<int16_t>(1, lines.Narrow16(TextValue(Mid(tail, 8, 1)), 0));
+  caller.nodeNumber = std::max<int16_t>(1, lines.Narrow16(textValue(Mid(tail, 8, 1)), 0));
   state.localDisplay = true;
   caller.lockedSpeed = caller.connectSpeed;
   SetLogonNow(now, caller);
@@ -84,7 +86,7 @@ std::string RenderDorinfoDef(const CallerRecord& caller, const SessionState& sta
   LineWriter writer(file, caller);
   DorinfoFields(caller, writer);
 
-  file.Set(1, dropfields::Trim(CarriedLine(caller, 1)));
+  file.Set(1, platform::Trim(CarriedLine(caller, 1)));
   file.Set(4, state.localMode ? "COM0" : caller.comPortText);
   writer.SignedNumber(12, state.timeLeft);
   if (CarriedLine(caller, 13).empty()) file.EndAfter(12);

@@ -12,6 +12,7 @@
 #include "door/portico/dropfiles/tribbs.h"
 #include "door/portico/dropfiles/userinfo.h"
 #include "door/portico/dropfiles/userssys.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
@@ -28,7 +29,7 @@ const DropFileFormat* const kFormats[] = {
 std::span<const DropFileFormat* const> DropFileFormats() { return kFormats; }
 
 const DropFileFormat* DropFileFormatOfPath(std::string_view path) {
-  const std::string upperPath = dropfields::Upper(path);
+  const std::string upperPath = platform::UpperCase(path);
   for (const DropFileFormat* format : kFormats) {
     if (format->matches(upperPath)) return format;
   }

@@ -7,14 +7,16 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Mid;
 using dropfields::Right;
-using dropfields::TextValue;
-using dropfields::Trim;
+using platform::textValue;
+using platform::Trim;
 using namespace dropfiles;
 
 constexpr int kPosition = 45;
@@ -80,8 +82,8 @@ platform::Status ParseGtuserBbs(std::string_view bytes, const platform::DateTime
   }
   state.colorOn = field(4) == "ANSI";
   caller.lastDateOn = field(5);
-  double limitA = TextValue(field(6));
-  double limitB = TextValue(field(7));
+  double limitA = textValue(field(6));
+  double limitB = textValue(field(7));
   caller.logonTime = Right(line, 5);
   caller.logonMinute = MinuteOfText(caller.logonTime);
   int sinceLogon = now.hour * 60 + now.minute - caller.logonMinute;

@@ -8,14 +8,17 @@
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/littleendian.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Mid;
-using dropfields::TextValue;
-using dropfields::Trim;
-using dropfields::Upper;
+using platform::textValue;
+using platform::Trim;
+using platform::UpperCase;
 using namespace dropfiles;
 namespace failure = platform::failure;
 
@@ -83,7 +86,7 @@ platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, Pc
     return FailureAt(failure::kInputPastEnd, kPosition, "PCBOARD.SYS is too short");
   }
   record = record.substr(0, kPcboardSysSize);
-  std::string connectSpeed = Upper(TrimmedField(record, 18, 5));
+  std::string connectSpeed = UpperCase(TrimmedField(record, 18, 5));
   if (connectSpeed.empty()) return DropFileRead::kEndSilently;
   bool full = use == PcboardUse::kDropFile;
   auto flag = [&](size_t offset) -> int16_t { return Field(record, offset, 2) == "-1" ? -1 : 0; };
@@ -99,18 +102,18 @@ platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, Pc
   state.colorOn = graphics;
   caller.lockedSpeed = TrimmedField(record, 13, 5);
   caller.connectSpeed = connectSpeed;
-  caller.recordNumber = Word(record, 23);
+  caller.recordNumber = platform::GetInt16(record, 23);
   caller.firstName = TrimmedField(record, 25, 15);
-  caller.logonMinute = Word(record, 52);
+  caller.logonMinute = platform::GetInt16(record, 52);
   caller.logonTime = TrimmedField(record, 56, 5);
-  caller.downloadLimitBytes = static_cast<int32_t>(Word(record, 63)) * 1024;
+  caller.downloadLimitBytes = static_cast<int32_t>(platform::GetInt16(record, 63)) * 1024;
   caller.conferenceArea = TrimmedField(record, 65, 1);
-  caller.timeAllowed = Word(record, 109);
+  caller.timeAllowed = platform::GetInt16(record, 109);
   caller.nodeNumber = Byte(record, 111);
-  caller.comPort = static_cast<int16_t>(TextValue(Field(record, 125, 1)));
+  caller.comPort = static_cast<int16_t>(textValue(Field(record, 125, 1)));
   if (full) {
     caller.password = TrimmedField(record, 40, 12);
-    caller.minutesUsed = Word(record, 54);
+    caller.minutesUsed = platform::GetInt16(record, 54);
     caller.fullName = TrimmedField(record, 84, 25);
   }
   caller.carriedRecords[kPcboardSysRecord] = std::vector<uint8_t>(record.begin(), record.end());
@@ -124,7 +127,7 @@ platform::Status ParsePcboardDat(std::string_view bytes, int position, CallerRec
                      "PCBOARD.DAT has " + std::to_string(lines.count()) + " lines, not 119");
   }
   caller.usersFilePath = lines[29];
-  if (Trim(caller.pcbSysopFlag).empty() && TextValue(lines[78]) == -1) caller.pcbSysopFlag = "X";
+  if (Trim(caller.pcbSysopFlag).empty() && textValue(lines[78]) == -1) caller.pcbSysopFlag = "X";
   return platform::Status::Ok();
 }
 
@@ -133,7 +136,7 @@ void ParsePcboardUserRecord(std::string_view record, PcboardUse use, CallerRecor
   RecordReader reader(record);
   PcboardUserFields(caller, reader, use == PcboardUse::kDropFile);
   caller.lastDateOn = DateOfYymmdd(Field(record, 87, 6));
-  if (use == PcboardUse::kDropFile) caller.elapsedTimeOn = Word(record, 183);
+  if (use == PcboardUse::kDropFile) caller.elapsedTimeOn = platform::GetInt16(record, 183);
   caller.carriedRecords[kPcboardUserRecord] = std::vector<uint8_t>(record.begin(), record.end());
 }
 

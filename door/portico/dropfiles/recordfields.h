@@ -9,28 +9,22 @@
 #include <string_view>
 
 #include "door/portico/callerrecord.h"
-#include "door/portico/dropfields.h"
+#include "platform/littleendian.h"
+#include "platform/text.h"
 
 namespace portico::dropfiles {
 
-// Fields of a record as read; a field beyond the end of a short record is 0 or empty.
+// Fields of a record as read (the numbers are platform/littleendian.h's); a field beyond the
+// end of a short record is 0 or empty.
 inline uint8_t Byte(std::string_view record, size_t offset) {
   return offset < record.size() ? static_cast<uint8_t>(record[offset]) : 0;
-}
-inline int16_t Word(std::string_view record, size_t offset) {
-  return static_cast<int16_t>(Byte(record, offset) | (Byte(record, offset + 1) << 8));
-}
-inline int32_t DoubleWord(std::string_view record, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | Byte(record, offset + i);
-  return static_cast<int32_t>(value);
 }
 inline std::string Field(std::string_view record, size_t offset, size_t size) {
   if (offset >= record.size()) return {};
   return std::string(record.substr(offset, size));
 }
 inline std::string TrimmedField(std::string_view record, size_t offset, size_t size) {
-  return dropfields::Trim(Field(record, offset, size));
+  return platform::Trim(Field(record, offset, size));
 }
 // USERS.SYS pads its texts with NULs: they count as blanks.
 inline std::string ZeroPaddedField(std::string_view record, size_t offset, size_t size) {
@@ -38,7 +32,7 @@ inline std::string ZeroPaddedField(std::string_view record, size_t offset, size_
   for (char& ch : text) {
     if (ch == '\0') ch = ' ';
   }
-  return dropfields::Trim(text);
+  return platform::Trim(text);
 }
 
 // A binary record being rewritten from its carried copy (blanks where nothing was carried).
@@ -51,7 +45,7 @@ class Record {
   }
   // A text padded with blanks or cut to the width.
   void Text(size_t offset, size_t width, std::string_view text) {
-    for (size_t i = 0; i < width; ++i) bytes_[offset + i] = i < text.size() ? text[i] : ' ';
+    bytes_.replace(offset, width, platform::FitText(text, width));
   }
   void Byte(size_t offset, uint8_t value) { bytes_[offset] = static_cast<char>(value); }
   // A level or count kept in one byte.
@@ -64,10 +58,7 @@ class Record {
                              value, std::numeric_limits<int16_t>::min(),
                              std::numeric_limits<int16_t>::max())));
   }
-  void UnsignedWord(size_t offset, uint16_t word) {
-    bytes_[offset] = static_cast<char>(word & 0xff);
-    bytes_[offset + 1] = static_cast<char>(word >> 8);
-  }
+  void UnsignedWord(size_t offset, uint16_t word) { platform::PutUint16(bytes_, offset, word); }
   // "-1" for yes, " 0" for no.
   void Flag(size_t offset, bool yes) { Text(offset, 2, yes ? "-1" : " 0"); }
   std::string_view At(size_t offset, size_t size) const {
@@ -95,7 +86,7 @@ class RecordReader {
   }
   template <class Number>
   void Word(size_t offset, Number& field) {
-    field = dropfiles::Word(record_, offset);
+    field = platform::GetInt16(record_, offset);
   }
 
  private:

@@ -1,15 +1,16 @@
 // SFDOORS.DAT line by line: the field list, then the lines read or written differently.
 #include "door/portico/dropfiles/sfdoors.h"
 
-#include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
-using dropfields::TextValue;
-using dropfields::Upper;
+using platform::textValue;
+using platform::UpperCase;
 using namespace dropfiles;
 
 constexpr int kPosition = 120;
@@ -68,22 +69,22 @@ platform::Status ParseSfdoorsDat(std::string_view bytes, const platform::DateTim
   StartCarrying(caller, lines);
   state.dropFileType = DropFileType::kSfdoorsDat;
   state.localDisplay = true;
-  caller.lastDateOn = TodayText(now);
+  caller.lastDateOn = platform::ShortDateText(now);
   SetLogonNow(now, caller);
   caller.timesOn = 1;
   LineReader reader(lines, caller);
   SfdoorsFields(caller, reader);
 
-  caller.connectSpeed = TextValue(lines[5]) != 0 ? lines[5] : "LOCAL";
+  caller.connectSpeed = textValue(lines[5]) != 0 ? lines[5] : "LOCAL";
   caller.timeAllowed = lines.Int16(7);
-  if (Upper(lines[10]) == "TRUE") {
+  if (UpperCase(lines[10]) == "TRUE") {
     state.ansiOn = true;
     state.colorOn = true;
   }
   // Line 15 is the logon time in seconds of the day.
   int32_t logonSeconds = lines.Int32(15);
   caller.logonTime = std::to_string(logonSeconds / 3600) + ":" + std::to_string(logonSeconds % 3600 / 60);
-  caller.errorCorrected = Upper(lines[21]) == "TRUE" ? 1 : 0;
+  caller.errorCorrected = UpperCase(lines[21]) == "TRUE" ? 1 : 0;
   return lines.status();
 }
 

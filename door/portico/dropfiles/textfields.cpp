@@ -1,9 +1,9 @@
 // Lines of the text drop files, read and written, and the small texts the formats share.
 #include "door/portico/dropfiles/textfields.h"
 
-#include <cstdio>
-
 #include "door/portico/dropfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/dropfiles/dropfileio.h"
 
@@ -12,12 +12,12 @@ namespace portico::dropfiles {
 using dropfields::Left;
 using dropfields::Mid;
 using dropfields::Right;
-using dropfields::TextValue;
+using platform::textValue;
 
 Lines::Lines(std::string_view bytes, int maxLines, bool trim, int position)
     : lines_(DropFileLines(bytes, maxLines)), position_(position) {
   if (trim) {
-    for (auto& line : lines_) line = dropfields::Trim(line);
+    for (auto& line : lines_) line = platform::Trim(line);
   }
 }
 
@@ -26,18 +26,18 @@ const std::string& Lines::operator[](int n) const {
   return Has(n) ? lines_[n - 1] : kEmpty;
 }
 
-double Lines::TextValueOf(int n) const { return TextValue((*this)[n]); }
+double Lines::TextValueOf(int n) const { return textValue((*this)[n]); }
 
 int16_t Lines::Narrow16(double value, int n) {
-  auto rounded = dropfields::RoundHalfEven16(value);
+  const platform::Result<int16_t> rounded = platform::roundHalfEven(value);
   if (!rounded) NoteOverflow(n);
-  return rounded.value_or(0);
+  return rounded ? *rounded : 0;
 }
 
 int32_t Lines::Narrow32(double value, int n) {
-  auto rounded = dropfields::RoundHalfEven32(value);
+  const platform::Result<int32_t> rounded = platform::roundHalfEven32(value);
   if (!rounded) NoteOverflow(n);
-  return rounded.value_or(0);
+  return rounded ? *rounded : 0;
 }
 
 void Lines::NoteOverflow(int n) {
@@ -81,40 +81,25 @@ void LineWriter::SignedNumber(int n, int32_t field) {
 
 std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
 
-namespace {
-std::string TwoDigits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-}  // namespace
-
-std::string ClockText(const platform::DateTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-}
-
-std::string TodayText(const platform::DateTime& now) {
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
-}
-
 int16_t MinuteOfText(std::string_view time) {
-  double minutes = TextValue(Left(time, 2)) * 60 + TextValue(Right(time, 2));
-  return dropfields::RoundHalfEven16(minutes).value_or(0);
+  double minutes = textValue(Left(time, 2)) * 60 + textValue(Right(time, 2));
+  const platform::Result<int16_t> rounded = platform::roundHalfEven(minutes);
+  return rounded ? *rounded : 0;
 }
 
 void SetLogonNow(const platform::DateTime& now, CallerRecord& caller) {
-  caller.logonTime = ClockText(now);
+  caller.logonTime = platform::ClockText(now);
   caller.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
 }
 
 void ApplyPortText(CallerRecord& caller, SessionState& state) {
-  double port = TextValue(Mid(caller.comPortText, 4));
+  double port = textValue(Mid(caller.comPortText, 4));
   if (port < 1 || port > 15) {
     caller.comPort = 0;
     state.localMode = true;
     caller.connectSpeed = "LOCAL";
   } else {
-    caller.comPort = dropfields::RoundHalfEven16(port).value_or(0);
+    caller.comPort = *platform::roundHalfEven(port);  // 1..15 always fits
   }
 }
 

@@ -118,10 +118,6 @@ class LineWriter {
 
 // "Y" or "N".
 std::string YesNo(bool yes);
-// The "hh:mm" of a clock time.
-std::string ClockText(const platform::DateTime& now);
-// Today as mm-dd-yy.
-std::string TodayText(const platform::DateTime& now);
 // The logon time "hh:mm" as minutes of the day, from its first two and last two characters.
 int16_t MinuteOfText(std::string_view time);
 // The logon time and minute are now.

@@ -1,14 +1,14 @@
 // TRIBBS.SYS line by line: the field list, then the lines read or written differently.
 #include "door/portico/dropfiles/tribbs.h"
 
-#include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
-using dropfields::Trim;
+using platform::Trim;
 using namespace dropfiles;
 
 constexpr int kPosition = 73;

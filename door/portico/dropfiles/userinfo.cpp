@@ -5,6 +5,7 @@
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
@@ -72,7 +73,7 @@ std::string RenderUserinfoDat(const CallerRecord& caller, const SessionState& st
   UserinfoFields(caller, writer);
 
   file.Set(8, state.timeLeft);
-  file.Set(19, dropfields::Trim(caller.lastScanDate));
+  file.Set(19, platform::Trim(caller.lastScanDate));
   // The BBS learns from line 16 that the caller hung up.
   if (state.carrierLostFlag) file.Set(16, "Y");
   return file.Bytes();

@@ -9,12 +9,15 @@
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/littleendian.h"
 
 namespace portico {
 namespace {
 
 using dropfields::Mid;
-using dropfields::TextValue;
+using platform::textValue;
 using namespace dropfiles;
 
 constexpr int kPosition = 0;
@@ -63,7 +66,7 @@ const DropFileFormat kUsersSysFormat = {DropFileType::kUsersSys, "USERS.SYS", kP
                                         Read, WriteBack};
 
 platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& caller) {
-  bool longLayout = bytes.size() >= kUsersSysShortSize && Word(bytes, 0) >= 1500;
+  bool longLayout = bytes.size() >= kUsersSysShortSize && platform::GetInt16(bytes, 0) >= 1500;
   if (bytes.size() < kUsersSysShortSize || (longLayout && bytes.size() < kUsersSysLongSize)) {
     return FailureAt(platform::failure::kInputPastEnd, kPosition, "USERS.SYS is too short");
   }
@@ -75,14 +78,14 @@ platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& calle
   caller.homePhone = ZeroPaddedField(record, 118, 14);
   caller.expertMode = Byte(record, 140) == 1 ? "Y" : "N";
   caller.protocol = ZeroPaddedField(record, 141, 1);
-  caller.securityLevel = Word(record, 145);
-  caller.timesOn = Word(record, 147);
+  caller.securityLevel = platform::GetInt16(record, 145);
+  caller.timesOn = platform::GetInt16(record, 147);
   caller.pageLength = Byte(record, 149);
-  caller.uploads = Word(record, 150);
-  caller.downloads = Word(record, 152);
+  caller.uploads = platform::GetInt16(record, 150);
+  caller.downloads = platform::GetInt16(record, 152);
   caller.comment = ZeroPaddedField(record, 158, 31);
-  caller.elapsedTimeOn = Word(record, 220);
-  caller.messagesLeft = DoubleWord(record, 254);
+  caller.elapsedTimeOn = platform::GetInt16(record, 220);
+  caller.messagesLeft = platform::GetInt32(record, 254);
   if (longLayout) {
     caller.alias = ZeroPaddedField(record, 258, 1) != "0" ? ZeroPaddedField(record, 259, 26) : "";
   }
@@ -96,7 +99,7 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
   bool longLayout = it != caller.carriedRecords.end() && it->second.size() >= kUsersSysLongSize;
   Record record(caller, kUsersSysRecord, longLayout ? kUsersSysLongSize : kUsersSysShortSize);
   record.Byte(39, 1);
-  record.Text(134, 6, ClockText(now));
+  record.Text(134, 6, platform::ClockText(now));
   record.Text(141, 1, caller.protocol);
   record.Word(145, caller.securityLevel);
   record.ByteOf(149, caller.pageLength);
@@ -110,9 +113,9 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
 
 uint16_t ExpiryDayNumber(std::string_view yymmdd) {
   static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int year = 1900 + static_cast<int>(TextValue(Mid(yymmdd, 1, 2)));
-  int month = static_cast<int>(TextValue(Mid(yymmdd, 3, 2)));
-  int day = static_cast<int>(TextValue(Mid(yymmdd, 5, 2)));
+  int year = 1900 + static_cast<int>(textValue(Mid(yymmdd, 1, 2)));
+  int month = static_cast<int>(textValue(Mid(yymmdd, 3, 2)));
+  int day = static_cast<int>(textValue(Mid(yymmdd, 5, 2)));
   int days = (year - 1900) * 36525 / 100 + day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
   return static_cast<uint16_t>(std::clamp(days, 0, 0xffff));
 }

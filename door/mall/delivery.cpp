@@ -1,0 +1,91 @@
+#include "door/mall/delivery.h"
+
+#include <optional>
+#include <vector>
+
+#include "door/mall/checkout.h"
+#include "door/mall/transfers.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/cart.h"
+#include "malldata/numbers.h"
+#include "malldata/orderform.h"
+#include "malldata/registry.h"
+
+namespace mall {
+namespace {
+
+int AskSendingMethod(portico::Session& session) {
+  for (;;) {
+    CheckoutScreen(session);
+    portico::SayLine(session, "Please Select Method of Sending Order:", colour::kLightCyan);
+    portico::NewLines(session, 2);
+    for (const char* line :
+         {" [^1^] Send your order form to this store.  If the store's Home BBS is this",
+          "       BBS then they will download your order form.  If the store's Home BBS",
+          "       is on another BBS then it will be sent to it for download by store",
+          "       owner.  IMPORTANT: This method your order can be more readily lost ",
+          "       then method #2.",
+          " [^2^] Download your order form so you can print it out and : Mail it to the",
+          "       business or you can call in your order voice/fax to the Business",
+          "       This is the surest and safest method."})
+      portico::SayLine(session, line, colour::kCyan);
+    portico::NewLines(session, 1);
+    portico::SayLine(session, " Selection: ", colour::kLightMagenta, true);
+    portico::AskField(session, 1);
+    const double method = malldata::textValue(session.state.lastInput);
+    if (method >= 1 && method <= 2) return static_cast<int>(method);
+  }
+}
+
+// Removes the order download file however the download ends, the session's end included: it
+// holds the caller's card details.
+class DownloadFileGuard {
+ public:
+  explicit DownloadFileGuard(platform::DosPath path) : path_(std::move(path)) {}
+  ~DownloadFileGuard() { (void)platform::DeleteFile(path_); }
+  DownloadFileGuard(const DownloadFileGuard&) = delete;
+  DownloadFileGuard& operator=(const DownloadFileGuard&) = delete;
+
+ private:
+  platform::DosPath path_;
+};
+
+}  // namespace
+
+bool DeliverOrder(portico::Session& session, MallSession& visit,
+                  const malldata::CheckoutOrder& order) {
+  const int method = AskSendingMethod(session);
+  CheckoutScreen(session);
+  portico::SayLine(session, "Processing Your Order Now....", colour::kLightCyan);
+  std::optional<malldata::StoreRecord> store = ReadVisitStore(session, visit);
+  if (!store) return false;
+  const platform::DosPath cart = MallFile(session, visit.cartFileName);
+  const std::vector<malldata::NumberedCartLine> lines =
+      OrFatal(session, malldata::ReadCartLines(cart), position::kDelivery);
+  const platform::DateTime now = session.clock().Now();
+
+  if (method == 1) {
+    // The whole form in one write under the file's lock: another node's order, the store
+    // manager's deletion and postrel never meet half of it.
+    OrFatal(session,
+            malldata::appendOrderForm(MallFile(session, visit.storeOrderFileName), order, *store,
+                                      lines, now),
+            position::kDelivery);
+    OrFatal(session, platform::DeleteFile(cart), position::kDelivery);
+    return true;
+  }
+  const std::string download = malldata::OrderDownloadFileName(session.caller.nodeNumber);
+  DownloadFileGuard guard(MallFile(session, download));
+  OrFatal(session,
+          malldata::writeOrderForm(MallFile(session, download), order, *store, lines, now),
+          position::kDelivery);
+  portico::ClearScreen(session, colour::kBlack);
+  ProtocolMenu(session, TransferDirection::kDownload, download);
+  portico::PressEnter(session);
+  OrFatal(session, platform::DeleteFile(MallFile(session, download)), position::kDelivery);
+  OrFatal(session, platform::DeleteFile(cart), position::kDelivery);
+  return true;
+}
+
+}  // namespace mall

@@ -1,0 +1,158 @@
+#include "door/mall/storemanager.h"
+
+#include <array>
+
+#include "door/mall/logo.h"
+#include "door/mall/mallsession.h"
+#include "door/mall/menubar.h"
+#include "door/mall/transfers.h"
+#include "door/portico/boxit.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/netfiles.h"
+#include "malldata/registry.h"
+#include "platform/filelock.h"
+#include "platform/text.h"
+
+namespace mall {
+namespace {
+
+constexpr std::array<MenuItem, 9> kStoreManagerMenu{{
+    {'1', "^1^} Download Orders for your Business}"},
+    {'2', "^2^} Download Your .STR Store File}"},
+    {'3', "^3^} Download Your .DPT Department File}"},
+    {'4', "^4^} Upload New .STR Store File}"},
+    {'5', "^5^} Upload New .DPT Department File}"},
+    {'6', "^6^} Delete Your Business From Mall}"},
+    {'7', "^7^} Delete Order for your Business}"},
+    {'8', "^8^} Update Your Business}"},
+    {'9', "^9^} Quit to Main Menu}"},
+}};
+
+void LoginBox(portico::Session& session, std::string_view prompt) {
+  portico::ClearScreen(session, colour::kBlack);
+  portico::DrawBox(session, 2, 2, 4, 80, 2, colour::kLightMagenta, colour::kBlack,
+                   colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
+  portico::PutText(session, prompt, colour::kRed, colour::kLightGrey, 0, 0, 3, 3, 0, 0, 0, 1);
+}
+
+void Refuse(portico::Session& session, std::string_view message) {
+  portico::ClearScreen(session, colour::kBlack);
+  portico::SayLine(session, message, colour::kLightRed);
+  portico::PressEnter(session);
+}
+
+// A code of digits alone would name a node's cart file ("1.ORD"), never a store's order file.
+bool IsStoreManagerCode(std::string_view code) {
+  return malldata::IsValidStoreCode(code) &&
+         code.find_first_not_of("0123456789") != std::string_view::npos;
+}
+
+void DrawStoreManagerMenu(portico::Session& session) {
+  portico::ClearScreen(session, colour::kBlack);
+  portico::DrawBox(session, 6, 35, 19, 75, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
+                   "Store Manager Menu", colour::kLightRed, colour::kRed);
+  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
+                   0, 0);
+  using portico::PutText;
+  DrawKeyHints(session);
+  const platform::DateTime now = session.clock().Now();
+  PutText(session, "}Current Time:} " + platform::TimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
+          0, 0, 1);
+  PutText(session, "}Current Date:} " + platform::DateText(now), colour::kDarkGrey, 0, 0, 0, 20, 3, 1,
+          0, 0, 1);
+  DrawLogo(session, colour::kLightMagenta);
+}
+
+void Download(portico::Session& session, const std::string& fileName) {
+  portico::ClearScreen(session, colour::kBlack);
+  if (!platform::FileExists(MallFile(session, fileName))) {
+    portico::SayLine(session, "No Such File.", colour::kLightRed);
+    portico::PressEnter(session);
+    return;
+  }
+  ProtocolMenu(session, TransferDirection::kDownload, fileName);
+}
+
+void Upload(portico::Session& session, const std::string& fileName) {
+  portico::ClearScreen(session, colour::kBlack);
+  UploadReplacing(session, fileName);
+}
+
+// Received orders go under the file's lock: an order another node is appending is either in the
+// file deleted or in the new one its writer starts afterwards, never lost in between.
+void DeleteOrders(portico::Session& session, const std::string& code) {
+  OrFatal(session,
+          platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code))),
+          position::kStoreManager);
+}
+
+void DeleteStore(portico::Session& session, const std::string& code) {
+  portico::ClearScreen(session, colour::kBlack);
+  portico::SayLine(session,
+                   "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [Y/n]: ",
+                   colour::kLightRed, true);
+  portico::AskField(session, 1);
+  if (malldata::UpperCase(session.state.lastInput) == "N") return;
+  OrFatal(session, platform::DeleteFile(MallFile(session, malldata::StoreFileName(code))),
+          position::kStoreManager);
+  OrFatal(session, platform::DeleteFile(MallFile(session, malldata::ProductFileName(code))),
+          position::kStoreManager);
+  DeleteOrders(session, code);
+}
+
+}  // namespace
+
+std::optional<std::string> storeManagerLogin(portico::Session& session) {
+  LoginBox(session, " Please Enter Your CODE: ");
+  portico::AskField(session, 8);
+  const std::string code = session.state.lastInput;
+  if (!IsStoreManagerCode(code) ||
+      !platform::FileExists(MallFile(session, malldata::RegistryFileName(code)))) {
+    Refuse(session, "WRONG CODE. PLEASE CONSULT SYSOP.");
+    return std::nullopt;
+  }
+  LoginBox(session, " Please Enter Your Password: ");
+  portico::ReadInput(session, 8, 180, colour::kYellow, colour::kBlue, 1, "", colour::kYellow,
+                     colour::kBlue, 0, 0, 0);
+  const bool matches = OrFatal(
+      session,
+      malldata::CheckStorePassword(MallFile(session, malldata::RegistryFileName(code)),
+                                   session.state.lastInput),
+      position::kStoreManager);
+  session.state.lastInput.clear();
+  if (!matches) {
+    Refuse(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP");
+    return std::nullopt;
+  }
+  return code;
+}
+
+void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
+  for (;;) {
+    DrawStoreManagerMenu(session);
+    switch (ChooseMenuItem(session, kStoreManagerMenu, 9)) {
+      case 1: Download(session, malldata::StoreOrderFileName(code)); break;
+      case 2: Download(session, malldata::StoreFileName(code)); break;
+      case 3: Download(session, malldata::ProductFileName(code)); break;
+      case 4: Upload(session, malldata::StoreFileName(code)); break;
+      case 5: Upload(session, malldata::ProductFileName(code)); break;
+      case 6: DeleteStore(session, code); break;
+      case 7: DeleteOrders(session, code); break;
+      case 8:
+        OrFatal(session,
+                malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
+                position::kStoreManager);
+        break;
+      default: return;
+    }
+  }
+}
+
+void StoreManagerMenu(portico::Session& session) {
+  if (std::optional<std::string> code = storeManagerLogin(session))
+    RunStoreManagerMenu(session, *code);
+}
+
+}  // namespace mall

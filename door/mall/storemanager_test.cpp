@@ -1,0 +1,227 @@
+// The store manager menu as a store owner meets it: the login cases, every action of the menu on
+// the store's files, and the update log.
+#include "door/mall/storemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/mall/checkouttest.h"
+#include "malldata/registry.h"
+#include "platform/files_testing.h"
+
+namespace mall::testing {
+namespace {
+
+// From the opening screens to the store manager menu of `code`.
+std::vector<Step> IntoManager(std::string code = "SHOP1", std::string password = "SECRET") {
+  return {Enter(), Keys("S"), Keys(code + "\r"), Keys(password + "\r")};
+}
+constexpr size_t kManagerMenuStep = 4;
+
+class StoreManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CheckoutMall(mall);
+    mall.Write("SHOP1.ORD", "\x01\r\nfirst order\r\n");
+  }
+  DoorRun Manage(std::vector<Step> actions, RunOptions options = {}) {
+    std::vector<Step> steps = Concat(IntoManager(), actions);
+    steps.push_back(Keys("9"));
+    steps.push_back(Keys("Q"));
+    return DoorRun(mall, steps, options);
+  }
+  MallDir mall;
+};
+
+TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
+  // A store whose password was set up in lower case, and a registry file named by digits alone
+  // (it would name a node's cart file).
+  malldata::RegistryRecord lower;
+  lower.zone = "1";
+  lower.net = "2";
+  lower.node = "3";
+  lower.point = "0";
+  lower.location = "Here";
+  lower.storeCode = "LOWER";
+  lower.password = "secret";
+  lower.ownerName = "Lee";
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower).ok());
+  lower.storeCode = "123";
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("123.INF"), lower).ok());
+
+  struct Case {
+    std::string code;
+    std::string password;  // empty: not asked
+    bool menu;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"SHOP1", "SECRET", true, ""},
+      {"shop1", "secret", true, ""},
+      {"LOWER", "SECRET", true, ""},
+      {"SHOP1", "SECRETS", false, "WRONG PASSWORD. PLEASE CONSULT SYSOP"},
+      {"NOSUCH", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"123", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"..", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"SHOP*", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + "/" + c.password);
+    std::vector<Step> steps{Enter(), Keys("S"), Keys(c.code + "\r")};
+    if (!c.password.empty()) steps.push_back(Keys(c.password + "\r"));
+    if (!c.menu) steps.push_back(Enter());  // the pause after the message
+    steps.push_back(Keys(c.menu ? "9" : "Q"));
+    if (c.menu) steps.push_back(Keys("Q"));
+    DoorRun run(mall, steps);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    EXPECT_EQ(Count(run.sent, "Please Enter Your Password:"), c.password.empty() ? 0u : 1u);
+    EXPECT_EQ(Count(run.sent, "Store Manager Menu"), c.menu ? 1u : 0u);
+    if (!c.message.empty()) {
+      EXPECT_NE(run.snapshots.at(steps.size() - 2).sent.find(c.message), std::string::npos);
+    }
+    if (!c.password.empty()) {
+      // Typed, but shown on neither screen.
+      const Snapshot& after = run.snapshots.at(4);
+      EXPECT_EQ(after.sent.find(c.password), std::string::npos);
+      for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(RowText(run.snapshots.at(4).screen, row).find(c.password), std::string::npos);
+    }
+  }
+}
+
+TEST_F(StoreManagerTest, MenuLayoutAndTheHighlightWrapping) {
+  DoorRun run = Manage({Keys("["), Keys("]"), Keys("x")});
+  const platform::CellBuffer& menu = run.snapshots.at(kManagerMenuStep).screen;
+  EXPECT_NE(RowText(menu, 6).find("Store Manager Menu"), std::string::npos);
+  EXPECT_EQ(RowText(menu, 9).substr(36, 35), "1 Download Orders for your Business");
+  EXPECT_EQ(RowText(menu, 17).substr(36, 19), "9 Quit to Main Menu");
+  EXPECT_EQ(HighlightedItem(menu, 9, 9), 1);
+  EXPECT_EQ(menu.At(14, 4).attr, platform::MakeAttr(13, 0));  // "InterBBS Shopping Door"
+  EXPECT_EQ(RowText(menu, 14).substr(3, 22), "InterBBS Shopping Door");
+  EXPECT_TRUE(RowText(menu, 19).substr(2).starts_with("Current Time: 10:00:"));
+  EXPECT_EQ(RowText(menu, 20).substr(2, 24), "Current Date: 12-22-2026");
+  EXPECT_EQ(menu.At(20, 17).attr, platform::MakeAttr(8, 0));  // the date in dark grey
+  // "[" on item 1 highlights item 9, "]" then item 1 again; other keys change nothing.
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 1).screen, 9, 9), 9);
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 2).screen, 9, 9), 1);
+  EXPECT_EQ(HighlightedItem(run.snapshots.at(kManagerMenuStep + 3).screen, 9, 9), 1);
+}
+
+TEST_F(StoreManagerTest, DownloadsOfferTheStoreFilesAndSayWhenOneIsMissing) {
+  struct Case {
+    std::vector<Step> keys;
+    std::vector<std::string> argv;  // empty: no transfer
+    bool noSuchFile;
+  };
+  const std::vector<Case> cases{
+      {{Keys("1"), Keys("Z")}, {"sh", "zdown.bat", "1", "SHOP1.ORD"}, false},
+      {{Keys("2"), Keys("y")}, {"sh", "ydown.bat", "1", "SHOP1.STR"}, false},
+      {{Keys("3"), Keys("X")}, {"sh", "xdown.bat", "1", "SHOP1.DPT"}, false},
+      // "[" wraps from item 1 to 9, "]" from 9 to 1; Enter takes the item highlighted.
+      {{Keys("["), Keys("]"), Enter(), Keys("z")}, {"sh", "zdown.bat", "1", "SHOP1.ORD"}, false},
+      {{Keys("3"), Keys("Q")}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.empty() ? "none" : c.argv[3]);
+    DoorRun run = Manage(c.keys);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    if (c.argv.empty()) {
+      EXPECT_TRUE(run.runs.empty());
+    } else {
+      ASSERT_EQ(run.runs.size(), 1u);
+      EXPECT_EQ(run.runs[0].argv, c.argv);
+    }
+    EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 2u);  // redrawn after the action
+  }
+  std::filesystem::remove(mall.File("SHOP1.ORD"));
+  DoorRun run = Manage({Keys("1"), Enter()});
+  EXPECT_TRUE(run.runs.empty());
+  EXPECT_NE(run.snapshots.at(kManagerMenuStep + 1).sent.find("No Such File."), std::string::npos);
+  EXPECT_EQ(run.snapshots.at(kManagerMenuStep + 1).sent.find("Download Protocol"),
+            std::string::npos);
+}
+
+TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
+  const std::string oldStore = mall.Read("SHOP1.STR");
+  const std::string oldProducts = mall.Read("SHOP1.DPT");
+  struct Case {
+    const char* item;
+    const char* file;
+    bool writes;
+    std::string arrives;  // what the transfer leaves under the name it was given
+  };
+  const std::vector<Case> cases{
+      {"4", "SHOP1.STR", true, "a new store file"},
+      {"5", "SHOP1.DPT", true, "new products"},
+      {"4", "SHOP1.STR", true, ""},   // an empty file: the transfer failed
+      {"5", "SHOP1.DPT", false, ""},  // nothing at all: aborted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " <- '" + c.arrives + "'");
+    mall.Write("SHOP1.STR", oldStore);
+    mall.Write("SHOP1.DPT", oldProducts);
+    RunOptions options;
+    std::string givenName;
+    options.onRun = [&](const platform::RunRequest& request) {
+      givenName = request.argv.at(3);
+      if (c.writes) platform::WriteTestFile(mall.File(givenName), c.arrives);
+      return c.writes && !c.arrives.empty() ? 0 : 1;
+    };
+    DoorRun run = Manage({Keys(c.item), Keys("Z")}, options);
+    ASSERT_EQ(run.runs.size(), 1u);
+    EXPECT_EQ(run.runs[0].argv[1], "zup.bat");
+    EXPECT_NE(run.sent.find("Please Select Upload Protocol. [ENTER] Aborts."), std::string::npos);
+    // Received under a name of this node's own, never straight over the store's file.
+    EXPECT_EQ(givenName, std::string(c.file) + ".UP1");
+    EXPECT_FALSE(mall.Exists(givenName));
+    const std::string& old = std::string(c.file) == "SHOP1.STR" ? oldStore : oldProducts;
+    EXPECT_EQ(mall.Read(c.file), c.arrives.empty() ? old : c.arrives);
+  }
+}
+
+TEST_F(StoreManagerTest, DeletingTheStoreKeepsTheRegistryAndAsksFirst) {
+  struct Case {
+    std::string answer;
+    bool deletes;
+  };
+  for (const Case& c : std::vector<Case>{{"n", false}, {"N", false}, {"Y", true}, {"x", true},
+                                         {"\r", true}}) {
+    SCOPED_TRACE(c.answer);
+    CheckoutMall(mall);
+    mall.Write("SHOP1.ORD", "\x01\r\nan order\r\n");
+    DoorRun run = Manage({Keys("6"), Keys(c.answer)});
+    EXPECT_NE(run.snapshots.at(kManagerMenuStep + 1)
+                  .sent.find("WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED "
+                             "[Y/n]: "),
+              std::string::npos);
+    for (const char* file : {"SHOP1.STR", "SHOP1.DPT", "SHOP1.ORD"})
+      EXPECT_EQ(mall.Exists(file), !c.deletes) << file;
+    EXPECT_TRUE(mall.Exists("SHOP1.INF"));
+    EXPECT_FALSE(mall.Exists("update.log"));
+  }
+  // The code and password still work for a store without files.
+  DoorRun again = Manage({Keys("7")});
+  EXPECT_EQ(Count(again.sent, "Store Manager Menu"), 2u);
+}
+
+TEST_F(StoreManagerTest, OrdersDeletedAndUpdatesRecordedAtOnce) {
+  DoorRun run = Manage({Keys("7"), Keys("8"), Keys("8")});
+  ASSERT_TRUE(run.ended);
+  EXPECT_FALSE(mall.Exists("SHOP1.ORD"));
+  EXPECT_TRUE(mall.Exists("SHOP1.STR"));
+  EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\n");
+  EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 4u);
+  // The code as typed goes into the log.
+  DoorRun lower(mall, {Enter(), Keys("S"), Keys("shop1\r"), Keys("SECRET\r"), Keys("8"),
+                       Keys("9"), Keys("Q")});
+  EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\nshop1\r\n");
+}
+
+}  // namespace
+}  // namespace mall::testing

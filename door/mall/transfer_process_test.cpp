@@ -1,0 +1,195 @@
+// Real transfers with lrzsz through the built shopdoor and the demo's "zdown.bat" and "zup.bat":
+// the caller on the far end of a pseudo-terminal (a serial line with XON/XOFF) and in the telnet
+// client on a telnet socket, running rz and sz against the door. Files full of 255, 0x11, 0x13 and ZMODEM's own
+// escape byte must arrive byte for byte; an upload replaces the product file, an aborted one
+// leaves it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/mall/checkouttest.h"
+#include "door/mall/transfercaller_testing.h"
+#include "malldata/orderform.h"
+#include "platform/files_testing.h"
+#include "platform/tempdir_testing.h"
+
+namespace mall::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
+ protected:
+  void SetUp() override {
+    const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+    if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+    if (!OnPath("sz") || !OnPath("rz")) GTEST_SKIP() << "lrzsz is not installed";
+    if (GetParam() == Carrier::kTelnet && !TelnetLine::Available())
+      GTEST_SKIP() << "the telnet client is not installed";
+    door_ = std::string(buildDir) + "/door/mall/shopdoor";
+    ASSERT_EQ(access(door_.c_str(), X_OK), 0) << door_;
+    CheckoutMall(mall);
+    for (const char* script : {"zdown.bat", "zup.bat", "xup.bat"})
+      fs::copy_file(std::string(STOREVIA_DEMO_DIR) + "/" + script, mall.File(script));
+    fs::create_directory(callerDir());
+  }
+  std::string callerDir() const { return temporary_.path(); }
+
+  // Starts the door on the parameter's line and answers its graphics question.
+  CallerLine& Start() {
+    line_ = StartDoorOn(GetParam(), door_, mall);
+    EXPECT_NE(line_, nullptr);
+    Expect("\x1b[6n", "\x1b[12;1R");
+    Expect("to Continue ", "\r");
+    return *line_;
+  }
+  // Waits for `marker`, then types `keys`.
+  void Expect(const std::string& marker, const std::string& keys) {
+    ASSERT_TRUE(line_->WaitFor(marker)) << "never saw " << marker;
+    line_->Type(keys);
+  }
+  // After a transfer the caller's program may still have been reading the line when the door
+  // went on, and may have taken some of the door's next screen as it ended, as a terminal
+  // program does; and keys typed before the door is back are not taken (it drops what the
+  // programs left on the line). So: wait for `marker` a little, type `keys`, and type them
+  // again until the door answers with `reaction`.
+  void AfterTransfer(const std::string& marker, const std::string& keys,
+                     const std::string& reaction) {
+    line_->WaitFor(marker, 3000);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      usleep(300 * 1000);
+      line_->Type(keys);
+      if (line_->WaitFor(reaction, 3000)) return;
+    }
+    ADD_FAILURE() << "the door never answered " << keys << " with " << reaction;
+  }
+  void IntoStoreManagerMenu() {
+    Expect("uit Back to BBS", "S");
+    Expect("Your CODE: ", "SHOP1\r");
+    Expect("Your Password: ", "SECRET\r");
+  }
+  void Quit() {
+    Expect("uit Back to BBS", "Q");
+    Ended();
+  }
+  void Ended() {
+    EXPECT_TRUE(line_->WaitFor("Thank you for using "));
+    EXPECT_EQ(line_->WaitForExit(10000), 0);
+    EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+  }
+
+  MallDir mall;
+  platform::TemporaryDirectory temporary_{"caller"};
+  std::string door_;
+  std::unique_ptr<CallerLine> line_;
+};
+
+TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
+  const std::string archive = HostileBytes(300 * 1024);
+  mall.Write("ownerkit.zip", archive);
+  Start();
+  Expect("uit Back to BBS", "O");
+  Expect("Download Protocol: ", "Z");
+  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+  ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
+  EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
+  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
+  EXPECT_EQ(line_->WaitForExit(10000), 0);
+}
+
+TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
+  Start();
+  CheckoutAnswers answers;
+  Expect("uit Back to BBS", "B");
+  Expect("to Quit : ", "\r");
+  Expect("Phone # is", "\r");
+  Expect("Quit to Main Menu", "7");
+  for (const auto* address : {&answers.shipTo, &answers.billTo}) {
+    for (const std::string& answer : *address) Expect(": ", answer + "\r");
+    Expect("Is This Correct [Y/n] : ", "Y");
+  }
+  Expect("Method of Shipment:", "1");
+  Expect("[Y/N]: ", "Y");
+  Expect("Continue Processing Order [Y/n] : ", "Y");
+  Expect("Method of Payment:", "9\r");
+  Expect("Continue Processing Order [Y/n] : ", "Y");
+  Expect(" Selection: ", "2");
+  Expect("Download Protocol: ", "Z");
+  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+  AfterTransfer("to Continue ", "\r", "uit Back to BBS");
+  line_->Type("Q");
+  Ended();
+  const std::string received = platform::ReadTestFile(callerDir() + "/ORDER.1");
+  const std::vector<std::string> orders = malldata::SplitOrders(received);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_TRUE(received.starts_with("\x01\r\n-----"));
+  EXPECT_TRUE(received.ends_with(" Grand Total -----------------  38\r\n"));
+  EXPECT_EQ(malldata::SplitLines(received).size(), 58u);
+  EXPECT_FALSE(mall.Exists("ORDER.1"));
+  EXPECT_FALSE(mall.Exists("1.ORD"));
+}
+
+TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesIt) {
+  const std::string products = HostileBytes(513 * 200);
+  platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
+  Start();
+  IntoStoreManagerMenu();
+  Expect("Quit to Main Menu", "5");
+  Expect("Download Protocol: ", "Z");
+  // The telnet client turns the caller's interrupt and quit keys into telnet commands, so over
+  // telnet a caller's sz escapes control bytes (-e), as terminal programs do; 255 stays as it is.
+  std::vector<std::string> send{"timeout", "60", "sz", "SHOP1.DPT"};
+  if (GetParam() == Carrier::kTelnet) send.insert(send.begin() + 3, "-e");
+  EXPECT_EQ(line_->RunOnLine(send, callerDir()), 0);
+  // The door's rz may still wait for sz's last word before the script moves the file in: on a
+  // pty lrzsz's closing handshake now and then waits out rz's 30-second timeout.
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
+  while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
+  EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
+  AfterTransfer("Quit to Main Menu", "5", "Download Protocol: ");
+
+  // The caller's program cancels at once (ZMODEM's row of CAN bytes): the file stays.
+  line_->Type("Z");
+  const std::string cancel(10, '\x18');
+  EXPECT_TRUE(line_->WaitFor("\x18", 20000));  // rz has started and asks for the file
+  line_->Type(cancel + std::string(10, '\b'));
+  Expect("Quit to Main Menu", "9");
+  EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
+  EXPECT_FALSE(mall.Exists("SHOP1.DPT.UP1"));
+  Quit();
+}
+
+// XMODEM sends its data as it is, every 0x11 and 0x13 of the file on the door's line, in blocks of
+// 128 bytes padded at the end: the script cuts the padding back to whole product records, which it
+// can only do when the name the door gives it still says ".DPT".
+TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
+  if (GetParam() == Carrier::kTelnet) GTEST_SKIP() << "XMODEM sends control bytes unescaped";
+  const std::string products = HostileBytes(513 * 40);
+  platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
+  Start();
+  IntoStoreManagerMenu();
+  Expect("Quit to Main Menu", "5");
+  Expect("Download Protocol: ", "X");
+  // sx may still be waiting for the last acknowledgement when the door's menu comes, and end
+  // with a complaint; the file is what counts.
+  line_->RunOnLine({"timeout", "20", "sx", "SHOP1.DPT"}, callerDir());
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
+  while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
+  // The script cut the block padding back to whole product records.
+  EXPECT_TRUE(mall.Read("SHOP1.DPT") == products) << mall.Read("SHOP1.DPT").size();
+  AfterTransfer("Quit to Main Menu", "9", "uit Back to BBS");
+  line_->Type("Q");
+  Ended();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TransferProcessTest,
+                         ::testing::Values(Carrier::kPty, Carrier::kTelnet),
+                         [](const auto& info) {
+                           return info.param == Carrier::kPty ? "Pty" : "Telnet";
+                         });
+
+}  // namespace
+}  // namespace mall::testing

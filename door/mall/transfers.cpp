@@ -1,0 +1,179 @@
+#include "door/mall/transfers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "door/mall/mallsession.h"
+#include "door/portico/display.h"
+#include "door/portico/portico.h"
+#include "malldata/fields.h"
+#include "malldata/numbers.h"
+#include "platform/dosfs.h"
+
+namespace mall {
+
+const std::array<Protocol, 4> kProtocolTable{{
+    {'X', " [~X~] modem", "xdown.bat ", "xup.bat "},
+    {'Y', " [~Y~] modem", "ydown.bat ", "yup.bat "},
+    {'Z', " [~Z~] modem", "zdown.bat ", "zup.bat "},
+    {'Q', " [^Q^] uit and Abort Download", "", ""},
+}};
+
+namespace {
+
+constexpr int kUploadPosition = 390;
+
+// The caller's line as a transfer program's standard input and output, for a line that frames
+// its data: the program's bytes go out through the port's Send and come in through ReadChar.
+class PortProgramLine : public platform::ProgramLine {
+ public:
+  explicit PortProgramLine(platform::CommPort& port) : port_(port) {}
+  int PollFd() const override { return port_.PollFd(); }
+  std::string Receive(size_t limit) override {
+    std::string bytes;
+    while (bytes.size() < limit) {
+      const auto byte = port_.ReadChar();
+      if (!byte) break;
+      bytes.push_back(static_cast<char>(*byte));
+    }
+    return bytes;
+  }
+  void Send(std::string_view bytes) override { port_.Send(bytes); }
+  bool Connected() override { return port_.CarrierPresent(); }
+
+ private:
+  platform::CommPort& port_;
+};
+
+// Closes the descriptor when it goes.
+struct NullDevice {
+  explicit NullDevice(int flags) : fd(open("/dev/null", flags | O_CLOEXEC)) {}
+  ~NullDevice() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+const Protocol* ProtocolOfKey(std::string_view answer) {
+  if (answer.size() != 1) return nullptr;
+  for (const Protocol& protocol : kProtocolTable)
+    if (protocol.key == answer[0] && !protocol.downloadBatch.empty()) return &protocol;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> TransferArguments(const portico::Session& session,
+                                           std::string_view batch, std::string_view fileName) {
+  const int port = session.state.localMode ? 0 : session.caller.comPort;
+  std::string name = malldata::TrimRight(batch);
+  // The sysop's file may be spelt in any case on disk.
+  if (auto found = platform::FindExisting(MallFile(session, name)))
+    name = platform::DosPath(*found).Name();
+  std::string portText = malldata::numberText(port);
+  portText.erase(0, portText.find_first_not_of(' '));
+  return {"sh", name, portText, std::string(fileName)};
+}
+
+void runTransferBatch(portico::Session& session, TransferDirection direction, char protocolKey,
+                      std::string_view fileName) {
+  const Protocol* protocol = ProtocolOfKey(std::string(1, protocolKey));
+  if (protocol == nullptr) return;
+  const std::string_view batch =
+      direction == TransferDirection::kDownload ? protocol->downloadBatch : protocol->uploadBatch;
+
+  platform::RunRequest request;
+  request.argv = TransferArguments(session, batch, fileName);
+  request.workingDirectory = session.machine.workingDirectory;
+  // The caller's line is the transfer's; nothing else may write into it.
+  NullDevice discard(O_WRONLY);
+  request.stderrFd = discard.fd;
+  NullDevice nothing(O_RDONLY);
+
+  platform::CommPort* port = session.port();
+  const bool onLine = port != nullptr && !session.state.localMode;
+  std::optional<PortProgramLine> carried;
+  if (!onLine) {
+    // A local session has no caller to transfer to: the program meets an empty line at once.
+    request.stdinFd = nothing.fd;
+    request.stdoutFd = discard.fd;
+  } else if (port->FramesData()) {
+    carried.emplace(*port);
+    request.line = &*carried;
+  } else {
+    request.stdinFd = port->LineFd();
+    request.stdoutFd = port->LineOutFd();
+  }
+  if (onLine) port->SetTransferMode(true);
+  session.console().Refresh();
+  (void)session.processes().Run(request);
+  if (onLine) {
+    port->SetTransferMode(false);
+    // What the transfer programs left unread on the line is not the caller's typing.
+    port->ClearReceiveBuffer();
+  }
+  session.state.lastActivity = portico::SecondsOfDay(session);
+}
+
+bool ProtocolMenu(portico::Session& session, TransferDirection direction,
+                  std::string_view fileName) {
+  portico::NewLines(session, 2);
+  portico::SayLine(session,
+                   direction == TransferDirection::kDownload
+                       ? " Please Select Download Protocol. [ENTER] Aborts."
+                       : " Please Select Upload Protocol. [ENTER] Aborts.",
+                   colour::kLightRed);
+  portico::SayLine(session, std::string(76, '-'), colour::kDarkGrey);
+  for (const Protocol& protocol : kProtocolTable)
+    portico::SayLine(session, protocol.menuLine, colour::kYellow);
+  portico::NewLines(session, 2);
+  portico::ReadInput(session, 1, 180, colour::kYellow, colour::kBlue, 1, "Download Protocol: ",
+                     colour::kCyan, colour::kBlack, 0, 0, 1);
+  const Protocol* protocol = ProtocolOfKey(malldata::UpperCase(session.state.lastInput));
+  if (protocol == nullptr) return false;
+  runTransferBatch(session, direction, protocol->key, fileName);
+  return true;
+}
+
+std::string UploadFileName(std::string_view fileName, int node) {
+  return std::string(fileName) + ".UP" + std::to_string(node);
+}
+
+void UploadReplacing(portico::Session& session, std::string_view fileName) {
+  const std::string received = UploadFileName(fileName, session.caller.nodeNumber);
+  const platform::DosPath temporary = MallFile(session, received);
+  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  ProtocolMenu(session, TransferDirection::kUpload, received);
+  if (platform::FileExists(temporary)) {
+    auto length = platform::FileLength(temporary);
+    if (length.ok() && *length > 0) {
+      OrFatal(session, platform::RenameFile(temporary, MallFile(session, fileName)),
+              kUploadPosition);
+      return;
+    }
+  }
+  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+}
+
+void OfflineManagerDownload(portico::Session& session) {
+  portico::ClearScreen(session, 0);
+  for (const char* line :
+       {" OWNERKIT.ZIP is the 'Heart' of the InterBBS Mall. With it you can edit your",
+        " Store and Product Departments and upload them when done. BEFORE OPERATING BE",
+        " SURE TO GET A |CODE| FROM YOUR SYSOP so you TOO can have your own online",
+        " Business!"})
+    portico::SayLine(session, line, colour::kLightCyan);
+  portico::NewLines(session, 2);
+  if (!platform::FileExists(MallFile(session, kOwnerKitArchive))) {
+    portico::SayLine(session,
+                     "Sorry, but the Sysop Doesn't have OWNERKIT.ZIP Available for Download.",
+                     colour::kLightRed);
+    portico::PressEnter(session);
+    return;
+  }
+  ProtocolMenu(session, TransferDirection::kDownload, kOwnerKitArchive);
+}
+
+}  // namespace mall
