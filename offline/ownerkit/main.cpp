@@ -9,9 +9,9 @@
 #include <string>
 
 #include "offline/ownerkit/mainmenu.h"
+#include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
-#include "platform/terminalrestore.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::string OwnExecutable(const char* argv0) {
 }
 
 int Run(const char* argv0) {
-  platform::RestoreTerminalOnSignals();
+  toolkit::TerminalGuard guard;
   platform::RealClock clock;
   std::string error;
   std::unique_ptr<platform::TextScreen> screen = platform::OpenTerminalScreen(clock, &error);
