@@ -6,26 +6,6 @@
 
 namespace malldata {
 
-std::string FitText(std::string_view text, size_t width) {
-  std::string fitted(text.substr(0, width));
-  fitted.resize(width, ' ');
-  return fitted;
-}
-
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 bool FlagIsYes(char flag) { return flag == 'Y' || flag == 'y'; }
 
 namespace {
@@ -45,37 +25,6 @@ std::string TerminalSafe(std::string_view text) {
 
 bool HoldsControlBytes(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsControlByte);
-}
-
-double GetDouble(std::string_view record, size_t offset) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) {
-    bits = (bits << 8) | static_cast<uint8_t>(record[offset + static_cast<size_t>(i)]);
-  }
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-int16_t GetInt16(std::string_view record, size_t offset) {
-  uint16_t bits = static_cast<uint16_t>(static_cast<uint8_t>(record[offset]) |
-                                        (static_cast<uint8_t>(record[offset + 1]) << 8));
-  return static_cast<int16_t>(bits);
-}
-
-void PutDouble(std::string& record, size_t offset, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (size_t i = 0; i < 8; ++i) {
-    record[offset + i] = static_cast<char>(bits & 0xFF);
-    bits >>= 8;
-  }
-}
-
-void PutInt16(std::string& record, size_t offset, int16_t value) {
-  uint16_t bits = static_cast<uint16_t>(value);
-  record[offset] = static_cast<char>(bits & 0xFF);
-  record[offset + 1] = static_cast<char>(bits >> 8);
 }
 
 std::string GetText(std::string_view record, size_t offset, size_t width) {

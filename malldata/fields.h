@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/littleendian.h"
+#include "platform/text.h"
 
 namespace malldata {
 
@@ -16,12 +18,15 @@ using platform::Failure;
 using platform::Result;
 using platform::Status;
 
-// `text` cut or padded with blanks to exactly `width` bytes, as a text field holds it.
-std::string FitText(std::string_view text, size_t width);
-// `text` without its trailing blanks.
-std::string TrimRight(std::string_view text);
-// `text` with a..z upper-cased (the PC's other letters stay as they are).
-std::string UpperCase(std::string_view text);
+// The shared text helpers and the little-endian codec under their malldata names.
+using platform::FitText;
+using platform::GetDouble;
+using platform::GetInt16;
+using platform::PutDouble;
+using platform::PutInt16;
+using platform::TrimRight;
+using platform::UpperCase;
+
 // A flag byte counts as yes when it is "Y" after upper-casing.
 bool FlagIsYes(char flag);
 
@@ -34,11 +39,6 @@ std::string TerminalSafe(std::string_view text);
 // Whether `text` holds a control byte that TerminalSafe replaces.
 bool HoldsControlBytes(std::string_view text);
 
-// Little-endian field access inside a record buffer; the caller keeps offsets inside it.
-double GetDouble(std::string_view record, size_t offset);
-int16_t GetInt16(std::string_view record, size_t offset);
-void PutDouble(std::string& record, size_t offset, double value);
-void PutInt16(std::string& record, size_t offset, int16_t value);
 // `width` bytes at `offset`.
 std::string GetText(std::string_view record, size_t offset, size_t width);
 // `text` fitted to `width` and stored at `offset`.

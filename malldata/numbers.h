@@ -1,5 +1,5 @@
-// The number helpers every program shares: the decimal text of a number, the value of a text,
-// rounding half to even into 16 or 32 bits, and day numbers of calendar dates.
+// The number helpers of the mall files: day numbers of calendar dates, and the shared decimal
+// texts, text values and half-even rounding under their malldata names.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +8,16 @@
 
 #include "malldata/fields.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 
 namespace malldata {
 
-// A leading blank for zero and positive values, "-" for negative ones; whole values without a
-// point; fractions without a zero before the point and without trailing zeros (" .5", " 39.9",
-// "-2", " 9999999999", " .0000001"). The value is first rounded to 15 significant digits.
-// Values of 1E+21 and more or below 1E-20 (in magnitude) take the exponent form " 1.5E+22",
-// "-1E-25", the exponent with its sign and at least two digits.
-std::string numberText(double value);
-// Leading blanks skipped, then an optional sign, digits and one decimal point up to the first
-// other character; no digits (the empty text included) is 0.
-double textValue(std::string_view text);
-
-// Rounds to the nearest whole number, a half to the even one (2.5 -> 2, 3.5 -> 4), into 16 bits;
-// a result outside -32768..32767 (or not a number) is failure 6 (Overflow).
-Result<int16_t> roundHalfEven(double value);
-// The same into 32 bits, for the order totals.
-Result<int32_t> roundHalfEven32(double value);
+// The shared number helpers, in platform/numbers.h so the door framework and the offline
+// toolkit reach them too.
+using platform::numberText;
+using platform::roundHalfEven;
+using platform::roundHalfEven32;
+using platform::textValue;
 
 // A calendar date.
 struct CalendarDate {

@@ -7,6 +7,7 @@
 
 #include "malldata/numbers.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace malldata {
 
@@ -21,22 +22,6 @@ std::string OneLine(std::string_view text) {
   for (char& c : line)
     if (c == '\r' || c == '\n' || c == '\x01') c = ' ';
   return line;
-}
-
-std::string TwoDigits(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
-  return buffer;
-}
-
-std::string DateText(const platform::DateTime& t) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d", t.year % 10000);
-  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + buffer;
-}
-
-std::string TimeText(const platform::DateTime& t) {
-  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
 void AddAddress(std::vector<std::string>& out, const std::string& name, const std::string& street,
@@ -66,8 +51,8 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back(OneLine(FitText(store.phone, 40)));
   out.push_back("");
   out.push_back("");
-  out.push_back("Date: " + DateText(when));
-  out.push_back("Time: " + TimeText(when));
+  out.push_back("Date: " + platform::DateText(when));
+  out.push_back("Time: " + platform::TimeText(when));
   out.push_back("");
   out.push_back("    SHIP TO:");
   AddAddress(out, order.shipToName, order.shipToStreet, order.shipToCityStateZip,

@@ -7,6 +7,7 @@
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace malldata {
 
@@ -37,10 +38,7 @@ constexpr size_t kScanBufferRecords = 128;
 
 // Upper-cases a..z of `text` into `out` (kSearchTextLength bytes).
 void UpperSearchText(const char* text, char* out) {
-  for (size_t i = 0; i < kSearchTextLength; ++i) {
-    char c = text[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t i = 0; i < kSearchTextLength; ++i) out[i] = platform::UpperCaseChar(text[i]);
 }
 
 bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord) {

@@ -6,13 +6,17 @@ add_library(platform_core STATIC
   cp437.cpp
   dosfs.cpp
   filelock.cpp
+  littleendian.cpp
+  numbers.cpp
   processes.cpp
+  text.cpp
   utf8locale.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp processes_test.cpp
+  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp processes_test.cpp
+          text_test.cpp
   LIBS platform_core)
 
 # DOS names, record locks and atomic replacement.

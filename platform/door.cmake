@@ -1,12 +1,13 @@
 # The door's machine services: the caller's line (serial tty, telnet socket, standard input and
-# output) and the sysop's local screen (ANSI interpreter over cells, mirrored through ncursesw).
+# output) and the sysop's local screen (ANSI interpreter over cells, mirrored on the ncursesw
+# terminal of screen.cmake).
 add_library(platform_door STATIC
   commports.cpp
   localconsole.cpp
   terminalmirror.cpp
 )
 target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(platform_door PUBLIC platform_core PkgConfig::NCURSESW)
+target_link_libraries(platform_door PUBLIC platform_core platform_terminal)
 
 storevia_test(platform_door_test
   SOURCES commports_test.cpp localconsole_test.cpp terminalmirror_test.cpp

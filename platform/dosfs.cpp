@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace platform {
 
 namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsDosForm(std::string_view p) {
   if (p.find('\\') != std::string_view::npos) return true;
@@ -129,7 +129,7 @@ std::string DosPath::PosixForm() const {
   std::string prefix;
   if (rest.size() >= 2 && rest[1] == ':') {
     std::string variable = "STOREVIA_DRIVE_";
-    variable += AsciiUpper(rest[0]);
+    variable += UpperCaseChar(rest[0]);
     const char* root = std::getenv(variable.c_str());
     prefix = (root != nullptr && *root != '\0') ? root : "/";
     rest = rest.substr(2);
@@ -179,7 +179,7 @@ std::string DosPath::Name() const {
 bool SameDosName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (UpperCaseChar(a[i]) != UpperCaseChar(b[i])) return false;
   }
   return true;
 }
@@ -193,7 +193,7 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
       starP = p++;
       starN = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
+               (pattern[p] == '?' || UpperCaseChar(pattern[p]) == UpperCaseChar(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

@@ -1,19 +1,15 @@
 #include "platform/terminalmirror.h"
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/descriptor_testing.h"
 #include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/terminal_testing.h"
 
 namespace platform {
 namespace {
@@ -22,35 +18,22 @@ namespace {
 class MirrorOnPty : public ::testing::Test {
  protected:
   void Open(int rows, int cols) {
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    mirror_ = CursesMirror::OpenOn(slave_, "xterm");
+    ASSERT_TRUE(pty_.Open(rows, cols));
+    mirror_ = CursesMirror::OpenOn(pty_.slave(), "xterm");
     ASSERT_NE(mirror_, nullptr);
     Drain();
   }
-  void TearDown() override {
-    mirror_.reset();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  // What the terminal was sent since the last call.
-  std::string Drain() { return ReadAvailable(master_, 200); }
+  void TearDown() override { mirror_.reset(); }
+  std::string Drain() { return pty_.Drain(); }
   // Types the bytes and returns the key codes the mirror makes of them.
   std::vector<int> Type(const std::string& bytes) {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    pollfd entry{mirror_->PollFd(), POLLIN, 0};
-    poll(&entry, 1, 1000);
+    pty_.Type(bytes, mirror_->PollFd());
     std::vector<int> codes;
     while (const auto code = mirror_->ReadKey()) codes.push_back(*code);
     return codes;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  TerminalPty pty_;
   std::unique_ptr<CursesMirror> mirror_;
 };
 
@@ -117,8 +100,7 @@ TEST_F(MirrorOnPty, ASmallTerminalClipsTheScreen) {
 
 TEST_F(MirrorOnPty, AClosedTerminalStopsWakingTheWaits) {
   Open(25, 80);
-  close(master_);
-  master_ = -1;
+  pty_.CloseMaster();
   EXPECT_EQ(mirror_->ReadKey(), std::nullopt);
   EXPECT_EQ(mirror_->PollFd(), -1);
   LocalConsole console;

@@ -1,6 +1,7 @@
 // The offline programs' text screen: cell writes, rectangles, cursor output, keyboard, mouse,
 // tone and time of day on an 80 x 25 cell buffer. TestTextScreen scripts it for tests;
-// OpenTerminalScreen (textscreen_curses.cpp) shows it in a real terminal through ncursesw.
+// OpenTerminalScreen (textscreen_curses.cpp) shows it in a real terminal through the shared
+// ncursesw back-end (platform/cursesterminal.h).
 #pragma once
 
 #include <cstdint>
@@ -12,27 +13,29 @@
 
 #include "platform/cellbuffer.h"
 #include "platform/clock.h"
+#include "platform/pckeys.h"
 
 namespace platform {
 
-// Keys as the keyboard poll reports them: one character, or NUL and the scan code.
+// Keys as the keyboard poll reports them: one character, or NUL and the scan code (the texts of
+// the PC key codes of platform/pckeys.h).
 namespace keys {
-inline std::string Extended(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
-inline const std::string kEnter = "\r";
-inline const std::string kEscape = "\x1b";
-inline const std::string kBackspace = "\b";
-inline const std::string kTab = "\t";
-inline const std::string kUp = Extended(72);
-inline const std::string kDown = Extended(80);
-inline const std::string kLeft = Extended(75);
-inline const std::string kRight = Extended(77);
-inline const std::string kPageUp = Extended(73);
-inline const std::string kPageDown = Extended(81);
-inline const std::string kHome = Extended(71);
-inline const std::string kEnd = Extended(79);
-inline const std::string kInsert = Extended(82);
-inline const std::string kDelete = Extended(83);
-inline std::string Function(int n) { return Extended(static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
+inline std::string Extended(uint8_t scanCode) { return key::PollText(key::Extended(scanCode)); }
+inline const std::string kEnter = key::PollText(key::kEnter);
+inline const std::string kEscape = key::PollText(key::kEscape);
+inline const std::string kBackspace = key::PollText(key::kBackspace);
+inline const std::string kTab = key::PollText(key::kTab);
+inline const std::string kUp = key::PollText(key::kUp);
+inline const std::string kDown = key::PollText(key::kDown);
+inline const std::string kLeft = key::PollText(key::kLeft);
+inline const std::string kRight = key::PollText(key::kRight);
+inline const std::string kPageUp = key::PollText(key::kPageUp);
+inline const std::string kPageDown = key::PollText(key::kPageDown);
+inline const std::string kHome = key::PollText(key::kHome);
+inline const std::string kEnd = key::PollText(key::kEnd);
+inline const std::string kInsert = key::PollText(key::kInsert);
+inline const std::string kDelete = key::PollText(key::kDelete);
+inline std::string Function(int n) { return key::PollText(key::Function(n)); }
 }  // namespace keys
 
 // A rectangle of cells kept for a later restore.

@@ -1,6 +1,5 @@
 #include "door/mall/menubar.h"
 
-#include <cstdio>
 #include <string>
 
 #include "door/mall/mallsession.h"
@@ -8,17 +7,12 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/text.h"
 
 namespace mall {
 namespace {
 
 constexpr int kItemColumn = 37;
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
 
 void WriteItem(portico::Session& session, const MenuItem& item, int row, int background) {
   portico::PutText(session, item.text, colour::kYellow, background, 0, 0, row, kItemColumn, 0, 0,
@@ -26,14 +20,6 @@ void WriteItem(portico::Session& session, const MenuItem& item, int row, int bac
 }
 
 }  // namespace
-
-std::string MenuTimeText(const platform::DateTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
-}
-
-std::string MenuDateText(const platform::DateTime& now) {
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
-}
 
 void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
@@ -47,9 +33,9 @@ void DrawMenuHints(portico::Session& session, int storeCount) {
   using portico::PutText;
   DrawKeyHints(session);
 
-  const platform::DateTime now = session.clock().Now();
-  const std::string time = MenuTimeText(now);
-  const std::string date = MenuDateText(now);
+  platform::DateTime now = session.clock().Now();
+  const std::string time = platform::TimeText(now);
+  const std::string date = platform::DateText(now);
   PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
   PutText(session, "}Current Date:} " + date, colour::kLightBlue, 0, 0, 0, 20, 3, 1, 0, 0, 1);
   PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount), colour::kLightBlue, 0,

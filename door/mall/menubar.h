@@ -16,10 +16,6 @@ struct MenuItem {
   std::string_view text;  // with colour markup, as stored
 };
 
-// The clock as the menus show it: "hh:mm:ss" and "mm-dd-yyyy".
-std::string MenuTimeText(const platform::DateTime& now);
-std::string MenuDateText(const platform::DateTime& now);
-
 // "Press ] Key to Move Down", "Press [ Key to Move Up", "Press ^HIGHLIGHTED^ Letter" at rows 19
 // to 21, column 32.
 void DrawKeyHints(portico::Session& session);

@@ -13,6 +13,7 @@
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace mall {
 namespace {
@@ -57,9 +58,9 @@ void DrawStoreManagerMenu(portico::Session& session) {
   using portico::PutText;
   DrawKeyHints(session);
   const platform::DateTime now = session.clock().Now();
-  PutText(session, "}Current Time:} " + MenuTimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
+  PutText(session, "}Current Time:} " + platform::TimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
           0, 0, 1);
-  PutText(session, "}Current Date:} " + MenuDateText(now), colour::kDarkGrey, 0, 0, 0, 20, 3, 1,
+  PutText(session, "}Current Date:} " + platform::DateText(now), colour::kDarkGrey, 0, 0, 0, 20, 3, 1,
           0, 0, 1);
   DrawLogo(session, colour::kLightMagenta);
 }

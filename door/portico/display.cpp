@@ -7,6 +7,7 @@
 
 #include "door/portico/portico.h"
 #include "platform/cellbuffer.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
@@ -66,11 +67,6 @@ std::string TimesOnText(int timesOn) {
   else return " " + text + " ";
   while (text.size() < width) text.insert(text.begin(), ' ');
   return text;
-}
-
-std::string TwoDigits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
 }
 
 std::string NodeText(const Session& session) {
@@ -313,7 +309,7 @@ void DrawStatusLine(Session& session) {
            status);
   PutCells(session, 25, 60, "HOME=Help", status);
   PutCells(session, 25, 70, ThreeOrFourDigits(state.timeLeft), status);
-  PutCells(session, 25, 75, TwoDigits(now.hour) + ":" + TwoDigits(now.minute), status);
+  PutCells(session, 25, 75, platform::ClockText(now), status);
 
   BackToCallerRows(session);
 }

@@ -15,15 +15,20 @@
 #include <limits>
 
 #include "door/portico/dropfields.h"
+#include "platform/littleendian.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 
 using dropfields::Left;
 using dropfields::Mid;
 using dropfields::Right;
-using dropfields::TextValue;
-using dropfields::Trim;
-using dropfields::Upper;
+using platform::GetInt16;
+using platform::GetInt32;
+using platform::textValue;
+using platform::Trim;
+using platform::UpperCase;
 
 namespace {
 
@@ -52,17 +57,17 @@ class Lines {
   }
   bool Has(int n) const { return n >= 1 && n <= count(); }
 
-  int16_t Int16(int n) { return Narrow16(TextValue((*this)[n]), n); }
-  int32_t Int32(int n) { return Narrow32(TextValue((*this)[n]), n); }
+  int16_t Int16(int n) { return Narrow16(textValue((*this)[n]), n); }
+  int32_t Int32(int n) { return Narrow32(textValue((*this)[n]), n); }
   int16_t Narrow16(double value, int n) {
-    auto rounded = dropfields::RoundHalfEven16(value);
+    const platform::Result<int16_t> rounded = platform::roundHalfEven(value);
     if (!rounded) NoteOverflow(n);
-    return rounded.value_or(0);
+    return rounded ? *rounded : 0;
   }
   int32_t Narrow32(double value, int n) {
-    auto rounded = dropfields::RoundHalfEven32(value);
+    const platform::Result<int32_t> rounded = platform::roundHalfEven32(value);
     if (!rounded) NoteOverflow(n);
-    return rounded.value_or(0);
+    return rounded ? *rounded : 0;
   }
   // "Y" on a line: -1, else 0.
   int16_t YesFlag(int n) const { return (*this)[n] == "Y" ? -1 : 0; }
@@ -82,41 +87,28 @@ class Lines {
   std::optional<DropFileFailure> failure_;
 };
 
-std::string TwoDigits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
-std::string ClockText(const platform::DateTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-}
-
-std::string TodayText(const platform::DateTime& now) {
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
-}
-
 // The logon time "hh:mm" as minutes of the day, from its first two and last two characters.
 int16_t MinuteOfText(std::string_view time) {
-  double minutes = TextValue(Left(time, 2)) * 60 + TextValue(Right(time, 2));
-  return dropfields::RoundHalfEven16(minutes).value_or(0);
+  double minutes = textValue(Left(time, 2)) * 60 + textValue(Right(time, 2));
+  const platform::Result<int16_t> rounded = platform::roundHalfEven(minutes);
+  return rounded ? *rounded : 0;
 }
 
 void SetLogonNow(const platform::DateTime& now, CallerRecord& caller) {
-  caller.logonTime = ClockText(now);
+  caller.logonTime = platform::ClockText(now);
   caller.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
 }
 
 // The port named by a text such as "COM2" or "COM1:"; anything outside 1..15 means the caller
 // sits at the local keyboard.
 void ApplyPortText(CallerRecord& caller, SessionState& state) {
-  double port = TextValue(Mid(caller.comPortText, 4));
+  double port = textValue(Mid(caller.comPortText, 4));
   if (port < 1 || port > 15) {
     caller.comPort = 0;
     state.localMode = true;
     caller.connectSpeed = "LOCAL";
   } else {
-    caller.comPort = dropfields::RoundHalfEven16(port).value_or(0);
+    caller.comPort = *platform::roundHalfEven(port);  // 1..15 always fits
   }
 }
 
@@ -131,16 +123,6 @@ void Start(CallerRecord& caller, const Lines& lines) {
 
 uint8_t Byte(std::string_view record, size_t offset) {
   return offset < record.size() ? static_cast<uint8_t>(record[offset]) : 0;
-}
-
-int16_t Word(std::string_view record, size_t offset) {
-  return static_cast<int16_t>(Byte(record, offset) | (Byte(record, offset + 1) << 8));
-}
-
-int32_t DoubleWord(std::string_view record, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | Byte(record, offset + i);
-  return static_cast<int32_t>(value);
 }
 
 std::string Field(std::string_view record, size_t offset, size_t size) {
@@ -402,7 +384,7 @@ std::optional<DropFileFailure> ParseCallinfoBbs(std::string_view bytes, CallerRe
   caller.downloads = lines.Int32(26);
   Carry(caller, 27, lines[27]);
   Carry(caller, 28, lines[28]);
-  if (Upper(lines[28]) == "LOCAL") {
+  if (UpperCase(lines[28]) == "LOCAL") {
     caller.connectSpeed = "LOCAL";
     state.localMode = true;
   }
@@ -425,7 +407,7 @@ std::optional<DropFileFailure> ParseDoorSys(std::string_view bytes, const platfo
   Lines lines(bytes, 52, true, position::kDoorSys);
   Start(caller, lines);
   state.dropFileType = DropFileType::kDoorSys;
-  caller.comPortText = Upper(lines[1]) == "LOCAL" ? "COM0:" : lines[1];
+  caller.comPortText = UpperCase(lines[1]) == "LOCAL" ? "COM0:" : lines[1];
   Carry(caller, 2, lines[2]);
   caller.connectSpeed = lines[2];
   ApplyPortText(caller, state);
@@ -448,7 +430,7 @@ std::optional<DropFileFailure> ParseDoorSys(std::string_view bytes, const platfo
       lastCall.empty() ? "" : Mid(lastCall, 1, 2) + "-" + Mid(lastCall, 4, 2) + "-" + Right(lastCall, 2);
   Carry(caller, 18, lines[18]);
   caller.timeAllowed = lines.Int16(19);
-  caller.graphicsText = Upper(lines[20]);
+  caller.graphicsText = UpperCase(lines[20]);
   state.colorOn = caller.graphicsText == "GR" || caller.graphicsText == "RIP";
   caller.pageLength = lines.Int16(21);
   caller.expertMode = lines[22];
@@ -503,7 +485,7 @@ std::optional<DropFileFailure> ParseDorinfoDef(std::string_view bytes, std::stri
   caller.securityLevel = lines.Int32(11);
   caller.timeAllowed = lines.Int16(12);
   std::string tail = Right(path, 12);
-  caller.nodeNumber = std::max<int16_t>(1, lines.Narrow16(TextValue(Mid(tail, 8, 1)), 0));
+  caller.nodeNumber = std::max<int16_t>(1, lines.Narrow16(textValue(Mid(tail, 8, 1)), 0));
   state.localDisplay = true;
   caller.lockedSpeed = caller.connectSpeed;
   SetLogonNow(now, caller);
@@ -518,20 +500,20 @@ std::optional<DropFileFailure> ParseSfdoorsDat(std::string_view bytes, const pla
   Start(caller, lines);
   state.dropFileType = DropFileType::kSfdoorsDat;
   state.localDisplay = true;
-  caller.lastDateOn = TodayText(now);
+  caller.lastDateOn = platform::ShortDateText(now);
   SetLogonNow(now, caller);
   caller.timesOn = 1;
   caller.recordNumber = lines.Int16(1);
   caller.fullName = lines[2];
   caller.password = lines[3];
   caller.firstName = lines[4];
-  caller.connectSpeed = TextValue(lines[5]) != 0 ? lines[5] : "LOCAL";
+  caller.connectSpeed = textValue(lines[5]) != 0 ? lines[5] : "LOCAL";
   caller.comPort = lines.Int16(6);
   caller.timeAllowed = lines.Int16(7);
   Carry(caller, 8, std::to_string(lines.Int32(8)));
   Carry(caller, 9, lines[9]);
   Carry(caller, 10, lines[10]);
-  if (Upper(lines[10]) == "TRUE") {
+  if (UpperCase(lines[10]) == "TRUE") {
     state.ansiOn = true;
     state.colorOn = true;
   }
@@ -544,7 +526,7 @@ std::optional<DropFileFailure> ParseSfdoorsDat(std::string_view bytes, const pla
   caller.logonTime = std::to_string(logonSeconds / 3600) + ":" + std::to_string(logonSeconds % 3600 / 60);
   Carry(caller, 16, std::to_string(lines.Int32(16)));
   for (int n : {17, 18, 19, 20, 22, 23}) Carry(caller, n, lines[n]);
-  caller.errorCorrected = Upper(lines[21]) == "TRUE" ? 1 : 0;
+  caller.errorCorrected = UpperCase(lines[21]) == "TRUE" ? 1 : 0;
   caller.nodeNumber = lines.Int16(24);
   Carry(caller, 25, std::to_string(lines.Int32(25)));
   caller.filesToday = lines.Int32(26);
@@ -624,8 +606,8 @@ std::optional<DropFileFailure> ParseGtuserBbs(std::string_view bytes, const plat
   }
   state.colorOn = field(4) == "ANSI";
   caller.lastDateOn = field(5);
-  double limitA = TextValue(field(6));
-  double limitB = TextValue(field(7));
+  double limitA = textValue(field(6));
+  double limitB = textValue(field(7));
   caller.logonTime = Right(line, 5);
   caller.logonMinute = MinuteOfText(caller.logonTime);
   int sinceLogon = now.hour * 60 + now.minute - caller.logonMinute;
@@ -712,7 +694,7 @@ std::optional<DropFileFailure> ParseDoor32Sys(std::string_view bytes, const plat
   state.localDisplay = true;
   SetLogonNow(now, caller);
   caller.timesOn = 1;
-  caller.lastDateOn = TodayText(now);
+  caller.lastDateOn = platform::ShortDateText(now);
   return lines.failure();
 }
 
@@ -722,7 +704,7 @@ std::optional<bool> ParsePcboardSysRecord(std::string_view record, PcboardUse us
                                           CallerRecord& caller, SessionState& state) {
   if (record.size() < kPcboardSysSize) return std::nullopt;
   record = record.substr(0, kPcboardSysSize);
-  std::string connectSpeed = Upper(TrimmedField(record, 18, 5));
+  std::string connectSpeed = UpperCase(TrimmedField(record, 18, 5));
   if (connectSpeed.empty()) return false;
   bool full = use == PcboardUse::kDropFile;
   auto flag = [&](size_t offset) -> int16_t { return Field(record, offset, 2) == "-1" ? -1 : 0; };
@@ -738,18 +720,18 @@ std::optional<bool> ParsePcboardSysRecord(std::string_view record, PcboardUse us
   state.colorOn = graphics;
   caller.lockedSpeed = TrimmedField(record, 13, 5);
   caller.connectSpeed = connectSpeed;
-  caller.recordNumber = Word(record, 23);
+  caller.recordNumber = GetInt16(record, 23);
   caller.firstName = TrimmedField(record, 25, 15);
-  caller.logonMinute = Word(record, 52);
+  caller.logonMinute = GetInt16(record, 52);
   caller.logonTime = TrimmedField(record, 56, 5);
-  caller.downloadLimitBytes = static_cast<int32_t>(Word(record, 63)) * 1024;
+  caller.downloadLimitBytes = static_cast<int32_t>(GetInt16(record, 63)) * 1024;
   caller.conferenceArea = TrimmedField(record, 65, 1);
-  caller.timeAllowed = Word(record, 109);
+  caller.timeAllowed = GetInt16(record, 109);
   caller.nodeNumber = Byte(record, 111);
-  caller.comPort = static_cast<int16_t>(TextValue(Field(record, 125, 1)));
+  caller.comPort = static_cast<int16_t>(textValue(Field(record, 125, 1)));
   if (full) {
     caller.password = TrimmedField(record, 40, 12);
-    caller.minutesUsed = Word(record, 54);
+    caller.minutesUsed = GetInt16(record, 54);
     caller.fullName = TrimmedField(record, 84, 25);
   }
   caller.carriedRecords[kPcboardSysRecord] = std::vector<uint8_t>(record.begin(), record.end());
@@ -764,7 +746,7 @@ std::optional<DropFileFailure> ParsePcboardDat(std::string_view bytes, int posit
                            "PCBOARD.DAT has " + std::to_string(lines.count()) + " lines, not 119"};
   }
   caller.usersFilePath = lines[29];
-  if (Trim(caller.pcbSysopFlag).empty() && TextValue(lines[78]) == -1) caller.pcbSysopFlag = "X";
+  if (Trim(caller.pcbSysopFlag).empty() && textValue(lines[78]) == -1) caller.pcbSysopFlag = "X";
   return std::nullopt;
 }
 
@@ -780,12 +762,12 @@ void ParsePcboardUserRecord(std::string_view record, PcboardUse use, CallerRecor
     caller.expertMode = TrimmedField(record, 98, 1);
     caller.protocol = TrimmedField(record, 99, 1);
     caller.securityLevel = Byte(record, 107);
-    caller.timesOn = Word(record, 108);
+    caller.timesOn = GetInt16(record, 108);
     caller.pageLength = Byte(record, 110);
-    caller.uploads = Word(record, 111);
-    caller.downloads = Word(record, 113);
+    caller.uploads = GetInt16(record, 111);
+    caller.downloads = GetInt16(record, 113);
     caller.comment = TrimmedField(record, 123, 30);
-    caller.elapsedTimeOn = Word(record, 183);
+    caller.elapsedTimeOn = GetInt16(record, 183);
   }
   caller.carriedRecords[kPcboardUserRecord] = std::vector<uint8_t>(record.begin(), record.end());
 }
@@ -794,7 +776,7 @@ std::optional<DropFileFailure> ParseUsersSysRecord(std::string_view bytes, Calle
   if (bytes.size() < kUsersSysShortSize) {
     return DropFileFailure{kInputPastEnd, position::kUsersSys, "USERS.SYS is too short"};
   }
-  bool longLayout = Word(bytes, 0) >= 1500;
+  bool longLayout = GetInt16(bytes, 0) >= 1500;
   if (longLayout && bytes.size() < kUsersSysLongSize) {
     return DropFileFailure{kInputPastEnd, position::kUsersSys, "USERS.SYS is too short"};
   }
@@ -806,14 +788,14 @@ std::optional<DropFileFailure> ParseUsersSysRecord(std::string_view bytes, Calle
   caller.homePhone = ZeroPaddedField(record, 118, 14);
   caller.expertMode = Byte(record, 140) == 1 ? "Y" : "N";
   caller.protocol = ZeroPaddedField(record, 141, 1);
-  caller.securityLevel = Word(record, 145);
-  caller.timesOn = Word(record, 147);
+  caller.securityLevel = GetInt16(record, 145);
+  caller.timesOn = GetInt16(record, 147);
   caller.pageLength = Byte(record, 149);
-  caller.uploads = Word(record, 150);
-  caller.downloads = Word(record, 152);
+  caller.uploads = GetInt16(record, 150);
+  caller.downloads = GetInt16(record, 152);
   caller.comment = ZeroPaddedField(record, 158, 31);
-  caller.elapsedTimeOn = Word(record, 220);
-  caller.messagesLeft = DoubleWord(record, 254);
+  caller.elapsedTimeOn = GetInt16(record, 220);
+  caller.messagesLeft = GetInt32(record, 254);
   if (longLayout) {
     caller.alias = ZeroPaddedField(record, 258, 1) != "0" ? ZeroPaddedField(record, 259, 26) : "";
   }

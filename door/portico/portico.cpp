@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -17,23 +16,15 @@
 #include "door/portico/putsys.h"
 #include "platform/commports.h"
 #include "platform/dosfs.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return upper;
-}
-
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return std::string(text.substr(begin, end - begin));
-}
+using platform::Trim;
+using platform::TwoDigits;
+using platform::UpperCase;
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -44,23 +35,11 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-// The numeric value of a text: leading blanks skipped, an optional sign, then digits up to the
-// first other character; no digits gives 0.
-int TextValue(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && text[at] == ' ') ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-  long value = 0;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && value < 100000)
-    value = value * 10 + (text[at++] - '0');
-  return static_cast<int>(negative ? -value : value);
-}
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
+// A whole number typed into the command tail, the environment or the configuration file: the
+// value of the text rounded half to even; 0 when it does not fit 16 bits.
+int16_t WholeValue(std::string_view text) {
+  const platform::Result<int16_t> value = platform::roundHalfEven(platform::textValue(text));
+  return value ? *value : 0;
 }
 
 void ReplaceFirst(std::string& text, std::string_view token, const std::string& value) {
@@ -122,11 +101,11 @@ void ReadCommandTail(Session& session) {
   const size_t star = tail.find('*');
   const bool irqVariable = tail.find("%IRQ%") != std::string::npos;
   if (irqVariable && (slash != std::string::npos || star != std::string::npos)) {
-    state.irq = static_cast<int16_t>(TextValue(Env("IRQ")));
+    state.irq = WholeValue(Env("IRQ"));
   } else if (slash != std::string::npos) {
-    state.irq = static_cast<int16_t>(TextValue(tail.substr(slash + 1, 2)));
+    state.irq = WholeValue(tail.substr(slash + 1, 2));
   } else if (star != std::string::npos) {
-    state.irq = static_cast<int16_t>(TextValue(tail.substr(0, 2)));
+    state.irq = WholeValue(tail.substr(0, 2));
   } else {
     state.irq = 0;
   }
@@ -151,7 +130,7 @@ void SetUpLocalTestSession(Session& session) {
   caller.bbsName = "Local";
   caller.comPort = 1;
   caller.nodeNumber = 1;
-  caller.logonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  caller.logonTime = platform::ClockText(now);
   caller.logonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   caller.lastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
   caller.connectSpeed = "LOCAL";
@@ -180,7 +159,7 @@ DropFileType DropFileTypeOf(const std::string& upperPath) {
 
 int PortOrNode(const std::vector<std::string>& lines, size_t index) {
   if (index >= lines.size()) return 1;
-  const int value = TextValue(lines[index]);
+  const int value = WholeValue(lines[index]);
   return value > 0 ? value : 1;
 }
 
@@ -192,7 +171,7 @@ void ReadConfiguration(Session& session) {
   const std::vector<std::string> lines = DropFileLines(*contents, 6);
   auto line = [&](size_t index) { return index < lines.size() ? Trim(lines[index]) : std::string(); };
 
-  std::string dropPath = Upper(line(0));
+  std::string dropPath = UpperCase(line(0));
   for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
     ReplaceFirst(dropPath, "%" + std::string(name) + "%", Env(name));
   }
@@ -257,7 +236,7 @@ std::string CommandTail(const Session& session) {
     if (!tail.empty()) tail.push_back(' ');
     tail += argument;
   }
-  return Upper(tail);
+  return UpperCase(tail);
 }
 
 bool IsLocalTestSession(const Session& session) {
@@ -417,10 +396,7 @@ std::string_view FailureText(int code) {
 
 std::string ErrorLogLine(int code, int position, const platform::DateTime& when) {
   auto number = [](int value) { return (value >= 0 ? " " : "") + std::to_string(value) + " "; };
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month % 100,
-                when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
-                when.second % 100);
+  const std::string stamp = platform::DateText(when) + " AT " + platform::TimeText(when);
   return "Portico: ERROR # " + number(code) + " in Line" + number(position) + " ON " + stamp;
 }
 

@@ -109,6 +109,10 @@ TEST(StartSession, CommandTailSwitches) {
       {{"04*door.cfg"}, nullptr, 4, false},
       {{"door.cfg"}, nullptr, 0, false},
       {{"door.cfg /FD /07"}, nullptr, 0, true},  // the BBS may hand the tail over as one word
+      // The value of the text, rounded half to even; one that does not fit is no IRQ at all.
+      {{"door.cfg", "/%IRQ%"}, " 4.5", 4, false},
+      {{"door.cfg", "/%IRQ%"}, "11.5", 12, false},
+      {{"door.cfg", "/%IRQ%"}, "99999", 0, false},
   };
   for (const Case& c : cases) {
     StartDoor door;
@@ -229,6 +233,25 @@ TEST(StartSession, EnvironmentTokensAndDropFileKinds) {
       EXPECT_EQ(door.session.caller.comPort, 3);
       EXPECT_EQ(door.session.caller.nodeNumber, 1);  // not positive gives 1
     }
+  }
+}
+
+TEST(StartSession, GtuserPortAndNodeLinesAreWholeNumbers) {
+  struct Case {
+    std::string port, node;
+    int comPort, nodeNumber;
+  };
+  const Case cases[] = {
+      {"2", "4", 2, 4},     {" 2.7", "3.5", 3, 4},    {"2.5", "0.4", 2, 1},
+      {"x", "", 1, 1},      {"99999", "-40000", 1, 1}, {"40000.5", "7 nodes", 1, 7},
+  };
+  for (const Case& c : cases) {
+    StartDoor door;
+    door.Configure("gtuser.bbs", {c.port, c.node});
+    door.Arguments({"door.cfg"});
+    EXPECT_TRUE(door.Ends([&] { StartSession(door.session); }));  // no such file
+    EXPECT_EQ(door.session.caller.comPort, c.comPort) << c.port;
+    EXPECT_EQ(door.session.caller.nodeNumber, c.nodeNumber) << c.node;
   }
 }
 

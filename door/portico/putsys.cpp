@@ -9,11 +9,15 @@
 
 #include "door/portico/dropfields.h"
 #include "platform/dosfs.h"
+#include "platform/littleendian.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico {
 
 using dropfields::Mid;
-using dropfields::Trim;
+using platform::textValue;
+using platform::Trim;
 
 namespace {
 
@@ -65,16 +69,13 @@ class Record {
   }
   // A text padded with blanks or cut to the width.
   void Text(size_t offset, size_t width, std::string_view text) {
-    for (size_t i = 0; i < width; ++i) bytes_[offset + i] = i < text.size() ? text[i] : ' ';
+    bytes_.replace(offset, width, platform::FitText(text, width));
   }
   void Byte(size_t offset, uint8_t value) { bytes_[offset] = static_cast<char>(value); }
   // A level or count kept in one byte.
   void ByteOf(size_t offset, int32_t value) { Byte(offset, static_cast<uint8_t>(std::clamp(value, 0, 255))); }
   void Word(size_t offset, int32_t value) { UnsignedWord(offset, static_cast<uint16_t>(Clamp16(value))); }
-  void UnsignedWord(size_t offset, uint16_t word) {
-    bytes_[offset] = static_cast<char>(word & 0xff);
-    bytes_[offset + 1] = static_cast<char>(word >> 8);
-  }
+  void UnsignedWord(size_t offset, uint16_t word) { platform::PutUint16(bytes_, offset, word); }
   // "-1" for yes, " 0" for no.
   void Flag(size_t offset, bool yes) { Text(offset, 2, yes ? "-1" : " 0"); }
   std::string_view At(size_t offset, size_t size) const {
@@ -87,12 +88,6 @@ class Record {
 };
 
 std::string FirstCharacter(std::string_view text) { return text.empty() ? " " : std::string(1, text[0]); }
-
-std::string ClockText(const platform::DateTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
-  return text;
-}
 
 DropFileFailure FailureOf(const platform::Failure& failure, int position) {
   return DropFileFailure{failure.code, position, failure.detail};
@@ -355,7 +350,7 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
   bool longLayout = it != caller.carriedRecords.end() && it->second.size() >= kUsersSysLongSize;
   Record record(caller, kUsersSysRecord, longLayout ? kUsersSysLongSize : kUsersSysShortSize);
   record.Byte(39, 1);
-  record.Text(134, 6, ClockText(now));
+  record.Text(134, 6, platform::ClockText(now));
   record.Text(141, 1, caller.protocol);
   record.Word(145, caller.securityLevel);
   record.ByteOf(149, caller.pageLength);
@@ -369,9 +364,9 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
 
 uint16_t ExpiryDayNumber(std::string_view yymmdd) {
   static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int year = 1900 + static_cast<int>(dropfields::TextValue(Mid(yymmdd, 1, 2)));
-  int month = static_cast<int>(dropfields::TextValue(Mid(yymmdd, 3, 2)));
-  int day = static_cast<int>(dropfields::TextValue(Mid(yymmdd, 5, 2)));
+  int year = 1900 + static_cast<int>(textValue(Mid(yymmdd, 1, 2)));
+  int month = static_cast<int>(textValue(Mid(yymmdd, 3, 2)));
+  int day = static_cast<int>(textValue(Mid(yymmdd, 5, 2)));
   int days = (year - 1900) * 36525 / 100 + day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
   return static_cast<uint16_t>(std::clamp(days, 0, 0xffff));
 }

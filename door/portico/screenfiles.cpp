@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "door/portico/display.h"
-#include "door/portico/dropfields.h"
 #include "door/portico/getsys.h"
 #include "door/portico/portico.h"
 #include "platform/dosfs.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
 
-using dropfields::Trim;
+using platform::Trim;
 
 platform::DosPath ScreenPath(const Session& session, const std::string& name) {
   if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
@@ -42,8 +42,7 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
 
 bool MovesTheCursor(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
-    std::string upper = line;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = platform::UpperCase(line);
     for (const char* move : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"}) {
       if (upper.find(move) != std::string::npos) return true;
     }

@@ -11,6 +11,7 @@
 #include "door/portico/portico.h"
 #include "door/portico/scrsave.h"
 #include "platform/pckeys.h"
+#include "platform/text.h"
 
 namespace portico {
 namespace {
@@ -34,13 +35,6 @@ void ShowLegendAfterToggle(Session& session, int16_t& flag) {
   Toggle(flag);
   session.state.keyHelpShown = false;
   ToggleKeyHelp(session);
-}
-
-std::string HoursMinutes(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
-  return text;
 }
 
 int MinuteOfDay(Session& session) {
@@ -216,7 +210,7 @@ void SysopChat(Session& session) {
   const std::string input = state.lastInput;
 
   ClearScreen(session, 0);
-  PutText(session, "Sysop CHAT active at " + HoursMinutes(session), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PutText(session, "Sysop CHAT active at " + platform::ClockText(session.clock().Now()), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   const int chatStart = MinuteOfDay(session);
   state.chatActive = true;
   // Chat text is text: a menu's arrow-key mode would take the caller's capital H, P, K and M
@@ -232,7 +226,7 @@ void SysopChat(Session& session) {
   }
   state.lastInput.clear();
   NewLines(session, 2);
-  PutText(session, "Sysop CHAT ended at " + HoursMinutes(session), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PutText(session, "Sysop CHAT ended at " + platform::ClockText(session.clock().Now()), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
   int chatMinutes = MinuteOfDay(session) - chatStart;
   if (chatMinutes < 0) chatMinutes += 1440;  // a chat across midnight

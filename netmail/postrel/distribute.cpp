@@ -13,6 +13,7 @@
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/received.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace postrel {
 
@@ -90,10 +91,9 @@ bool HeldAlready(const MallSite& site, const ReadEntry& entry) {
 }  // namespace
 
 std::string UpdateArchiveName(const platform::DateTime& when) {
-  char name[48];
-  std::snprintf(name, sizeof name, "%02d%02d%02d%02d.ILL", when.month % 100, when.day % 100,
-                when.second % 100, when.minute % 100);
-  return name;
+  using platform::TwoDigits;
+  return TwoDigits(when.month) + TwoDigits(when.day) + TwoDigits(when.second) +
+         TwoDigits(when.minute) + ".ILL";
 }
 
 std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when) {

@@ -12,6 +12,8 @@
 
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/littleendian.h"
+#include "platform/text.h"
 
 namespace postrel {
 
@@ -19,16 +21,6 @@ namespace {
 
 constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-void PutWord(std::string& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>(value >> 8);
-}
-
-uint16_t GetWord(std::string_view bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
-                               (static_cast<unsigned char>(bytes[offset + 1]) << 8));
-}
 
 // The text of a name field up to its NUL (all of it when it has none).
 std::string FieldText(std::string_view bytes, size_t offset, size_t width) {
@@ -70,11 +62,11 @@ std::string SerializeHeader(const NetmailHeader& h) {
                            h.replyTo};
   size_t offset = 164;
   for (int16_t word : words) {
-    PutWord(bytes, offset, static_cast<uint16_t>(word));
+    platform::PutUint16(bytes, offset, static_cast<uint16_t>(word));
     offset += 2;
   }
-  PutWord(bytes, 186, h.attributes);
-  PutWord(bytes, 188, static_cast<uint16_t>(h.nextReply));
+  platform::PutUint16(bytes, 186, h.attributes);
+  platform::PutUint16(bytes, 188, static_cast<uint16_t>(h.nextReply));
   return bytes;
 }
 
@@ -92,20 +84,18 @@ Result<NetmailHeader> ParseHeader(std::string_view bytes) {
                       &h.replyTo};
   size_t offset = 164;
   for (int16_t* word : words) {
-    *word = static_cast<int16_t>(GetWord(bytes, offset));
+    *word = static_cast<int16_t>(platform::GetUint16(bytes, offset));
     offset += 2;
   }
-  h.attributes = GetWord(bytes, 186);
-  h.nextReply = static_cast<int16_t>(GetWord(bytes, 188));
+  h.attributes = platform::GetUint16(bytes, 186);
+  h.nextReply = static_cast<int16_t>(platform::GetUint16(bytes, 188));
   return h;
 }
 
 std::string FidoDateText(const platform::DateTime& when) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d ", when.day % 100,
-                kMonths[std::clamp(when.month, 1, 12) - 1].data(), ((when.year % 100) + 100) % 100,
-                when.hour % 100, when.minute % 100, when.second % 100);
-  return text;
+  using platform::TwoDigits;
+  return TwoDigits(when.day) + " " + std::string(kMonths[std::clamp(when.month, 1, 12) - 1]) +
+         " " + TwoDigits(when.year) + "  " + platform::TimeText(when) + " ";
 }
 
 Result<NumericAddress> NumericAddressOf(const malldata::NodeAddress& address) {

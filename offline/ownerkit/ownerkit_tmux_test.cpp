@@ -120,7 +120,6 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     tmux.Keys("Up Enter");  // stocker's "  Quit"
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
         << tmux.Screen();
-    tmux.Keys("Up");  // back on item 1, as the menu was before
   }
   tmux.Keys("Up Enter");  // "  Quit"
   std::string exitStatus;

@@ -1,51 +1,23 @@
 #include "offline/toolkit/basics.h"
 
-#include <cctype>
-#include <cmath>
+#include <limits>
+
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace toolkit {
 
-int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
+int Nearest(double x) {
+  const platform::Result<int32_t> rounded = platform::roundHalfEven32(x);
+  if (rounded) return *rounded;
+  // Only a position far off the screen gets here; it stays far off on the same side.
+  return x < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
 
 void ErrorTone(platform::TextScreen& screen) {
   screen.Tone(1000, 1);
   screen.Tone(1500, 2);
   screen.Tone(500, 1);
-}
-
-double TextValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double sign = 1;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    if (text[i] == '-') sign = -1;
-    ++i;
-  }
-  double value = 0;
-  double scale = 0;  // 0 before the decimal point, then 0.1, 0.01, ...
-  for (; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch == '.' && scale == 0) {
-      scale = 0.1;
-    } else if (std::isdigit(static_cast<unsigned char>(ch))) {
-      if (scale == 0) {
-        value = value * 10 + (ch - '0');
-      } else {
-        value += (ch - '0') * scale;
-        scale /= 10;
-      }
-    } else {
-      break;
-    }
-  }
-  return sign * value;
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/numbers.h"
+#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace toolkit {
@@ -15,7 +17,8 @@ inline constexpr int kStatusEscape = -1;
 inline constexpr int kStatusBadArgument = -2;
 inline constexpr int kStatusNegativeYear = -3;
 
-// The integer nearest to x, a fraction of exactly one half going to the even neighbour.
+// nearest(x): the integer nearest to x, a fraction of exactly one half going to the even
+// neighbour (platform::roundHalfEven32).
 int Nearest(double x);
 
 // (bg AND 7) * 16 + fg: the attribute the widgets form, so a background above 7 never blinks.
@@ -27,11 +30,10 @@ void ErrorTone(platform::TextScreen& screen);
 // How long a widget sleeps at most between two polls of keyboard and mouse: one clock tick.
 inline constexpr int kPollMilliseconds = 55;
 
-// The numeric value of a text: leading blanks skipped, an optional sign, digits and one decimal
-// point up to the first other character; no digits give 0.
-double TextValue(std::string_view text);
-
-std::string TrimBlanks(std::string_view text);
+// The shared text value and blank trimming (platform/numbers.h, platform/text.h) under the names
+// the widgets and their programs use.
+inline double TextValue(std::string_view text) { return platform::textValue(text); }
+inline std::string TrimBlanks(std::string_view text) { return platform::Trim(text); }
 
 // A position string read: either row:column or a quadrant number.
 struct Position {
