@@ -17,7 +17,6 @@ storevia_bench(cursesterminal_bench
 add_library(platform_screen STATIC
   textscreen.cpp
   textscreen_curses.cpp
-  terminalrestore.cpp
 )
 target_link_libraries(platform_screen PUBLIC platform_core platform_terminal)
 

@@ -121,7 +121,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
         << tmux.Screen();
   }
-  tmux.Keys("Up Enter");  // "  Quit"
+  tmux.Keys("Up Enter");  // "  Quit": the menu is drawn afresh with item 1 highlighted
   std::string exitStatus;
   for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000; waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

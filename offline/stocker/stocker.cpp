@@ -11,8 +11,8 @@
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/session.h"
 #include "offline/toolkit/basics.h"
+#include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
-#include "platform/terminalrestore.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
-  platform::RestoreTerminalOnSignals();
+  toolkit::TerminalGuard guard;  // outlives the screen
   platform::RealClock clock;
   std::string error;
   std::unique_ptr<platform::TextScreen> screen = platform::OpenTerminalScreen(clock, &error);

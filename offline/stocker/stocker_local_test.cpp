@@ -1,5 +1,6 @@
 // The built stocker in an 80 x 25 tmux terminal: a product added there is what shopdoor then
-// shows in the store; and a stocker ended by a signal gives the terminal back as it found it.
+// shows in the store; started from ownerkit's main menu it hands the terminal back to it; and a
+// stocker ended by a signal or a failure gives the terminal back as it found it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,6 +58,35 @@ class StockerLocalTest : public ::testing::Test {
     tmux.Keys((answer.empty() ? "" : "'" + answer + "' ") + "Enter");
   }
 
+  // From stocker's main menu: adds the kite KT-77 and comes back to the main menu.
+  void AddTheKite(platform::TmuxWindow& tmux) {
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Quillsoft's Offline Store Manager"}))
+        << tmux.Screen();
+    tmux.Keys("Enter");  // "  Add New Products"
+    AnswerAt(tmux, "Please Enter the Stock Number for This Product:", "KT-77");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Avalaible Departments:", "KITES"})) << tmux.Screen();
+    AnswerAt(tmux, "Please Enter the Department for This Product:", "KITES");
+    AnswerAt(tmux, "Please Enter the Makers' Name of This Product:", "Skyward");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter A Detailed Description"})) << tmux.Screen();
+    tmux.Keys("'A red box kite' Enter 'with a long tail' Enter Enter Enter Enter");
+    AnswerAt(tmux, "Please Enter the Weight of this Product:", "9");
+    AnswerAt(tmux, "Please Enter the Cost of this Product:", "24.5");
+    AnswerAt(tmux, "Please Enter the Inventory Amount of this Product:", "7");
+    AnswerAt(tmux, "Is this product on Sale:", "N");
+    AnswerAt(tmux, "Please Enter the sale price of this Product:", "0");
+    AnswerAt(tmux, "Please Enter Days this product is On Sale:", "0");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"StockNumber: KT-77", "[Y/N] Is This Correct:"}))
+        << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Quillsoft's Offline Store Manager"}))
+        << tmux.Screen();
+  }
+
+  int Products() const {
+    platform::Result<int> count = malldata::ProductCount(platform::DosPath(mall.path(), "SHOP1.DPT"));
+    return count ? *count : -1;
+  }
+
   std::string stocker_;
   std::string shopdoor_;
   MallDir mall;
@@ -71,30 +101,10 @@ TEST_F(StockerLocalTest, AProductAddedInStockerIsShownByTheDoor) {
   platform::TmuxWindow tmux(mall.path(), "stocker-add");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Quillsoft's Offline Store Manager"}))
-      << tmux.Screen();
-  tmux.Keys("Enter");  // "  Add New Products"
-  AnswerAt(tmux, "Please Enter the Stock Number for This Product:", "KT-77");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"Avalaible Departments:", "KITES"})) << tmux.Screen();
-  AnswerAt(tmux, "Please Enter the Department for This Product:", "KITES");
-  AnswerAt(tmux, "Please Enter the Makers' Name of This Product:", "Skyward");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter A Detailed Description"})) << tmux.Screen();
-  tmux.Keys("'A red box kite' Enter 'with a long tail' Enter Enter Enter Enter");
-  AnswerAt(tmux, "Please Enter the Weight of this Product:", "9");
-  AnswerAt(tmux, "Please Enter the Cost of this Product:", "24.5");
-  AnswerAt(tmux, "Please Enter the Inventory Amount of this Product:", "7");
-  AnswerAt(tmux, "Is this product on Sale:", "N");
-  AnswerAt(tmux, "Please Enter the sale price of this Product:", "0");
-  AnswerAt(tmux, "Please Enter Days this product is On Sale:", "0");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"StockNumber: KT-77", "[Y/N] Is This Correct:"}))
-      << tmux.Screen();
-  tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+  AddTheKite(tmux);
   tmux.Keys("Up Enter");  // "  Quit", wrapping round
   EXPECT_EQ(AwaitFile(mall, "stocker.txt"), "0\n");
-  platform::Result<int> count = malldata::ProductCount(platform::DosPath(mall.path(), "SHOP1.DPT"));
-  ASSERT_TRUE(count.ok());
-  EXPECT_EQ(*count, 1);
+  EXPECT_EQ(Products(), 1);
 
   // The door: past the opening, the store browser, the store, its order menu; product 1.
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center"}))
@@ -117,6 +127,34 @@ TEST_F(StockerLocalTest, AProductAddedInStockerIsShownByTheDoor) {
   const std::string shown = tmux.Screen();
   EXPECT_NE(shown.find("Skyward"), std::string::npos) << shown;
   EXPECT_NE(shown.find("24.5"), std::string::npos) << shown;
+}
+
+TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
+  const std::string ownerkit = Program("offline/ownerkit/ownerkit");
+  ASSERT_EQ(access(ownerkit.c_str(), X_OK), 0) << ownerkit;
+  // ownerkit starts the stocker that sits beside it.
+  for (const std::string& program : {ownerkit, stocker_}) {
+    const std::string copy = mall.File(std::filesystem::path(program).filename().string());
+    std::filesystem::copy_file(program, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  }
+  mall.Write("run.sh", "export TERM=xterm-256color\n./ownerkit\necho $? > ownerkit.txt\nexec sleep 30\n");
+  platform::TmuxWindow tmux(mall.path(), "stocker-ownerkit");
+  ASSERT_TRUE(tmux.Start("sh run.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  AnswerAt(tmux, "CODE [NOT PASSWORD]", "SHOP1");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance"})) << tmux.Screen();
+  tmux.Keys("Down Down Enter");  // "  Store Maintenance"
+  AddTheKite(tmux);
+  EXPECT_EQ(Products(), 1);
+  tmux.Keys("Up Enter");  // stocker's "  Quit"
+  ASSERT_TRUE(
+      tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+      << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Add New Products"), std::string::npos);  // all drawn again
+  tmux.Keys("Up Enter");  // ownerkit's "  Quit"
+  EXPECT_EQ(AwaitFile(mall, "ownerkit.txt"), "0\n") << tmux.Screen();
 }
 
 TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
