@@ -9,15 +9,22 @@ add_library(platform_core STATIC
   littleendian.cpp
   numbers.cpp
   processes.cpp
+  status.cpp
   text.cpp
   utf8locale.cpp
 )
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp processes_test.cpp
+  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp status_test.cpp
           text_test.cpp
   LIBS platform_core)
+
+# Real programs started without a shell.
+storevia_test(platform_processes_test
+  SOURCES processes_test.cpp
+  LIBS platform_core
+  LABELS e2e)
 
 # DOS names, record locks and atomic replacement.
 storevia_test(platform_files_test

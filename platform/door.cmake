@@ -10,8 +10,14 @@ target_include_directories(platform_door PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_door PUBLIC platform_core platform_terminal)
 
 storevia_test(platform_door_test
-  SOURCES commports_test.cpp localconsole_test.cpp terminalmirror_test.cpp
+  SOURCES localconsole_test.cpp
   LIBS platform_door util)
+
+# The caller's line and the mirror over sockets, pipes and pseudo-terminals.
+storevia_test(platform_line_test
+  SOURCES commports_test.cpp terminalmirror_test.cpp
+  LIBS platform_door util
+  LABELS e2e)
 
 storevia_bench(commport_bench
   SOURCES commport_bench.cpp

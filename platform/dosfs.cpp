@@ -87,33 +87,6 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
 
 }  // namespace
 
-Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_view path) {
-  int code = failure::kDeviceIoError;
-  switch (errorNumber) {
-    case ENOENT: code = failure::kFileNotFound; break;
-    case ENOTDIR: code = failure::kPathNotFound; break;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: code = failure::kDiskFull; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: code = failure::kPermissionDenied; break;
-    case EEXIST: code = failure::kFileAlreadyExists; break;
-    case ENAMETOOLONG:
-    case EINVAL: code = failure::kBadFileName; break;
-    case EISDIR:
-    case ELOOP: code = failure::kPathFileAccessError; break;
-    case EBADF: code = failure::kBadFileMode; break;
-    default: break;
-  }
-  std::string detail(action);
-  detail += " ";
-  detail += path;
-  detail += ": ";
-  detail += std::strerror(errorNumber);
-  return Failure{code, detail};
-}
-
 DosPath::DosPath(std::string_view directory, std::string_view name) {
   written_ = std::string(directory);
   if (!written_.empty() && written_.back() != '/' && written_.back() != '\\' &&

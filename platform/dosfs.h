@@ -1,5 +1,5 @@
 // DOS file names on a case-sensitive file system: every mall file is found whatever case it has
-// on disk, DOS-form paths map to POSIX ones, and failures are values carrying the door's codes.
+// on disk, DOS-form paths map to POSIX ones, and failures are values (platform/status.h).
 #pragma once
 
 #include <sys/types.h>
@@ -9,70 +9,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace platform {
-
-// The run-time failure numbers of the door's failure table that file operations can meet.
-namespace failure {
-inline constexpr int kIllegalFunctionCall = 5;
-inline constexpr int kOverflow = 6;
-inline constexpr int kFileNotFound = 53;
-inline constexpr int kBadFileMode = 54;
-inline constexpr int kDeviceIoError = 57;
-inline constexpr int kFileAlreadyExists = 58;
-inline constexpr int kDiskFull = 61;
-inline constexpr int kInputPastEnd = 62;
-inline constexpr int kBadRecordNumber = 63;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kPermissionDenied = 70;
-inline constexpr int kPathFileAccessError = 75;
-inline constexpr int kPathNotFound = 76;
-}  // namespace failure
-
-// A failure a caller can meet: the failure number and a line saying what and where.
-struct Failure {
-  int code = failure::kDeviceIoError;
-  std::string detail;
-};
-
-// The failure for an errno value met on `path` while doing `action` ("open", "write", ...).
-Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_view path);
-
-// A value or the failure that prevented it.
-template <class T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(Failure failure) : state_(std::move(failure)) {}
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const Failure& failure() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, Failure> state_;
-};
-
-// Success or the failure of an operation without a value.
-class Status {
- public:
-  Status() = default;
-  Status(Failure failure) : failure_(std::move(failure)) {}
-  static Status Ok() { return Status(); }
-  bool ok() const { return !failure_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  const Failure& failure() const { return *failure_; }
-
- private:
-  std::optional<Failure> failure_;
-};
 
 // A file name as a program writes it: a bare DOS name ("SHOP1.STR", taken in the current
 // directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path.

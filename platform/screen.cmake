@@ -7,7 +7,8 @@ target_link_libraries(platform_terminal PUBLIC platform_core PkgConfig::NCURSESW
 
 storevia_test(platform_terminal_test
   SOURCES cursesterminal_test.cpp
-  LIBS platform_terminal util)
+  LIBS platform_terminal util
+  LABELS e2e)
 
 storevia_bench(cursesterminal_bench
   SOURCES cursesterminal_bench.cpp

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/portico/dropfixtures.h"
+#include "door/portico/dropfiles/dropfixtures.h"
 
 extern char** environ;
 

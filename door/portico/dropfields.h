@@ -1,10 +1,9 @@
-// The small helpers the drop-file readers and the write-back share: the BASIC-style slices, the
-// failure code of a system error and the path of a file named in DOS form. Blanks, case, text
-// values and rounding are the shared ones of platform/text.h and platform/numbers.h.
+// The small helpers the drop-file formats share: the BASIC-style slices and the path of a file
+// named in DOS form. Blanks, case, text values and rounding are the shared ones of
+// platform/text.h and platform/numbers.h.
 #pragma once
 
-#include <cerrno>
-#include <cstdint>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -24,26 +23,6 @@ inline std::string Right(std::string_view text, size_t count) {
 inline std::string Mid(std::string_view text, size_t start, size_t count = std::string_view::npos) {
   if (start < 1 || start > text.size()) return {};
   return std::string(text.substr(start - 1, count));
-}
-
-// The failure number of the door's table for a system error.
-inline int FailureCodeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return platform::failure::kFileNotFound;
-    case ENOTDIR:
-      return platform::failure::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return platform::failure::kPermissionDenied;
-    case EISDIR:
-      return platform::failure::kPathFileAccessError;
-    case ENOSPC:
-      return platform::failure::kDiskFull;
-    default:
-      return platform::failure::kDeviceIoError;
-  }
 }
 
 // A path as a drop file or the configuration writes it (DOS form, any case) as it is on disk;

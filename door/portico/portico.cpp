@@ -26,10 +26,6 @@ using platform::Trim;
 using platform::TwoDigits;
 using platform::UpperCase;
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -89,8 +85,6 @@ void ShowDropFileUnreadable(Session& session) {
   if (WaitForLocalKey(session, 4)) (void)console.ReadKey();
 }
 
-constexpr int kDeviceUnavailable = 68;
-
 [[noreturn]] void EndAtOnce() { throw SessionEnded{0}; }
 
 void ReadCommandTail(Session& session) {
@@ -142,21 +136,6 @@ void SetUpLocalTestSession(Session& session) {
   state.dropFileType = DropFileType::kNone;
 }
 
-DropFileType DropFileTypeOf(const std::string& upperPath) {
-  if (EndsWith(upperPath, "PCBOARD.SYS")) return DropFileType::kPcboardSys;
-  if (EndsWith(upperPath, "USERS.SYS")) return DropFileType::kUsersSys;
-  if (EndsWith(upperPath, "DOOR.SYS")) return DropFileType::kDoorSys;
-  if (EndsWith(upperPath, "CALLINFO.BBS")) return DropFileType::kCallinfoBbs;
-  const std::string last12 = upperPath.size() > 12 ? upperPath.substr(upperPath.size() - 12) : upperPath;
-  if (last12.find("DORINFO") != std::string::npos) return DropFileType::kDorinfoDef;
-  if (EndsWith(upperPath, "SFDOORS.DAT")) return DropFileType::kSfdoorsDat;
-  if (EndsWith(upperPath, "USERINFO.DAT")) return DropFileType::kUserinfoDat;
-  if (EndsWith(upperPath, "GTUSER.BBS")) return DropFileType::kGtuserBbs;
-  if (EndsWith(upperPath, "TRIBBS.SYS")) return DropFileType::kTribbsSys;
-  if (EndsWith(upperPath, "DOOR32.SYS")) return DropFileType::kDoor32Sys;
-  return DropFileType::kNone;
-}
-
 int PortOrNode(const std::vector<std::string>& lines, size_t index) {
   if (index >= lines.size()) return 1;
   const int value = WholeValue(lines[index]);
@@ -181,25 +160,11 @@ void ReadConfiguration(Session& session) {
   caller.sysopLastName = line(3);
   caller.sysopName = caller.sysopFirstName + " " + caller.sysopLastName;
 
-  state.dropFileType = DropFileTypeOf(dropPath);
+  const DropFileFormat* format = DropFileFormatOfPath(dropPath);
+  state.dropFileType = format != nullptr ? format->type : DropFileType::kNone;
   if (state.dropFileType == DropFileType::kGtuserBbs) {
     caller.comPort = static_cast<int16_t>(PortOrNode(lines, 4));
     caller.nodeNumber = static_cast<int16_t>(PortOrNode(lines, 5));
-  }
-}
-
-int DropFilePosition(DropFileType type) {
-  switch (type) {
-    case DropFileType::kCallinfoBbs: return position::kCallinfoBbs;
-    case DropFileType::kDoorSys: return position::kDoorSys;
-    case DropFileType::kDoor32Sys: return position::kDoor32Sys;
-    case DropFileType::kDorinfoDef: return position::kDorinfoDef;
-    case DropFileType::kGtuserBbs: return position::kGtuserBbs;
-    case DropFileType::kPcboardSys: return position::kPcboardSys;
-    case DropFileType::kTribbsSys: return position::kTribbsSys;
-    case DropFileType::kUserinfoDat: return position::kUserinfoDat;
-    case DropFileType::kSfdoorsDat: return position::kSfdoorsDat;
-    default: return 0;
   }
 }
 
@@ -332,10 +297,12 @@ void StartSession(Session& session) {
       Delay(session, 3);
       EndAtOnce();
     }
-    if (auto failure = ReadDropFile(session)) {
+    if (platform::Status read = ReadDropFile(session); !read) {
       ShowDropFileUnreadable(session);
-      FatalError(session, failure->code,
-                 failure->position != 0 ? failure->position : DropFilePosition(state.dropFileType));
+      const DropFileFormat* format = DropFileFormatOf(state.dropFileType);
+      int position = read.failure().position;
+      if (position == 0 && format != nullptr) position = format->position;
+      FatalError(session, read.failure().code, position);
     }
   }
 
@@ -352,7 +319,7 @@ void StartSession(Session& session) {
   if (!state.localMode && !OpenCallerPort(session)) {
     // A line that cannot be opened would leave the caller talking to nobody until the
     // inactivity limit; it is a device failure.
-    FatalError(session, kDeviceUnavailable, 0);
+    FatalError(session, platform::failure::kDeviceUnavailable, 0);
   }
   session.console().Refresh();
 }
@@ -487,7 +454,9 @@ void EndSession(Session& session, char mode) {
     case DropFileType::kSfdoorsDat:
     case DropFileType::kUserinfoDat:
     case DropFileType::kTribbsSys:
-      if (auto failure = WriteDropFile(session)) FatalError(session, failure->code, failure->position);
+      if (platform::Status written = WriteDropFile(session); !written) {
+        FatalError(session, written.failure().code, written.failure().position);
+      }
       break;
     case DropFileType::kGtuserBbs:
     case DropFileType::kDoor32Sys:

@@ -1,0 +1,36 @@
+// Timings of the drop-file formats: a DOOR.SYS of 52 lines read and written back through its
+// field list, and the PCBoard user file record read and rewritten.
+#include <benchmark/benchmark.h>
+
+#include "door/portico/dropfiles/doorsys.h"
+#include "door/portico/dropfiles/dropfixtures.h"
+#include "door/portico/dropfiles/pcboard.h"
+
+namespace portico {
+namespace {
+
+const platform::DateTime kNow{1994, 1, 31, 21, 17, 30, 0};
+
+void BM_DoorSysReadAndWriteBack(benchmark::State& state) {
+  const std::string file = testing::DoorSys52();
+  for (auto _ : state) {
+    CallerRecord caller;
+    SessionState session;
+    benchmark::DoNotOptimize(ParseDoorSys(file, kNow, caller, session).ok());
+    benchmark::DoNotOptimize(RenderDoorSys(caller, session));
+  }
+}
+BENCHMARK(BM_DoorSysReadAndWriteBack);
+
+void BM_PcboardUserRecordReadAndWriteBack(benchmark::State& state) {
+  const std::string record = testing::PcboardUser();
+  for (auto _ : state) {
+    CallerRecord caller;
+    ParsePcboardUserRecord(record, PcboardUse::kDropFile, caller);
+    benchmark::DoNotOptimize(RenderPcboardUserRecord(caller));
+  }
+}
+BENCHMARK(BM_PcboardUserRecordReadAndWriteBack);
+
+}  // namespace
+}  // namespace portico

@@ -1,0 +1,206 @@
+// PCBOARD.SYS, PCBOARD.DAT and the PCBoard user file record: fields by offset as read, and the
+// same records rewritten from their carried copies.
+#include "door/portico/dropfiles/pcboard.h"
+
+#include <algorithm>
+
+#include "door/portico/dropfields.h"
+#include "door/portico/dropfiles/dropfileio.h"
+#include "door/portico/dropfiles/recordfields.h"
+#include "door/portico/dropfiles/textfields.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/littleendian.h"
+
+namespace portico {
+namespace {
+
+using dropfields::Mid;
+using platform::textValue;
+using platform::Trim;
+using platform::UpperCase;
+using namespace dropfiles;
+namespace failure = platform::failure;
+
+constexpr int kPosition = 50;
+
+// yymmdd as mm-dd-yy.
+std::string DateOfYymmdd(std::string_view yymmdd) {
+  return Mid(yymmdd, 3, 2) + "-" + Mid(yymmdd, 5, 2) + "-" + Mid(yymmdd, 1, 2);
+}
+
+std::string FirstCharacter(std::string_view text) {
+  return text.empty() ? " " : std::string(1, text[0]);
+}
+
+// The fields of the user file record that are read and written the same way. Beside a USERS.SYS
+// only the dates are read (USERS.SYS gives the rest), but all of them are written back.
+template <class Caller, class Io>
+void PcboardUserFields(Caller& c, Io& io, bool allFields) {
+  io.Text(101, 6, c.lastScanDate);
+  io.Text(185, 6, c.expirationDate);
+  if (!allFields) return;
+  io.Text(25, 24, c.city);
+  io.Text(61, 13, c.workPhone);
+  io.Text(74, 13, c.homePhone);
+  io.Text(98, 1, c.expertMode);
+  io.Text(99, 1, c.protocol);
+  io.Byte(107, c.securityLevel);
+  io.Word(108, c.timesOn);
+  io.Byte(110, c.pageLength);
+  io.Word(111, c.uploads);
+  io.Word(113, c.downloads);
+  io.Text(123, 30, c.comment);
+}
+
+bool Matches(std::string_view upperPath) { return upperPath.ends_with("PCBOARD.SYS"); }
+
+platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
+                                    SessionState& state) {
+  auto record = ReadRecord(context, context.dropFilePath, 0, kPcboardSysSize, kPosition);
+  if (!record) return record.failure();
+  auto parsed = ParsePcboardSysRecord(*record, PcboardUse::kDropFile, caller, state);
+  if (!parsed || *parsed != DropFileRead::kRead) return parsed;
+  platform::Status status = ReadPcboardCompanions(context, context.dropFilePath,
+                                                  PcboardUse::kDropFile, kPosition, caller);
+  if (!status) return status.failure();
+  return DropFileRead::kRead;
+}
+
+platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,
+                           const SessionState& state) {
+  platform::Status status = WritePcboardUserRecord(context, caller, kPosition);
+  if (!status) return status;
+  return RewriteRecord(context, context.dropFilePath, 0,
+                       RenderPcboardSysRecord(caller, state, PcboardUse::kDropFile), kPosition);
+}
+
+}  // namespace
+
+const DropFileFormat kPcboardSysFormat = {DropFileType::kPcboardSys, "PCBOARD.SYS", kPosition,
+                                          Matches, Read, WriteBack};
+
+platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, PcboardUse use,
+                                                     CallerRecord& caller, SessionState& state) {
+  if (record.size() < kPcboardSysSize) {
+    return FailureAt(failure::kInputPastEnd, kPosition, "PCBOARD.SYS is too short");
+  }
+  record = record.substr(0, kPcboardSysSize);
+  std::string connectSpeed = UpperCase(TrimmedField(record, 18, 5));
+  if (connectSpeed.empty()) return DropFileRead::kEndSilently;
+  bool full = use == PcboardUse::kDropFile;
+  auto flag = [&](size_t offset) -> int16_t { return Field(record, offset, 2) == "-1" ? -1 : 0; };
+  state.dropFileType = full ? DropFileType::kPcboardSys : DropFileType::kUsersSys;
+  state.localDisplay = flag(0) != 0;
+  caller.printerOn = flag(2);
+  caller.pageBell = flag(4);
+  caller.callerAlarm = flag(6);
+  caller.pcbSysopFlag = record[8] == ' ' ? "" : std::string(1, record[8]);
+  caller.errorCorrected = flag(9) != 0 ? 1 : 0;
+  bool graphics = record[11] == 'Y';
+  caller.graphicsText = graphics ? "Y" : "N";
+  state.colorOn = graphics;
+  caller.lockedSpeed = TrimmedField(record, 13, 5);
+  caller.connectSpeed = connectSpeed;
+  caller.recordNumber = platform::GetInt16(record, 23);
+  caller.firstName = TrimmedField(record, 25, 15);
+  caller.logonMinute = platform::GetInt16(record, 52);
+  caller.logonTime = TrimmedField(record, 56, 5);
+  caller.downloadLimitBytes = static_cast<int32_t>(platform::GetInt16(record, 63)) * 1024;
+  caller.conferenceArea = TrimmedField(record, 65, 1);
+  caller.timeAllowed = platform::GetInt16(record, 109);
+  caller.nodeNumber = Byte(record, 111);
+  caller.comPort = static_cast<int16_t>(textValue(Field(record, 125, 1)));
+  if (full) {
+    caller.password = TrimmedField(record, 40, 12);
+    caller.minutesUsed = platform::GetInt16(record, 54);
+    caller.fullName = TrimmedField(record, 84, 25);
+  }
+  caller.carriedRecords[kPcboardSysRecord] = std::vector<uint8_t>(record.begin(), record.end());
+  return DropFileRead::kRead;
+}
+
+platform::Status ParsePcboardDat(std::string_view bytes, int position, CallerRecord& caller) {
+  Lines lines(bytes, 119, true, position);
+  if (lines.count() < 119) {
+    return FailureAt(failure::kInputPastEnd, position,
+                     "PCBOARD.DAT has " + std::to_string(lines.count()) + " lines, not 119");
+  }
+  caller.usersFilePath = lines[29];
+  if (Trim(caller.pcbSysopFlag).empty() && textValue(lines[78]) == -1) caller.pcbSysopFlag = "X";
+  return platform::Status::Ok();
+}
+
+void ParsePcboardUserRecord(std::string_view record, PcboardUse use, CallerRecord& caller) {
+  record = record.substr(0, std::min(record.size(), kPcboardUserSize));
+  RecordReader reader(record);
+  PcboardUserFields(caller, reader, use == PcboardUse::kDropFile);
+  caller.lastDateOn = DateOfYymmdd(Field(record, 87, 6));
+  if (use == PcboardUse::kDropFile) caller.elapsedTimeOn = platform::GetInt16(record, 183);
+  caller.carriedRecords[kPcboardUserRecord] = std::vector<uint8_t>(record.begin(), record.end());
+}
+
+std::string PcboardDatPath(std::string_view pcboardSysPath, std::string_view pcbdat) {
+  if (!pcbdat.empty()) return std::string(pcbdat);
+  return Beside(pcboardSysPath, 3, "DAT");
+}
+
+platform::Status ReadPcboardCompanions(const DropFileContext& context,
+                                       std::string_view pcboardSysPath, PcboardUse use,
+                                       int position, CallerRecord& caller) {
+  auto dat = ReadTextFile(context, PcboardDatPath(pcboardSysPath, context.pcbdat), position);
+  if (!dat) return dat.failure();
+  platform::Status status = ParsePcboardDat(*dat, position, caller);
+  if (!status) return status;
+
+  if (caller.recordNumber < 1) {
+    return FailureAt(failure::kBadRecordNumber, position,
+                     "user record " + std::to_string(caller.recordNumber));
+  }
+  auto record = ReadRecord(context, caller.usersFilePath,
+                           static_cast<int64_t>(caller.recordNumber - 1) * kPcboardUserSize,
+                           kPcboardUserSize, position);
+  if (!record) return record.failure();
+  if (record->size() < kPcboardUserSize) {
+    return FailureAt(failure::kBadRecordNumber, position,
+                     "user record " + std::to_string(caller.recordNumber) + " not in " +
+                         caller.usersFilePath);
+  }
+  ParsePcboardUserRecord(*record, use, caller);
+  return platform::Status::Ok();
+}
+
+platform::Status WritePcboardUserRecord(const DropFileContext& context, const CallerRecord& caller,
+                                        int position) {
+  if (caller.recordNumber < 1) return platform::Status::Ok();
+  int64_t offset = static_cast<int64_t>(caller.recordNumber - 1) * kPcboardUserSize;
+  return RewriteRecord(context, caller.usersFilePath, offset, RenderPcboardUserRecord(caller),
+                       position);
+}
+
+std::string RenderPcboardSysRecord(const CallerRecord& caller, const SessionState& state,
+                                   PcboardUse use) {
+  Record record(caller, kPcboardSysRecord, kPcboardSysSize);
+  record.Flag(0, state.localDisplay);
+  record.Flag(2, caller.printerOn != 0);
+  record.Flag(4, caller.pageBell != 0);
+  record.Flag(6, caller.callerAlarm != 0);
+  record.Text(8, 1, FirstCharacter(caller.pcbSysopFlag));
+  record.Text(11, 1, FirstCharacter(caller.graphicsText));
+  record.Word(54, caller.minutesUsed);
+  record.Word(63, caller.downloadLimitBytes / 1024);
+  record.Word(109, state.timeLeft);
+  if (use == PcboardUse::kDropFile) record.Text(80, 4, Trim(record.At(80, 4)));
+  return record.bytes();
+}
+
+std::string RenderPcboardUserRecord(const CallerRecord& caller) {
+  Record record(caller, kPcboardUserRecord, kPcboardUserSize);
+  RecordWriter writer(record);
+  PcboardUserFields(caller, writer, true);
+  const std::string& date = caller.lastDateOn;  // mm-dd-yy
+  record.Text(87, 6, Mid(date, 7, 2) + Mid(date, 1, 2) + Mid(date, 4, 2));
+  return record.bytes();
+}
+
+}  // namespace portico
