@@ -274,8 +274,9 @@ HELP_TEXT = [
                     "O to order it, Q to stop, any other key for the next one."]),
     ("Your cart", ["Ordered items wait in your cart until you check out; you can",
                    "take lines out of it before then."]),
-    ("Check out", ["Process/Send Your Order is not open yet in this version of the",
-                   "door; your cart keeps what you ordered until you cancel it."]),
+    ("Check out", ["Process/Send Your Order asks the ship-to and bill-to addresses,",
+                   "a shipping method and a way to pay, shows the totals, and sends",
+                   "the order to the store or lets you download it."]),
     ("Store owners", ["Ask the sysop for a store code, fetch OWNERKIT.ZIP from the",
                       "main menu and use the Store Manager Menu to trade files."]),
 ]

@@ -236,7 +236,9 @@ std::optional<malldata::CheckoutOrder> CheckoutScreens(portico::Session& session
   std::optional<malldata::StoreRecord> store = ReadVisitStore(session, visit);
   if (!store) return std::nullopt;
   CheckoutScreen(session);
-  portico::SayLine(session, " Do you live in the state of " + store->taxState + " [Y/N]: ",
+  portico::SayLine(session,
+                   " Do you live in the state of " + malldata::TerminalSafe(store->taxState) +
+                       " [Y/N]: ",
                    colour::kLightCyan);
   portico::AskField(session, 1);
   const bool livesInTaxState = AnswerIs(session, "Y");
