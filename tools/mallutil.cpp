@@ -52,11 +52,10 @@ int Demo(const std::string& directory) {
     return kFailed;
   }
   std::printf("mallutil: demo mall written to %s\n", directory.c_str());
-  std::printf("store manager logins (code and password):");
+  std::printf("store manager logins (code and password):\n");
   for (const tools::DemoStore& store : *stores) {
-    std::printf(" %s %s", store.code.c_str(), store.password.c_str());
+    std::printf("  %s %s\n", store.code.c_str(), store.password.c_str());
   }
-  std::printf("\n");
   return kOk;
 }
 
