@@ -1,8 +1,6 @@
 #include "malldata/fields.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace malldata {
 

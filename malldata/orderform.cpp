@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "malldata/numbers.h"
 #include "platform/filelock.h"
