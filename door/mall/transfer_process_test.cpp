@@ -5,6 +5,7 @@
 // leaves it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -91,6 +92,24 @@ TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
   const std::string archive = HostileBytes(300 * 1024);
   mall.Write("ownerkit.zip", archive);
   Start();
+  Expect("uit Back to BBS", "O");
+  Expect("Download Protocol: ", "Z");
+  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+  ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
+  EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
+  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
+  EXPECT_EQ(line_->WaitForExit(10000), 0);
+}
+
+// For a UTF-8 caller the door's screens are translated at the line, and a transfer is not: the
+// archive's high bytes and 255s arrive as they are (over telnet 255 is still doubled on the way).
+TEST_P(TransferProcessTest, AUtf8CallersDownloadArrivesByteForByte) {
+  const std::string archive = HostileBytes(64 * 1024);
+  mall.Write("ownerkit.zip", archive);
+  setenv("STOREVIA_CALLER_CHARSET", "utf8", 1);
+  Start();
+  unsetenv("STOREVIA_CALLER_CHARSET");
+  Expect("\u2554\u2550\u2550", "");  // the main menu's frame
   Expect("uit Back to BBS", "O");
   Expect("Download Protocol: ", "Z");
   EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);

@@ -10,12 +10,17 @@
 
 #include "door/portico/callerrecord.h"
 #include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
 #include "platform/clock.h"
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
 
 namespace portico {
+
+// The character set of the BBS's callers (STOREVIA_CALLER_CHARSET): found out for each caller
+// by the graphics detection, or the same for all of them.
+enum class CharsetSetting { kAuto, kCp437, kUtf8 };
 
 // The services a session takes from the machine; the real ones or the test seams.
 struct Machine {
@@ -27,6 +32,7 @@ struct Machine {
   std::vector<std::string> arguments;
   // The directory the door runs in (the mall directory); empty means the current directory.
   std::string workingDirectory;
+  CharsetSetting callerCharset = CharsetSetting::kAuto;
 };
 
 struct Session {
@@ -34,6 +40,9 @@ struct Session {
   Machine machine;
   // The port StartSession made when the machine brought none (machine.port then points at it).
   std::unique_ptr<platform::CommPort> ownedPort;
+  // The caller's port as the door uses it, in the caller's character set (machine.port then
+  // points at it); made when the port opens or the character set is first set.
+  std::unique_ptr<platform::CallerCharsetPort> charsetPort;
   CallerRecord caller;
   SessionState state;
   // What LogFailureOnce has logged this session (file name and code).
