@@ -67,6 +67,16 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     }
     ADD_FAILURE() << "the door never answered " << keys << " with " << reaction;
   }
+  // From the main menu: "O", ZMODEM, the caller's rz; the archive arrives whole; then out.
+  void DownloadTheOfflineManager(const std::string& archive) {
+    Expect("uit Back to BBS", "O");
+    Expect("Download Protocol: ", "Z");
+    EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+    ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
+    EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
+    AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
+    EXPECT_EQ(line_->WaitForExit(10000), 0);
+  }
   void IntoStoreManagerMenu() {
     Expect("uit Back to BBS", "S");
     Expect("Your CODE: ", "SHOP1\r");
@@ -92,13 +102,7 @@ TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
   const std::string archive = HostileBytes(300 * 1024);
   mall.Write("ownerkit.zip", archive);
   Start();
-  Expect("uit Back to BBS", "O");
-  Expect("Download Protocol: ", "Z");
-  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
-  ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
-  EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
-  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
-  EXPECT_EQ(line_->WaitForExit(10000), 0);
+  DownloadTheOfflineManager(archive);
 }
 
 // For a UTF-8 caller the door's screens are translated at the line, and a transfer is not: the
@@ -110,13 +114,7 @@ TEST_P(TransferProcessTest, AUtf8CallersDownloadArrivesByteForByte) {
   Start();
   unsetenv("STOREVIA_CALLER_CHARSET");
   Expect("\u2554\u2550\u2550", "");  // the main menu's frame
-  Expect("uit Back to BBS", "O");
-  Expect("Download Protocol: ", "Z");
-  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
-  ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
-  EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
-  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
-  EXPECT_EQ(line_->WaitForExit(10000), 0);
+  DownloadTheOfflineManager(archive);
 }
 
 TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
