@@ -28,7 +28,7 @@ class Utf8KeyDecoder {
 
  private:
   char32_t partial_ = 0;
-  int needed_ = 0;  // continuation bytes still to come
+  int needed_ = 0;      // continuation bytes still to come
   char32_t least_ = 0;  // the smallest code point the sequence may encode (no overlong forms)
 };
 

@@ -21,11 +21,11 @@ TEST(CallerCharset, OutputBecomesUnicodeWithControlsAndEscapesUnchanged) {
     std::string cp437;
     std::string utf8;
   } cases[] = {
-      {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},              // a double frame
+      {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},  // a double frame
       {"\x1b[12;37f\x1b[1;33;40m\xB0\x1b[0m", "\x1b[12;37f\x1b[1;33;40m\u2591\x1b[0m"},
       {"caf\x82\r\n\a\b \b\f", "caf\u00e9\r\n\a\b \b\f"},  // line controls stay controls
       {std::string("line\0", 5), std::string("line\0", 5)},
-      {"\x7f\xff\xfe", "\u2302\u00a0\u25a0"},              // DEL is the house, 0xFF a no-break space
+      {"\x7f\xff\xfe", "\u2302\u00a0\u25a0"},  // DEL is the house, 0xFF a no-break space
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -51,17 +51,17 @@ TEST(CallerCharset, TypedCharactersArriveAsCodePageBytesOrNotAtAll) {
     std::string arrives;
   } cases[] = {
       {"abc\r", "abc\r"},
-      {"\u00e9", "\x82"},                          // e acute
+      {"\u00e9", "\x82"},  // e acute
       {"\u00c7\u00e0\u00df\u00a3", "\x80\x85\xe1\x9c"},
-      {"\u2550\u2591", "\xcd\xb0"},                // box drawing, shade
-      {"\x1b[A", "\x1b[A"},                        // a cursor key's sequence
-      {"a\u20acb", "ab"},                          // the euro has no byte
-      {"a\U0001F600b", "ab"},                      // nor has an emoji
-      {"\u263a\u2190\u2302", ""},                  // shown at control bytes: never ESC or DEL
-      {"a\xc3z", "az"},                            // a sequence cut short by ASCII
-      {"\xa9x\xff", "x"},                          // stray continuation, invalid byte
-      {"\xc1\xa9\xe0\x80\xa9", ""},                // overlong forms
-      {"\xed\xa0\x80", ""},                        // a surrogate
+      {"\u2550\u2591", "\xcd\xb0"},  // box drawing, shade
+      {"\x1b[A", "\x1b[A"},          // a cursor key's sequence
+      {"a\u20acb", "ab"},            // the euro has no byte
+      {"a\U0001F600b", "ab"},        // nor has an emoji
+      {"\u263a\u2190\u2302", ""},    // shown at control bytes: never ESC or DEL
+      {"a\xc3z", "az"},              // a sequence cut short by ASCII
+      {"\xa9x\xff", "x"},            // stray continuation, invalid byte
+      {"\xc1\xa9\xe0\x80\xa9", ""},  // overlong forms
+      {"\xed\xa0\x80", ""},          // a surrogate
   };
   for (const auto& c : cases) {
     TestCommPort line;
@@ -86,7 +86,9 @@ TEST(CallerCharset, ACharacterSplitAcrossReadsStillArrives) {
   line.QueueInput("\xc3");
   EXPECT_FALSE(port.ReadChar());
   port.ClearReceiveBuffer();
-  line.QueueInput("\xa9" "A");
+  line.QueueInput(
+      "\xa9"
+      "A");
   EXPECT_EQ(ReadAll(port), "A");
 }
 

@@ -302,7 +302,8 @@ void ShoppingTripInATmuxPane(const std::string& charset) {
     screen = tmux.Screen();
     if (step.marker == "Red wagon") {
       // The product's text in the pane's own characters.
-      EXPECT_NE(screen.find("Caf\u00e9 colours, \u00ab sturdy \u00bb"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("Caf\u00e9 colours, \u00ab sturdy \u00bb"), std::string::npos)
+          << screen;
     }
     tmux.Keys(step.keys);
   }

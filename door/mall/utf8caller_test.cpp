@@ -124,8 +124,8 @@ TEST_F(Utf8CallerTest, AnEAcuteTypedIntoTheKeywordSearchFindsTheProductHoldingIt
   // the code page has not, is dropped and leaves "caf", which matches nothing else.
   const DoorRun run =
       Run(IntoTheStore({Keys("4"), Keys("\xC3\xA9\r"), Keys("x"), Enter(), Keys("4"),
-                        Keys("caf\xC3\xA9\r"), Keys("x"), Enter(), Keys("4"),
-                        Keys("\xE2\x82\xAC" "caf\r"), Keys("x"), Enter(), Keys("9"), Keys("Q")}),
+                        Keys("caf\xC3\xA9\r"), Keys("x"), Enter(), Keys("4"), Keys("\u20accaf\r"),
+                        Keys("x"), Enter(), Keys("9"), Keys("Q")}),
           true, CharsetSetting::kAuto);
   ASSERT_FALSE(run.scriptUsedUp);
   ASSERT_EQ(run.snapshots.size(), 18u);

@@ -89,7 +89,8 @@ void ProbeCharset(Session& session) {
   SendToCaller(session, kCharsetProbeErase);
   session.port()->ClearReceiveBuffer();
   const bool utf8 = answered && report.column() == 2;
-  SetCallerCharset(session, utf8 ? platform::CallerCharset::kUtf8 : platform::CallerCharset::kCp437);
+  SetCallerCharset(session,
+                   utf8 ? platform::CallerCharset::kUtf8 : platform::CallerCharset::kCp437);
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ TEST(CharsetProbe, TheColumnTheCursorMovedToTellsTheCharacterSet) {
     const char* answer;  // to the probe's query; nullptr = none
     bool utf8;
   } cases[] = {
-      {"\x1b[12;2R", true},          // one column: the two bytes were one character
-      {"\x1b[12;3R", false},         // two columns: two code page 437 characters
-      {"x\x1b[25;2R", true},         // a key typed before the answer is no answer
-      {"\x1b[12;1R", false},         // nowhere: no terminal we know
+      {"\x1b[12;2R", true},   // one column: the two bytes were one character
+      {"\x1b[12;3R", false},  // two columns: two code page 437 characters
+      {"x\x1b[25;2R", true},  // a key typed before the answer is no answer
+      {"\x1b[12;1R", false},  // nowhere: no terminal we know
       {nullptr, false},
   };
   for (const auto& c : cases) {
@@ -39,13 +39,16 @@ TEST(CharsetProbe, TheColumnTheCursorMovedToTellsTheCharacterSet) {
     EXPECT_EQ(CallerOnUtf8(door.session), c.utf8) << label;
     EXPECT_EQ(door.port.TakeSent(), kQuery + kProbe) << label;
     // At most the one query's wait more: at once with an answer, two seconds without.
-    if (c.answer) EXPECT_LT(door.clock.waitedMilliseconds(), 400) << label;
-    else EXPECT_NEAR(door.clock.waitedMilliseconds(), 100 + 1978, 60);
+    if (c.answer) {
+      EXPECT_LT(door.clock.waitedMilliseconds(), 400) << label;
+    } else {
+      EXPECT_NEAR(door.clock.waitedMilliseconds(), 100 + 1978, 60);
+    }
     EXPECT_FALSE(door.port.DataWaiting()) << label;
-    PutText(door.session, "\xC9\xCD", 15, 0, 0, 0, 5, 5, 0, 0, 0, 0);
-    EXPECT_EQ(door.port.TakeSent(), "\x1b[5;5f\x1b[1;37;40m" +
-                                        std::string(c.utf8 ? "\u2554\u2550" : "\xC9\xCD") +
-                                        "\x1b[0m")
+    PutText(door.session, "\xC9\xCD", {.row = 5, .col = 5});
+    EXPECT_EQ(
+        door.port.TakeSent(),
+        "\x1b[5;5f\x1b[1;37;40m" + std::string(c.utf8 ? "\u2554\u2550" : "\xC9\xCD") + "\x1b[0m")
         << label;
     EXPECT_EQ(door.session.state.cursorCol, 7) << label;  // columns count characters
   }
@@ -74,10 +77,10 @@ TEST(CharsetProbe, SettingValues) {
     const char* text;
     std::optional<CharsetSetting> setting;
   } cases[] = {
-      {"", CharsetSetting::kAuto},     {"auto", CharsetSetting::kAuto},
+      {"", CharsetSetting::kAuto},       {"auto", CharsetSetting::kAuto},
       {"cp437", CharsetSetting::kCp437}, {"CP437", CharsetSetting::kCp437},
-      {"utf8", CharsetSetting::kUtf8}, {"UTF-8", CharsetSetting::kUtf8},
-      {"latin1", std::nullopt},        {"utf8 ", std::nullopt},
+      {"utf8", CharsetSetting::kUtf8},   {"UTF-8", CharsetSetting::kUtf8},
+      {"latin1", std::nullopt},          {"utf8 ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(CharsetSettingOf(c.text), c.setting) << c.text;
 }
@@ -88,15 +91,26 @@ TEST(Utf8Caller, TypedCharactersOfTheCodePageArriveAsItsBytes) {
     std::string typed;
     std::string input;
   } cases[] = {
-      {CallerCharset::kUtf8, "caf\u00e9 \u00a3\u20ac5\r", "caf\x82 \x9c" "5"},  // no euro
-      {CallerCharset::kCp437, "caf\x82 \x9c" "5\r", "caf 5"},  // as before: bytes above 127 ignored
+      {CallerCharset::kUtf8, "caf\u00e9 \u00a3\u20ac5\r",
+       "caf\x82 \x9c"
+       "5"},  // no euro
+      {CallerCharset::kCp437,
+       "caf\x82 \x9c"
+       "5\r",
+       "caf 5"},  // as before: bytes above 127 ignored
       {CallerCharset::kCp437, "caf\u00e9\r", "caf"},
   };
   for (const auto& c : cases) {
     TestDoor door;
     SetCallerCharset(door.session, c.charset);
     door.port.QueueInput(c.typed);
-    ReadInput(door.session, 20, 180, 14, 1, 0, "", 3, 0, 10, 5, 1);
+    ReadInput(door.session, {.maxLen = 20,
+                             .timeout = 180,
+                             .echoFg = 14,
+                             .echoBg = 1,
+                             .row = 10,
+                             .col = 5,
+                             .echo = true});
     EXPECT_EQ(door.session.state.lastInput, c.input) << c.typed;
     if (c.charset == CallerCharset::kUtf8) {
       // Echoed as typed, one column for each character.
@@ -111,7 +125,7 @@ TEST(Utf8Caller, CarrierLossThroughTheTranslationEndsTheSession) {
   TestDoor door;
   SetCallerCharset(door.session, CallerCharset::kUtf8);
   door.port.DropCarrier();
-  EXPECT_TRUE(door.Ends([&] { PutText(door.session, "\xCD", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0); }));
+  EXPECT_TRUE(door.Ends([&] { PutText(door.session, "\xCD", {.row = 1, .col = 1}); }));
 }
 
 }  // namespace
