@@ -125,7 +125,6 @@ struct RunOptions {
   std::vector<std::string> arguments{"door.cfg"};
   bool ansiCaller = true;  // the caller's terminal answers the ANSI query
   bool utf8Terminal = false;  // and counts its columns in UTF-8 characters
-  portico::CharsetSetting charsetSetting = portico::CharsetSetting::kAuto;
   // Called just before step `index` is typed (to change the mall directory meanwhile).
   std::function<void(size_t index)> beforeStep;
   // Local keys queued before the run (registration mode reads them).
@@ -135,6 +134,8 @@ struct RunOptions {
   // Answers each program the door runs (a transfer batch); it may write the files a transfer
   // would. Without it every program "runs" with status 0 and does nothing.
   std::function<int(const platform::RunRequest&)> onRun;
+  // The door's settings (none set: every default).
+  platform::Settings settings;
 };
 
 // One whole door session on the test seams, run to its end.

@@ -71,12 +71,9 @@ int main(int argc, char** argv) {
   }
 
   // With the caller on standard input and output the terminal is the caller's, not the sysop's.
-  const char* comm = std::getenv("STOREVIA_COMM");
-  const bool callerOnStdio = comm != nullptr && std::string_view(comm) == "stdio";
-  const char* charsetText = std::getenv("STOREVIA_CALLER_CHARSET");
-  const std::optional<portico::CharsetSetting> charset =
-      portico::CharsetSettingOf(charsetText != nullptr ? charsetText : "");
-  if (!charset) {
+  const platform::Settings settings = platform::ReadSettings();
+  const bool callerOnStdio = settings.comm == "stdio";
+  if (!portico::CharsetSettingOf(settings.callerCharset)) {
     std::fprintf(stderr, "shopdoor: STOREVIA_CALLER_CHARSET must be auto, cp437 or utf8\n");
     PrintUsage(stderr);
     return 2;
@@ -98,7 +95,7 @@ int main(int argc, char** argv) {
     machine.console = &console;
     machine.processes = &processes;
     machine.arguments = arguments;
-    machine.callerCharset = *charset;
+    machine.settings = settings;
     portico::Session session(std::move(machine));
     exitCode = mall::RunShopdoor(session, &afterwords);
   }

@@ -5,7 +5,6 @@
 // leaves it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,9 +38,9 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
   }
   std::string callerDir() const { return temporary_.path(); }
 
-  // Starts the door on the parameter's line and answers its graphics question.
-  CallerLine& Start() {
-    line_ = StartDoorOn(GetParam(), door_, mall);
+  // Starts the door on the parameter's line with `settings` and answers its graphics question.
+  CallerLine& Start(const std::vector<std::string>& settings = {}) {
+    line_ = StartDoorOn(GetParam(), door_, mall, settings);
     EXPECT_NE(line_, nullptr);
     Expect("\x1b[6n", "\x1b[12;1R");
     Expect("to Continue ", "\r");
@@ -110,9 +109,7 @@ TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
 TEST_P(TransferProcessTest, AUtf8CallersDownloadArrivesByteForByte) {
   const std::string archive = HostileBytes(64 * 1024);
   mall.Write("ownerkit.zip", archive);
-  setenv("STOREVIA_CALLER_CHARSET", "utf8", 1);
-  Start();
-  unsetenv("STOREVIA_CALLER_CHARSET");
+  Start({"STOREVIA_CALLER_CHARSET=utf8"});
   Expect("\u2554\u2550\u2550", "");  // the main menu's frame
   DownloadTheOfflineManager(archive);
 }

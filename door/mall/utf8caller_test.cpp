@@ -12,8 +12,6 @@
 namespace mall::testing {
 namespace {
 
-using portico::CharsetSetting;
-
 const std::string kQuery = "\x1b[6n";
 
 // `sent` without the character-set probe and its erasure, which only the detection sends.
@@ -65,10 +63,10 @@ class Utf8CallerTest : public ::testing::Test {
     products[1].description[0] = malldata::FitText("Caf\x82 noir, a book of recipes", 80);
     AddToyBarn(mall, products);
   }
-  DoorRun Run(std::vector<Step> script, bool utf8Terminal, CharsetSetting setting) {
+  DoorRun Run(std::vector<Step> script, bool utf8Terminal, const char* charset) {
     RunOptions options;
     options.utf8Terminal = utf8Terminal;
-    options.charsetSetting = setting;
+    options.settings.callerCharset = charset;
     return DoorRun(mall, std::move(script), std::move(options));
   }
   MallDir mall;
@@ -80,8 +78,8 @@ std::vector<Step> AWalkThroughTheMall() {
 }
 
 TEST_F(Utf8CallerTest, ACodePageCallerReceivesTheSameBytesAsWithoutTheProbe) {
-  const DoorRun asked = Run(AWalkThroughTheMall(), false, CharsetSetting::kAuto);
-  const DoorRun told = Run(AWalkThroughTheMall(), false, CharsetSetting::kCp437);
+  const DoorRun asked = Run(AWalkThroughTheMall(), false, "auto");
+  const DoorRun told = Run(AWalkThroughTheMall(), false, "cp437");
   ASSERT_FALSE(asked.scriptUsedUp);
   ASSERT_EQ(asked.snapshots.size(), told.snapshots.size());
   EXPECT_EQ(WithoutProbe(asked.sent), told.sent);
@@ -92,8 +90,8 @@ TEST_F(Utf8CallerTest, ACodePageCallerReceivesTheSameBytesAsWithoutTheProbe) {
 }
 
 TEST_F(Utf8CallerTest, AUtf8CallerGetsTheSameSessionInUnicode) {
-  const DoorRun utf8 = Run(AWalkThroughTheMall(), true, CharsetSetting::kAuto);
-  const DoorRun cp437 = Run(AWalkThroughTheMall(), false, CharsetSetting::kCp437);
+  const DoorRun utf8 = Run(AWalkThroughTheMall(), true, "auto");
+  const DoorRun cp437 = Run(AWalkThroughTheMall(), false, "cp437");
   ASSERT_FALSE(utf8.scriptUsedUp);
   ASSERT_EQ(utf8.snapshots.size(), cp437.snapshots.size());
   // Until the terminal has answered its character set is not known: the "\xFE" before
@@ -113,7 +111,7 @@ TEST_F(Utf8CallerTest, AUtf8CallerGetsTheSameSessionInUnicode) {
   EXPECT_NE(line.find("Caf\u00e9 noir"), std::string::npos);  // the product text, translated
 
   // Told by the setting: no probe, and UTF-8 from the first byte.
-  const DoorRun told = Run(AWalkThroughTheMall(), false, CharsetSetting::kUtf8);
+  const DoorRun told = Run(AWalkThroughTheMall(), false, "utf8");
   ASSERT_TRUE(BackToCp437(told.sent, back));
   EXPECT_EQ(back, cp437.sent);
   EXPECT_EQ(told.sent.substr(told.sent.find(kQuery)), line.substr(query));
@@ -126,7 +124,7 @@ TEST_F(Utf8CallerTest, AnEAcuteTypedIntoTheKeywordSearchFindsTheProductHoldingIt
       Run(IntoTheStore({Keys("4"), Keys("\xC3\xA9\r"), Keys("x"), Enter(), Keys("4"),
                         Keys("caf\xC3\xA9\r"), Keys("x"), Enter(), Keys("4"), Keys("\u20accaf\r"),
                         Keys("x"), Enter(), Keys("9"), Keys("Q")}),
-          true, CharsetSetting::kAuto);
+          true, "auto");
   ASSERT_FALSE(run.scriptUsedUp);
   ASSERT_EQ(run.snapshots.size(), 18u);
   const std::string bookAt = At(3, 10) + Ansi(4, 7) + "B1";

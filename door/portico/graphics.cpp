@@ -121,13 +121,17 @@ std::optional<CharsetSetting> CharsetSettingOf(std::string_view text) {
   return std::nullopt;
 }
 
+CharsetSetting CallersCharsetSetting(const Session& session) {
+  return CharsetSettingOf(session.machine.settings.callerCharset).value_or(CharsetSetting::kAuto);
+}
+
 void DetectGraphics(Session& session) {
   auto& state = session.state;
   if (state.localMode || session.port() == nullptr) {
     state.ansiOn = true;
     return;
   }
-  const CharsetSetting setting = session.machine.callerCharset;
+  const CharsetSetting setting = CallersCharsetSetting(session);
   if (setting != CharsetSetting::kAuto) {
     SetCallerCharset(session, setting == CharsetSetting::kUtf8 ? platform::CallerCharset::kUtf8
                                                                : platform::CallerCharset::kCp437);

@@ -55,14 +55,14 @@ TEST(CharsetProbe, TheColumnTheCursorMovedToTellsTheCharacterSet) {
 }
 
 TEST(CharsetProbe, TheSettingDecidesWithoutAProbe) {
-  for (const CharsetSetting setting : {CharsetSetting::kCp437, CharsetSetting::kUtf8}) {
+  for (const std::string setting : {"cp437", "utf8"}) {
     TestDoor door;
-    door.session.machine.callerCharset = setting;
+    door.session.machine.settings.callerCharset = setting;
     door.clock.At(0.1, [&] { door.port.QueueInput("\x1b[12;1R"); });
     DetectGraphics(door.session);
     EXPECT_TRUE(door.session.state.ansiOn);
     EXPECT_EQ(door.port.TakeSent(), kQuery);
-    EXPECT_EQ(CallerOnUtf8(door.session), setting == CharsetSetting::kUtf8);
+    EXPECT_EQ(CallerOnUtf8(door.session), setting == "utf8");
   }
   // A terminal that answers nothing is not probed either.
   TestDoor silent;

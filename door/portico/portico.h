@@ -111,6 +111,8 @@ void SetCallerCharset(Session& session, platform::CallerCharset charset);
 bool CallerOnUtf8(const Session& session);
 // STOREVIA_CALLER_CHARSET's value ("auto", "cp437", "utf8"; empty is auto); nothing when unknown.
 std::optional<CharsetSetting> CharsetSettingOf(std::string_view text);
+// The session's setting; auto when it is unknown (the program refuses to start with one).
+CharsetSetting CallersCharsetSetting(const Session& session);
 
 // The whole command tail, upper-cased, words joined by one blank.
 std::string CommandTail(const Session& session);
