@@ -5,6 +5,7 @@ add_library(platform_core STATIC
   commport.cpp
   cp437.cpp
   dosfs.cpp
+  folderindex.cpp
   filelock.cpp
   littleendian.cpp
   numbers.cpp

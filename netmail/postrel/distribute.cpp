@@ -19,19 +19,38 @@ namespace postrel {
 
 namespace {
 
-// Copies `from` to `to`, which must not exist yet (failure 58 when it does).
+// Copies `from` to `to`, which must not exist yet (failure 58 when it does), byte for byte in the
+// kernel, never the whole file in memory.
 Status CopyNewFile(const DosPath& from, const DosPath& to) {
-  Result<std::string> bytes = platform::ReadWholeFile(from, 1ll << 34);
-  if (!bytes) return bytes.failure();
+  Result<platform::FileHandle> source = platform::OpenExisting(from, platform::Access::kRead);
+  if (!source) return source.failure();
   std::string target = to.Resolve();
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
   platform::FileHandle file(fd, target);
-  if (Status written = platform::WriteAll(file, *bytes); !written) {
+  for (;;) {
+    ssize_t copied = ::copy_file_range(source->fd(), nullptr, fd, nullptr, 1 << 20, 0);
+    if (copied == 0) return Status::Ok();
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    Status failed = platform::FailureFromErrno(errno, "copy to", target);
     ::unlink(target.c_str());
-    return written;
+    return failed;
   }
-  return Status::Ok();
+  // A kernel or file system that cannot copy by itself: in pieces from where it stopped.
+  constexpr size_t kPiece = 256 * 1024;
+  Result<int64_t> done = platform::FileLength(file);
+  for (int64_t offset = done ? *done : 0;;) {
+    Result<std::string> piece = platform::ReadAt(*source, offset, kPiece);
+    Status written = piece ? platform::WriteAt(file, offset, *piece) : Status(piece.failure());
+    if (!written) {
+      ::unlink(target.c_str());
+      return written;
+    }
+    if (piece->size() < kPiece) return Status::Ok();
+    offset += static_cast<int64_t>(piece->size());
+  }
 }
 
 // Packs `entries` and sends them to every group of the node list but `skipAddress` (empty: none
@@ -48,26 +67,32 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
     return Status::Ok();
   }
   // Every message gets an archive of its own: a mailer deletes an attachment once it is sent
-  // (FLAGS KFS), so one file attached to several messages would reach only the first BBS.
-  std::string first;
-  for (const malldata::NodeAddress* group : destinations) {
+  // (FLAGS KFS), so one file attached to several messages would reach only the first BBS. The
+  // archive is packed once; the others are byte copies of it.
+  std::vector<std::string> names;
+  for (size_t i = 0; i < destinations.size(); ++i) {
     std::string name;
     for (;;) {
       name = FreeUpdateArchiveName(site, clock.Now());
-      Status written = first.empty() ? WriteArchive(site.File(name).Resolve(), entries)
-                                     : CopyNewFile(site.File(first), site.File(name));
+      Status written = names.empty() ? WriteArchive(site.File(name).Resolve(), entries)
+                                     : CopyNewFile(site.File(names.front()), site.File(name));
       if (written) break;
       if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
     }
-    // On disk before a message attaches it, so a crash never sends an empty archive.
-    if (Status synced = SyncExisting(site.File(name)); !synced) return synced;
-    if (first.empty()) first = name;
-    Result<int> number = writer.writeNetmail(*group, name, pid);
+    names.push_back(name);
+  }
+  // On disk before a message attaches them, so a crash never sends an empty archive.
+  if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
+    return synced;
+  }
+  for (size_t i = 0; i < destinations.size(); ++i) {
+    Result<int> number = writer.writeNetmail(*destinations[i], names[i], pid);
     if (!number) return number.failure();
     screen.Say("Writing NetMsg # " + std::to_string(*number));
-    screen.Say("Sending " + name + " " + malldata::AddressText(*group));
+    screen.Say("Sending " + names[i] + " " + malldata::AddressText(*destinations[i]));
   }
-  return Status::Ok();
+  // The messages are on disk before the update requests or the received archive they carry go.
+  return writer.Sync();
 }
 
 bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
