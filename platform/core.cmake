@@ -29,5 +29,5 @@ storevia_test(platform_processes_test
 
 # DOS names, record locks and atomic replacement.
 storevia_test(platform_files_test
-  SOURCES dosfs_test.cpp filelock_test.cpp
+  SOURCES dosfs_test.cpp filelock_test.cpp folderindex_test.cpp
   LIBS platform_core)

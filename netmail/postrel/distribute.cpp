@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
@@ -95,11 +96,15 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
   return writer.Sync();
 }
 
-bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
-  return std::any_of(entries.begin(), entries.end(), [&](const ArchiveEntry& entry) {
-    return platform::SameDosName(entry.name, name);
-  });
-}
+// The names packed so far, upper-cased, so a name asked for twice is packed once at any count.
+class PackedNames {
+ public:
+  // False when a name of another case is packed already.
+  bool Add(std::string_view name) { return names_.insert(malldata::UpperCase(name)).second; }
+
+ private:
+  std::set<std::string> names_;
+};
 
 bool IsRegistryName(std::string_view name) {
   return name.size() > 4 && platform::SameDosName(name.substr(name.size() - 4), ".INF");
@@ -176,6 +181,8 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
   screen.Say(std::string(malldata::kUpdateLogName));
   std::vector<ArchiveEntry> entries;
   entries.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  PackedNames packed;
+  packed.Add("SEENBY.DAT");
   for (const std::string& code : codes) {
     if (!malldata::IsValidStoreCode(code)) {
       problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
@@ -186,7 +193,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
                                     malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
-      if (HasEntry(entries, entryName)) continue;
+      if (!packed.Add(entryName)) continue;
       std::optional<std::string> onDisk = platform::FindExisting(site.File(name));
       if (!onDisk) {
         screen.Say("Missing " + name + ", not sent");
@@ -266,9 +273,11 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   // is not forwarded again, or a ring of BBSes would pass it on for ever.
   std::vector<ArchiveEntry> forward;
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  PackedNames packed;
+  packed.Add("SEENBY.DAT");
   std::vector<const ReadEntry*> changed;
   for (const ReadEntry& entry : *entries) {
-    if (HasEntry(forward, entry.name)) continue;  // the seen-by file, or a name twice
+    if (!packed.Add(entry.name)) continue;  // the seen-by file, or a name twice
     forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
     if (!HeldAlready(site, entry)) changed.push_back(&entry);
   }
