@@ -51,27 +51,44 @@ TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
     const char* change;
     std::function<void()> make;
     const char* lookedUp;
-    const char* found;  // nullptr: not there
+    const char* found;                // nullptr: not there
     std::vector<std::string> listed;  // "*.ORD"
   } cases[] = {
       {"nothing yet", [] {}, "SHOP1.ORD", nullptr, {}},
-      {"created in another case", [&] { Write("shop1.ord", "a"); }, "SHOP1.ORD", "shop1.ord",
+      {"created in another case",
+       [&] { Write("shop1.ord", "a"); },
+       "SHOP1.ORD",
+       "shop1.ord",
        {"shop1.ord"}},
-      {"a second variant, smaller", [&] { Write("SHOP1.ORD", "b"); }, "Shop1.Ord", "SHOP1.ORD",
+      {"a second variant, smaller",
+       [&] { Write("SHOP1.ORD", "b"); },
+       "Shop1.Ord",
+       "SHOP1.ORD",
        {"SHOP1.ORD", "shop1.ord"}},
-      {"the smaller deleted", [&] { ::unlink((d + "SHOP1.ORD").c_str()); }, "SHOP1.ORD",
-       "shop1.ord", {"shop1.ord"}},
-      {"renamed", [&] { ::rename((d + "shop1.ord").c_str(), (d + "Shop2.Ord").c_str()); },
-       "SHOP2.ORD", "Shop2.Ord", {"Shop2.Ord"}},
+      {"the smaller deleted",
+       [&] { ::unlink((d + "SHOP1.ORD").c_str()); },
+       "SHOP1.ORD",
+       "shop1.ord",
+       {"shop1.ord"}},
+      {"renamed",
+       [&] { ::rename((d + "shop1.ord").c_str(), (d + "Shop2.Ord").c_str()); },
+       "SHOP2.ORD",
+       "Shop2.Ord",
+       {"Shop2.Ord"}},
       {"the old name is gone", [] {}, "SHOP1.ORD", nullptr, {"Shop2.Ord"}},
       {"moved in from elsewhere",
        [&] {
          ASSERT_TRUE(WriteTestFile(dir_ + "/SUB.DAT/in.ord", "c"));
          ::rename((d + "SUB.DAT/in.ord").c_str(), (d + "IN.ORD").c_str());
        },
-       "in.ORD", "IN.ORD", {"IN.ORD", "Shop2.Ord"}},
-      {"a folder of a matching name is no file", [&] { fs::create_directory(d + "DIR.ORD"); },
-       "dir.ord", "DIR.ORD", {"IN.ORD", "Shop2.Ord"}},
+       "in.ORD",
+       "IN.ORD",
+       {"IN.ORD", "Shop2.Ord"}},
+      {"a folder of a matching name is no file",
+       [&] { fs::create_directory(d + "DIR.ORD"); },
+       "dir.ord",
+       "DIR.ORD",
+       {"IN.ORD", "Shop2.Ord"}},
   };
   ASSERT_FALSE(FileExists(DosPath(dir_, "START.ORD")));  // the first read
   const long reads = FolderReadsSoFar();

@@ -210,12 +210,13 @@ Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
   nextFolder = std::stoi(*folder) + 1;
   // The folder is new: the copy is created at its exact name, no other case to look for.
   const std::string spooled = site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + order.name;
-  int fd = ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  malldata::kOrderFileMode);
+  int fd =
+      ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, malldata::kOrderFileMode);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", spooled);
   platform::FileHandle copy(fd, spooled);
   if (Status written = platform::WriteAll(copy, *bytes); !written) return written.failure();
-  if (Status timed = SetInFlightTime(site, DosPath(spooled), InFlightTimes(site, inFlight, order.name));
+  if (Status timed =
+          SetInFlightTime(site, DosPath(spooled), InFlightTimes(site, inFlight, order.name));
       !timed) {
     return timed.failure();
   }
@@ -237,8 +238,8 @@ Status SendBatch(const MallSite& site, std::vector<Outgoing>& batch, size_t list
   size_t sent = 0;
   for (; status && sent < batch.size(); ++sent) {
     const Outgoing& order = batch[sent];
-    Result<int> number = writer.writeNetmail(order.home, SpoolName(order.folder, order.name),
-                                             kPostrelPid);
+    Result<int> number =
+        writer.writeNetmail(order.home, SpoolName(order.folder, order.name), kPostrelPid);
     if (!number) {
       status = number.failure();
       break;
@@ -258,8 +259,7 @@ Status SendBatch(const MallSite& site, std::vector<Outgoing>& batch, size_t list
 
 }  // namespace
 
-Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
-                  Problems& problems) {
+Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
@@ -270,6 +270,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
   int nextFolder = writer.nextNumber();
+  const size_t batchFiles = BatchFiles();
   std::vector<Outgoing> batch;
   for (size_t listed = 0; listed < found->size(); ++listed) {
     const std::string& name = (*found)[listed];
@@ -308,7 +309,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
       return copied.failure();
     }
     batch.push_back(std::move(order));
-    if (batch.size() == kBatchFiles) {
+    if (batch.size() == batchFiles) {
       if (Status sent = SendBatch(site, batch, found->size(), writer, screen); !sent) return sent;
       batch.clear();
     }
@@ -323,6 +324,7 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
   // The appended orders are on disk, with one sync for the batch, before the received files go:
   // a failure between the two appends them again at worst, never loses them.
+  const size_t batchFiles = BatchFiles();
   std::vector<DosPath> appended;
   auto settle = [&]() -> Status {
     if (appended.empty()) return Status::Ok();
@@ -368,7 +370,7 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
       }
     }
     appended.push_back(received);
-    if (appended.size() == kBatchFiles) {
+    if (appended.size() == batchFiles) {
       if (Status settled = settle(); !settled) return settled;
     }
   }

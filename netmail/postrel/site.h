@@ -27,8 +27,9 @@ inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
 // Files a step handles between two syncs of the file system: what must be on disk before a file
 // is emptied or deleted is written for all of them and made durable at once. Outgoing order files
-// stay locked from their copy until they are emptied, so this bounds the files held open too.
-inline constexpr size_t kBatchFiles = 500;
+// stay open and locked from their copy until they are emptied: 1,000, or half the files the
+// process may have open when that is less.
+size_t BatchFiles();
 
 struct MallSite {
   std::string directory;  // the mall directory on disk
