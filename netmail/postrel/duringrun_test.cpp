@@ -58,6 +58,7 @@ class DuringRunTest : public testing::Test {
     return text;
   }
 
+  platform::Settings settings;
   TempFolder folder;
   TestBbs bbs;
   platform::TestClock clock;
@@ -77,7 +78,7 @@ TEST_F(DuringRunTest, AFileTheDoorMakesMeanwhileIsNeitherMissedNextRunNorOverwri
   screen.At("Appending HOME1.ORD", 1,
             [&] { WriteFile(bbs.MallFile("home1.ord"), Order("door, HOME1")); });
 
-  RunOutcome first = RunPostrel(bbs.mall, clock, screen);
+  RunOutcome first = RunPostrel(bbs.mall, clock, screen, settings);
   ASSERT_EQ(first.exitStatus, 0) << testing::PrintToString(first.errors);
   EXPECT_EQ(ReadFile(bbs.MallFile("home1.ord")), Order("door, HOME1") + Order("received for HOME1"))
       << "appended to the file the door made, after its order";
@@ -86,7 +87,7 @@ TEST_F(DuringRunTest, AFileTheDoorMakesMeanwhileIsNeitherMissedNextRunNorOverwri
   EXPECT_EQ(Attached(), Order("FAR1"));
 
   RecordingScreen quiet;
-  RunOutcome second = RunPostrel(bbs.mall, clock, quiet);
+  RunOutcome second = RunPostrel(bbs.mall, clock, quiet, settings);
   ASSERT_EQ(second.exitStatus, 0) << testing::PrintToString(second.errors);
   EXPECT_EQ(Attached(), Order("FAR1") + Order("door, FAR2")) << "sent by the next run";
   EXPECT_EQ(ReadFile(bbs.MallFile("far2.ord")), "");
@@ -142,7 +143,7 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
   if (child == 0) {
     ScreenWithAction screen;
     screen.At(point.text, point.nth, [] { ::raise(SIGKILL); });
-    RunPostrel(bbs.mall, clock, screen);
+    RunPostrel(bbs.mall, clock, screen, settings);
     ::_exit(100);  // the kill point was never reached
   }
   int status = 0;
@@ -151,7 +152,7 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
   ExpectNoOrderLost("after the killed run");
 
   RecordingScreen screen;
-  RunOutcome next = RunPostrel(bbs.mall, clock, screen);
+  RunOutcome next = RunPostrel(bbs.mall, clock, screen, settings);
   ASSERT_EQ(next.exitStatus, 0) << testing::PrintToString(next.errors);
   ExpectNoOrderLost("after the next run");
   EXPECT_TRUE(FilesBelow(bbs.inbound).empty());

@@ -279,7 +279,8 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
     const DosPath registryName = site.File(malldata::RegistryFileName(code));
     std::optional<std::string> registryFile = platform::FindExisting(registryName);
     if (!registryFile) continue;  // a cart file or a stray order file
-    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(DosPath(*registryFile));
+    Result<malldata::RegistryRecord> registry =
+        malldata::ReadRegistryFile(DosPath(*registryFile), site.scrambleKey);
     malldata::NodeAddress home;
     if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
     if (!registry || !NumericAddressOf(home)) {
