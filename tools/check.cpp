@@ -234,6 +234,9 @@ Result<std::vector<MallProblem>> CheckMall(const DosPath& directory) {
   return checker.TakeProblems();
 }
 
-std::string ProblemLine(const MallProblem& problem) { return problem.file + ": " + problem.what; }
+// File names and texts come from the mall directory, which other BBSes fill.
+std::string ProblemLine(const MallProblem& problem) {
+  return malldata::TerminalSafe(problem.file + ": " + problem.what);
+}
 
 }  // namespace tools

@@ -21,7 +21,7 @@ struct MallProblem {
 // each kind in the order of their names. A directory that cannot be listed is a failure.
 platform::Result<std::vector<MallProblem>> CheckMall(const platform::DosPath& directory);
 
-// "<file>: <what>"
+// "<file>: <what>", terminal-safe (malldata::TerminalSafe).
 std::string ProblemLine(const MallProblem& problem);
 
 }  // namespace tools
