@@ -91,9 +91,10 @@ TEST_P(DamagedMallFileTest, TheSessionTellsTheCallerAndWritesNothing) {
   GetParam().apply(mall);
   const std::map<std::string, std::string> before = Contents(mall.path());
   // The map, the browser into the store, a department list, a product and a keyword search.
-  DoorRun run(mall, {Enter(), Keys("D"), Enter(), Keys("B"), Enter(), Enter(), Keys("1"),
-                     Keys("1\r"), Enter(), Enter(), Keys("3"), Keys("1\r"), Keys("x"), Enter(),
-                     Keys("5"), Keys("wagon\r"), Enter(), Enter(), Keys("9"), Keys("Q")});
+  DoorRun run(mall,
+              {Enter(),     Keys("D"),       Enter(), Keys("B"), Enter(),     Enter(),   Keys("1"),
+               Keys("1\r"), Enter(),         Enter(), Keys("3"), Keys("1\r"), Keys("x"), Enter(),
+               Keys("5"),   Keys("wagon\r"), Enter(), Enter(),   Keys("9"),   Keys("Q")});
   EXPECT_TRUE(run.ended);
   // What the caller read, without the colour and cursor sequences.
   const std::string shown = std::regex_replace(run.sent, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
@@ -130,35 +131,31 @@ INSTANTIATE_TEST_SUITE_P(
                "Sorry.... No Stores In This Mall Yet....", "SHOP1.STR"},
         Damage{"ProductFileIsAFolder", [](const MallDir& m) { MakeFolder(m.File("SHOP1.DPT")); },
                kPassedOver, "SHOP1.DPT"},
-        Damage{"RegistryFileIsAFolder",
-               [](const MallDir& m) { MakeFolder(m.File("SHOP1.INF")); }, kPassedOver, "SHOP1.INF"},
+        Damage{"RegistryFileIsAFolder", [](const MallDir& m) { MakeFolder(m.File("SHOP1.INF")); },
+               kPassedOver, "SHOP1.INF"},
         Damage{"StoreFileOfGarbage",
                [](const MallDir& m) { Replace(m.File("SHOP1.STR"), Garbage(1254, 1)); }, kWelcome,
                "SHOP1.STR"},
         Damage{"ProductFileOfGarbage",
                [](const MallDir& m) { Replace(m.File("SHOP1.DPT"), Garbage(3 * 513, 2)); },
-               Range(3 * 513),
-               "SHOP1.DPT"},
+               Range(3 * 513), "SHOP1.DPT"},
         Damage{"ProductFileCutInARecord",
                [](const MallDir& m) { fs::resize_file(m.File("SHOP1.DPT"), 513 + 100); },
-               Range(513 + 100),
-               "SHOP1.DPT"},
+               Range(513 + 100), "SHOP1.DPT"},
         // A store without products yet, and a store file with bytes after its record.
-        Damage{"EmptyProductFile", [](const MallDir& m) { Replace(m.File("SHOP1.DPT"), ""); }, Range(0),
-               ""},
+        Damage{"EmptyProductFile", [](const MallDir& m) { Replace(m.File("SHOP1.DPT"), ""); },
+               Range(0), ""},
         Damage{"EmptyRegistryFile", [](const MallDir& m) { Replace(m.File("SHOP1.INF"), ""); },
                kPassedOver, "SHOP1.INF"},
         Damage{"HugeStoreFile",
                [](const MallDir& m) { MakeHuge(m.File("SHOP1.STR"), uintmax_t{1} << 32); },
-               kWelcome,
-               ""},
+               kWelcome, ""},
         Damage{"HugeProductFile",
                [](const MallDir& m) { MakeHuge(m.File("SHOP1.DPT"), (uintmax_t{1} << 28) + 7); },
                Range((int64_t{1} << 28) + 7), "SHOP1.DPT"},
         Damage{"HugeRegistryFile",
                [](const MallDir& m) { MakeHuge(m.File("SHOP1.INF"), uintmax_t{1} << 32); },
-               kPassedOver,
-               "SHOP1.INF"}),
+               kPassedOver, "SHOP1.INF"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

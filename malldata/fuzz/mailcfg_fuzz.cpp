@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Result<MailConfig> config = ParseMailConfig(text);
   if (!config) return 0;
   const MailConfig& c = *config;
-  const std::vector<std::string> values = {c.comment,       c.address.zone,     c.address.net,
-                                           c.address.node,  c.address.point,   c.mallDirectory,
+  const std::vector<std::string> values = {c.comment,          c.address.zone,    c.address.net,
+                                           c.address.node,     c.address.point,   c.mallDirectory,
                                            c.netmailDirectory, c.inboundDirectory};
   for (const std::string& value : values) {
     FuzzCheck(value.find_first_of("\r\n") == std::string::npos);

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t openings = 0;
   size_t first = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool lineStart = i == 0 || text[i - 1] == '\n' ||
-                           (text[i - 1] == '\r' && text[i] != '\n');
+    const bool lineStart =
+        i == 0 || text[i - 1] == '\n' || (text[i - 1] == '\r' && text[i] != '\n');
     if (lineStart && text[i] == '\x01') {
       ++openings;
       if (first == std::string_view::npos) first = i;

@@ -54,7 +54,8 @@ void PrintTo(const HostileName& c, std::ostream* os) { *os << c.what; }
 
 class HostileNameTest : public testing::TestWithParam<HostileName> {
  protected:
-  HostileNameTest() : bbs(folder.path(), kHere, {kNorth, kHere}), clock({1994, 3, 5, 21, 7, 33, 0}) {
+  HostileNameTest()
+      : bbs(folder.path(), kHere, {kNorth, kHere}), clock({1994, 3, 5, 21, 7, 33, 0}) {
     bbs.AddStore("SHOP1", kHere);
   }
   TempFolder folder;
@@ -96,11 +97,11 @@ const std::string kNorthSeenBy = malldata::SeenByText(kNorth);
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
     testing::Values(
-        HostileName{"SenderAddressWithAClearScreen",
-                    {{"SEENBY.DAT", "", "1\x1b[2J\r\n374\r\n16\r\n0\r\n"},
-                     {"SHOP1.STR", "", "taken over"}},
-                    "",
-                    "its sender 1.[2J:374/16.0 is not in the node list"},
+        HostileName{
+            "SenderAddressWithAClearScreen",
+            {{"SEENBY.DAT", "", "1\x1b[2J\r\n374\r\n16\r\n0\r\n"}, {"SHOP1.STR", "", "taken over"}},
+            "",
+            "its sender 1.[2J:374/16.0 is not in the node list"},
         HostileName{"EntryNameWithATitleSequence",
                     {{"SEENBY.DAT", "", kNorthSeenBy}, {"S\x1b]0;owned\a.STR", "", "e"}},
                     "",
