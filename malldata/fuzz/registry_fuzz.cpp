@@ -32,13 +32,14 @@ void CheckNamesStayInside(std::string_view code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
   using platform::FuzzCheck;
-  Result<RegistryRecord> record = ParseRegistry(platform::FuzzBytes(data, size));
+  Result<RegistryRecord> record =
+      ParseRegistry(platform::FuzzBytes(data, size), kDefaultScrambleKey);
   if (!record) return 0;
   FuzzCheck(PasswordMatches(record->password, record->password));
   if (IsValidStoreCode(record->storeCode)) CheckNamesStayInside(record->storeCode);
-  Result<std::string> text = RegistryText(*record);
+  Result<std::string> text = RegistryText(*record, kDefaultScrambleKey);
   if (!text) return 0;
-  Result<RegistryRecord> again = ParseRegistry(*text);
+  Result<RegistryRecord> again = ParseRegistry(*text, kDefaultScrambleKey);
   FuzzCheck(again.ok() && SameRecord(*record, *again));
   return 0;
 }

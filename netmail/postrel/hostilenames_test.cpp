@@ -61,6 +61,7 @@ class HostileNameTest : public testing::TestWithParam<HostileName> {
   TempFolder folder;
   TestBbs bbs;
   platform::TestClock clock;
+  platform::Settings settings;
 };
 
 TEST_P(HostileNameTest, IsRefusedWritesNothingAndReachesTheTerminalHarmless) {
@@ -73,7 +74,7 @@ TEST_P(HostileNameTest, IsRefusedWritesNothingAndReachesTheTerminalHarmless) {
   const std::string store = ReadFile(bbs.MallFile("SHOP1.STR"));
 
   CapturedScreen terminal;
-  RunOutcome outcome = RunPostrel(bbs.mall, clock, terminal.screen());
+  RunOutcome outcome = RunPostrel(bbs.mall, clock, terminal.screen(), settings);
   EXPECT_EQ(outcome.exitStatus, 1);
   ASSERT_FALSE(outcome.errors.empty());
 

@@ -9,6 +9,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::Settings settings = platform::ReadSettings();
   std::string mall = ".";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   }
   platform::RealClock clock;
   postrel::AnsiScreen screen(stdout, isatty(STDOUT_FILENO) != 0);
-  postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen);
+  postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen, settings);
   // An error may quote what another BBS sent: shown terminal-safe, as on the screen.
   for (const std::string& error : outcome.errors) {
     std::fprintf(stderr, "postrel: %s\n", malldata::TerminalSafe(error).c_str());
