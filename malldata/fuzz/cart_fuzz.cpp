@@ -4,11 +4,9 @@
 // kept, and that the cart's lines are the records not deleted, in order, within the count.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 
 #include "malldata/cart.h"
 #include "platform/fuzz_testing.h"
-#include "platform/tempdir_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
@@ -25,13 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(SerializeCartLine(deleted).substr(10) == written.substr(10));
   }
 
-  static platform::TemporaryDirectory directory("cartfuzz");
-  const DosPath file(directory.path() + "/1.ORD");
-  {  // written plainly: a synced replacement would take most of the time
-    std::ofstream out(file.Resolve(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FuzzCheck(out.good());
-  }
+  const DosPath file(platform::FuzzFile("1.ORD", bytes));
   Result<int> count = CartLineCount(file);
   FuzzCheck(count.ok());
   Result<std::vector<NumberedCartLine>> lines = ReadCartLines(file);

@@ -6,11 +6,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 
 #include "malldata/product.h"
 #include "platform/fuzz_testing.h"
-#include "platform/tempdir_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
@@ -29,13 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(MatchesEditorKeyword(*product, word));
   }
 
-  static platform::TemporaryDirectory directory("productfuzz");
-  const DosPath file(directory.path() + "/FUZZ.DPT");
-  {  // written plainly: a synced replacement would take most of the time
-    std::ofstream out(file.Resolve(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FuzzCheck(out.good());
-  }
+  const DosPath file(platform::FuzzFile("FUZZ.DPT", bytes));
   Result<int> count = ProductCount(file);
   FuzzCheck(count.ok() && *count == RecordCount(static_cast<int64_t>(bytes.size()),
                                                 static_cast<int64_t>(kProductRecordSize)));
