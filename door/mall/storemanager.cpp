@@ -45,8 +45,7 @@ void Refuse(portico::Session& session, std::string_view message) {
 
 // A code of digits alone would name a node's cart file ("1.ORD"), never a store's order file.
 bool IsStoreManagerCode(std::string_view code) {
-  return malldata::IsValidStoreCode(code) &&
-         code.find_first_not_of("0123456789") != std::string_view::npos;
+  return malldata::IsValidStoreCode(code) && !malldata::IsNodeNumberCode(code);
 }
 
 void DrawStoreManagerMenu(portico::Session& session) {

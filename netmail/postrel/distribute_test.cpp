@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "malldata/netfiles.h"
+#include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/testmall.h"
@@ -65,6 +66,9 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
     std::string archive = bbs.mall + "/0305330" + std::to_string(7 + i) + ".ILL";
     EXPECT_EQ(messages[i].header.subject, archive);
     EXPECT_EQ(ReadFile(archive), ReadFile(bbs.MallFile("03053307.ILL")));
+    EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "it carries registry files";
     EXPECT_EQ(messages[i].header.destNode, expected[i].first);
     EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
     EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
@@ -164,10 +168,12 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
 // Archives under duplicate names the mailer gave them are updates too, taken oldest first: the
 // mailer keeps the time the sender made each.
 TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMailerGave) {
+  const std::string farshopRegistry = *malldata::RegistryText(
+      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "FARSHOP", "pw", "Ann"});
   auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
     ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
                              {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
-                              {"FARSHOP.INF", "", "registry"},
+                              {"FARSHOP.INF", "", farshopRegistry},
                               {"FARSHOP.STR", "", text},
                               {"FARSHOP.DPT", "", "products"}}));
     std::filesystem::last_write_time(

@@ -272,7 +272,8 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   if (!names) return names.failure();
   for (const std::string& name : *found) {
     const std::string code = malldata::StoreCodeOfFileName(name);
-    if (!malldata::IsValidStoreCode(code)) continue;
+    // "<node>.ORD" is a caller's cart, whatever registry file a peer may have sent for it.
+    if (!malldata::IsValidStoreCode(code) || malldata::IsNodeNumberCode(code)) continue;
     std::optional<DosPath> registryFile = names->Find(site, malldata::RegistryFileName(code));
     if (!registryFile) continue;  // a cart file or a stray order file
     Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(*registryFile);
@@ -311,8 +312,18 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   for (const ReceivedFile& file : ReceivedFiles(*found, ".ORD")) {
     std::string code = malldata::StoreCodeOfFileName(file.sentAs);
     const DosPath received = site.InboundFile(file.name);
+    if (platform::IsSymbolicLink(received)) {
+      // What it points at is never read: it could be any file of this machine.
+      Result<std::string> moved = MoveIntoFolder(received, site.File(kQuarantineFolder));
+      if (!moved) return moved.failure();
+      problems.push_back(site.InboundShown(file.name) + ": a symbolic link, not an order file; " +
+                         "nothing appended, moved to " + *moved);
+      screen.Say("Refused " + site.InboundShown(file.name) + ": a symbolic link");
+      continue;
+    }
     std::optional<DosPath> registry;
-    if (malldata::IsValidStoreCode(code)) {
+    // A code of digits alone would append the orders to a caller's cart file.
+    if (malldata::IsValidStoreCode(code) && !malldata::IsNodeNumberCode(code)) {
       registry = names->Find(site, malldata::RegistryFileName(code));
     }
     if (!registry) {

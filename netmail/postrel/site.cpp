@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,6 +100,9 @@ Status LoadFolders(MallSite& site) {
                          " does not exist"};
     }
   }
+  Result<uint64_t> limit = ArchiveLimitSetting();
+  if (!limit) return limit.failure();
+  site.archiveLimit = *limit;
   return Status::Ok();
 }
 
@@ -122,6 +126,33 @@ Status LoadNodeList(MallSite& site) {
 }
 
 }  // namespace
+
+Result<uint64_t> ArchiveLimitSetting() {
+  const char* value = std::getenv("STOREVIA_ARCHIVE_LIMIT");
+  if (value == nullptr || *value == '\0') return kDefaultArchiveLimit;
+  std::string_view text = value;
+  uint64_t unit = 1;
+  switch (text.back()) {
+    case 'K': case 'k': unit = 1ull << 10; break;
+    case 'M': case 'm': unit = 1ull << 20; break;
+    case 'G': case 'g': unit = 1ull << 30; break;
+    default: break;
+  }
+  if (unit != 1) text.remove_suffix(1);
+  uint64_t number = 0;
+  bool digits = !text.empty() && text.size() <= 13;
+  for (char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!digits || number == 0 || number * unit > (1ull << 40)) {
+    return Failure{platform::failure::kIllegalFunctionCall,
+                   std::string("STOREVIA_ARCHIVE_LIMIT must be a number of bytes from 1 to 1024G "
+                               "(K, M or G after it for kilo-, mega- or gigabytes), not \"") +
+                       value + "\""};
+  }
+  return number * unit;
+}
 
 Result<MallSite> LoadSite(const std::string& mallDirectory) {
   MallSite site;
@@ -182,6 +213,19 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder) {
     target = DosPath(folder.written(), name + "." + std::to_string(n)).written();
   }
   if (platform::RenameFile(file, target)) return DosPath(target).Resolve();
+  if (platform::IsSymbolicLink(file)) {
+    // Moved as the link it is: what it points at is never read.
+    std::string source = file.Resolve();
+    std::vector<char> pointsAt(4096);
+    const ssize_t length = ::readlink(source.c_str(), pointsAt.data(), pointsAt.size());
+    const std::string moved = DosPath(target).Resolve();
+    if (length < 0 || ::symlink(std::string(pointsAt.data(), static_cast<size_t>(length)).c_str(),
+                                moved.c_str()) != 0) {
+      return platform::FailureFromErrno(errno, "move the link", file.written());
+    }
+    if (Status deleted = platform::DeleteFile(file); !deleted) return deleted.failure();
+    return moved;
+  }
   Result<std::string> bytes = platform::ReadWholeFile(file, 1ll << 34);
   if (!bytes) return bytes.failure();
   if (Status copied = platform::ReplaceFileAtomically(target, *bytes); !copied) {
