@@ -190,6 +190,39 @@ TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMail
   EXPECT_TRUE(screen.Contains("No Errors Detected"));
 }
 
+TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
+  const std::pair<const char*, uint64_t> good[] = {
+      {"", kDefaultArchiveLimit}, {"1000", 1000},        {"64K", 64ull << 10},
+      {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+  for (const auto& [value, limit] : good) {
+    setenv("STOREVIA_ARCHIVE_LIMIT", value, 1);
+    Result<uint64_t> read = ArchiveLimitSetting();
+    ASSERT_TRUE(read) << value << ": " << read.failure().detail;
+    EXPECT_EQ(*read, limit) << value;
+  }
+  for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
+    setenv("STOREVIA_ARCHIVE_LIMIT", value, 1);
+    Result<uint64_t> read = ArchiveLimitSetting();
+    ASSERT_FALSE(read) << value;
+    EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
+  }
+  unsetenv("STOREVIA_ARCHIVE_LIMIT");
+  EXPECT_EQ(*ArchiveLimitSetting(), kDefaultArchiveLimit);
+}
+
+TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
+  PlaceArchive(bbs, "01010101.ILL", kNorth, {"FARSHOP"});
+  setenv("STOREVIA_ARCHIVE_LIMIT", "40", 1);
+  RunOutcome outcome = Run();
+  unsetenv("STOREVIA_ARCHIVE_LIMIT");
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("more than the limit of 40 bytes"), std::string::npos)
+      << outcome.errors.back();
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/01010101.ILL")));
+  EXPECT_FALSE(Exists(bbs.MallFile("FARSHOP.STR")));
+}
+
 struct HostileCase {
   const char* what;
   std::vector<ArchiveEntry> entries;
