@@ -398,6 +398,9 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
 
 Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
                       Screen& screen, Problems& problems) {
+  // What a run that was stopped while unpacking left behind.
+  std::error_code ignored;
+  std::filesystem::remove_all(site.File(kUnpackFolder).Resolve(), ignored);
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
   // In the order they were made: the mailer keeps the sender's time, and a duplicate name of one

@@ -190,6 +190,13 @@ TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMail
   EXPECT_TRUE(screen.Contains("No Errors Detected"));
 }
 
+TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
+  std::filesystem::create_directory(bbs.MallFile("UNPACK"));
+  WriteFile(bbs.MallFile("UNPACK/1"), std::string(4096, 'p'));
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
+}
+
 TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
   const std::pair<const char*, uint64_t> good[] = {
       {"", kDefaultArchiveLimit}, {"1000", 1000},        {"64K", 64ull << 10},
