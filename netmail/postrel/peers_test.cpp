@@ -12,6 +12,7 @@
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
+#include "netmail/postrel/site.h"
 #include "netmail/postrel/testmall.h"
 
 namespace postrel {
@@ -242,6 +243,41 @@ TEST_F(PeerTest, ReceivedSymbolicLinksAreRefusedNeverFollowed) {
   }
   EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/02020202.ILL")));
   EXPECT_TRUE(bbs.Messages().empty());
+}
+
+// A quarantined file from an inbound folder on another file system is copied, never read into
+// memory whole, and a link stays the link it was.
+TEST(MoveIntoFolderTest, AcrossFileSystemsAFileKeepsItsBytesAndModeAndALinkStaysALink) {
+  TempFolder here;
+  struct Elsewhere {
+    std::string path = "/dev/shm/postrel-test.XXXXXX";
+    bool made = ::mkdtemp(path.data()) != nullptr;
+    ~Elsewhere() {
+      std::error_code ignored;
+      if (made) std::filesystem::remove_all(path, ignored);
+    }
+  } elsewhere;
+  struct stat a, b;
+  if (!elsewhere.made || ::stat(here.path().c_str(), &a) != 0 ||
+      ::stat(elsewhere.path.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string archive = elsewhere.path + "/01010101.ILL";
+  WriteFile(archive, std::string(100000, 'z'));
+  ::chmod(archive.c_str(), 0600);
+  const std::string link = elsewhere.path + "/SHOP1.ORD";
+  ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
+
+  Result<std::string> moved = MoveIntoFolder(DosPath(archive), DosPath(here.path() + "/Q"));
+  ASSERT_TRUE(moved) << moved.failure().detail;
+  EXPECT_EQ(ReadFile(*moved), std::string(100000, 'z'));
+  EXPECT_EQ(std::filesystem::status(*moved).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Result<std::string> movedLink = MoveIntoFolder(DosPath(link), DosPath(here.path() + "/Q"));
+  ASSERT_TRUE(movedLink) << movedLink.failure().detail;
+  EXPECT_EQ(std::filesystem::read_symlink(*movedLink), "/etc/passwd");
+  EXPECT_FALSE(Exists(archive));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "netmail/postrel/netmail.h"
 
@@ -209,30 +209,23 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder) {
   if (Status made = EnsureFolder(folder); !made) return made.failure();
   std::string name = file.Name();
   std::string target = DosPath(folder.written(), name).written();
-  for (int n = 1; platform::FileExists(target); ++n) {
+  for (int n = 1; platform::FindExisting(target); ++n) {
     target = DosPath(folder.written(), name + "." + std::to_string(n)).written();
   }
   if (platform::RenameFile(file, target)) return DosPath(target).Resolve();
+  // Another file system: a copy, streamed by the system whatever the size, with the file's own
+  // permissions; a symbolic link is copied as the link it is, what it points at never read.
+  const std::string source = file.Resolve();
+  const std::string moved = DosPath(target).Resolve();
+  std::error_code error;
   if (platform::IsSymbolicLink(file)) {
-    // Moved as the link it is: what it points at is never read.
-    std::string source = file.Resolve();
-    std::vector<char> pointsAt(4096);
-    const ssize_t length = ::readlink(source.c_str(), pointsAt.data(), pointsAt.size());
-    const std::string moved = DosPath(target).Resolve();
-    if (length < 0 || ::symlink(std::string(pointsAt.data(), static_cast<size_t>(length)).c_str(),
-                                moved.c_str()) != 0) {
-      return platform::FailureFromErrno(errno, "move the link", file.written());
-    }
-    if (Status deleted = platform::DeleteFile(file); !deleted) return deleted.failure();
-    return moved;
+    std::filesystem::copy_symlink(source, moved, error);
+  } else {
+    std::filesystem::copy_file(source, moved, std::filesystem::copy_options::none, error);
   }
-  Result<std::string> bytes = platform::ReadWholeFile(file, 1ll << 34);
-  if (!bytes) return bytes.failure();
-  if (Status copied = platform::ReplaceFileAtomically(target, *bytes); !copied) {
-    return copied.failure();
-  }
+  if (error) return platform::FailureFromErrno(error.value(), "copy", file.written());
   if (Status deleted = platform::DeleteFile(file); !deleted) return deleted.failure();
-  return DosPath(target).Resolve();
+  return moved;
 }
 
 }  // namespace postrel
