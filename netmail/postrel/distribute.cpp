@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
@@ -261,14 +263,17 @@ std::optional<std::string> StoreRefusal(const MallSite& site, const std::string&
 std::optional<std::string> Refusal(const MallSite& site, const std::vector<Unpacked>& entries,
                                    std::string& sender) {
   const Unpacked* seenBy = nullptr;
-  std::vector<std::string> codes;
+  // Every store the archive touches, with the registry file it carries for it (the first of a
+  // name, as the first is the one taken in).
+  std::map<std::string, const std::string*> stores;
   for (const Unpacked& entry : entries) {
     if (platform::SameDosName(entry.member->name, "SEENBY.DAT")) {
       if (seenBy == nullptr) seenBy = &entry;
       continue;
     }
     const std::string code = malldata::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
-    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    const std::string*& registry = stores[code];
+    if (registry == nullptr && IsRegistryName(entry.member->name)) registry = &entry.file;
   }
   if (seenBy == nullptr) return "it holds no SEENBY.DAT";
   Result<malldata::NodeAddress> address = malldata::ParseSeenBy(Opening(seenBy->file));
@@ -279,14 +284,7 @@ std::optional<std::string> Refusal(const MallSite& site, const std::vector<Unpac
                              return malldata::AddressText(group) == sender;
                            });
   if (!known) return "its sender " + sender + " is not in the node list";
-  for (const std::string& code : codes) {
-    const std::string* incoming = nullptr;
-    for (const Unpacked& entry : entries) {
-      if (incoming == nullptr &&
-          platform::SameDosName(entry.member->name, malldata::RegistryFileName(code))) {
-        incoming = &entry.file;
-      }
-    }
+  for (const auto& [code, incoming] : stores) {
     if (std::optional<std::string> refused = StoreRefusal(site, code, incoming)) return refused;
   }
   return std::nullopt;
@@ -371,8 +369,10 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   std::vector<ArchiveEntry> forward;
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
   std::vector<const Unpacked*> changed;
+  std::set<std::string> names{"SEENBY.DAT"};
   for (const Unpacked& entry : entries) {
-    if (HasEntry(forward, entry.member->name)) continue;  // the seen-by file, or a name twice
+    // The seen-by file, or a name twice: the first is taken.
+    if (!names.insert(malldata::UpperCase(entry.member->name)).second) continue;
     forward.push_back({malldata::UpperCase(entry.member->name), entry.file, ""});
     if (!SameContent(entry.file, site.File(entry.member->name))) changed.push_back(&entry);
   }
