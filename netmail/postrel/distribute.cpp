@@ -198,6 +198,12 @@ struct Unpacked {
 std::optional<std::string> NameRefusal(const std::vector<ArchiveMember>& members) {
   for (const ArchiveMember& member : members) {
     if (member.isSymbolicLink) return "the entry \"" + member.name + "\" is a symbolic link";
+    const std::string code = malldata::StoreCodeOfFileName(member.name);
+    if (member.name.size() > 4 && member.name[member.name.size() - 4] == '.' &&
+        malldata::IsNodeNumberCode(code)) {
+      return "the store code " + code + " of the entry \"" + member.name +
+             "\" is digits alone, the name of a node's cart file";
+    }
     if (member.isDirectory || !IsMallEntryName(member.name)) {
       return "the entry \"" + member.name + "\" is not a mall file";
     }

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kHere,
                  kNorth,
                  {{"5.INF", "", RegistryOf("5", kNorth)}, {"5.STR", "", "s"}, {"5.DPT", "", "p"}},
-                 "the entry \"5.INF\" is not a mall file"},
+                 "the store code 5 of the entry \"5.INF\" is digits alone"},
         PeerCase{"update_from_a_neighbour_keeping_the_home",
                  "FAR",
                  kNorth,
