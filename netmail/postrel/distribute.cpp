@@ -244,7 +244,7 @@ std::optional<std::string> StoreRefusal(const MallSite& site, const std::string&
                                         const std::string* incoming) {
   const DosPath local = site.File(malldata::RegistryFileName(code));
   if (!platform::FindExisting(local)) return std::nullopt;  // a store new to this mall
-  Result<malldata::RegistryRecord> held = malldata::ReadRegistryFile(local);
+  Result<malldata::RegistryRecord> held = malldata::ReadRegistryFile(local, site.scrambleKey);
   if (!held) {
     return "the registry file of store " + code + " here cannot be read (" +
            held.failure().detail + ")";
@@ -254,7 +254,7 @@ std::optional<std::string> StoreRefusal(const MallSite& site, const std::string&
     return "store " + code + " is homed on this BBS";
   }
   if (incoming == nullptr) return std::nullopt;
-  Result<malldata::RegistryRecord> sent = malldata::ParseRegistry(Opening(*incoming));
+  Result<malldata::RegistryRecord> sent = malldata::ParseRegistry(Opening(*incoming), site.scrambleKey);
   if (!sent) return "its " + malldata::RegistryFileName(code) + " is no registry file";
   const malldata::NodeAddress sentHome{sent->zone, sent->net, sent->node, sent->point};
   if (malldata::AddressText(sentHome) != malldata::AddressText(heldHome)) {

@@ -23,7 +23,9 @@ class DistributeTest : public testing::Test {
  protected:
   DistributeTest() : bbs(folder.path(), kHere, {kNorth, kPoint, kHere}), clock(kMarch5) {}
 
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  platform::Settings settings;
 
   std::vector<std::string> EntryNames(const std::string& archive) {
     std::vector<std::string> names;
@@ -101,7 +103,7 @@ TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
   bbs.RequestUpdate("SHOP1");
   // A run that stopped before its end left its requests in the work file.
   WriteFile(bbs.MallFile("UPDATE.WRK"), "OLDSHOP\r\n");
-  Result<MallSite> site = LoadSite(bbs.mall);
+  Result<MallSite> site = LoadSite(bbs.mall, settings);
   ASSERT_TRUE(site);
   Result<std::vector<std::string>> codes = TakeOverUpdateLog(*site);
   ASSERT_TRUE(codes);
@@ -169,7 +171,8 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
 // mailer keeps the time the sender made each.
 TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMailerGave) {
   const std::string farshopRegistry = *malldata::RegistryText(
-      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "FARSHOP", "pw", "Ann"});
+      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "FARSHOP", "pw", "Ann"},
+      malldata::kDefaultScrambleKey);
   auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
     ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
                              {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
@@ -201,27 +204,27 @@ TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabyt
   const std::pair<const char*, uint64_t> good[] = {
       {"", kDefaultArchiveLimit}, {"1000", 1000},        {"64K", 64ull << 10},
       {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+  platform::Settings settings;
   for (const auto& [value, limit] : good) {
-    setenv("STOREVIA_ARCHIVE_LIMIT", value, 1);
-    Result<uint64_t> read = ArchiveLimitSetting();
+    settings.archiveLimit = value;
+    Result<uint64_t> read = ArchiveLimitSetting(settings);
     ASSERT_TRUE(read) << value << ": " << read.failure().detail;
     EXPECT_EQ(*read, limit) << value;
   }
   for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
-    setenv("STOREVIA_ARCHIVE_LIMIT", value, 1);
-    Result<uint64_t> read = ArchiveLimitSetting();
+    settings.archiveLimit = value;
+    Result<uint64_t> read = ArchiveLimitSetting(settings);
     ASSERT_FALSE(read) << value;
     EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
   }
-  unsetenv("STOREVIA_ARCHIVE_LIMIT");
-  EXPECT_EQ(*ArchiveLimitSetting(), kDefaultArchiveLimit);
+  const char* environment[] = {"STOREVIA_ARCHIVE_LIMIT=8M", nullptr};
+  EXPECT_EQ(*ArchiveLimitSetting(platform::SettingsFromEnvironment(environment)), 8ull << 20);
 }
 
 TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
   PlaceArchive(bbs, "01010101.ILL", kNorth, {"FARSHOP"});
-  setenv("STOREVIA_ARCHIVE_LIMIT", "40", 1);
+  settings.archiveLimit = "40";
   RunOutcome outcome = Run();
-  unsetenv("STOREVIA_ARCHIVE_LIMIT");
   EXPECT_EQ(outcome.exitStatus, 1);
   ASSERT_FALSE(outcome.errors.empty());
   EXPECT_NE(outcome.errors.back().find("more than the limit of 40 bytes"), std::string::npos)

@@ -26,7 +26,8 @@ const malldata::NodeAddress kSouth = Address("1", "374", "18", "0");
 std::string RegistryOf(const std::string& code, const malldata::NodeAddress& home,
                        const std::string& owner = "Ann Owner") {
   return *malldata::RegistryText(
-      {home.zone, home.net, home.node, home.point, "Lund, SE", code, "secret", owner});
+      {home.zone, home.net, home.node, home.point, "Lund, SE", code, "secret", owner},
+      malldata::kDefaultScrambleKey);
 }
 
 // Every file below the folder with its bytes.
@@ -39,7 +40,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 class PeerTest : public testing::Test {
  protected:
   PeerTest() : bbs(folder.path(), kHere, {kNorth, kSouth}), clock(kMarch5) {}
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
 
   // An update archive from `from` in the inbound folder.
   void Place(const std::string& name, const malldata::NodeAddress& from,
@@ -52,6 +53,7 @@ class PeerTest : public testing::Test {
   TestBbs bbs;
   platform::TestClock clock;
   RecordingScreen screen;
+  platform::Settings settings;
 };
 
 struct PeerCase {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 
 namespace postrel {
@@ -69,7 +70,7 @@ Status LoadConfig(MallSite& site) {
 }
 
 // The netmail and inbound folders of MAIL.CFG and the tosser's folder of copies.
-Status LoadFolders(MallSite& site) {
+Status LoadFolders(MallSite& site, const std::string& copies) {
   const std::string configName = site.File(malldata::kMailConfigName).written();
   site.netmail = ConfiguredFolder(site.directory, site.config.netmailDirectory);
   site.inbound = ConfiguredFolder(site.directory, site.config.inboundDirectory);
@@ -91,8 +92,7 @@ Status LoadFolders(MallSite& site) {
                    configName + ": the inbound folder " + site.inbound.written() +
                        " is the mall directory; the mailer must receive into a folder of its own"};
   }
-  const char* copies = std::getenv("STOREVIA_TOSSER_COPIES");
-  if (copies != nullptr && *copies != '\0') {
+  if (!copies.empty()) {
     site.tosserCopies = ConfiguredFolder(site.directory, copies);
     if (!IsFolder(site.tosserCopies)) {
       return Failure{platform::failure::kPathNotFound,
@@ -100,9 +100,6 @@ Status LoadFolders(MallSite& site) {
                          " does not exist"};
     }
   }
-  Result<uint64_t> limit = ArchiveLimitSetting();
-  if (!limit) return limit.failure();
-  site.archiveLimit = *limit;
   return Status::Ok();
 }
 
@@ -127,9 +124,9 @@ Status LoadNodeList(MallSite& site) {
 
 }  // namespace
 
-Result<uint64_t> ArchiveLimitSetting() {
-  const char* value = std::getenv("STOREVIA_ARCHIVE_LIMIT");
-  if (value == nullptr || *value == '\0') return kDefaultArchiveLimit;
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
+  const char* value = settings.archiveLimit.c_str();
+  if (*value == '\0') return kDefaultArchiveLimit;
   std::string_view text = value;
   uint64_t unit = 1;
   switch (text.back()) {
@@ -154,12 +151,16 @@ Result<uint64_t> ArchiveLimitSetting() {
   return number * unit;
 }
 
-Result<MallSite> LoadSite(const std::string& mallDirectory) {
+Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
   MallSite site;
   site.directory = mallDirectory;
-  for (Status (*load)(MallSite&) : {LoadConfig, LoadFolders, LoadNodeList}) {
-    if (Status loaded = load(site); !loaded) return loaded.failure();
-  }
+  site.scrambleKey = malldata::ScrambleKey(settings);
+  if (Status loaded = LoadConfig(site); !loaded) return loaded.failure();
+  if (Status loaded = LoadFolders(site, settings.tosserCopies); !loaded) return loaded.failure();
+  if (Status loaded = LoadNodeList(site); !loaded) return loaded.failure();
+  Result<uint64_t> limit = ArchiveLimitSetting(settings);
+  if (!limit) return limit.failure();
+  site.archiveLimit = *limit;
   return site;
 }
 

@@ -10,6 +10,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/dosfs.h"
+#include "platform/settings.h"
 
 namespace postrel {
 
@@ -39,6 +40,8 @@ struct MallSite {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to, all entries
   // together (kDefaultArchiveLimit when unset).
   uint64_t archiveLimit = 0;
+  // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
+  std::string scrambleKey;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -59,16 +62,16 @@ inline constexpr uint64_t kDefaultArchiveLimit = 256ull * 1024 * 1024;
 // STOREVIA_ARCHIVE_LIMIT: a whole number of bytes, or of kilobytes, megabytes or gigabytes with
 // the letter K, M or G after it ("512M"), from 1 byte to 1024 G; kDefaultArchiveLimit when unset.
 // Anything else is failure 5 naming the setting.
-Result<uint64_t> ArchiveLimitSetting();
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
 
 // A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and the STOREVIA_TOSSER_COPIES and
-// STOREVIA_ARCHIVE_LIMIT settings. A
-// missing or bad file or folder is a failure whose detail names it and what is wrong with it.
-Result<MallSite> LoadSite(const std::string& mallDirectory);
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit
+// and the scramble key from the settings. A missing or bad file, folder or setting is a failure
+// whose detail names it and what is wrong with it.
+Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
 // ".2", ... when that is taken; across file systems by copy and delete (a symbolic link is moved

@@ -41,7 +41,8 @@ std::string Read(const fs::path& path) {
 
 std::string RegistryOf(const std::string& code, const malldata::NodeAddress& home) {
   return *malldata::RegistryText(
-      {home.zone, home.net, home.node, home.point, "Lund, SE", code, "secret", "Ann Owner"});
+      {home.zone, home.net, home.node, home.point, "Lund, SE", code, "secret", "Ann Owner"},
+      malldata::kDefaultScrambleKey);
 }
 
 // The run's folder, removed when the fuzzer ends.
@@ -76,6 +77,7 @@ MallSite FreshMall() {
   site.inbound = DosPath(site.config.inboundDirectory);
   site.nodeList = {kNorth, kSouth};
   site.archiveLimit = 1 << 20;
+  site.scrambleKey = malldata::kDefaultScrambleKey;
   return site;
 }
 
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Read(mall / "HOME.STR") == "home store");
   Check(Read(mall / "HOME.INF") == RegistryOf("HOME", kHere));
   Result<malldata::RegistryRecord> far =
-      malldata::ReadRegistryFile(DosPath((mall / "FAR.INF").string()));
+      malldata::ReadRegistryFile(DosPath((mall / "FAR.INF").string()), malldata::kDefaultScrambleKey);
   Check(far.ok() && malldata::RoutingAddress(*far) == "1:374/16.0");
   // Nothing but mall files, archives and the quarantine folder.
   for (const fs::directory_entry& entry : fs::directory_iterator(mall)) {
