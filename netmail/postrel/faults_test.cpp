@@ -269,6 +269,9 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
                  !ReadFile(mall.bbs.MallFile("update.log")).empty());
     EXPECT_FALSE(Exists(mall.bbs.MallFile("UPDATE.WRK")));
     unattached += static_cast<int>(tally.unattached.size());
+    std::printf("round %d of %d: %d kill trials so far, %zu orders and %zu update requests lost\n",
+                round + 1, rounds, trials, lost.orders.size(), lost.updates.size());
+    std::fflush(stdout);
   }
   std::printf("%d kill trials over %d rounds of %d order files and %d update requests: "
               "%d orders and %d store updates sent twice, %d files made but never attached\n",

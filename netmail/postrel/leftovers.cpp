@@ -48,18 +48,23 @@ bool IsArchiveInTheMaking(std::string_view name) {
 
 }  // namespace
 
-bool IsLeftover(std::string_view name) {
-  return IsDeadProcessTemporary(name) || IsArchiveInTheMaking(name);
+bool IsLeftover(std::string_view name, bool archiveFolder) {
+  return IsDeadProcessTemporary(name) || (archiveFolder && IsArchiveInTheMaking(name));
 }
 
 std::vector<std::string> RemoveLeftovers(const MallSite& site, Screen& screen) {
   std::vector<std::string> removed;
-  for (const DosPath& folder :
-       {DosPath(site.directory), site.netmail, site.File(kQuarantineFolder)}) {
+  struct Folder {
+    DosPath path;
+    bool archives;  // postrel makes its update archives here
+  };
+  for (const Folder& place : {Folder{DosPath(site.directory), true}, Folder{site.netmail, false},
+                              Folder{site.File(kQuarantineFolder), false}}) {
+    const DosPath& folder = place.path;
     Result<std::vector<std::string>> names = platform::ListFiles(folder, "*.*");
     if (!names) continue;  // a quarantine folder not made yet
     for (const std::string& name : *names) {
-      if (!IsLeftover(name)) continue;
+      if (!IsLeftover(name, place.archives)) continue;
       const DosPath file(folder.written(), name);
       if (::unlink(file.Resolve().c_str()) != 0) continue;
       screen.Say("Removing " + name + ", left by an earlier run");

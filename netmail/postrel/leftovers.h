@@ -12,10 +12,11 @@
 namespace postrel {
 
 // Whether `name` is a temporary file of a process other than a living one: "<name>.<pid>.<n>~"
-// (a file being replaced, a message being written) whose process has ended, or "<archive>.ILL.
-// <six letters or digits>", an update archive libzip was still writing. Only postrel writes
-// archives in the mall directory, and a run holds the run lock while it does.
-bool IsLeftover(std::string_view name);
+// (a file being replaced, a message being written) whose process has ended, or, in the folder
+// where postrel makes its update archives (`archiveFolder`), "<archive>.ILL.<six letters or
+// digits>", an archive libzip was still writing. Only postrel writes archives there, and a run
+// holds the run lock while it does.
+bool IsLeftover(std::string_view name, bool archiveFolder);
 
 // Removes the leftovers of earlier runs from the mall directory, the netmail folder and the
 // quarantine folder, one screen line each; returns the names removed. Called while the run lock

@@ -24,6 +24,7 @@ TEST(LeftoversTest, OnlyTemporaryNamesOfEndedProcessesAndUnfinishedArchives) {
   const struct {
     std::string name;
     bool leftover;
+    bool archiveFolder = true;
   } cases[] = {
       {"UPDATE.WRK." + ended + ".0~", true},
       {"postrel.tmp." + ended + ".148~", true},
@@ -32,6 +33,7 @@ TEST(LeftoversTest, OnlyTemporaryNamesOfEndedProcessesAndUnfinishedArchives) {
       {"12245350.ill.Q0J0B3", true},
       {"12245350.ILL", false},
       {"12245350.ILL.1", false},
+      {"12245350.ILL.123456", false, false},  // the 123456th refused archive of that name
       {"SHOP1.ORD.ab12cd", false},
       {"SHOP1.ORD", false},
       {"notes~", false},
@@ -39,7 +41,7 @@ TEST(LeftoversTest, OnlyTemporaryNamesOfEndedProcessesAndUnfinishedArchives) {
       {"." + ended + ".0~", false},
       {"x.12a.0~", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsLeftover(c.name), c.leftover) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(IsLeftover(c.name, c.archiveFolder), c.leftover) << c.name;
 }
 
 TEST(LeftoversTest, ARunRemovesThemAndSaysSo) {
