@@ -62,7 +62,8 @@ class SmallDisk {
     }
     struct stat st;
     if (::fstat(filler_, &st) != 0) return false;
-    const off_t kept = st.st_size > static_cast<off_t>(leave) ? st.st_size - static_cast<off_t>(leave) : 0;
+    const off_t kept =
+        st.st_size > static_cast<off_t>(leave) ? st.st_size - static_cast<off_t>(leave) : 0;
     return ::ftruncate(filler_, kept) == 0;
   }
   // Gives the disk's blocks back.

@@ -25,7 +25,7 @@ TEST(FullDiskSession, NothingHalfWrittenAndTheFailureOnBothScreensAndStandardErr
     size_t orderFileBytes;  // SHOP1.ORD before the session; 0: none
     bool withCart;          // the caller's cart on disk before the session
     std::vector<Step> steps;
-    size_t fullFromStep;    // the disk fills just before this step is typed
+    size_t fullFromStep;  // the disk fills just before this step is typed
   };
   const std::vector<Step> toSending = [] {
     std::vector<Step> steps = IntoTheStore(CheckoutSteps({}));

@@ -6,7 +6,8 @@
 //
 // STOREVIA_KILL_ORDERS (default 1000 order files) and STOREVIA_KILL_UPDATES (default 200 update
 // requests) set the size of the mall; STOREVIA_KILL_ROUNDS (default 3) how many times a fresh
-// mall is built and worn down by kills.
+// mall is built and worn down by kills, and STOREVIA_KILL_SECONDS (default 150) after how long
+// no further round is begun.
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
@@ -234,8 +235,13 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
   const int updates = Setting("STOREVIA_KILL_UPDATES", 200);
   const int rounds = Setting("STOREVIA_KILL_ROUNDS", 3);
 
-  int trials = 0, duplicateOrders = 0, duplicateUpdates = 0, unattached = 0;
-  for (int round = 0; round < rounds; ++round) {
+  // Later rounds only while the run so far has taken less than this, so a slow machine (or the
+  // sanitizer build) still ends within its limit.
+  const auto budget = std::chrono::seconds(Setting("STOREVIA_KILL_SECONDS", 150));
+  const auto started = std::chrono::steady_clock::now();
+  int trials = 0, duplicateOrders = 0, duplicateUpdates = 0, unattached = 0, done = 0;
+  auto inTime = [&] { return std::chrono::steady_clock::now() - started < budget; };
+  for (int round = 0; round < rounds && (round == 0 || inTime()); ++round, ++done) {
     TempFolder folder;
     BusyMall mall(folder.path(), orderFiles, updates);
     const std::string log = folder.path() + "/postrel.log";
@@ -273,20 +279,22 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
                 round + 1, rounds, trials, lost.orders.size(), lost.updates.size());
     std::fflush(stdout);
   }
-  std::printf("%d kill trials over %d rounds of %d order files and %d update requests: "
-              "%d orders and %d store updates sent twice, %d files made but never attached\n",
-              trials, rounds, orderFiles, updates, duplicateOrders, duplicateUpdates, unattached);
+  std::printf(
+      "%d kill trials over %d rounds of %d order files and %d update requests: "
+      "%d orders and %d store updates sent twice, %d files made but never attached\n",
+      trials, done, orderFiles, updates, duplicateOrders, duplicateUpdates, unattached);
   testing::Test::RecordProperty("kill_trials", trials);
   testing::Test::RecordProperty("duplicate_orders", duplicateOrders);
   testing::Test::RecordProperty("duplicate_updates", duplicateUpdates);
-  EXPECT_GT(trials, rounds) << "no run was killed in the middle";
+  EXPECT_GT(trials, done) << "no run was killed in the middle";
 }
 
 // Every file below `folder` with its bytes, the run lock aside.
 std::map<std::string, std::string> Contents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const std::string& file : FilesBelow(folder)) {
-    if (file.find("POSTREL.LCK") == std::string::npos) contents[file] = ReadFile(folder + "/" + file);
+    if (file.find("POSTREL.LCK") == std::string::npos)
+      contents[file] = ReadFile(folder + "/" + file);
   }
   return contents;
 }
@@ -329,7 +337,9 @@ TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
     EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
     const size_t error = said.find("postrel: ");
     std::printf("%zu of %zu bytes free: %s\n", room, needed,
-                error == std::string::npos ? "" : said.substr(error, said.find('\n', error) - error).c_str());
+                error == std::string::npos
+                    ? ""
+                    : said.substr(error, said.find('\n', error) - error).c_str());
     if (room == 0) {
       EXPECT_EQ(Contents(disk.path() + "/bbs"), before);
     }

@@ -56,11 +56,12 @@ TEST(LeftoversTest, ARunRemovesThemAndSaysSo) {
   WriteFile(bbs.MallFile("03053307.ILL"), "an archive on its way");
   platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
   RecordingScreen screen;
-  ASSERT_EQ(RunPostrel(bbs.mall, clock, screen).exitStatus, 0);
+  ASSERT_EQ(RunPostrel(bbs.mall, clock, screen, platform::Settings{}).exitStatus, 0);
   for (const std::string& path : left) EXPECT_FALSE(Exists(path)) << path;
   EXPECT_TRUE(Exists(bbs.MallFile("03053307.ILL")));
   int said = 0;
-  for (const std::string& text : screen.Texts()) said += text.find("left by an earlier run") != std::string::npos;
+  for (const std::string& text : screen.Texts())
+    said += text.find("left by an earlier run") != std::string::npos;
   EXPECT_EQ(said, 3);
 }
 
