@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <limits>
 
+#include "malldata/fields.h"
 #include "platform/text.h"
 
 namespace postrel {
@@ -32,7 +34,8 @@ bool IsDeadProcessTemporary(std::string_view name) {
   const std::string_view pid = rest.substr(pidDot + 1);
   if (!AllDigits(pid)) return false;
   const long number = std::stol(std::string(pid));
-  return number > 0 && number != ::getpid() && !ProcessLives(static_cast<pid_t>(number));
+  if (number <= 0 || number > std::numeric_limits<pid_t>::max()) return false;  // no process's
+  return number != ::getpid() && !ProcessLives(static_cast<pid_t>(number));
 }
 
 // "<8 digits>.ILL.XXXXXX": the name libzip writes an archive under before renaming it.
@@ -67,7 +70,7 @@ std::vector<std::string> RemoveLeftovers(const MallSite& site, Screen& screen) {
       if (!IsLeftover(name, place.archives)) continue;
       const DosPath file(folder.written(), name);
       if (::unlink(file.Resolve().c_str()) != 0) continue;
-      screen.Say("Removing " + name + ", left by an earlier run");
+      screen.Say("Removing " + malldata::TerminalSafe(name) + ", left by an earlier run");
       removed.push_back(file.written());
     }
   }

@@ -40,6 +40,7 @@ TEST(LeftoversTest, OnlyTemporaryNamesOfEndedProcessesAndUnfinishedArchives) {
       {"a." + ended + "~", false},
       {"." + ended + ".0~", false},
       {"x.12a.0~", false},
+      {"x.9999999999.0~", false},  // no process has that number
   };
   for (const auto& c : cases) EXPECT_EQ(IsLeftover(c.name, c.archiveFolder), c.leftover) << c.name;
 }
