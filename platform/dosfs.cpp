@@ -380,7 +380,8 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
   std::string temporary = TemporaryNameBeside(path);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return FailureFromErrno(errno, "create", temporary);
-  FileHandle file(fd, temporary);
+  // A failure names the file being replaced, not the passing name it is written under.
+  FileHandle file(fd, target);
   Status written = WriteAll(file, contents);
   if (written) written = SyncFile(file);
   file.Close();

@@ -21,6 +21,14 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+bool IsAllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 std::string FitText(std::string_view text, size_t width) {
   std::string fitted(text.substr(0, width));
   fitted.resize(width, ' ');

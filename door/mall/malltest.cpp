@@ -1,5 +1,6 @@
 #include "door/mall/malltest.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -67,6 +68,20 @@ void ScriptClock::Wait(std::span<const int> fds, int milliseconds) {
 
 MallDir::MallDir() {
   if (path().empty()) throw std::runtime_error("mkdtemp failed");
+}
+
+MallOnSmallDisk::MallOnSmallDisk() {
+  if (!disk.mounted()) return;
+  // MallDir makes its folder under TMPDIR.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string kept = saved != nullptr ? saved : "";
+  setenv("TMPDIR", disk.path().c_str(), 1);
+  mall = std::make_unique<MallDir>();
+  if (saved != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {

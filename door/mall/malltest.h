@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/smalldisk_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace mall::testing {
@@ -108,6 +110,14 @@ class MallDir {
 
  private:
   platform::TemporaryDirectory directory_{"mall"};
+};
+
+// A mall directory on a small disk of its own, which a test may fill (see SmallDisk); none when
+// the disk cannot be mounted.
+struct MallOnSmallDisk {
+  MallOnSmallDisk();
+  platform::SmallDisk disk{size_t{2} << 20};
+  std::unique_ptr<MallDir> mall;  // after the disk, so it goes before the disk is unmounted
 };
 
 // A store with its texts fitted to their fields.

@@ -160,6 +160,25 @@ TEST(Registration, AFileThatCannotBeWrittenIsNotReportedAsAdded) {
   EXPECT_TRUE(std::filesystem::is_directory(mall.File("SHOP9.INF")));
 }
 
+TEST(Registration, AFullDiskLeavesTheOldRegistryFileAndSaysWhy) {
+  MallOnSmallDisk on;
+  if (!on.disk.mounted()) GTEST_SKIP() << on.disk.why();
+  const MallDir& mall = *on.mall;
+  mall.Write("SHOP9.INF", "old\r\n");
+  ASSERT_TRUE(on.disk.Fill());
+  Registration run(mall, kAnswers);
+  EXPECT_EQ(RowText(run.finalScreen, 1), "The registry file could not be written:");
+  std::string screen;
+  for (int row = 2; row <= 6; ++row) screen += RowText(run.finalScreen, row);  // one wrapped line
+  EXPECT_NE(screen.find("SHOP9.INF: No space left on device"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("No store was added."), std::string::npos) << screen;
+  EXPECT_EQ(mall.Read("SHOP9.INF"), "old\r\n");
+  // Nothing else: the temporary file of the new registry file is gone with the failure.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mall.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(Registration, ATerminalThatHangsUpEndsItWithoutAStore) {
   MallDir mall;
   Registration run(mall, {"", "shop9", "1"}, /*hangsUp=*/true);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -383,6 +384,15 @@ bool LogFailureOnce(Session& session, std::string_view what, int code, int posit
 
 void FatalError(Session& session, int code, int position) {
   auto& console = session.console();
+  const std::string words = "ERROR! " + std::string(FailureText(code)) + "  Aborting.......";
+  // The caller is told before the line goes, and standard error keeps it for the BBS's log: a
+  // failure (a full disk) never ends a session without a word. A caller already gone hears
+  // nothing, and sending cannot end the session a second way.
+  platform::CommPort* port = session.port();
+  if (port != nullptr && !session.state.localMode && !session.state.carrierLostFlag) {
+    port->Send("\r\n\r\n" + AnsiColour(session, 12, 0) + words + "\r\n");
+  }
+  std::fprintf(stderr, "%s (error %d in line %d)\n", words.c_str(), code, position);
   session.state.localDisplay = true;
   console.RestrictToCallerRows(false);
   console.SetAttribute(platform::MakeAttr(7, 0));
@@ -394,7 +404,7 @@ void FatalError(Session& session, int code, int position) {
   console.SetAttribute(platform::MakeAttr(15, 0));
   console.Write("  Aborting.......");
   console.Refresh();
-  session.lastWords = "ERROR! " + std::string(FailureText(code)) + "  Aborting.......";
+  session.lastWords = words;
 
   WaitForLocalKey(session, 2);
 

@@ -336,7 +336,8 @@ TEST(FatalError, ShowsTheTextAndLogsTheLine) {
   EXPECT_EQ(door.console.cells().At(8, 20), (platform::Cell{'#', 207}));
   EXPECT_EQ(ReadTestFile(door.directory.path() + "/PORTICO.ERR"),
             "Portico: ERROR #  53  in Line 30  ON 03-14-1994 AT 21:00:02\r\n");
-  EXPECT_EQ(door.port.sent(), "");  // the caller sees nothing of it
+  // The caller hears it too, before the line goes.
+  EXPECT_NE(door.port.sent().find("ERROR! File not found  Aborting......."), std::string::npos);
   EXPECT_EQ(door.exitCode, 0);
   // A local key cuts the wait short; the log is appended to.
   door.console.QueueKey('x');
@@ -353,6 +354,7 @@ TEST(FatalError, LogLineThatCannotBeWrittenGoesToStderr) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(door.Ends([&] { FatalError(door.session, 61, 7); }));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ERROR! Disk Full  Aborting....... (error 61 in line 7)\n"
             "Portico: ERROR #  61  in Line 7  ON 03-14-1994 AT 21:00:02\r\n");
 }
 

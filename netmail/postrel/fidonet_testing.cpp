@@ -109,6 +109,13 @@ void ChildProcess::Stop() {
   }
 }
 
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 FidoNet::FidoNet(const std::string& root) {
   const std::vector<malldata::NodeAddress> addresses{Address("1", "100", "1", "0"),
                                                      Address("1", "100", "2", "0"),

@@ -31,6 +31,8 @@ class ChildProcess {
   int Wait(std::chrono::milliseconds limit);
   // SIGTERM, and SIGKILL when that has not ended it within five seconds.
   void Stop();
+  // SIGKILL at once, and waits for the end.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

@@ -1,6 +1,7 @@
 #include "netmail/postrel/postrel.h"
 
 #include "netmail/postrel/distribute.h"
+#include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
@@ -41,6 +42,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   Result<MallSite> loaded = LoadSite(mallDirectory, settings);
   if (!loaded) return Failed(outcome, kRunFailed, loaded.failure().detail);
   const MallSite& site = *loaded;
+  RemoveLeftovers(site, screen);
 
   NetmailSetup setup{site.netmail, site.config.mallDirectory, {}, *first};
   Result<NumericAddress> origin = NumericAddressOf(site.config.address);
