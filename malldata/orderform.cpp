@@ -112,6 +112,74 @@ Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode)
   return Status::Ok();
 }
 
+namespace {
+
+// Turns pieces of text into the same text with every line ended by CR LF, a CR LF split between
+// two pieces counted once. Finish() ends a last line that had no end.
+class LineEnds {
+ public:
+  std::string Next(std::string_view piece) {
+    std::string out;
+    out.reserve(piece.size() + piece.size() / 8);
+    for (char c : piece) {
+      if (afterCr_ && c == '\n') {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      if (c == '\r' || c == '\n') {
+        out += "\r\n";
+        inLine_ = false;
+      } else {
+        out += c;
+        inLine_ = true;
+      }
+    }
+    return out;
+  }
+  std::string Finish() const { return inLine_ ? "\r\n" : ""; }
+
+ private:
+  bool afterCr_ = false;
+  bool inLine_ = false;
+};
+
+}  // namespace
+
+Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode,
+                         size_t pieceSize) {
+  Result<platform::FileHandle> from = platform::OpenExisting(source, platform::Access::kRead);
+  if (!from) return from.failure();
+  Result<int64_t> sourceLength = platform::FileLength(*from);
+  if (!sourceLength) return sourceLength.failure();
+  if (*sourceLength == 0) return Status::Ok();  // nothing to add, and no file made for it
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
+  if (!locked) return locked.failure();
+  const platform::FileHandle& file = locked->file;
+  Result<int64_t> oldLength = platform::FileLength(file);
+  if (!oldLength) return oldLength.failure();
+  LineEnds ends;
+  int64_t readAt = 0;
+  int64_t writeAt = *oldLength;
+  auto write = [&](const std::string& text) -> Status {
+    Status written = platform::WriteAt(file, writeAt, text);
+    writeAt += static_cast<int64_t>(text.size());
+    return written;
+  };
+  for (;;) {
+    Result<std::string> piece = platform::ReadAt(*from, readAt, pieceSize);
+    Status done = piece ? write(ends.Next(*piece)) : Status(piece.failure());
+    if (done && piece->size() < pieceSize) done = write(ends.Finish());
+    if (!done) {
+      // Leave no part of the lines behind; the failure is what the caller hears about.
+      (void)platform::Truncate(file, *oldLength);
+      return done;
+    }
+    if (piece->size() < pieceSize) return Status::Ok();
+    readAt += static_cast<int64_t>(piece->size());
+  }
+}
+
 Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
                        const StoreRecord& store, std::span<const NumberedCartLine> lines,
                        const platform::DateTime& when) {

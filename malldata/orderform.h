@@ -30,6 +30,12 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
 // `text` is left. postrel appends received orders through it.
 Status AppendTextLocked(const DosPath& path, std::string_view text,
                         mode_t mode = kOrderFileMode);
+// Appends the lines of the file `source` to `path` as AppendTextLocked does, every line ended by
+// CR LF whatever ended it in `source`, read and written `pieceSize` bytes at a time so that a file
+// of any size costs the same memory; an empty `source` adds nothing and creates no file. A failure
+// cuts `path` back to its old length.
+Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode = kOrderFileMode,
+                         size_t pieceSize = 64 * 1024);
 // Appends one order form to the store order file (as AppendTextLocked).
 Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
                        const StoreRecord& store, std::span<const NumberedCartLine> lines,

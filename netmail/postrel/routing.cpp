@@ -366,20 +366,13 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
     // A new store order file takes the case of the store's registry file.
     code = malldata::StoreCodeOfFileName(DosPath(*registry).Name());
     screen.Say("Appending " + code + ".ORD" + CountShown(n + 1, files.size()));
-    Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
-    if (!bytes) {
+    // Looked up again as it is written: a file the door made meanwhile is appended to. Read in
+    // pieces: a file from another BBS may be of any size.
+    if (Status added = malldata::AppendLinesLocked(
+            site.File(malldata::StoreOrderFileName(code)), received, malldata::kOrderFileMode);
+        !added) {
       (void)settle();
-      return bytes.failure();
-    }
-    if (!bytes->empty()) {
-      // Looked up again as it is written: a file the door made meanwhile is appended to.
-      std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
-      if (Status added = malldata::AppendTextLocked(site.File(malldata::StoreOrderFileName(code)),
-                                                    text, malldata::kOrderFileMode);
-          !added) {
-        (void)settle();
-        return added;
-      }
+      return added;
     }
     appended.push_back(received);
     if (appended.size() == batchFiles) {
