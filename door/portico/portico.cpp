@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -258,6 +259,10 @@ static bool OpenCallerPort(Session& session) {
     return false;
   }
   port->EnableCarrierSignal(true);
+  // A caller who stays connected but reads nothing is let go after the keyboard limit, as one
+  // who types nothing is.
+  const int limit = session.state.keyboardTimeout < 60 ? 300 : session.state.keyboardTimeout;
+  port->SetSendStallLimit(&session.clock(), limit);
   return true;
 }
 
@@ -455,6 +460,8 @@ void EndSession(Session& session, char mode) {
     case DropFileType::kUserinfoDat:
     case DropFileType::kTribbsSys:
       if (platform::Status written = WriteDropFile(session); !written) {
+        // The error log keeps only the number: the sysop reads here which file and why.
+        std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
         FatalError(session, written.failure().code, written.failure().position);
       }
       break;
