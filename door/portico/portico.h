@@ -21,6 +21,30 @@ void StartSession(Session& session);
 // escape character when the sysop ended a chat. Serves the sysop keys and the limits meanwhile.
 void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
                std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo);
+
+// How the local screen shows what is typed: as typed, or one "*" a character (a card number is
+// not for the sysop's eyes; the caller still sees the typing).
+enum class LocalEcho { kShown, kMasked };
+
+// ReadInput's field by name. Call sites give only what differs from an unlimited line without
+// prompt, time limit or echo at the cursor:
+//   ReadInput(session, {.maxLen = 1, .timeout = 180, .autoReturn = true, .prompt = "Choice: ",
+//                       .promptFg = 11, .echo = true});
+struct InputField {
+  int maxLen = 0;       // 0 = no limit
+  int32_t timeout = 0;  // seconds; 0 = never
+  int echoFg = 0;
+  int echoBg = 0;
+  bool autoReturn = false;  // ends as soon as maxLen characters are typed
+  std::string_view prompt = "";
+  int promptFg = 0;
+  int promptBg = 0;
+  int row = 0;  // of the prompt; 0 = the cursor's
+  int col = 0;
+  bool echo = false;
+  LocalEcho localEcho = LocalEcho::kShown;
+};
+void ReadInput(Session& session, const InputField& field);
 // Waits for Enter at " Press (ENTER) to Continue ".
 void PressEnter(Session& session);
 // Waits for Enter or "E"; the caller tests lastInput.

@@ -33,7 +33,7 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
     if (contents.failure().code != platform::failure::kFileNotFound)
       FatalError(session, contents.failure().code, 0);
     NewLines(session, 1);
-    PutText(session, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PutText(session, "File not found!", {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 2);
     return std::nullopt;
   }
@@ -64,7 +64,7 @@ void ShowTextFile(Session& session, std::string_view name, int pause, int clearF
   if (clearFirst == 1) {
     ClearScreen(session, 0);
   } else {
-    PutText(session, "", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    PutText(session, "", {.row = 1, .col = 1});
   }
   // Lines as the BBS programs read text: CR LF (a lone CR or LF too) ends one, Ctrl-Z the file.
   const std::vector<std::string> lines = DropFileLines(*contents, std::numeric_limits<int>::max());
