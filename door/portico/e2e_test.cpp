@@ -132,7 +132,7 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
     try {
       StartSession(session);
       for (int row = 0; row < 1000000; ++row)
-        PutText(session, std::string(70, 'x'), 7, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+        PutText(session, std::string(70, 'x'), {.fg = 7, .lineFeed = true});
     } catch (const SessionEnded&) {
       ended = true;
     }

@@ -255,7 +255,7 @@ TEST(SysopKeys, AFloodingCallerCannotLockOutTheSysop) {
   SysopDoor door;
   door.port.QueueInput(std::string(1 << 20, 'a'));
   door.console.QueueKey(key::kF8);
-  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, 10, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }));
+  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, {.maxLen = 10, .echoFg = 10, .row = 5, .col = 1, .echo = true}); }));
   EXPECT_NE(door.port.sent().find("Thank you for using"), std::string::npos);
   EXPECT_TRUE(door.port.DataWaiting());  // the key was taken with the flood still unread
 }
