@@ -86,7 +86,9 @@ void MallDir::AddStore(std::string_view code, const malldata::StoreRecord& store
   registry.storeCode = std::string(code);
   registry.password = "SECRET";
   registry.ownerName = "Ann Owner";
-  if (!malldata::WriteRegistryFile(File(malldata::RegistryFileName(code)), registry).ok())
+  if (!malldata::WriteRegistryFile(File(malldata::RegistryFileName(code)), registry,
+                                   malldata::kDefaultScrambleKey)
+           .ok())
     throw std::runtime_error("registry file");
   std::string productBytes;
   for (const auto& product : products) productBytes += malldata::SerializeProduct(product);
@@ -204,6 +206,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   machine.processes = &processes;
   machine.arguments = std::move(options.arguments);
   machine.workingDirectory = mall.path();
+  machine.settings = options.settings;
   size_t reported = 0;
   caller.onStep = [&] {
     snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
   }
 
   // With the caller on standard input and output the terminal is the caller's, not the sysop's.
-  const char* comm = std::getenv("STOREVIA_COMM");
-  const bool callerOnStdio = comm != nullptr && std::string_view(comm) == "stdio";
+  const platform::Settings settings = platform::ReadSettings();
+  const bool callerOnStdio = settings.comm == "stdio";
 
   int exitCode = 0;
   std::string afterwords;
@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     machine.console = &console;
     machine.processes = &processes;
     machine.arguments = arguments;
+    machine.settings = settings;
     portico::Session session(std::move(machine));
     exitCode = mall::RunShopdoor(session, &afterwords);
   }

@@ -17,6 +17,7 @@
 #include "door/mall/shoptest.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
+#include "platform/processes_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -93,6 +94,13 @@ void ShoppingTrip(const std::vector<Exchange>& trip) {
   PtyCaller caller;
   ASSERT_TRUE(caller.ok());
 
+  // The door's environment: this one with the caller's line as port 1.
+  std::vector<std::string> environment = platform::EnvironmentWith(
+      {"STOREVIA_COM1=" + caller.slavePath(), "STOREVIA_COMM=serial"});
+  std::vector<char*> envp = platform::EnvironmentPointers(environment);
+  std::string argument = "door.cfg";
+  char* const argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -101,9 +109,7 @@ void ShoppingTrip(const std::vector<Exchange>& trip) {
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(mall.path().c_str()) != 0) _exit(127);
-    setenv("STOREVIA_COM1", caller.slavePath().c_str(), 1);
-    setenv("STOREVIA_COMM", "serial", 1);
-    execl(program.c_str(), program.c_str(), "door.cfg", static_cast<char*>(nullptr));
+    execve(program.c_str(), argv, envp.data());
     _exit(127);
   }
 

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   machine.console = &console;
   machine.processes = &processes;
   machine.arguments = arguments;
+  machine.settings = platform::ReadSettings();
   portico::Session session(std::move(machine));
   session.state.doorTitle = "Door32 Test ";
   session.state.doorVersion = ".90";

@@ -61,7 +61,7 @@ class ScriptedClock : public platform::Clock {
 // its own. Its drop file kind writes nothing back.
 struct TestDoor {
   explicit TestDoor(platform::DateTime start = {1994, 3, 14, 21, 0, 0, 0})
-      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path()}) {
+      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path(), {}}) {
     auto& state = session.state;
     state.ansiOn = true;
     state.colorOn = true;

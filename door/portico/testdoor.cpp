@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
 
   platform::RealClock clock;
   platform::RealProcesses processes;
-  const char* comm = std::getenv("STOREVIA_COMM");
-  const int callerLineFd = comm != nullptr && std::strcmp(comm, "stdio") == 0 ? STDOUT_FILENO : -1;
+  const platform::Settings settings = platform::ReadSettings();
+  const int callerLineFd = settings.comm == "stdio" ? STDOUT_FILENO : -1;
   platform::LocalConsole console(platform::OpenTerminalMirror(callerLineFd));
-  portico::Session session(portico::Machine{&clock, nullptr, &console, &processes, arguments, {}});
+  portico::Session session(
+      portico::Machine{&clock, nullptr, &console, &processes, arguments, {}, settings});
   session.state.doorTitle = "Portico Test Door ";
   session.state.doorVersion = ".90";
   try {

@@ -22,7 +22,9 @@ class DistributeTest : public testing::Test {
  protected:
   DistributeTest() : bbs(folder.path(), kHere, {kNorth, kPoint, kHere}), clock(kMarch5) {}
 
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  platform::Settings settings;
 
   std::vector<std::string> EntryNames(const std::string& archive) {
     std::vector<std::string> names;
@@ -97,7 +99,7 @@ TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
   bbs.RequestUpdate("SHOP1");
   // A run that stopped before its end left its requests in the work file.
   WriteFile(bbs.MallFile("UPDATE.WRK"), "OLDSHOP\r\n");
-  Result<MallSite> site = LoadSite(bbs.mall);
+  Result<MallSite> site = LoadSite(bbs.mall, settings);
   ASSERT_TRUE(site);
   Result<std::vector<std::string>> codes = TakeOverUpdateLog(*site);
   ASSERT_TRUE(codes);

@@ -24,7 +24,9 @@ const std::string kOrderC = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nC\r\n"
 class RoutingTest : public testing::Test {
  protected:
   RoutingTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {}
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  platform::Settings settings;
 
   TempFolder folder;
   TestBbs bbs;
