@@ -120,7 +120,8 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
     ScriptedClock clock({1994, 3, 14, 21, 0, 0, 0});
     platform::LocalConsole console;
     platform::TestProcesses processes;
-    Session session(Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path()});
+    Session session(
+        Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path(), {}});
     if (c.readsAt > 0) {
       clock.At(c.readsAt, [&] {
         char buffer[4096];
