@@ -64,8 +64,8 @@ class CommPort {
 
   // A send that makes no progress for `seconds` of `clock` (0: no limit) finds the line hung
   // up, so a caller who stays connected but never reads cannot hold the node for ever. The
-  // blocked send sleeps on the descriptor and the clock.
-  void SetSendStallLimit(Clock* clock, int seconds) {
+  // blocked send sleeps on the descriptor and the clock. A port wrapping another passes it on.
+  virtual void SetSendStallLimit(Clock* clock, int seconds) {
     stallClock_ = clock;
     stallLimitSeconds_ = seconds;
   }
