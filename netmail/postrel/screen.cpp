@@ -10,7 +10,14 @@ int AnsiColour(int pc) {
   return kOrder[pc & 7];
 }
 
+constexpr size_t kCountedFrom = 300;
+
 }  // namespace
+
+std::string CountShown(size_t n, size_t total) {
+  if (total <= kCountedFrom) return "";
+  return " (" + std::to_string(n) + " of " + std::to_string(total) + ")";
+}
 
 void AnsiScreen::Clear() {
   if (ansi_) std::fputs("\x1b[0m\x1b[2J\x1b[H", out_);
