@@ -55,6 +55,9 @@ class CallerCharsetPort : public CommPort {
   int LineOutFd() const override { return line_.LineOutFd(); }
   void SetTransferMode(bool on) override;
   bool FramesData() const override { return line_.FramesData(); }
+  void SetSendStallLimit(Clock* clock, int seconds) override {
+    line_.SetSendStallLimit(clock, seconds);
+  }
 
  private:
   bool Translating() const { return charset_ == CallerCharset::kUtf8 && !transferring_; }

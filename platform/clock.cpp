@@ -30,6 +30,12 @@ void RealClock::Wait(std::span<const int> fds, int milliseconds) {
   poll(polled.data(), polled.size(), milliseconds);
 }
 
+short Clock::WaitWritable(int fd, int milliseconds) {
+  pollfd entry{fd, POLLOUT, 0};
+  if (poll(&entry, 1, milliseconds < 0 ? 0 : milliseconds) <= 0) return 0;
+  return entry.revents;
+}
+
 namespace {
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -85,6 +91,13 @@ void TestClock::Wait(std::span<const int>, int milliseconds) {
   if (milliseconds < 1) milliseconds = 1;  // a test clock always moves, so no loop can stall on it
   epochMs_ += milliseconds;
   waited_ += milliseconds;
+}
+
+short TestClock::WaitWritable(int fd, int milliseconds) {
+  pollfd entry{fd, POLLOUT, 0};
+  if (poll(&entry, 1, 0) > 0 && entry.revents != 0) return entry.revents;
+  Wait({}, milliseconds);
+  return 0;
 }
 
 }  // namespace platform

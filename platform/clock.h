@@ -29,6 +29,9 @@ class Clock {
   // Sleeps until one of `fds` is readable or `milliseconds` have passed, whichever is first.
   // A negative descriptor in `fds` is ignored. Never spins.
   virtual void Wait(std::span<const int> fds, int milliseconds) = 0;
+  // Sleeps until `fd` can take more bytes or `milliseconds` have passed; the poll() events of
+  // `fd` (POLLOUT, POLLERR, POLLHUP, ...), 0 when the time ran out.
+  virtual short WaitWritable(int fd, int milliseconds);
 };
 
 // The system clock (local time) with poll() waits.
@@ -44,6 +47,8 @@ class TestClock : public Clock {
   explicit TestClock(DateTime start = {});
   DateTime Now() override;
   void Wait(std::span<const int> fds, int milliseconds) override;
+  // Looks at `fd` without waiting; when it cannot take bytes, the clock moves on as in Wait.
+  short WaitWritable(int fd, int milliseconds) override;
 
   void Set(const DateTime& t);
   void AdvanceMilliseconds(int64_t ms);

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class Clock;
+
 // What the door asks for when it opens the port.
 struct CommOpenRequest {
   int portNumber = 1;   // 1..4 are the standard PC ports
@@ -60,7 +62,18 @@ class CommPort {
   bool CarrierLossSignalled() const { return signalled_; }
   void ClearCarrierSignal() { signalled_ = false; }
 
+  // A send that makes no progress for `seconds` of `clock` (0: no limit) finds the line hung
+  // up, so a caller who stays connected but never reads cannot hold the node for ever. The
+  // blocked send sleeps on the descriptor and the clock. A port wrapping another passes it on.
+  virtual void SetSendStallLimit(Clock* clock, int seconds) {
+    stallClock_ = clock;
+    stallLimitSeconds_ = seconds;
+  }
+
  protected:
+  Clock* stallClock() const { return stallLimitSeconds_ > 0 ? stallClock_ : nullptr; }
+  int stallLimitSeconds() const { return stallLimitSeconds_; }
+
   void RaiseCarrierSignal() {
     if (signalEnabled_) signalled_ = true;
   }
@@ -68,6 +81,8 @@ class CommPort {
  private:
   bool signalEnabled_ = false;
   bool signalled_ = false;
+  Clock* stallClock_ = nullptr;
+  int stallLimitSeconds_ = 0;
 };
 
 // A port for tests: the test queues the caller's bytes, reads what the door sent, drops carrier.

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 namespace {
@@ -147,24 +149,52 @@ void DescriptorCommPort::ClearReceiveBuffer() {
 }
 
 ssize_t DescriptorCommPort::WriteSome(const char* data, size_t size) {
-  return WriteWithoutSigpipe(outFd_, data, size);
+  if (stallClock() == nullptr) return WriteWithoutSigpipe(outFd_, data, size);
+  // With a stall limit the door must get control back from a full line, so this one write does
+  // not wait; the descriptor stays blocking for the transfer programs that inherit it.
+  const int flags = fcntl(outFd_, F_GETFL);
+  const bool toggled = flags >= 0 && !(flags & O_NONBLOCK) &&
+                       fcntl(outFd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  const ssize_t written = WriteWithoutSigpipe(outFd_, data, size);
+  const int savedErrno = errno;
+  if (toggled) fcntl(outFd_, F_SETFL, flags);
+  errno = savedErrno;
+  return written;
 }
+
+namespace {
+
+// Seconds from `from` to `to` on the clock's time of day, across midnight too.
+int32_t SecondsBetween(const DateTime& from, const DateTime& to) {
+  const int32_t seconds = SecondsOfDay(to) - SecondsOfDay(from);
+  return seconds < 0 ? seconds + 24 * 3600 : seconds;
+}
+
+}  // namespace
 
 void DescriptorCommPort::WriteLine(std::string_view bytes) {
   size_t done = 0;
+  Clock* clock = stallClock();
+  DateTime lastProgress = clock != nullptr ? clock->Now() : DateTime{};
   while (done < bytes.size() && !hungUp_) {
     const ssize_t written = WriteSome(bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<size_t>(written);
+      if (clock != nullptr) lastProgress = clock->Now();
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The line is full (flow control, a slow modem): wait for room, looking at the carrier.
-      pollfd entry{outFd_, POLLOUT, 0};
-      const int ready = poll(&entry, 1, kSendPollMs);
-      if (ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) MarkHungUp();
-      if (ready == 0 && !LineSignalsCarrier()) MarkHungUp();
+      // The line is full (flow control, a slow modem, a caller who does not read): wait for
+      // room, looking at the carrier.
+      const short events = clock != nullptr ? clock->WaitWritable(outFd_, kSendPollMs) : [&] {
+        pollfd entry{outFd_, POLLOUT, 0};
+        return poll(&entry, 1, kSendPollMs) > 0 ? entry.revents : short{0};
+      }();
+      if (events & (POLLERR | POLLHUP | POLLNVAL)) MarkHungUp();
+      if (events == 0 && !LineSignalsCarrier()) MarkHungUp();
+      if (clock != nullptr && SecondsBetween(lastProgress, clock->Now()) >= stallLimitSeconds())
+        MarkHungUp();
       continue;
     }
     if (written == 0 || IsHangUpError(errno)) {

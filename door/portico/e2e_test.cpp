@@ -2,15 +2,20 @@
 // on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "platform/commports.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/files_testing.h"
 #include "platform/tmux_testing.h"
@@ -83,6 +88,70 @@ TEST(EndToEnd, CallerOnAPtyAndHangUp) {
   EXPECT_NE(written.find("PAT CALLER\r\n"), std::string::npos);
   EXPECT_NE(written, PtyCallerDoorSys());
   EXPECT_EQ(ReadTestFile(directory.path() + "/PORTICO.ERR"), "");
+}
+
+// A caller who stays connected but reads nothing: once the line has taken no byte for the
+// keyboard limit (300 seconds), the session ends as on carrier loss and DOOR.SYS is written
+// back. The door sleeps on the line and the clock meanwhile; a caller who reads again in time
+// starts the limit afresh. The line is a socket, which takes bytes at once when it has room
+// (a pty moves them on in the kernel's own time).
+TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
+  struct Case {
+    const char* name;
+    bool telnet;     // a telnet socket; else the caller on standard input and output
+    double readsAt;  // seconds of waiting when the caller reads once; 0: never
+    double endsAt;
+  } cases[] = {{"never reads, on standard output", false, 0, 300},
+               {"never reads, on a telnet socket", true, 0, 300},
+               {"reads once after 200 s", false, 200, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::TemporaryDirectory directory{"portico"};
+    WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+    WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
+    int line[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    std::unique_ptr<platform::CommPort> port;
+    if (c.telnet) {
+      port = std::make_unique<platform::TelnetCommPort>(line[0]);
+    } else {
+      port = std::make_unique<platform::StdioCommPort>(line[0], line[0]);
+    }
+    ScriptedClock clock({1994, 3, 14, 21, 0, 0, 0});
+    platform::LocalConsole console;
+    platform::TestProcesses processes;
+    Session session(
+        Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path(), {}});
+    if (c.readsAt > 0) {
+      clock.At(c.readsAt, [&] {
+        char buffer[4096];
+        while (recv(line[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
+      });
+    }
+    bool ended = false;
+    try {
+      StartSession(session);
+      for (int row = 0; row < 1000000; ++row)
+        PutText(session, std::string(70, 'x'), {.fg = 7, .lineFeed = true});
+    } catch (const SessionEnded&) {
+      ended = true;
+    }
+    close(line[1]);
+    close(line[0]);
+    ASSERT_TRUE(ended);
+    const double waited = clock.waitedMilliseconds() / 1000.0;
+    RecordProperty(std::string("ended_after_s_") + (c.telnet ? "telnet" : "stdio") +
+                       (c.readsAt > 0 ? "_reading_once" : "_never"),
+                   static_cast<int>(waited));
+    EXPECT_GE(waited, c.endsAt);
+    EXPECT_LT(waited, c.endsAt + 2);
+    EXPECT_EQ(session.lastWords, "Carrier lost ... Loading The Mall BBS");
+    // Written back: the 31 lines read come back as 32.
+    const std::string written = ReadTestFile(directory.path() + "/DOOR.SYS");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 32);
+    EXPECT_EQ(ReadTestFile(directory.path() + "/PORTICO.ERR"), "");
+  }
 }
 
 TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {

@@ -258,6 +258,10 @@ static bool OpenCallerPort(Session& session) {
     return false;
   }
   port->EnableCarrierSignal(true);
+  // A caller who stays connected but reads nothing is let go after the keyboard limit, as one
+  // who types nothing is.
+  const int limit = session.state.keyboardTimeout < 60 ? 300 : session.state.keyboardTimeout;
+  port->SetSendStallLimit(&session.clock(), limit);
   return true;
 }
 
@@ -464,6 +468,8 @@ void EndSession(Session& session, char mode) {
     case DropFileType::kUserinfoDat:
     case DropFileType::kTribbsSys:
       if (platform::Status written = WriteDropFile(session); !written) {
+        // The error log keeps only the number: the sysop reads here which file and why.
+        std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
         FatalError(session, written.failure().code, written.failure().position);
       }
       break;

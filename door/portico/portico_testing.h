@@ -2,6 +2,8 @@
 // events as the door waits, a scripted caller line, a headless local screen, recorded programs.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -32,6 +34,13 @@ class ScriptedClock : public platform::Clock {
       events_.erase(events_.begin());
       event();
     }
+  }
+  // A line that cannot take bytes costs the wait's length, running the events as Wait does.
+  short WaitWritable(int fd, int milliseconds) override {
+    pollfd entry{fd, POLLOUT, 0};
+    if (poll(&entry, 1, 0) > 0 && entry.revents != 0) return entry.revents;
+    Wait({}, milliseconds);
+    return 0;
   }
   // Runs `event` once the door has waited `seconds` in all.
   void At(double seconds, std::function<void()> event) {

@@ -248,6 +248,17 @@ TEST(SysopKeys, NoShellWhenTheTerminalIsTheCallersLine) {
   EXPECT_EQ(line.sent().find("Sysop has exited"), std::string::npos);
 }
 
+// A caller flooding the line (a megabyte of keys, never Enter) cannot keep the sysop waiting:
+// every pass of the input reads the local keyboard as well as the line.
+TEST(SysopKeys, AFloodingCallerCannotLockOutTheSysop) {
+  SysopDoor door;
+  door.port.QueueInput(std::string(1 << 20, 'a'));
+  door.console.QueueKey(key::kF8);
+  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, {.maxLen = 10, .echoFg = 10, .row = 5, .col = 1, .echo = true}); }));
+  EXPECT_NE(door.port.sent().find("Thank you for using"), std::string::npos);
+  EXPECT_TRUE(door.port.DataWaiting());  // the key was taken with the flood still unread
+}
+
 TEST(SysopKeys, F8ReturnsTheCallerToTheBbs) {
   SysopDoor door;
   EXPECT_TRUE(door.Ends([&] { door.InputWithKeys({key::kF8}); }));

@@ -174,6 +174,17 @@ platform::Status WritePcboardUserRecord(const DropFileContext& context, const Ca
                                         int position) {
   if (caller.recordNumber < 1) return platform::Status::Ok();
   int64_t offset = static_cast<int64_t>(caller.recordNumber - 1) * kPcboardUserSize;
+  // The BBS may have packed or replaced its user file since the caller came in, and PCBOARD.DAT
+  // may name any file at all: the record is overwritten only while it still holds the caller.
+  auto current = ReadRecord(context, caller.usersFilePath, offset, kPcboardUserSize, position);
+  if (!current) return current.failure();
+  const std::string holder = UpperCase(TrimmedField(*current, 0, kPcboardUserNameSize));
+  if (current->size() < kPcboardUserSize || holder != UpperCase(Trim(caller.fullName))) {
+    return FailureAt(failure::kBadRecordNumber, position,
+                     "user record " + std::to_string(caller.recordNumber) + " of " +
+                         caller.usersFilePath + " is not " + caller.fullName +
+                         "'s; it was not written back");
+  }
   return RewriteRecord(context, caller.usersFilePath, offset, RenderPcboardUserRecord(caller),
                        position);
 }

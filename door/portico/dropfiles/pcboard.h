@@ -15,6 +15,8 @@ extern const DropFileFormat kPcboardSysFormat;
 
 inline constexpr size_t kPcboardSysSize = 128;
 inline constexpr size_t kPcboardUserSize = 400;
+// The user record opens with the user's name, blank-padded.
+inline constexpr size_t kPcboardUserNameSize = 25;
 // The names the records are carried under in CallerRecord::carriedRecords.
 inline constexpr const char* kPcboardSysRecord = "PCBOARD.SYS";
 inline constexpr const char* kPcboardUserRecord = "USERS";
@@ -41,7 +43,8 @@ std::string PcboardDatPath(std::string_view pcboardSysPath, std::string_view pcb
 platform::Status ReadPcboardCompanions(const DropFileContext& context,
                                        std::string_view pcboardSysPath, PcboardUse use,
                                        int position, CallerRecord& caller);
-// Rewrites the caller's record of the user file (none when the record number is not positive).
+// Rewrites the caller's record of the user file (none when the record number is not positive);
+// a record that no longer holds the caller's name is left as it is, failure 63 at `position`.
 platform::Status WritePcboardUserRecord(const DropFileContext& context, const CallerRecord& caller,
                                         int position);
 

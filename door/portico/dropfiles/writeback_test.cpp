@@ -220,6 +220,48 @@ TEST(WriteBackTest, UnwritableDropFileIsAFailure) {
   EXPECT_EQ(written.failure().position, 50);
 }
 
+// The user record is overwritten only while it still holds the caller's name: the BBS may have
+// packed its user file during the session, and PCBOARD.DAT may name a file that is none.
+TEST(WriteBackTest, AUserRecordThatIsNotTheCallersIsLeftAsItIs) {
+  const std::string users = testing::PcboardUsers();
+  const std::string otherCaller = users.substr(0, 400) + testing::PcboardUser().Text(0, "JANE ROE").str();
+  const std::string text(800, 'x');
+  struct Case {
+    const char* name;
+    DropFileType type;
+    const char* dropPath;
+    std::string usersAtStart;
+    std::string usersAtEnd;  // empty: as at the start
+  } cases[] = {
+      {"another caller's record now", DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS", users,
+       otherCaller},
+      {"the record packed away", DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS", users,
+       users.substr(0, 400)},
+      {"a file that is no user file", DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS", text, ""},
+      {"beside USERS.SYS", DropFileType::kUsersSys, "C:\\PCB\\USERS.SYS", users, otherCaller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDirectory bbs;
+    bbs.Write("pcb/pcboard.sys", testing::PcboardSys());
+    bbs.Write("pcb/users.sys", testing::UsersSys(1500));
+    bbs.Write("pcb/pcboard.dat", testing::PcboardDat("0"));
+    bbs.Write("pcb/main/users", c.usersAtStart);
+    const DropFileContext context = ContextAt(c.dropPath, kNow);
+    CallerRecord caller;
+    SessionState state;
+    ASSERT_TRUE(ReadDropFile(context, c.type, caller, state).ok());
+    const std::string before = c.usersAtEnd.empty() ? c.usersAtStart : c.usersAtEnd;
+    bbs.Write("pcb/main/users", before);
+    platform::Status written = WriteDropFile(context, c.type, caller, state);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.failure().code, 63);
+    EXPECT_NE(written.failure().detail.find("JOHN DOE"), std::string::npos) << written.failure().detail;
+    EXPECT_EQ(bbs.Read("pcb/main/users"), before);
+    EXPECT_EQ(bbs.Read("pcb/pcboard.sys"), testing::PcboardSys().str());
+  }
+}
+
 TEST(WriteBackTest, LevelsBeyondAByteAreKeptAtItsLimit) {
   CallerRecord caller;
   caller.carriedRecords[kPcboardUserRecord] = std::vector<uint8_t>(400, ' ');

@@ -1,0 +1,168 @@
+// Many nodes shopping at once: the built shopdoor on one mall directory, one process per node,
+// each caller on its own pseudo-terminal with its own drop file, all ordering the same product
+// and checking out to the same store. Nothing may be lost or torn: the stock falls by exactly
+// the orders taken, every cart file is gone, the store order file holds every order whole.
+//
+// STOREVIA_LOAD_NODES and STOREVIA_LOAD_ORDERS (orders in all, shared out over the nodes) make
+// the run larger; `./storevia stress` runs it with 64 nodes and up to 10,000 orders, with a
+// progress line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/mall/checkouttest.h"
+#include "door/portico/ptycaller_testing.h"
+#include "malldata/cart.h"
+#include "malldata/fields.h"
+#include "malldata/orderform.h"
+#include "malldata/product.h"
+
+namespace mall::testing {
+namespace {
+
+constexpr double kStock = 100000;
+
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  const int number = value != nullptr ? std::atoi(value) : 0;
+  return number > 0 ? number : fallback;
+}
+
+// The keys of one order from the main menu back to it: into the first store, product 1 shown,
+// then, once its screen file has been shown (a key pressed during one stops it), ordered once
+// and checked out by money order, appended to the store order file. The door reads ahead, so
+// each part's keys go out together.
+const char* const kToTheProduct = "B\r\r31\r";
+std::string OrderAndCheckoutKeys() {
+  std::string keys = "O1\rx\r7";
+  for (int address = 0; address < 2; ++address) keys += "Node Caller\r1 Main St\rSpringfield\r555\rY";
+  return keys + "1YY9\rY1";
+}
+
+// An order with its date and time lines taken out, to compare it with the others.
+std::string WithoutStamp(const std::string& order) {
+  std::string kept;
+  for (const std::string& line : malldata::SplitLines(order)) {
+    if (line.find("Date: ") != std::string::npos || line.find("Time: ") != std::string::npos)
+      continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+struct NodeRun {
+  int node = 0;
+  int orders = 0;
+  std::atomic<int> confirmed{0};
+  int exitStatus = -2;
+  std::string failure;
+};
+
+// One caller: the opening screens, `orders` trips through checkout, then back to the BBS.
+void Shop(const std::string& door, const MallDir& mall, const std::string& config, NodeRun& run) {
+  portico::PtyCaller caller;
+  if (!caller.ok() || !caller.Start(door, mall.path(), {config})) {
+    run.failure = "could not start the door";
+    return;
+  }
+  constexpr int kWaitMs = 60000;  // generous: the machine may be loaded
+  auto expect = [&](const std::string& marker) {
+    if (caller.WaitFor(marker, kWaitMs)) return true;
+    const std::string& seen = caller.received();
+    run.failure = "never saw \"" + marker + "\" after " + std::to_string(run.confirmed) +
+                  " orders; the screen ended in: " + seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
+    return false;
+  };
+  if (!expect("\x1b[6n")) return;
+  caller.Send("\x1b[1;1R");
+  if (!expect("to Continue ")) return;
+  caller.Send("\r");
+  const std::string checkout = OrderAndCheckoutKeys();
+  for (int order = 0; order < run.orders; ++order) {
+    if (!expect("uit Back to BBS")) return;
+    caller.Send(kToTheProduct);
+    if (!expect("[order.ans]") || !expect("\x1b[21;2f")) return;
+    caller.Send(checkout);
+    if (!expect("Processing Your Order Now")) return;
+    ++run.confirmed;
+  }
+  if (!expect("uit Back to BBS")) return;
+  caller.Send("Q");
+  if (!expect("reloads.")) return;
+  run.exitStatus = caller.WaitForExit(kWaitMs);
+  if (run.exitStatus != 0) run.failure = "exit status " + std::to_string(run.exitStatus);
+}  // the caller's destructor stops a door still running, by its PID
+
+TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
+  ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
+  const int nodes = Setting("STOREVIA_LOAD_NODES", 16);
+  const int perNode = std::max(1, Setting("STOREVIA_LOAD_ORDERS", 800) / nodes);
+  const bool progress = std::getenv("STOREVIA_LOAD_PROGRESS") != nullptr;
+
+  MallDir mall;
+  mall.WriteScreenFiles();
+  mall.AddStore("SHOP1", CheckoutStore(), "Springfield, IL",
+                {MakeProduct("W1", "TOYS", "Widget", 2.5, kStock, 3)});
+  std::vector<std::unique_ptr<NodeRun>> runs;
+  std::vector<std::thread> callers;
+  const auto started = std::chrono::steady_clock::now();
+  for (int node = 1; node <= nodes; ++node) {
+    auto run = std::make_unique<NodeRun>();
+    run->node = node;
+    run->orders = perNode;
+    const std::string config = mall.WriteNodeDropFiles(node);
+    callers.emplace_back(Shop, door, std::cref(mall), config, std::ref(*run));
+    runs.push_back(std::move(run));
+  }
+  const int total = nodes * perNode;
+  std::atomic<bool> done{false};
+  std::thread reporter([&] {
+    while (progress && !done) {
+      int confirmed = 0;
+      for (const auto& run : runs) confirmed += run->confirmed;
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+          std::chrono::steady_clock::now() - started).count();
+      std::fprintf(stderr, "load: %d nodes, %d of %d orders, %lld s\n", nodes, confirmed, total,
+                   static_cast<long long>(seconds));
+      for (int tick = 0; tick < 50 && !done; ++tick)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (std::thread& caller : callers) caller.join();
+  done = true;
+  reporter.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr, "load: %d door processes, %d orders in %.1f s\n", nodes, total, seconds);
+
+  for (const auto& run : runs) {
+    EXPECT_EQ(run->failure, "") << "node " << run->node;
+    EXPECT_FALSE(mall.Exists(malldata::CartFileName(run->node))) << "node " << run->node;
+  }
+  auto product = malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
+  ASSERT_TRUE(product.ok());
+  EXPECT_EQ(product->inventory, kStock - total);
+  const std::vector<std::string> orders = malldata::SplitOrders(mall.Read("SHOP1.ORD"));
+  ASSERT_EQ(orders.size(), static_cast<size_t>(total));
+  const std::string first = WithoutStamp(orders.front());
+  EXPECT_NE(first.find("Widget"), std::string::npos);
+  size_t torn = 0;
+  for (const std::string& order : orders) torn += WithoutStamp(order) != first;
+  EXPECT_EQ(torn, 0u) << "orders that differ from the first beyond their date and time";
+  EXPECT_FALSE(mall.Exists("PORTICO.ERR"));
+}
+
+}  // namespace
+}  // namespace mall::testing
