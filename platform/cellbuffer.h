@@ -45,6 +45,10 @@ class CellBuffer {
     for (int c = from; c <= to; ++c) text.push_back(static_cast<char>(At(row, c).ch));
     return text;
   }
+  // The same size and cells (the change count aside).
+  bool operator==(const CellBuffer& other) const {
+    return rows_ == other.rows_ && cols_ == other.cols_ && cells_ == other.cells_;
+  }
   // Bumped on every change, so a renderer can skip an unchanged screen.
   uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/mall/cart.h"
+#include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
@@ -20,14 +21,14 @@ constexpr int64_t kRecordSize = static_cast<int64_t>(malldata::kProductRecordSiz
 // A field of the product screen; its text may come from the product or store file.
 void Field(portico::Session& session, std::string_view text, int row, int col,
            int fg = colour::kRed) {
-  portico::PutText(session, malldata::TerminalSafe(text), fg, colour::kLightGrey, 0, 0, row, col,
-                   0, 0, 0, 1);
+  portico::PutText(session, malldata::TerminalSafe(text),
+                   {.fg = fg, .bg = colour::kLightGrey, .row = row, .col = col, .markup = true});
 }
 
 // The product key after the product screen: "O" orders the product shown. False after "Q".
 bool ProductKey(portico::Session& session, MallSession& visit, int number,
                 const malldata::ProductRecord& product) {
-  portico::AskField(session, 1);
+  AskField(session, 1);
   std::string answer = malldata::UpperCase(session.state.lastInput);
   if (answer == "Q") return false;
   if (answer == "O") OrderProduct(session, visit, number, product);
@@ -44,17 +45,17 @@ std::optional<int> ProductNumber(std::string_view answer, int count) {
 }
 
 void NoSuchRecord(portico::Session& session) {
-  portico::SayLine(session, " NO SUCH RECORD ", colour::kLightRed);
+  SayLine(session, " NO SUCH RECORD ", colour::kLightRed);
 }
 
 void BrowseDepartment(portico::Session& session, MallSession& visit, bool forward) {
   const std::string_view order = forward ? "FORWARD" : "REVERSE";
   const std::string department = malldata::TerminalSafe(malldata::TrimRight(visit.currentDepartment));
   portico::ClearScreen(session, 0);
-  portico::SayLine(session,
-                   " Viewing Products in ^" + department + "^ Department In ^" +
-                       std::string(order) + "^ Order",
-                   colour::kWhite);
+  SayLine(
+      session,
+      " Viewing Products in ^" + department + "^ Department In ^" + std::string(order) + "^ Order",
+      colour::kWhite);
 
   ProductReader reader(session, MallFile(session, visit.productFileName));
   const int n = reader.count();
@@ -64,22 +65,22 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
       ++inDepartment;
 
   portico::NewLines(session, 2);
-  portico::SayLine(session,
-                   " There are currently ^" + malldata::numberText(inDepartment) +
-                       "^ Products in Department " + malldata::TerminalSafe(visit.currentDepartment),
-                   colour::kCyan);
+  SayLine(session,
+          " There are currently ^" + malldata::numberText(inDepartment) +
+              "^ Products in Department " + malldata::TerminalSafe(visit.currentDepartment),
+          colour::kCyan);
   portico::NewLines(session, 2);
-  portico::SayLine(session,
-                   " Total Products in ^" +
-                       malldata::TerminalSafe(malldata::TrimRight(visit.currentStoreName)) +
-                       "^ Range from  ^1^ to ^" + malldata::numberText(n) + "^",
-                   colour::kCyan);
+  SayLine(session,
+          " Total Products in ^" +
+              malldata::TerminalSafe(malldata::TrimRight(visit.currentStoreName)) +
+              "^ Range from  ^1^ to ^" + malldata::numberText(n) + "^",
+          colour::kCyan);
   portico::NewLines(session, 1);
-  portico::SayLine(session,
-                   " Input Product Number from ^1^ to ^" + malldata::numberText(n) +
-                       "^ To Start Viewing in ^" + std::string(order) + "^ Order : ",
-                   colour::kLightCyan, true);
-  portico::AskField(session, 10);
+  SayLine(session,
+          " Input Product Number from ^1^ to ^" + malldata::numberText(n) +
+              "^ To Start Viewing in ^" + std::string(order) + "^ Order : ",
+          colour::kLightCyan, LineEnd::kStay);
+  AskField(session, 10);
   std::optional<int> start = ProductNumber(session.state.lastInput, n);
   if (!start) {
     NoSuchRecord(session);
@@ -104,8 +105,7 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
     if (!goOn) break;
   }
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, forward ? "End Of Products" : "End Of Products Items",
-                   colour::kLightRed);
+  SayLine(session, forward ? "End Of Products" : "End Of Products Items", colour::kLightRed);
   portico::PressEnter(session);
 }
 
@@ -160,7 +160,7 @@ void ShowProductScreen(portico::Session& session, const MallSession& visit,
   Field(session, malldata::numberText(malldata::PriceInEffect(product, today)), 7, 11);
   Field(session, malldata::numberText(product.inventory), 7, 64);
   Field(session, malldata::numberText(visit.runningTotal), 19, 55);
-  portico::PutText(session, "", 0, 0, 0, 0, 21, 2, 0, 0, 0, 0);
+  portico::PutText(session, "", {.fg = 0, .row = 21, .col = 2});
 }
 
 void BrowseForward(portico::Session& session, MallSession& visit) {
@@ -173,16 +173,17 @@ void BrowseReverse(portico::Session& session, MallSession& visit) {
 
 void ShowOneProduct(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
-  portico::PutText(session, "Reading / Scanning Individual Products", colour::kLightCyan,
-                   colour::kBlue, 0, 0, 1, 0, 0, 1, 0, 1);
+  portico::PutText(
+      session, "Reading / Scanning Individual Products",
+      {.fg = colour::kLightCyan, .bg = colour::kBlue, .row = 1, .centre = true, .markup = true});
   ProductReader reader(session, MallFile(session, visit.productFileName));
   const int n = reader.count();
   portico::PutText(session, "Products range from ^1^ to ^" + malldata::numberText(n) + "^",
-                   colour::kCyan, 0, 0, 0, 12, 2, 0, 0, 0, 1);
+                   {.fg = colour::kCyan, .row = 12, .col = 2, .markup = true});
   portico::NewLines(session, 1);
-  portico::SayLine(session, " Input ^INDIVIDUAL^ Product Number To Read : ", colour::kLightCyan,
-                   true);
-  portico::AskField(session, 10);
+  SayLine(session, " Input ^INDIVIDUAL^ Product Number To Read : ", colour::kLightCyan,
+          LineEnd::kStay);
+  AskField(session, 10);
   std::optional<int> number = ProductNumber(session.state.lastInput, n);
   if (!number) {
     NoSuchRecord(session);
@@ -198,11 +199,16 @@ void ShowOneProduct(portico::Session& session, MallSession& visit) {
 
 void KeywordSearch(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
-  portico::PutText(session, "Reading / Scanning Products by Global Search Word", colour::kLightRed,
-                   colour::kBlue, 0, 0, 1, 0, 1, 1, 0, 1);
-  portico::SayLine(session, "Enter Global SearchWord to Find in Description of Product : ",
-                   colour::kWhite, true);
-  portico::AskField(session, 80);
+  portico::PutText(session, "Reading / Scanning Products by Global Search Word",
+                   {.fg = colour::kLightRed,
+                    .bg = colour::kBlue,
+                    .row = 1,
+                    .lineFeed = true,
+                    .centre = true,
+                    .markup = true});
+  SayLine(session, "Enter Global SearchWord to Find in Description of Product : ", colour::kWhite,
+          LineEnd::kStay);
+  AskField(session, 80);
   const std::string word = malldata::UpperCase(session.state.lastInput);
   if (word == "Q") return;
   OrFatal(session,

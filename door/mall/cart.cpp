@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view kTooMany = "Sorry, we can take at most 32767 of one product on one line. ";
 
 void Message(portico::Session& session, std::string_view text) {
-  portico::PutText(session, text, colour::kLightCyan, 0, 0, 0, 21, 2, 0, 0, 0, 1);
+  portico::PutText(session, text, {.fg = colour::kLightCyan, .row = 21, .col = 2, .markup = true});
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   const double price =
       malldata::PriceInEffect(product, malldata::DayNumber(session.clock().Now()));
   Message(session, "Please enter Quantity to Buy: ");
-  portico::AskField(session, 20);
+  AskField(session, 20);
   const double typed = malldata::textValue(session.state.lastInput);
   if (typed < 1) return;
   auto notEnoughInStock = [&] {
@@ -73,7 +74,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   }
 
   Message(session, "Product Ordered. Press [ENTER] : ");
-  portico::AskField(session, 1);
+  AskField(session, 1);
   visit.runningTotal = OrFatal(session, malldata::roundHalfEven32(visit.runningTotal + line.amount),
                                position::kRunningTotal);
 }
@@ -83,14 +84,14 @@ void ViewCart(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
   if (!platform::FileExists(cart)) {
     portico::ClearScreen(session, 0);
-    portico::SayLine(session, "No Order Entered!", colour::kLightRed);
+    SayLine(session, "No Order Entered!", colour::kLightRed);
     portico::PressEnter(session);
     return;
   }
   const int count = OrFatal(session, malldata::CartLineCount(cart), position::kViewCart);
   if (count == 0) {
     OrFatal(session, platform::DeleteFile(cart), position::kViewCart);
-    portico::SayLine(session, "No Orders Made...", colour::kLightRed);
+    SayLine(session, "No Orders Made...", colour::kLightRed);
     portico::PressEnter(session);
     return;
   }
@@ -99,19 +100,15 @@ void ViewCart(portico::Session& session, MallSession& visit) {
         OrFatal(session, malldata::ReadCartLine(cart, number), position::kViewCart);
     if (!malldata::IsDeleted(line)) {
       using malldata::TerminalSafe;
-      portico::SayLine(session, " |Stock Number:| " + TerminalSafe(line.stockNumber),
-                       colour::kLightCyan);
-      portico::SayLine(session, " Description:", colour::kLightMagenta);
-      portico::SayLine(session, TerminalSafe(line.description), colour::kLightCyan);
-      portico::SayLine(session, " |Department: |" + TerminalSafe(line.department),
-                       colour::kLightCyan);
-      portico::SayLine(session, " |Amount: |" + malldata::numberText(line.amount),
-                       colour::kLightCyan);
-      portico::SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity),
-                       colour::kLightCyan);
+      SayLine(session, " |Stock Number:| " + TerminalSafe(line.stockNumber), colour::kLightCyan);
+      SayLine(session, " Description:", colour::kLightMagenta);
+      SayLine(session, TerminalSafe(line.description), colour::kLightCyan);
+      SayLine(session, " |Department: |" + TerminalSafe(line.department), colour::kLightCyan);
+      SayLine(session, " |Amount: |" + malldata::numberText(line.amount), colour::kLightCyan);
+      SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity), colour::kLightCyan);
       portico::NewLines(session, 3);
-      portico::SayLine(session, " [^N^] ext  [^D^] elete  [^Q^] uit: ", colour::kCyan, true);
-      portico::AskField(session, 1);
+      SayLine(session, " [^N^] ext  [^D^] elete  [^Q^] uit: ", colour::kCyan, LineEnd::kStay);
+      AskField(session, 1);
       const std::string answer = malldata::UpperCase(session.state.lastInput);
       if (answer == "Q") break;
       if (answer == "D") {
@@ -121,13 +118,13 @@ void ViewCart(portico::Session& session, MallSession& visit) {
     }
     if (number < count) portico::ClearScreen(session, 0);
   }
-  portico::SayLine(session, "End of Products", colour::kLightRed);
+  SayLine(session, "End of Products", colour::kLightRed);
   portico::PressEnter(session);
 }
 
 void CancelCart(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, "Deleting Your Order...", colour::kLightRed);
+  SayLine(session, "Deleting Your Order...", colour::kLightRed);
   OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
           position::kCancelCart);
   portico::PressEnter(session);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/mall/delivery.h"
+#include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -26,7 +27,7 @@ bool AnswerIs(const portico::Session& session, std::string_view upper) {
 
 // The message of a checkout that cannot go on, then back to the order menu.
 void CannotGoOn(portico::Session& session, std::string_view why) {
-  portico::SayLine(session, why, colour::kLightRed);
+  SayLine(session, why, colour::kLightRed);
   portico::PressEnter(session);
 }
 
@@ -35,17 +36,17 @@ Address AskAddress(portico::Session& session, std::string_view heading) {
       " Name or Company: ", " Street Address : ", " City/State/Zip : ", " Phone Number   : "};
   for (;;) {
     CheckoutScreen(session);
-    portico::SayLine(session, heading, colour::kLightCyan);
+    SayLine(session, heading, colour::kLightCyan);
     portico::NewLines(session, 1);
     std::array<std::string, 4> answers;
     for (size_t i = 0; i < kPrompts.size(); ++i) {
-      portico::SayLine(session, kPrompts[i], colour::kCyan, true);
-      portico::AskField(session, 40);
+      SayLine(session, kPrompts[i], colour::kCyan, LineEnd::kStay);
+      AskField(session, 40);
       answers[i] = session.state.lastInput;
     }
     portico::NewLines(session, 1);
-    portico::SayLine(session, "Is This Correct [Y/n] : ", colour::kLightRed, true);
-    portico::AskField(session, 1);
+    SayLine(session, "Is This Correct [Y/n] : ", colour::kLightRed, LineEnd::kStay);
+    AskField(session, 1);
     if (!AnswerIs(session, "N")) return {answers[0], answers[1], answers[2], answers[3]};
   }
 }
@@ -74,9 +75,9 @@ int ChooseShipping(portico::Session& session, const MallSession& visit) {
     }
     for (const auto& method : malldata::kShippingMethodTable)
       if (malldata::OfferedShippingMethod(*store, method.number))
-        portico::SayLine(session, method.menuLine, colour::kCyan);
-    portico::SayLine(session, "Please Select Method of Shipment:", colour::kLightCyan, true);
-    portico::AskField(session, 1);
+        SayLine(session, method.menuLine, colour::kCyan);
+    SayLine(session, "Please Select Method of Shipment:", colour::kLightCyan, LineEnd::kStay);
+    AskField(session, 1);
     const std::string& answer = session.state.lastInput;
     if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '4' &&
         malldata::OfferedShippingMethod(*store, answer[0] - '0'))
@@ -98,9 +99,9 @@ std::optional<malldata::StoreRecord> ChoosePayment(portico::Session& session,
     }
     for (const auto& method : malldata::kPaymentMethodTable)
       if (malldata::OfferedPaymentMethod(*store, method.number))
-        portico::SayLine(session, method.menuLine, colour::kCyan);
-    portico::SayLine(session, "Please Select Method of Payment:", colour::kLightCyan, true);
-    portico::AskField(session, 2);
+        SayLine(session, method.menuLine, colour::kCyan);
+    SayLine(session, "Please Select Method of Payment:", colour::kLightCyan, LineEnd::kStay);
+    AskField(session, 2);
     // Only the texts "1" to "10" themselves: "01" and " 1" are no answer.
     for (const auto& method : malldata::kPaymentMethodTable) {
       if (session.state.lastInput == std::to_string(method.number) &&
@@ -116,24 +117,22 @@ std::optional<malldata::StoreRecord> ChoosePayment(portico::Session& session,
 // caller goes on.
 bool ShowTotals(portico::Session& session, const malldata::CheckoutOrder& order, bool final) {
   CheckoutScreen(session);
-  portico::SayLine(session, " Your Order Totals:", colour::kLightCyan);
+  SayLine(session, " Your Order Totals:", colour::kLightCyan);
   portico::NewLines(session, 1);
-  portico::SayLine(session, " Sub-Total   ----------------- " + malldata::numberText(order.subTotal),
-                   colour::kWhite);
-  portico::SayLine(session, " Base Shipping/Handlins ------ " + order.baseShippingText,
-                   colour::kWhite);
-  portico::SayLine(session, " Per Ounce Extra Shipping ---- " + order.perOunceText, colour::kWhite);
-  portico::SayLine(session, " Tax ------------------------- " + order.taxText, colour::kWhite);
+  SayLine(session, " Sub-Total   ----------------- " + malldata::numberText(order.subTotal),
+          colour::kWhite);
+  SayLine(session, " Base Shipping/Handlins ------ " + order.baseShippingText, colour::kWhite);
+  SayLine(session, " Per Ounce Extra Shipping ---- " + order.perOunceText, colour::kWhite);
+  SayLine(session, " Tax ------------------------- " + order.taxText, colour::kWhite);
   if (final)
-    portico::SayLine(session, " Type Payment Extra ---------- " + order.paymentExtraText,
-                     colour::kWhite);
-  portico::SayLine(session,
-                   " Grand Total ----------------- " +
-                       malldata::numberText(final ? order.grandTotal : order.firstGrandTotal),
-                   colour::kWhite);
+    SayLine(session, " Type Payment Extra ---------- " + order.paymentExtraText, colour::kWhite);
+  SayLine(session,
+          " Grand Total ----------------- " +
+              malldata::numberText(final ? order.grandTotal : order.firstGrandTotal),
+          colour::kWhite);
   portico::NewLines(session, 1);
-  portico::SayLine(session, " Continue Processing Order [Y/n] : ", colour::kWhite);
-  portico::AskField(session, 1);
+  SayLine(session, " Continue Processing Order [Y/n] : ", colour::kWhite);
+  AskField(session, 1);
   return !AnswerIs(session, "N");
 }
 
@@ -141,15 +140,15 @@ bool ShowTotals(portico::Session& session, const malldata::CheckoutOrder& order,
 // caller's screen but only as stars on the sysop's.
 bool AskCardDetails(portico::Session& session, malldata::CheckoutOrder& order) {
   CheckoutScreen(session);
-  portico::SayLine(session, "We Will Now Need Your Credit Card Information.", colour::kMagenta);
+  SayLine(session, "We Will Now Need Your Credit Card Information.", colour::kMagenta);
   for (const char* line :
        {"WARNING: YOUR CREDIT CARD NUMBER CAN BE SEEN ON THE LOCAL SIDE OF THIS",
         "PROGRAM.  ALSO, IF YOU CHOOSE TO SEND YOUR ORDER VIA THE INTERBBS ROUTE THEN",
         "A FILE WITH YOUR CREDIT CARD NUMBER AND INFORMATION WILL BE SENT TO THE",
         "HOME BBS OF THIS STORE. PLEASE TAKE THE PROPER PRECAUTIONS."})
-    portico::SayLine(session, line, colour::kLightRed);
-  portico::SayLine(session, "Do you wish to Continue [Y/n] :", colour::kWhite, true);
-  portico::AskField(session, 1);
+    SayLine(session, line, colour::kLightRed);
+  SayLine(session, "Do you wish to Continue [Y/n] :", colour::kWhite, LineEnd::kStay);
+  AskField(session, 1);
   if (AnswerIs(session, "N")) return false;
   struct Field {
     std::string_view prompt;
@@ -162,10 +161,8 @@ bool AskCardDetails(portico::Session& session, malldata::CheckoutOrder& order) {
       {"Card Expiration Date: ", 30, &order.cardExpiration},
   }};
   for (const Field& field : fields) {
-    portico::SayLine(session, field.prompt, colour::kWhite, true);
-    session.state.maskLocalEcho = true;
-    portico::AskField(session, field.maxLength);
-    session.state.maskLocalEcho = false;
+    SayLine(session, field.prompt, colour::kWhite, LineEnd::kStay);
+    AskField(session, field.maxLength, portico::LocalEcho::kMasked);
     *field.answer = session.state.lastInput;
   }
   return true;
@@ -191,9 +188,11 @@ void CheckoutScreen(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
   portico::DrawBox(session, 2, 2, 4, 30, 2, colour::kLightMagenta, colour::kBlack,
                    colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
-  portico::PutText(session, "  Processing Your Order", colour::kRed, colour::kLightGrey, 0, 0, 3, 3,
-                   0, 0, 0, 1);
-  portico::PutText(session, "", colour::kLightGrey, colour::kBlack, 0, 0, 8, 2, 0, 0, 0, 0);
+  portico::PutText(
+      session, "  Processing Your Order",
+      {.fg = colour::kRed, .bg = colour::kLightGrey, .row = 3, .col = 3, .markup = true});
+  portico::PutText(session, "",
+                   {.fg = colour::kLightGrey, .bg = colour::kBlack, .row = 8, .col = 2});
   portico::NewLines(session, 1);
 }
 
@@ -236,11 +235,10 @@ std::optional<malldata::CheckoutOrder> CheckoutScreens(portico::Session& session
   std::optional<malldata::StoreRecord> store = ReadVisitStore(session, visit);
   if (!store) return std::nullopt;
   CheckoutScreen(session);
-  portico::SayLine(session,
-                   " Do you live in the state of " + malldata::TerminalSafe(store->taxState) +
-                       " [Y/N]: ",
-                   colour::kLightCyan);
-  portico::AskField(session, 1);
+  SayLine(session,
+          " Do you live in the state of " + malldata::TerminalSafe(store->taxState) + " [Y/N]: ",
+          colour::kLightCyan);
+  AskField(session, 1);
   const bool livesInTaxState = AnswerIs(session, "Y");
   if (!Totals(session, *store, lines, livesInTaxState, order)) return std::nullopt;
   if (!ShowTotals(session, order, false)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/mall/checkout.h"
+#include "door/mall/sayline.h"
 #include "door/mall/transfers.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -18,7 +19,7 @@ namespace {
 int AskSendingMethod(portico::Session& session) {
   for (;;) {
     CheckoutScreen(session);
-    portico::SayLine(session, "Please Select Method of Sending Order:", colour::kLightCyan);
+    SayLine(session, "Please Select Method of Sending Order:", colour::kLightCyan);
     portico::NewLines(session, 2);
     for (const char* line :
          {" [^1^] Send your order form to this store.  If the store's Home BBS is this",
@@ -29,10 +30,10 @@ int AskSendingMethod(portico::Session& session) {
           " [^2^] Download your order form so you can print it out and : Mail it to the",
           "       business or you can call in your order voice/fax to the Business",
           "       This is the surest and safest method."})
-      portico::SayLine(session, line, colour::kCyan);
+      SayLine(session, line, colour::kCyan);
     portico::NewLines(session, 1);
-    portico::SayLine(session, " Selection: ", colour::kLightMagenta, true);
-    portico::AskField(session, 1);
+    SayLine(session, " Selection: ", colour::kLightMagenta, LineEnd::kStay);
+    AskField(session, 1);
     const double method = malldata::textValue(session.state.lastInput);
     if (method >= 1 && method <= 2) return static_cast<int>(method);
   }
@@ -57,7 +58,7 @@ bool DeliverOrder(portico::Session& session, MallSession& visit,
                   const malldata::CheckoutOrder& order) {
   const int method = AskSendingMethod(session);
   CheckoutScreen(session);
-  portico::SayLine(session, "Processing Your Order Now....", colour::kLightCyan);
+  SayLine(session, "Processing Your Order Now....", colour::kLightCyan);
   std::optional<malldata::StoreRecord> store = ReadVisitStore(session, visit);
   if (!store) return false;
   const platform::DosPath cart = MallFile(session, visit.cartFileName);

@@ -1,5 +1,6 @@
 #include "door/mall/departments.h"
 
+#include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
@@ -8,16 +9,17 @@ namespace mall {
 
 void ChangeDepartment(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, " Change Departments In Store", colour::kLightCyan);
-  portico::SayLine(session, " Current Department: " + malldata::TerminalSafe(visit.currentDepartment), colour::kLightRed);
+  SayLine(session, " Change Departments In Store", colour::kLightCyan);
+  SayLine(session, " Current Department: " + malldata::TerminalSafe(visit.currentDepartment),
+          colour::kLightRed);
   portico::NewLines(session, 1);
-  portico::SayLine(session, " The Following Departments Are Available:", colour::kLightCyan);
+  SayLine(session, " The Following Departments Are Available:", colour::kLightCyan);
   portico::NewLines(session, 1);
   for (const std::string& slot : visit.store.departments)
-    portico::SayLine(session, malldata::TerminalSafe(malldata::UpperCase(slot)), colour::kWhite);
+    SayLine(session, malldata::TerminalSafe(malldata::UpperCase(slot)), colour::kWhite);
   portico::NewLines(session, 1);
-  portico::SayLine(session, "Type the Name of the New Department to Enter: ", colour::kCyan, true);
-  portico::AskField(session, 30);
+  SayLine(session, "Type the Name of the New Department to Enter: ", colour::kCyan, LineEnd::kStay);
+  AskField(session, 30);
   const std::string& answer = session.state.lastInput;
   if (!answer.empty()) visit.currentDepartment = malldata::UpperCase(answer);
 }

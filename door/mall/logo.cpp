@@ -6,8 +6,11 @@ namespace mall {
 
 void DrawLogo(portico::Session& session, int colour) {
   for (size_t i = 0; i < kLogo.size(); ++i)
-    portico::PutText(session, kLogo[i], colour, 0, 0, 0, static_cast<int>(8 + i), 4, 1, 0, 0, 1);
-  portico::PutText(session, "InterBBS Shopping Door", colour, 0, 0, 0, 14, 4, 1, 0, 0, 1);
+    portico::PutText(
+        session, kLogo[i],
+        {.fg = colour, .row = static_cast<int>(8 + i), .col = 4, .lineFeed = true, .markup = true});
+  portico::PutText(session, "InterBBS Shopping Door",
+                   {.fg = colour, .row = 14, .col = 4, .lineFeed = true, .markup = true});
 }
 
 }  // namespace mall

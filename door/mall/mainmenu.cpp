@@ -4,10 +4,11 @@
 
 #include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
+#include "door/mall/registration.h"
+#include "door/mall/sayline.h"
+#include "door/mall/storefront.h"
 #include "door/mall/storemanager.h"
 #include "door/mall/transfers.h"
-#include "door/mall/registration.h"
-#include "door/mall/storefront.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -77,8 +78,8 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
 StoreTable OpeningScreens(portico::Session& session) {
   portico::FlushInput(session, 3);
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, "\xFE", colour::kDarkGrey, true);
-  portico::SayLine(session, "Detecting Graphics..", colour::kCyan);
+  SayLine(session, "\xFE", colour::kDarkGrey, LineEnd::kStay);
+  SayLine(session, "Detecting Graphics..", colour::kCyan);
   portico::DetectGraphics(session);
   if (session.state.ansiOn) session.state.colorOn = true;
 
@@ -87,13 +88,13 @@ StoreTable OpeningScreens(portico::Session& session) {
   portico::Delay(session, 1);
   portico::ClearScreen(session, 0);
 
-  portico::SayLine(session, std::string(76, '='), colour::kDarkGrey);
-  portico::SayLine(session, "          Quillsoft's Storevia  Version .90  --  InterBBS Shopping Mall",
-                   colour::kLightMagenta);
-  portico::SayLine(session, std::string(76, '='), colour::kDarkGrey);
+  SayLine(session, std::string(76, '='), colour::kDarkGrey);
+  SayLine(session, "          Quillsoft's Storevia  Version .90  --  InterBBS Shopping Mall",
+          colour::kLightMagenta);
+  SayLine(session, std::string(76, '='), colour::kDarkGrey);
   portico::DrawBox(session, 6, 15, 10, 65, 2, colour::kDarkGrey, 0, 0, 0, ' ', 0, "", 0, 0);
-  portico::PutText(session, "Storevia Version .90 InterBBS Shopping Center", colour::kWhite, 0, 0,
-                   0, 8, 18, 0, 0, 0, 1);
+  portico::PutText(session, "Storevia Version .90 InterBBS Shopping Center",
+                   {.fg = colour::kWhite, .row = 8, .col = 18, .markup = true});
   portico::PressEnter(session);
   return ScanStores(session);
 }

@@ -15,18 +15,21 @@ namespace {
 constexpr int kItemColumn = 37;
 
 void WriteItem(portico::Session& session, const MenuItem& item, int row, int background) {
-  portico::PutText(session, item.text, colour::kYellow, background, 0, 0, row, kItemColumn, 0, 0,
-                   0, 1);
+  portico::PutText(
+      session, item.text,
+      {.fg = colour::kYellow, .bg = background, .row = row, .col = kItemColumn, .markup = true});
 }
 
 }  // namespace
 
 void DrawKeyHints(portico::Session& session) {
   using portico::PutText;
-  PutText(session, "Press ] Key to Move Down", colour::kLightMagenta, 0, 0, 0, 19, 32, 1, 0, 0, 1);
-  PutText(session, "Press [ Key to Move Up", colour::kLightMagenta, 0, 0, 0, 20, 32, 1, 0, 0, 1);
-  PutText(session, "Press ^HIGHLIGHTED^ Letter", colour::kLightMagenta, 0, 0, 0, 21, 32, 1, 0, 0,
-          1);
+  PutText(session, "Press ] Key to Move Down",
+          {.fg = colour::kLightMagenta, .row = 19, .col = 32, .lineFeed = true, .markup = true});
+  PutText(session, "Press [ Key to Move Up",
+          {.fg = colour::kLightMagenta, .row = 20, .col = 32, .lineFeed = true, .markup = true});
+  PutText(session, "Press ^HIGHLIGHTED^ Letter",
+          {.fg = colour::kLightMagenta, .row = 21, .col = 32, .lineFeed = true, .markup = true});
 }
 
 void DrawMenuHints(portico::Session& session, int storeCount) {
@@ -36,10 +39,12 @@ void DrawMenuHints(portico::Session& session, int storeCount) {
   platform::DateTime now = session.clock().Now();
   const std::string time = platform::TimeText(now);
   const std::string date = platform::DateText(now);
-  PutText(session, "}Current Time:} " + time, colour::kLightBlue, 0, 0, 0, 19, 3, 1, 0, 0, 1);
-  PutText(session, "}Current Date:} " + date, colour::kLightBlue, 0, 0, 0, 20, 3, 1, 0, 0, 1);
-  PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount), colour::kLightBlue, 0,
-          0, 0, 21, 3, 1, 0, 0, 1);
+  PutText(session, "}Current Time:} " + time,
+          {.fg = colour::kLightBlue, .row = 19, .col = 3, .lineFeed = true, .markup = true});
+  PutText(session, "}Current Date:} " + date,
+          {.fg = colour::kLightBlue, .row = 20, .col = 3, .lineFeed = true, .markup = true});
+  PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount),
+          {.fg = colour::kLightBlue, .row = 21, .col = 3, .lineFeed = true, .markup = true});
 }
 
 namespace {
@@ -52,7 +57,11 @@ int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int 
   WriteItem(session, items[current - 1], firstRow + current - 1, colour::kBlue);
 
   for (;;) {
-    portico::ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, firstRow + current - 1, kItemColumn, 0);
+    portico::ReadInput(session, {.maxLen = 1,
+                                 .timeout = 180,
+                                 .autoReturn = true,
+                                 .row = firstRow + current - 1,
+                                 .col = kItemColumn});
     std::string answer = malldata::UpperCase(session.state.lastInput);
     if (answer.empty()) return current;
     // The arrow words: up and down move the highlight as "[" and "]" do.

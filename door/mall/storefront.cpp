@@ -5,10 +5,11 @@
 
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"
+#include "door/mall/checkout.h"
 #include "door/mall/departments.h"
 #include "door/mall/logo.h"
 #include "door/mall/menubar.h"
-#include "door/mall/checkout.h"
+#include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
@@ -32,11 +33,10 @@ constexpr std::array<MenuItem, 9> kOrderMenu{{
 
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, "}Current Store: }" + malldata::TerminalSafe(visit.currentStoreName),
-                   colour::kLightBlue);
-  portico::SayLine(session,
-                   "}Current Department: }" + malldata::TerminalSafe(visit.currentDepartment),
-                   colour::kLightBlue);
+  SayLine(session, "}Current Store: }" + malldata::TerminalSafe(visit.currentStoreName),
+          colour::kLightBlue);
+  SayLine(session, "}Current Department: }" + malldata::TerminalSafe(visit.currentDepartment),
+          colour::kLightBlue);
   portico::DrawBox(session, 6, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
                    "Order Menu", colour::kLightRed, colour::kRed);
   portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
@@ -54,8 +54,7 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
       store.ok() ? malldata::ReadStoreLocation(MallFile(session, visit.registryFileName))
                  : platform::Result<std::string>(store.failure());
   if (!store.ok() && store.failure().code == platform::failure::kFileNotFound) {
-    portico::SayLine(session, "Sorry, this store has closed its doors since you looked.",
-                     colour::kLightRed);
+    SayLine(session, "Sorry, this store has closed its doors since you looked.", colour::kLightRed);
     portico::PressEnter(session);
     return false;
   }
@@ -67,18 +66,17 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   visit.store = std::move(*store);
   const malldata::StoreRecord& s = visit.store;
   using malldata::TerminalSafe;
-  portico::SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
-                   colour::kLightBlue);
+  SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
+          colour::kLightBlue);
   portico::PutText(session, TerminalSafe(malldata::TrimRight(s.storeName)), colour::kLightCyan, 0,
                    0, 0, 0, 0, 1, 1, 1, 1);
-  portico::SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
+  SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
   for (const std::string& line : s.description)
-    portico::SayLine(session, TerminalSafe(line), colour::kWhite);
-  portico::SayLine(session, std::string(80, '\xC4'), colour::kDarkGrey);
-  portico::SayLine(session, "We are Located in Beautiful " + TerminalSafe(*location),
-                   colour::kLightMagenta);
-  portico::SayLine(session, "If you Need to Contact us our Phone # is : " + TerminalSafe(s.phone),
-                   colour::kLightMagenta);
+    SayLine(session, TerminalSafe(line), colour::kWhite);
+  SayLine(session, std::string(80, '\xC4'), colour::kDarkGrey);
+  SayLine(session, "We are Located in Beautiful " + TerminalSafe(*location), colour::kLightMagenta);
+  SayLine(session, "If you Need to Contact us our Phone # is : " + TerminalSafe(s.phone),
+          colour::kLightMagenta);
   visit.currentDepartment = s.departments[0];
   visit.currentStoreName = s.storeName;
   portico::PressEnter(session);

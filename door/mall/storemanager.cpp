@@ -5,6 +5,7 @@
 #include "door/mall/logo.h"
 #include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
+#include "door/mall/sayline.h"
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
@@ -34,12 +35,14 @@ void LoginBox(portico::Session& session, std::string_view prompt) {
   portico::ClearScreen(session, colour::kBlack);
   portico::DrawBox(session, 2, 2, 4, 80, 2, colour::kLightMagenta, colour::kBlack,
                    colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
-  portico::PutText(session, prompt, colour::kRed, colour::kLightGrey, 0, 0, 3, 3, 0, 0, 0, 1);
+  portico::PutText(
+      session, prompt,
+      {.fg = colour::kRed, .bg = colour::kLightGrey, .row = 3, .col = 3, .markup = true});
 }
 
 void Refuse(portico::Session& session, std::string_view message) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::SayLine(session, message, colour::kLightRed);
+  SayLine(session, message, colour::kLightRed);
   portico::PressEnter(session);
 }
 
@@ -58,17 +61,17 @@ void DrawStoreManagerMenu(portico::Session& session) {
   using portico::PutText;
   DrawKeyHints(session);
   const platform::DateTime now = session.clock().Now();
-  PutText(session, "}Current Time:} " + platform::TimeText(now), colour::kDarkGrey, 0, 0, 0, 19, 3, 1,
-          0, 0, 1);
-  PutText(session, "}Current Date:} " + platform::DateText(now), colour::kDarkGrey, 0, 0, 0, 20, 3, 1,
-          0, 0, 1);
+  PutText(session, "}Current Time:} " + platform::TimeText(now),
+          {.fg = colour::kDarkGrey, .row = 19, .col = 3, .lineFeed = true, .markup = true});
+  PutText(session, "}Current Date:} " + platform::DateText(now),
+          {.fg = colour::kDarkGrey, .row = 20, .col = 3, .lineFeed = true, .markup = true});
   DrawLogo(session, colour::kLightMagenta);
 }
 
 void Download(portico::Session& session, const std::string& fileName) {
   portico::ClearScreen(session, colour::kBlack);
   if (!platform::FileExists(MallFile(session, fileName))) {
-    portico::SayLine(session, "No Such File.", colour::kLightRed);
+    SayLine(session, "No Such File.", colour::kLightRed);
     portico::PressEnter(session);
     return;
   }
@@ -90,10 +93,9 @@ void DeleteOrders(portico::Session& session, const std::string& code) {
 
 void DeleteStore(portico::Session& session, const std::string& code) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::SayLine(session,
-                   "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [Y/n]: ",
-                   colour::kLightRed, true);
-  portico::AskField(session, 1);
+  SayLine(session, "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [Y/n]: ",
+          colour::kLightRed, LineEnd::kStay);
+  AskField(session, 1);
   if (malldata::UpperCase(session.state.lastInput) == "N") return;
   OrFatal(session, platform::DeleteFile(MallFile(session, malldata::StoreFileName(code))),
           position::kStoreManager);
@@ -106,7 +108,7 @@ void DeleteStore(portico::Session& session, const std::string& code) {
 
 std::optional<std::string> storeManagerLogin(portico::Session& session) {
   LoginBox(session, " Please Enter Your CODE: ");
-  portico::AskField(session, 8);
+  AskField(session, 8);
   const std::string code = session.state.lastInput;
   if (!IsStoreManagerCode(code) ||
       !platform::FileExists(MallFile(session, malldata::RegistryFileName(code)))) {
@@ -114,8 +116,13 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
     return std::nullopt;
   }
   LoginBox(session, " Please Enter Your Password: ");
-  portico::ReadInput(session, 8, 180, colour::kYellow, colour::kBlue, 1, "", colour::kYellow,
-                     colour::kBlue, 0, 0, 0);
+  portico::ReadInput(session, {.maxLen = 8,
+                               .timeout = 180,
+                               .echoFg = colour::kYellow,
+                               .echoBg = colour::kBlue,
+                               .autoReturn = true,
+                               .promptFg = colour::kYellow,
+                               .promptBg = colour::kBlue});
   const bool matches = OrFatal(
       session,
       malldata::CheckStorePassword(MallFile(session, malldata::RegistryFileName(code)),

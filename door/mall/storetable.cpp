@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/mall/mallsession.h"
+#include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
@@ -24,7 +25,7 @@ std::string Cut(std::string_view text) {
 std::string Rule() { return std::string(80, '\xC4'); }
 
 void SayNoStores(portico::Session& session) {
-  portico::SayLine(session, "Sorry.... No Stores In This Mall Yet....", colour::kLightRed);
+  SayLine(session, "Sorry.... No Stores In This Mall Yet....", colour::kLightRed);
   portico::PressEnter(session);
 }
 
@@ -54,10 +55,10 @@ void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
   // Named without regard to case, as the mall's files are: the map's "shop2.str" and the store
   // front's "SHOP2.STR" are one file.
   portico::LogFailureOnce(session, malldata::UpperCase(storeFile), failure.code, where);
-  portico::SayLine(session,
-                   std::string(prefix) + "^" + malldata::TerminalSafe(storeFile) +
-                       "^ is damaged and passed over; the sysop will find it in the error log.",
-                   colour::kCyan);
+  SayLine(session,
+          std::string(prefix) + "^" + malldata::TerminalSafe(storeFile) +
+              "^ is damaged and passed over; the sysop will find it in the error log.",
+          colour::kCyan);
 }
 
 StoreTable ScanStores(portico::Session& session) {
@@ -67,7 +68,7 @@ StoreTable ScanStores(portico::Session& session) {
 void MallMap(portico::Session& session, StoreTable& table) {
   table = ScanStores(session);
   portico::ClearScreen(session, 0);
-  portico::SayLine(session, "The Following Businesses are Located in the MAll...", colour::kMagenta);
+  SayLine(session, "The Following Businesses are Located in the MAll...", colour::kMagenta);
   portico::NewLines(session, 1);
   if (table.count() == 0) {
     SayNoStores(session);
@@ -86,11 +87,11 @@ void MallMap(portico::Session& session, StoreTable& table) {
     if (!location.ok()) {
       PassOverDamagedStore(session, file, location.failure(), position::kMallMap);
     } else {
-      portico::SayLine(session, "|Store Name: |" + Cut(store->storeName), colour::kLightCyan);
-      portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
-      portico::SayLine(session, "|Location  : |" + Cut(*location), colour::kWhite);
+      SayLine(session, "|Store Name: |" + Cut(store->storeName), colour::kLightCyan);
+      SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
+      SayLine(session, "|Location  : |" + Cut(*location), colour::kWhite);
     }
-    portico::SayLine(session, Rule(), colour::kDarkGrey);
+    SayLine(session, Rule(), colour::kDarkGrey);
     if (++group > 4) {
       portico::PressEnter(session);
       group = 1;
@@ -103,7 +104,7 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
   static constexpr std::string_view kHeading = "The Following Business is Located in the MAll...";
   portico::ClearScreen(session, 0);
   table = ScanStores(session);
-  portico::SayLine(session, kHeading, colour::kMagenta);
+  SayLine(session, kHeading, colour::kMagenta);
   portico::NewLines(session, 1);
   if (table.count() == 0) {
     SayNoStores(session);
@@ -115,14 +116,14 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
       return std::nullopt;
     }
     portico::ClearScreen(session, 0);
-    portico::SayLine(session, kHeading, colour::kMagenta);
+    SayLine(session, kHeading, colour::kMagenta);
     portico::NewLines(session, 1);
     auto store = malldata::ReadStoreFile(MallFile(session, table.entry(i)));
     if (!store.ok()) {
       const std::string number = "[^" + malldata::numberText(i) + "^] ";
       // A store file removed since the scan: say so and show the next one.
       if (store.failure().code == platform::failure::kFileNotFound) {
-        portico::SayLine(session, number + "This store has just closed.", colour::kCyan);
+        SayLine(session, number + "This store has just closed.", colour::kCyan);
       } else {
         PassOverDamagedStore(session, table.entry(i), store.failure(), position::kStoreBrowser,
                              number);
@@ -130,13 +131,19 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
       portico::PressEnter(session);
       continue;
     }
-    portico::SayLine(session,
-                     "[^" + malldata::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),
-                     colour::kCyan);
-    portico::SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
-    portico::ReadInput(session, 10, 180, colour::kYellow, colour::kBlue, 0,
-                       "Press [^ENTER^] To Select : Press [^C^] to Continue : ^Q^ to Quit : ",
-                       colour::kCyan, 0, 22, 2, 1);
+    SayLine(session, "[^" + malldata::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),
+            colour::kCyan);
+    SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
+    portico::ReadInput(
+        session, {.maxLen = 10,
+                  .timeout = 180,
+                  .echoFg = colour::kYellow,
+                  .echoBg = colour::kBlue,
+                  .prompt = "Press [^ENTER^] To Select : Press [^C^] to Continue : ^Q^ to Quit : ",
+                  .promptFg = colour::kCyan,
+                  .row = 22,
+                  .col = 2,
+                  .echo = true});
     std::string answer = malldata::UpperCase(session.state.lastInput);
     if (answer.empty()) return i;
     if (answer == "Q") return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "door/mall/mallsession.h"
+#include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
@@ -120,17 +121,24 @@ void runTransferBatch(portico::Session& session, TransferDirection direction, ch
 bool ProtocolMenu(portico::Session& session, TransferDirection direction,
                   std::string_view fileName) {
   portico::NewLines(session, 2);
-  portico::SayLine(session,
-                   direction == TransferDirection::kDownload
-                       ? " Please Select Download Protocol. [ENTER] Aborts."
-                       : " Please Select Upload Protocol. [ENTER] Aborts.",
-                   colour::kLightRed);
-  portico::SayLine(session, std::string(76, '-'), colour::kDarkGrey);
+  SayLine(session,
+          direction == TransferDirection::kDownload
+              ? " Please Select Download Protocol. [ENTER] Aborts."
+              : " Please Select Upload Protocol. [ENTER] Aborts.",
+          colour::kLightRed);
+  SayLine(session, std::string(76, '-'), colour::kDarkGrey);
   for (const Protocol& protocol : kProtocolTable)
-    portico::SayLine(session, protocol.menuLine, colour::kYellow);
+    SayLine(session, protocol.menuLine, colour::kYellow);
   portico::NewLines(session, 2);
-  portico::ReadInput(session, 1, 180, colour::kYellow, colour::kBlue, 1, "Download Protocol: ",
-                     colour::kCyan, colour::kBlack, 0, 0, 1);
+  portico::ReadInput(session, {.maxLen = 1,
+                               .timeout = 180,
+                               .echoFg = colour::kYellow,
+                               .echoBg = colour::kBlue,
+                               .autoReturn = true,
+                               .prompt = "Download Protocol: ",
+                               .promptFg = colour::kCyan,
+                               .promptBg = colour::kBlack,
+                               .echo = true});
   const Protocol* protocol = ProtocolOfKey(malldata::UpperCase(session.state.lastInput));
   if (protocol == nullptr) return false;
   runTransferBatch(session, direction, protocol->key, fileName);
@@ -164,12 +172,11 @@ void OfflineManagerDownload(portico::Session& session) {
         " Store and Product Departments and upload them when done. BEFORE OPERATING BE",
         " SURE TO GET A |CODE| FROM YOUR SYSOP so you TOO can have your own online",
         " Business!"})
-    portico::SayLine(session, line, colour::kLightCyan);
+    SayLine(session, line, colour::kLightCyan);
   portico::NewLines(session, 2);
   if (!platform::FileExists(MallFile(session, kOwnerKitArchive))) {
-    portico::SayLine(session,
-                     "Sorry, but the Sysop Doesn't have OWNERKIT.ZIP Available for Download.",
-                     colour::kLightRed);
+    SayLine(session, "Sorry, but the Sysop Doesn't have OWNERKIT.ZIP Available for Download.",
+            colour::kLightRed);
     portico::PressEnter(session);
     return;
   }

@@ -45,7 +45,7 @@ void Shade(Session& session, int row, int fromCol, int toCol, int shadowBg) {
     lastFg = cell.attr & 0x0F;
   }
   const int fg = (lastFg >= 9 && lastFg <= 15) ? lastFg - 8 : 8;
-  PutText(session, text, fg, shadowBg, 0, 0, row, fromCol, 0, 0, 0, 0);
+  PutText(session, text, {.fg = fg, .bg = shadowBg, .row = row, .col = fromCol});
 }
 
 }  // namespace
@@ -61,32 +61,33 @@ void DrawBox(Session& session, int top, int left, int bottom, int right, int sty
 
   if (title.empty()) {
     PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, inner) + Char(frame.topRight),
-            frameFg, frameBg, 0, 0, top, left, 0, 0, 0, 0);
+            {.fg = frameFg, .bg = frameBg, .row = top, .col = left});
   } else {
     const std::string padded = " " + std::string(title) + " ";
     const int rest = inner - static_cast<int>(padded.size());
     const int v = rest / 2 - 1;
     PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, v) + Char(frame.beforeTitle),
-            frameFg, frameBg, 0, 0, top, left, 0, 0, 0, 0);
-    PutText(session, padded, titleFg, titleBg, 0, 0, 0, 0, 0, 0, 0, 0);
+            {.fg = frameFg, .bg = frameBg, .row = top, .col = left});
+    PutText(session, padded, {.fg = titleFg, .bg = titleBg});
     PutText(session,
             Char(frame.afterTitle) + Repeat(frame.horizontal, rest % 2 != 0 ? v + 1 : v) +
                 Char(frame.topRight),
-            frameFg, frameBg, 0, 0, 0, 0, 0, 0, 0, 0);
+            {.fg = frameFg, .bg = frameBg});
   }
 
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    PutText(session, Char(frame.vertical), frameFg, frameBg, 0, 0, row, left, 0, 0, 0, 0);
+    PutText(session, Char(frame.vertical), {.fg = frameFg, .bg = frameBg, .row = row, .col = left});
     if (fill) {
-      PutText(session, Repeat(static_cast<uint8_t>(fillChar), inner), fillFg, fillBg, 0, 0, 0, 0, 0,
-              0, 0, 0);
+      PutText(session, Repeat(static_cast<uint8_t>(fillChar), inner), {.fg = fillFg, .bg = fillBg});
     }
-    PutText(session, Char(frame.vertical), frameFg, frameBg, 0, 0, row, right, 0, 0, 0, 0);
+    PutText(session, Char(frame.vertical),
+            {.fg = frameFg, .bg = frameBg, .row = row, .col = right});
     if (shadow) Shade(session, row, right + 1, right + 2, shadowBg);
   }
 
-  PutText(session, Char(frame.bottomLeft) + Repeat(frame.horizontal, inner) + Char(frame.bottomRight),
-          frameFg, frameBg, 0, 0, bottom, left, 0, 0, 0, 0);
+  PutText(session,
+          Char(frame.bottomLeft) + Repeat(frame.horizontal, inner) + Char(frame.bottomRight),
+          {.fg = frameFg, .bg = frameBg, .row = bottom, .col = left});
   if (shadow) {
     Shade(session, bottom, right + 1, right + 2, shadowBg);
     Shade(session, bottom + 1, left + 2, right + 2, shadowBg);

@@ -16,10 +16,8 @@ void ClearToEol(Session& session, int row, int col, int bg) {
     session.console().Write(clear);
   }
   if (!state.localMode) {
-    const bool display = state.localDisplay;
-    state.localDisplay = false;  // the caller's cursor only; the local one is placed already
-    PutText(session, "", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
-    state.localDisplay = display;
+    // The caller's cursor only; the local one is placed already.
+    PutText(session, "", {.fg = 0, .row = row, .col = col, .side = Side::kCallerOnly});
     SendToCaller(session, clear);
   }
   state.cursorRow = static_cast<int16_t>(row);

@@ -175,7 +175,22 @@ MarkedText ApplyMarkup(const Session& session, std::string_view text, int fg, in
 
 void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
              int col, int lineFeed, int centre, int caseMode, int markup) {
+  PutText(session, text,
+          {.fg = fg,
+           .bg = bg,
+           .blink = blink == 1,
+           .beep = beep == 1,
+           .row = row,
+           .col = col,
+           .lineFeed = lineFeed == 1,
+           .centre = centre == 1,
+           .caseMode = caseMode,
+           .markup = markup != 0});
+}
+
+void PutText(Session& session, std::string_view text, const TextStyle& style) {
   auto& state = session.state;
+  const auto [fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup, side] = style;
   std::string body(text);
   if (caseMode == 1) {
     for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -186,17 +201,17 @@ void PutText(Session& session, std::string_view text, int fg, int bg, int blink,
   if (col != 0) state.cursorCol = static_cast<int16_t>(col);
 
   MarkedText marked;
-  if (markup == 0 || state.suppressMarkup) {
-    marked.coloured = AnsiColour(session, fg, bg, blink == 1) + body;
+  if (!markup || state.suppressMarkup) {
+    marked.coloured = AnsiColour(session, fg, bg, blink) + body;
     marked.visible = body;
   } else {
-    marked = ApplyMarkup(session, body, fg, bg, blink == 1);
+    marked = ApplyMarkup(session, body, fg, bg, blink);
   }
 
   state.cursorRow = static_cast<int16_t>(std::clamp<int>(state.cursorRow, 1, 23));
   state.cursorCol = static_cast<int16_t>(std::clamp<int>(state.cursorCol, 1, 80));
   const int visibleLength = static_cast<int>(marked.visible.size());
-  if (centre == 1 && visibleLength <= 80) {
+  if (centre && visibleLength <= 80) {
     const int room = 80 - visibleLength;
     state.cursorCol = static_cast<int16_t>(room >= 2 ? room / 2 : 1);
   }
@@ -210,15 +225,15 @@ void PutText(Session& session, std::string_view text, int fg, int bg, int blink,
     output = marked.visible;
   }
 
-  if (state.localDisplay) {
+  if (state.localDisplay && side == Side::kBoth) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     session.console().Write(output);
   }
-  if (beep == 1) output.push_back('\a');
+  if (beep) output.push_back('\a');
   SendToCaller(session, output);
 
   state.cursorCol = static_cast<int16_t>(std::min(80, state.cursorCol + visibleLength));
-  if (lineFeed == 1) NewLines(session, 1);
+  if (lineFeed) NewLines(session, 1);
   // ANSI output ends in a reset already, which the next prefix builds on (its blinking form
   // carries no intensity of its own); plain output leaves white on black.
   if (!state.ansiOn) session.console().SetAttribute(platform::MakeAttr(15, 0));
@@ -362,14 +377,6 @@ void ErrorBanner(Session& session, std::string_view text, std::string_view fill,
     }
   }
   cells.Touch();
-}
-
-void SayLine(Session& session, std::string_view text, int colour, bool stayOnLine) {
-  PutText(session, text, colour, 0, 0, 0, 0, 0, stayOnLine ? 0 : 1, 0, 0, 1);
-}
-
-void AskField(Session& session, int maxLength) {
-  ReadInput(session, maxLength, 180, 14, 1, 1, "", 14, 1, 0, 0, 1);
 }
 
 }  // namespace portico

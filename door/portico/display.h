@@ -1,6 +1,5 @@
 // Output to the caller and the local screen: text with colour markup, line feeds, clearing, the
-// ANSI colour prefixes, the sysop status line and key legend, the large error banner, and the
-// mall's one-line output and input field.
+// ANSI colour prefixes, the sysop status line and key legend, and the large error banner.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,33 @@
 
 namespace portico {
 
+// Which screens an output reaches. Both is the rule; the caller's side alone places the caller's
+// cursor or echoes a field the local screen shows masked.
+enum class Side { kBoth, kCallerOnly };
+
+// How PutText shows a text, by name. Call sites give only what differs from white on black at
+// the cursor, without markup:
+//   PutText(session, "Press ^HIGHLIGHTED^ Letter", {.fg = 13, .row = 21, .col = 32,
+//                                                   .lineFeed = true, .markup = true});
+struct TextStyle {
+  int fg = 15;
+  int bg = 0;
+  bool blink = false;
+  bool beep = false;  // a bell for the caller after the text
+  int row = 0;        // 0 = the cursor's row
+  int col = 0;        // 0 = the cursor's column
+  bool lineFeed = false;
+  bool centre = false;
+  int caseMode = 0;  // 1 upper, -1 lower
+  bool markup = false;
+  Side side = Side::kBoth;
+};
+
 // The door's one output routine: text at row/col (0 = stay) in fg on bg, with blink, a bell for
 // the caller, a line feed, centring, case mode (1 upper, -1 lower) and colour markup.
 void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
              int col, int lineFeed, int centre, int caseMode, int markup);
+void PutText(Session& session, std::string_view text, const TextStyle& style);
 // `count` line feeds on both sides; the cursor row stays within 1-23.
 void NewLines(Session& session, int count);
 // Clears both screens in background `colour` and redraws the status line.
@@ -39,13 +61,6 @@ void ErrorBanner(Session& session, std::string_view text, std::string_view fill,
                  int colour);
 // The 8 x 8 glyph of a printable character (32-126), one byte per row, bit 7 the left pixel.
 const uint8_t* BannerGlyph(unsigned char ch);
-
-// The mall's one-line output: text with markup in `colour` on black, ending the line unless
-// `stayOnLine`.
-void SayLine(Session& session, std::string_view text, int colour, bool stayOnLine = false);
-// The mall's input field: up to maxLength characters, yellow on blue, finished by Enter or when
-// full, "-1" after 180 idle seconds.
-void AskField(Session& session, int maxLength);
 
 // Writes bytes to the caller unless local mode, acting on a carrier-loss signal afterwards.
 void SendToCaller(Session& session, std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -112,6 +113,48 @@ TEST(PutText, LocalModeSendsNothing) {
   PutText(door.session, "local only", 15, 0, 0, 1, 2, 1, 1, 0, 0, 0);
   EXPECT_EQ(door.port.sent(), "");
   EXPECT_EQ(door.Row(2).substr(0, 10), "local only");
+}
+
+// Each named option lands on its positional argument: both forms send and show the same.
+TEST(PutText, NamedOptionsMatchThePositionalForm) {
+  struct Case {
+    // fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup
+    std::array<int, 10> positional;
+    TextStyle style;
+  };
+  const Case cases[] = {
+      {{15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+      {{12, 0, 1, 1, 10, 0, 1, 1, 0, 0},
+       {.fg = 12, .blink = true, .beep = true, .row = 10, .lineFeed = true, .centre = true}},
+      {{4, 7, 0, 0, 3, 3, 0, 0, 0, 1}, {.fg = 4, .bg = 7, .row = 3, .col = 3, .markup = true}},
+      {{0, 0, 0, 0, 21, 2, 0, 0, 0, 0}, {.fg = 0, .row = 21, .col = 2}},
+      {{14, 1, 0, 0, 0, 40, 0, 0, 1, 1},
+       {.fg = 14, .bg = 1, .col = 40, .caseMode = 1, .markup = true}},
+      {{9, 0, 0, 0, 5, 5, 0, 0, -1, 0}, {.fg = 9, .row = 5, .col = 5, .caseMode = -1}},
+  };
+  for (const Case& c : cases) {
+    TestDoor positional;
+    TestDoor named;
+    const auto& p = c.positional;
+    PutText(positional.session, "^Shop^ Here", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
+            p[9]);
+    PutText(named.session, "^Shop^ Here", c.style);
+    EXPECT_EQ(named.port.sent(), positional.port.sent()) << c.style.fg;
+    EXPECT_TRUE(named.console.cells() == positional.console.cells()) << c.style.fg;
+    EXPECT_EQ(named.session.state.cursorRow, positional.session.state.cursorRow);
+    EXPECT_EQ(named.session.state.cursorCol, positional.session.state.cursorCol);
+  }
+}
+
+TEST(PutText, CallerSideOnlyLeavesTheLocalScreen) {
+  TestDoor door;
+  const platform::CellBuffer before = door.console.cells();
+  PutText(door.session, "secret", {.row = 5, .col = 10, .side = Side::kCallerOnly});
+  EXPECT_EQ(door.port.TakeSent(), E + "[5;10f" + E + "[1;37;40msecret" + E + "[0m");
+  EXPECT_TRUE(door.console.cells() == before);
+  EXPECT_EQ(door.session.state.cursorCol, 16);
+  PutText(door.session, "seen", {.row = 6, .col = 1});
+  EXPECT_EQ(door.Row(6).substr(0, 4), "seen");
 }
 
 TEST(AnsiColour, PrefixesAndBlink) {
@@ -279,18 +322,6 @@ TEST(ErrorBanner, EveryPrintableGlyphIsDrawnAndDistinct) {
     EXPECT_TRUE(seen.insert(rows).second) << static_cast<char>(ch);
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(BannerGlyph(' ')), 8), std::string(8, '\0'));
-}
-
-TEST(SayLine, EndsTheLineUnlessAskedToStay) {
-  TestDoor door;
-  door.session.state.cursorRow = 4;
-  SayLine(door.session, "Store ^name^", 11);
-  EXPECT_EQ(door.session.state.cursorRow, 5);
-  EXPECT_EQ(door.port.TakeSent(), E + "[4;1f" + E + "[1;36;40mStore " + E + "[0m" + E + "[1;31;40mname" +
-                                      E + "[0m" + E + "[1;36;40m" + E + "[0m\r\n");
-  SayLine(door.session, "Answer: ", 14, true);
-  EXPECT_EQ(door.session.state.cursorRow, 5);
-  EXPECT_EQ(door.session.state.cursorCol, 9);
 }
 
 }  // namespace

@@ -31,12 +31,19 @@ int main(int argc, char** argv) {
   session.state.doorVersion = ".90";
   try {
     portico::StartSession(session);
-    portico::PutText(session, "Hello " + session.caller.fullName + " on node " +
-                                  std::to_string(session.caller.nodeNumber),
-                     15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-    portico::ReadInput(session, 20, 30, 14, 1, 0, "Your word? ", 11, 0, 0, 0, 1);
+    portico::PutText(session,
+                     "Hello " + session.caller.fullName + " on node " +
+                         std::to_string(session.caller.nodeNumber),
+                     {.lineFeed = true});
+    portico::ReadInput(session, {.maxLen = 20,
+                                 .timeout = 30,
+                                 .echoFg = 14,
+                                 .echoBg = 1,
+                                 .prompt = "Your word? ",
+                                 .promptFg = 11,
+                                 .echo = true});
     portico::NewLines(session, 1);
-    portico::PutText(session, "You said " + session.state.lastInput, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    portico::PutText(session, "You said " + session.state.lastInput, {.lineFeed = true});
     portico::EndSession(session, 'Y');
   } catch (const portico::SessionEnded& ended) {
     return ended.exitCode;

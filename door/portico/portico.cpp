@@ -237,14 +237,19 @@ static void CatchHangUp() {
 // Opens the caller's port; false when it could not be opened.
 static bool OpenCallerPort(Session& session) {
   const bool realPort = session.machine.port == nullptr;
-  platform::CommPort* port = ChoosePort(session);
-  if (port == nullptr) return false;
+  if (ChoosePort(session) == nullptr) return false;
+  // The caller's output goes through the character-set translation from the start.
+  SetCallerCharset(session, CallersCharsetSetting(session) == CharsetSetting::kUtf8
+                                ? platform::CallerCharset::kUtf8
+                                : platform::CallerCharset::kCp437);
+  platform::CommPort* port = session.port();
   if (realPort) CatchHangUp();
   const uint16_t status = port->Open(OpenRequest(session));
   if (session.state.fossilMode) {
     if (status != platform::kFossilSignature) {
       ClearScreen(session, 0);
-      PutText(session, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      PutText(session, "Fossil driver not initialized!",
+              {.fg = 12, .blink = true, .row = 10, .lineFeed = true, .centre = true});
       Delay(session, 5);
       EndSession(session, 'Y');
     }
@@ -423,20 +428,20 @@ void EndSession(Session& session, char mode) {
     };
     const std::string thanks = "Thank you for using ^" + state.doorTitle + "^";
     if (state.ansiOn) {
-      PutText(session, thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+      PutText(session, thanks, {.fg = 14, .lineFeed = true, .centre = true, .markup = true});
     } else {
-      PutText(session, padding("Thank YOU FOR USING " + state.doorTitle) + thanks, 14, 0, 0, 0, 0,
-              0, 1, 0, 0, 1);
+      PutText(session, padding("Thank YOU FOR USING " + state.doorTitle) + thanks,
+              {.fg = 14, .lineFeed = true, .markup = true});
     }
     NewLines(session, 1);
     const std::string reloads = "Please wait while |" + caller.bbsName + "| reloads.";
     if (state.ansiOn) {
-      PutText(session, reloads, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+      PutText(session, reloads, {.fg = 11, .centre = true, .markup = true});
     } else {
-      PutText(session, padding("PLEASE WAIT WHILE " + caller.bbsName + " RELOADS.") + reloads, 11,
-              0, 0, 0, 0, 0, 0, 0, 0, 1);
+      PutText(session, padding("PLEASE WAIT WHILE " + caller.bbsName + " RELOADS.") + reloads,
+              {.fg = 11, .markup = true});
     }
-    PutText(session, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    PutText(session, " ", {.lineFeed = true});
   }
 
   switch (state.dropFileType) {

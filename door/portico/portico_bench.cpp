@@ -68,7 +68,7 @@ void BM_IdleDoorCpu(benchmark::State& state) {
       state.SkipWithError("the door did not reach its prompt");
       return;
     }
-    // The door waits at the name prompt (AskField, 180 s limit) on the real clock.
+    // The door waits at the name prompt (a 180 s limit) on the real clock.
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     door.caller.Send("\r");  // proof it still answers
     door.caller.WaitFor("Hello", 2000);

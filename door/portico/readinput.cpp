@@ -112,20 +112,19 @@ void WaitForInput(Session& session, int atMostMs) {
   session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
 }
 
-// Echoes typed text: to both sides, or masked on the local screen.
-void Echo(Session& session, const std::string& text, int fg, int bg) {
+// Echoes typed text: to both sides, or to the caller with stars on the local screen.
+void Echo(Session& session, const std::string& text, const InputField& field) {
   auto& state = session.state;
   const int row = state.cursorRow;
   const int col = state.cursorCol;
-  const bool display = state.localDisplay;
-  if (state.maskLocalEcho) state.localDisplay = false;
-  state.suppressMarkup = true;
-  PutText(session, text, fg, bg, 0, 0, 0, 0, 0, 0, 0, 0);
-  state.localDisplay = display;
-  if (state.maskLocalEcho && display) {
+  const bool masked = field.localEcho == LocalEcho::kMasked;
+  PutText(
+      session, text,
+      {.fg = field.echoFg, .bg = field.echoBg, .side = masked ? Side::kCallerOnly : Side::kBoth});
+  if (masked && state.localDisplay) {
     auto& console = session.console();
     console.MoveCursor(row, col);
-    console.SetAttribute(platform::MakeAttr(fg, bg));
+    console.SetAttribute(platform::MakeAttr(field.echoFg, field.echoBg));
     console.Write(std::string(text.size(), '*'));
     console.SetAttribute(platform::MakeAttr(7, 0));
   }
@@ -135,6 +134,22 @@ void Echo(Session& session, const std::string& text, int fg, int bg) {
 
 void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
                std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo) {
+  ReadInput(session, {.maxLen = maxLen,
+                      .timeout = timeout,
+                      .echoFg = echoFg,
+                      .echoBg = echoBg,
+                      .autoReturn = autoReturn == 1,
+                      .prompt = prompt,
+                      .promptFg = promptFg,
+                      .promptBg = promptBg,
+                      .row = row,
+                      .col = col,
+                      .echo = echo == 1});
+}
+
+void ReadInput(Session& session, const InputField& field) {
+  const auto& [maxLen, timeout, echoFg, echoBg, autoReturn, prompt, promptFg, promptBg, row, col,
+               echo, localEcho] = field;
   auto& state = session.state;
   auto& console = session.console();
   console.SetCursorVisible(true);
@@ -144,7 +159,8 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
   if (state.lastActivity < 1) state.lastActivity = start;
   std::vector<std::string> wrapped;  // completed lines of a wrapped input
 
-  PutText(session, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  PutText(session, prompt,
+          {.fg = promptFg, .bg = promptBg, .row = row, .col = col, .markup = true});
   const int typingCol = state.cursorCol;
 
   auto totalLength = [&] {
@@ -186,11 +202,11 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
   // A printable character; true when it completes the input.
   auto typed = [&](char ch) {
     state.lastActivity = SecondsOfDay(session);
-    if (maxLen > 0 && autoReturn == 0 && totalLength() >= static_cast<size_t>(maxLen)) {
-      PutText(session, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // refused: the bell only
+    if (maxLen > 0 && !autoReturn && totalLength() >= static_cast<size_t>(maxLen)) {
+      PutText(session, "", {.beep = true});  // refused: the bell only
       return false;
     }
-    if (echo == 1) Echo(session, std::string(1, ch), echoFg, echoBg);
+    if (echo) Echo(session, std::string(1, ch), field);
     state.lastInput.push_back(ch);
     const size_t blank = state.lastInput.rfind(' ');
     if (state.cursorCol > 79 && blank != std::string::npos) {
@@ -198,13 +214,13 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
       wrapped.push_back(state.lastInput.substr(0, blank + 1));
       if (!moved.empty()) {
         const int from = std::max(1, state.cursorCol - static_cast<int>(moved.size()));
-        PutText(session, std::string(moved.size(), ' '), echoFg, echoBg, 0, 0, 0, from, 0, 0, 0, 0);
+        PutText(session, std::string(moved.size(), ' '), {.fg = echoFg, .bg = echoBg, .col = from});
       }
       NewLines(session, 1);
-      if (!moved.empty()) Echo(session, moved, echoFg, echoBg);
+      if (!moved.empty()) Echo(session, moved, field);
       state.lastInput = moved;
     }
-    return maxLen > 0 && autoReturn == 1 && totalLength() >= static_cast<size_t>(maxLen);
+    return maxLen > 0 && autoReturn && totalLength() >= static_cast<size_t>(maxLen);
   };
 
   // Set when a pass took a caller's byte and left the sysop's keys unread: the next pass then
@@ -273,7 +289,8 @@ void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int ec
         backspace();
       } else if (ch == 13) {
         ended = true;
-      } else if (ch >= 32 && ch < 127) {
+      } else if ((ch >= 32 && ch < 127) || (ch >= 128 && serial >= 0 && CallerOnUtf8(session))) {
+        // A UTF-8 caller's accented letters and symbols arrive as their code page bytes.
         ended = typed(static_cast<char>(ch));
       }
     }
@@ -317,17 +334,17 @@ void PressEnter(Session& session) {
   const int col = state.cursorCol;
   if (state.ansiOn) {
     ClearToEol(session, 23, 1, 0);
-    PutText(session, " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    PutText(session, " Press (%}ENTER}) to Continue ",
+            {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (state.cursorRow < 23) NewLines(session, 1);
-    PutText(session, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0,
-            0, 0);
+    PutText(session, std::string(27, ' ') + " Press (ENTER) to Continue ", {});
   }
   state.noLineFeedAfterInput = true;
-  ReadInput(session, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  ReadInput(session, {.maxLen = 80, .promptFg = 11});
   if (state.ansiOn) {
     ClearToEol(session, 23, 1, 0);
-    PutText(session, "", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    PutText(session, "", {.row = row, .col = col});
   }
 }
 
@@ -341,18 +358,18 @@ void PressEnterOrExit(Session& session) {
   const int row = state.cursorRow;
   const int col = state.cursorCol;
   if (state.ansiOn) {
-    PutText(session, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1,
-            0, 1);
+    PutText(session, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+            {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (state.cursorRow < 23) NewLines(session, 1);
-    PutText(session, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0,
-            0, 0, 1, 0, 0, 0);
+    PutText(session, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+            {.lineFeed = true});
   }
   state.noLineFeedAfterInput = true;
-  ReadInput(session, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  ReadInput(session, {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11});
   if (state.ansiOn) {
     ClearToEol(session, 23, 1, 0);
-    PutText(session, "", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    PutText(session, "", {.row = row, .col = col});
   }
 }
 
@@ -383,7 +400,7 @@ void CheckLimits(Session& session) {
     const std::string message = "Keyboard timeout after " + std::to_string(state.keyboardTimeout / 60) +
                                 "." + std::to_string((state.keyboardTimeout % 60) * 100 / 60) +
                                 " minutes . . .";
-    PutText(session, message, 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PutText(session, message, {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 3);
     EndSession(session, 'Y');
   }
@@ -403,7 +420,8 @@ void CheckLimits(Session& session) {
     return;
   }
   NewLines(session, 1);
-  PutText(session, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PutText(session, "Sorry, but your time has expired!",
+          {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
   EndSession(session, 'Y');
 }
 

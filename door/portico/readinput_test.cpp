@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "door/portico/display.h"
@@ -232,9 +233,16 @@ TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {
 
 TEST(ReadInput, MaskedEchoHidesTheFieldLocallyOnly) {
   TestDoor door;
-  door.session.state.maskLocalEcho = true;
   door.port.QueueInput("4111\r");
-  ReadInput(door.session, 20, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+  ReadInput(door.session, {.maxLen = 20,
+                           .timeout = 180,
+                           .echoFg = 14,
+                           .echoBg = 1,
+                           .promptFg = 3,
+                           .row = 22,
+                           .col = 2,
+                           .echo = true,
+                           .localEcho = LocalEcho::kMasked});
   EXPECT_EQ(door.session.state.lastInput, "4111");
   EXPECT_EQ(door.Row(22).substr(1, 5), "**** ");
   EXPECT_EQ(door.console.cells().At(22, 2).attr, platform::MakeAttr(14, 1));
@@ -291,15 +299,60 @@ TEST(FlushInput, DropsEitherSide) {
   EXPECT_FALSE(door.console.KeyWaiting());
 }
 
-TEST(AskField, YellowOnBlueEndsWhenFull) {
-  TestDoor door;
-  door.port.QueueInput("12345");
-  AskField(door.session, 3);
-  EXPECT_EQ(door.session.state.lastInput, "123");
-  EXPECT_EQ(door.console.cells().At(1, 1).attr, platform::MakeAttr(14, 1));
-  TestDoor idle;
-  AskField(idle.session, 1);
-  EXPECT_EQ(idle.session.state.lastInput, "-1");
+// Each named field lands on its positional argument: both forms read, send and show the same.
+TEST(ReadInput, NamedFieldMatchesThePositionalForm) {
+  struct Case {
+    std::string typed;
+    // maxLen, timeout, echoFg, echoBg, autoReturn, promptFg, promptBg, row, col, echo; the
+    // prompt is "Name? "
+    std::array<int, 10> positional;
+    InputField field;
+  };
+  const Case cases[] = {
+      {"ab\r", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {.prompt = "Name? "}},
+      {"xyz",
+       {2, 180, 14, 1, 1, 14, 1, 0, 0, 1},
+       {.maxLen = 2,
+        .timeout = 180,
+        .echoFg = 14,
+        .echoBg = 1,
+        .autoReturn = true,
+        .prompt = "Name? ",
+        .promptFg = 14,
+        .promptBg = 1,
+        .echo = true}},
+      {"abc\r",
+       {2, 0, 10, 0, 0, 11, 0, 22, 2, 1},
+       {.maxLen = 2,
+        .echoFg = 10,
+        .prompt = "Name? ",
+        .promptFg = 11,
+        .row = 22,
+        .col = 2,
+        .echo = true}},
+      {"",
+       {1, 30, 0, 0, 1, 3, 0, 10, 5, 0},
+       {.maxLen = 1,
+        .timeout = 30,
+        .autoReturn = true,
+        .prompt = "Name? ",
+        .promptFg = 3,
+        .row = 10,
+        .col = 5}},
+  };
+  for (const Case& c : cases) {
+    TestDoor positional;
+    TestDoor named;
+    positional.port.QueueInput(c.typed);
+    named.port.QueueInput(c.typed);
+    const auto& p = c.positional;
+    ReadInput(positional.session, p[0], p[1], p[2], p[3], p[4], "Name? ", p[5], p[6], p[7], p[8],
+              p[9]);
+    ReadInput(named.session, c.field);
+    EXPECT_EQ(named.session.state.lastInput, positional.session.state.lastInput) << c.typed;
+    EXPECT_EQ(named.port.sent(), positional.port.sent()) << c.typed;
+    EXPECT_TRUE(named.console.cells() == positional.console.cells()) << c.typed;
+  }
 }
 
 TEST(Delay, WaitsEighteenTicksASecond) {

@@ -1,10 +1,8 @@
-// The sysop's screen files (plain text with paging, ANSI in raw chunks) and the detection of
-// an ANSI terminal on the caller's side.
+// The sysop's screen files: plain text with paging, ANSI in raw chunks.
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +31,7 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
     if (contents.failure().code != platform::failure::kFileNotFound)
       FatalError(session, contents.failure().code, 0);
     NewLines(session, 1);
-    PutText(session, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PutText(session, "File not found!", {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 2);
     return std::nullopt;
   }
@@ -50,11 +48,6 @@ bool MovesTheCursor(const std::vector<std::string>& lines) {
   return false;
 }
 
-int MillisecondsOfDay(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  return platform::SecondsOfDay(now) * 1000 + now.hundredths * 10;
-}
-
 }  // namespace
 
 void ShowTextFile(Session& session, std::string_view name, int pause, int clearFirst) {
@@ -64,7 +57,7 @@ void ShowTextFile(Session& session, std::string_view name, int pause, int clearF
   if (clearFirst == 1) {
     ClearScreen(session, 0);
   } else {
-    PutText(session, "", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    PutText(session, "", {.row = 1, .col = 1});
   }
   // Lines as the BBS programs read text: CR LF (a lone CR or LF too) ends one, Ctrl-Z the file.
   const std::vector<std::string> lines = DropFileLines(*contents, std::numeric_limits<int>::max());
@@ -119,43 +112,6 @@ void ShowAnsiFile(Session& session, std::string_view name) {
   }
   console.RestrictToCallerRows(true);
   console.Refresh();
-}
-
-void DetectGraphics(Session& session) {
-  auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr) {
-    state.ansiOn = true;
-    return;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    port->ClearReceiveBuffer();
-    SendToCaller(session, "\x1b[6n");
-    // Up to the two seconds of Delay(2); the answer's "[" ends the wait at once.
-    const int waitMs = 2 * 18 * 10000 / 182;
-    const int started = MillisecondsOfDay(session);
-    for (;;) {
-      while (port->DataWaiting()) {
-        const auto ch = port->ReadChar();
-        if (ch && *ch == '[') {
-          state.ansiOn = true;
-          port->ClearReceiveBuffer();
-          return;
-        }
-      }
-      int elapsed = MillisecondsOfDay(session) - started;
-      if (elapsed < 0) elapsed += 86400000;
-      if (elapsed >= waitMs) break;
-      if (!port->CarrierPresent()) {
-        CarrierLost(session);
-        if (state.localMode) return;
-      }
-      const int fd = port->PollFd();
-      session.console().Refresh();
-      // One clock tick at most: a port without a descriptor is looked at again on the tick.
-      session.clock().Wait(std::span<const int>(&fd, 1), std::min(waitMs - elapsed, 55));
-    }
-  }
 }
 
 }  // namespace portico

@@ -14,20 +14,23 @@ void RestoreScreen(Session& session, const ScreenBuffer& buffer) {
   for (int row = 1; row <= 23; ++row) {
     std::string run;
     int runAttr = -1;
-    auto write = [&](const std::string& text, int attr, int lineFeed) {
-      PutText(session, text, attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) ? 1 : 0, 0, 0, 0,
-              lineFeed, 0, 0, 0);
+    auto write = [&](const std::string& text, int attr, bool lineFeed) {
+      PutText(session, text,
+              {.fg = attr & 0x0F,
+               .bg = (attr >> 4) & 0x07,
+               .blink = (attr & 0x80) != 0,
+               .lineFeed = lineFeed});
     };
     for (int col = 1; col <= 80; ++col) {
       const platform::Cell cell = buffer.At(row, col);
       if (runAttr >= 0 && cell.attr != runAttr) {
-        write(run, runAttr, 0);
+        write(run, runAttr, false);
         run.clear();
       }
       run.push_back(static_cast<char>(cell.ch));
       runAttr = cell.attr;
     }
-    write(run, runAttr, row <= 22 ? 1 : 0);
+    write(run, runAttr, row <= 22);
   }
 }
 

@@ -61,10 +61,6 @@ struct SessionState {
   int16_t door32CommType = -1;
   int door32Handle = -1;
 
-  // ReadInput echoes to the caller as typed but shows "*" on the local screen (a card number
-  // is not for the sysop's eyes). Set by the door around such a field.
-  bool maskLocalEcho = false;
-
   // The second of the day the status line was last redrawn by the 30-second rule (-1 = never).
   int32_t lastStatusSecond = -1;
 };

@@ -48,7 +48,7 @@ void ResumeInterruptedInput(Session& session, const ScreenBuffer& screen, int ro
   RestoreScreen(session, screen);
   session.state.cursorRow = static_cast<int16_t>(row);
   session.state.cursorCol = static_cast<int16_t>(col);
-  PutText(session, "", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+  PutText(session, "", {.row = row, .col = col});
   session.state.lastInput = input;
 }
 
@@ -173,7 +173,7 @@ void SysopShell(Session& session) {
   const std::string input = state.lastInput;
 
   NewLines(session, 1);
-  PutText(session, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PutText(session, "Sysop has exited to DOS ...", {.fg = 12, .lineFeed = true});
   NewLines(session, 1);
 
   console.RestrictToCallerRows(false);
@@ -192,7 +192,7 @@ void SysopShell(Session& session) {
   state.lastActivity = SecondsOfDay(session);
   ClearScreen(session, 0);
   NewLines(session, 2);
-  PutText(session, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PutText(session, "I'm back. Thanks for waiting!", {.fg = 11, .lineFeed = true, .centre = true});
   ResumeInterruptedInput(session, screen, row, col, input);
 }
 
@@ -207,7 +207,8 @@ void SysopChat(Session& session) {
   const std::string input = state.lastInput;
 
   ClearScreen(session, 0);
-  PutText(session, "Sysop CHAT active at " + platform::ClockText(session.clock().Now()), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PutText(session, "Sysop CHAT active at " + platform::ClockText(session.clock().Now()),
+          {.lineFeed = true});
   const int chatStart = MinuteOfDay(session);
   state.chatActive = true;
   // Chat text is text: a menu's arrow-key mode would take the caller's capital H, P, K and M
@@ -219,11 +220,12 @@ void SysopChat(Session& session) {
   for (;;) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     if (state.lastInput == "\x1b") break;
-    ReadInput(session, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    ReadInput(session, {.echoFg = 10, .autoReturn = true, .promptFg = 11, .echo = true});
   }
   state.lastInput.clear();
   NewLines(session, 2);
-  PutText(session, "Sysop CHAT ended at " + platform::ClockText(session.clock().Now()), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PutText(session, "Sysop CHAT ended at " + platform::ClockText(session.clock().Now()),
+          {.lineFeed = true});
 
   int chatMinutes = MinuteOfDay(session) - chatStart;
   if (chatMinutes < 0) chatMinutes += 1440;  // a chat across midnight

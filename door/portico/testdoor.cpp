@@ -25,21 +25,32 @@ void RunDoor(portico::Session& session) {
   DetectGraphics(session);
   ClearScreen(session, 0);
   DrawBox(session, 2, 10, 8, 70, 2, 11, 1, 15, 1, 32, 0, "Portico Test Door", 14, 4);
-  PutText(session, "Welcome, ^" + session.caller.firstName + "^!", 15, 1, 0, 0, 4, 0, 0, 1, 0, 1);
-  PutText(session, "This door shows what the framework does.", 7, 1, 0, 0, 6, 0, 0, 1, 0, 0);
-  PutText(session, "", 15, 0, 0, 0, 11, 1, 0, 0, 0, 0);
-  SayLine(session, "What is your ~name~? ", 11, true);
-  AskField(session, 20);
+  PutText(session, "Welcome, ^" + session.caller.firstName + "^!",
+          {.bg = 1, .row = 4, .centre = true, .markup = true});
+  PutText(session, "This door shows what the framework does.",
+          {.fg = 7, .bg = 1, .row = 6, .centre = true});
+  PutText(session, "", {.row = 11, .col = 1});
+  PutText(session, "What is your ~name~? ", {.fg = 11, .markup = true});
+  ReadInput(session, {.maxLen = 20,
+                      .timeout = 180,
+                      .echoFg = 14,
+                      .echoBg = 1,
+                      .autoReturn = true,
+                      .promptFg = 14,
+                      .promptBg = 1,
+                      .echo = true});
   if (session.state.lastInput == "-1") EndSession(session, 'Y');
-  SayLine(session, "Hello, `" + session.state.lastInput + "`.", 15);
+  PutText(session, "Hello, `" + session.state.lastInput + "`.", {.lineFeed = true, .markup = true});
   for (;;) {
-    SayLine(session, "Type a line (Enter alone to go on):", 14);
-    ReadInput(session, 0, 0, 10, 0, 0, "", 11, 0, 0, 0, 1);
+    PutText(session,
+            "Type a line (Enter alone to go on):", {.fg = 14, .lineFeed = true, .markup = true});
+    ReadInput(session, {.echoFg = 10, .promptFg = 11, .echo = true});
     if (session.state.lastInput.empty() || session.state.lastInput == "-1") break;
-    SayLine(session, "You typed: " + session.state.lastInput, 7);
+    PutText(session, "You typed: " + session.state.lastInput,
+            {.fg = 7, .lineFeed = true, .markup = true});
   }
-  SayLine(session, "(Q)uit or (C)ontinue? ", 14, true);
-  ReadInput(session, 1, 180, 0, 0, 1, "", 0, 0, 0, 0, 1);
+  PutText(session, "(Q)uit or (C)ontinue? ", {.fg = 14, .markup = true});
+  ReadInput(session, {.maxLen = 1, .timeout = 180, .autoReturn = true, .echo = true});
   EndSession(session, 'Y');
 }
 

@@ -1,0 +1,25 @@
+#include "door/mall/sayline.h"
+
+#include "door/mall/mallsession.h"
+#include "door/portico/display.h"
+
+namespace mall {
+
+void SayLine(portico::Session& session, std::string_view text, int colour, LineEnd lineEnd) {
+  portico::PutText(session, text,
+                   {.fg = colour, .lineFeed = lineEnd == LineEnd::kNewLine, .markup = true});
+}
+
+void AskField(portico::Session& session, int maxLength, portico::LocalEcho localEcho) {
+  portico::ReadInput(session, {.maxLen = maxLength,
+                               .timeout = 180,
+                               .echoFg = colour::kYellow,
+                               .echoBg = colour::kBlue,
+                               .autoReturn = true,
+                               .promptFg = colour::kYellow,
+                               .promptBg = colour::kBlue,
+                               .echo = true,
+                               .localEcho = localEcho});
+}
+
+}  // namespace mall
