@@ -48,8 +48,12 @@ bool IsValidStoreCode(std::string_view code) {
   return true;
 }
 
+bool IsNodeNumberCode(std::string_view code) {
+  return !code.empty() && code.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool IsMallStoreCode(std::string_view code) {
-  return IsValidStoreCode(code) && code.find_first_not_of("0123456789") != std::string_view::npos;
+  return IsValidStoreCode(code) && !IsNodeNumberCode(code);
 }
 
 std::string StoreFileName(std::string_view code) { return std::string(code) + ".STR"; }

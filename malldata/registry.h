@@ -25,8 +25,10 @@ inline constexpr mode_t kRegistryFileMode = 0600;
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~ and bytes 128..255), so no blank, dot, path separator, drive
 // colon, wildcard or control byte.
 bool IsValidStoreCode(std::string_view code);
-// A store code that can name a store of the mall: valid and not digits alone, since "<code>.ORD"
-// of a code of digits would be the cart file of the node of that number.
+// Whether a code is digits alone: "<code>.ORD" is then the cart file of the node of that number,
+// so such a code never names a store, typed at registration or arriving by network.
+bool IsNodeNumberCode(std::string_view code);
+// A store code that can name a store of the mall: valid and not digits alone.
 bool IsMallStoreCode(std::string_view code);
 
 // The files of a store, named by its code: "<code>.STR", ".DPT", ".INF", ".ORD".

@@ -232,6 +232,12 @@ bool FileExists(const DosPath& path) {
   return stat(onDisk->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsSymbolicLink(const DosPath& path) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  struct stat st;
+  return onDisk && lstat(onDisk->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Result<int64_t> FileLength(const DosPath& path) {
   std::optional<std::string> onDisk = FindExisting(path);
   if (!onDisk) {

@@ -87,6 +87,8 @@ Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode = 0644);
 // The on-disk path of an existing file (any case), or nothing.
 std::optional<std::string> FindExisting(const DosPath& path);
 bool FileExists(const DosPath& path);
+// Whether the path (any case) is a symbolic link itself, whatever it points at.
+bool IsSymbolicLink(const DosPath& path);
 // The length in bytes of an existing file.
 Result<int64_t> FileLength(const DosPath& path);
 Result<int64_t> FileLength(const FileHandle& file);

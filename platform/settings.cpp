@@ -62,6 +62,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
       settings.netmailFirst = value;
     } else if (name == "STOREVIA_TOSSER_COPIES") {
       settings.tosserCopies = value;
+    } else if (name == "STOREVIA_ARCHIVE_LIMIT") {
+      settings.archiveLimit = value;
     } else if (name == "STOREVIA_PRINT_COMMAND") {
       settings.printCommand = value;
     } else if (name == "STOREVIA_DEMO_DIR") {

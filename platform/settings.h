@@ -29,6 +29,9 @@ struct Settings {
   std::string netmailFirst;
   // STOREVIA_TOSSER_COPIES: the folder where the tosser keeps copies of attached files.
   std::string tosserCopies;
+  // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to (checked
+  // where it is used).
+  std::string archiveLimit;
   // STOREVIA_PRINT_COMMAND: the command ownerkit prints with.
   std::string printCommand;
   // STOREVIA_DEMO_DIR: where mallutil takes the demo screens and scripts from.

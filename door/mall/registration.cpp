@@ -69,7 +69,7 @@ std::optional<std::string> StoreCodeProblem(const std::string& code) {
     return "1 to 8 characters of a DOS name, no blank, dot, slash, colon or wildcard";
   // "<code>.ORD" is the store's order file; a code of digits alone would share that name with
   // the cart file of the node of that number, and the cart's deletions would take the orders.
-  if (code.find_first_not_of("0123456789") == std::string::npos)
+  if (malldata::IsNodeNumberCode(code))
     return "digits alone would name a node's cart file, " + malldata::StoreOrderFileName(code);
   return std::nullopt;
 }

@@ -1,9 +1,13 @@
 #include "netmail/postrel/archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,6 +29,68 @@ std::string ZipErrorText(int code) {
 }
 
 std::string ArchiveErrorText(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
+
+std::string FileErrorText(zip_file_t* file) { return zip_error_strerror(zip_file_get_error(file)); }
+
+using ArchiveHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+
+Result<ArchiveHandle> OpenForReading(const std::string& archivePath) {
+  int error = 0;
+  zip_t* opened = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (opened == nullptr) {
+    return Failure{platform::failure::kDeviceIoError,
+                   archivePath + " is not a ZIP archive (" + ZipErrorText(error) + ")"};
+  }
+  return ArchiveHandle(opened, zip_discard);
+}
+
+bool MarkedAsLink(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) < 0) return false;
+  return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
+}
+
+// Streams one member into the new file `target`; a refusal (the archive's fault) or a failure
+// (this machine's), counting its bytes into `total`.
+Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t index,
+                                                const ArchiveMember& member,
+                                                const std::string& target, uint64_t limit,
+                                                uint64_t& total) {
+  using Refusal = std::optional<std::string>;
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, index, 0),
+                                                          zip_fclose);
+  if (!file) return Refusal("cannot read " + member.name + ": " + ArchiveErrorText(archive));
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
+  platform::FileHandle out(fd, target);
+  static constexpr size_t kChunk = 64 * 1024;
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
+  uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t got = zip_fread(file.get(), chunk.get(), kChunk);
+    if (got < 0) return Refusal(member.name + " is damaged (" + FileErrorText(file.get()) + ")");
+    if (got == 0) break;
+    written += static_cast<uint64_t>(got);
+    total += static_cast<uint64_t>(got);
+    if (written > member.declaredSize) {
+      return Refusal(member.name + " holds more than the " + std::to_string(member.declaredSize) +
+                     " bytes it declares");
+    }
+    if (total > limit) {
+      return Refusal("it unpacks to more than the limit of " + std::to_string(limit) + " bytes");
+    }
+    if (Status stored =
+            platform::WriteAll(out, std::string_view(chunk.get(), static_cast<size_t>(got)));
+        !stored) {
+      return stored.failure();
+    }
+  }
+  if (written != member.declaredSize) {
+    return Refusal(member.name + " holds fewer bytes than it declares");
+  }
+  return Refusal();
+}
 
 }  // namespace
 
@@ -72,7 +138,11 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
                          " to " + archivePath + ": " + why};
     }
   }
-  if (zip_close(archive) < 0) {
+  // libzip gives the new file the permissions the umask leaves; the program is single-threaded.
+  const mode_t previousMask = ::umask(077);
+  const int closed = zip_close(archive);
+  ::umask(previousMask);
+  if (closed < 0) {
     std::string why = ArchiveErrorText(archive);
     zip_discard(archive);
     return Failure{platform::failure::kDeviceIoError,
@@ -82,13 +152,9 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
 }
 
 Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath) {
-  int error = 0;
-  zip_t* opened = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (opened == nullptr) {
-    return Failure{platform::failure::kDeviceIoError,
-                   archivePath + " is not a ZIP archive (" + ZipErrorText(error) + ")"};
-  }
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, zip_discard);
+  Result<ArchiveHandle> opened = OpenForReading(archivePath);
+  if (!opened) return opened.failure();
+  ArchiveHandle& archive = *opened;
   std::vector<ReadEntry> entries;
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t index = 0; index < count; ++index) {
@@ -125,6 +191,72 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath) {
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+Result<std::vector<ArchiveMember>> ListArchive(const std::string& archivePath) {
+  Result<ArchiveHandle> opened = OpenForReading(archivePath);
+  if (!opened) return opened.failure();
+  zip_t* archive = opened->get();
+  std::vector<ArchiveMember> members;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) < 0) {
+      return Failure{platform::failure::kDeviceIoError,
+                     archivePath + ": " + ArchiveErrorText(archive)};
+    }
+    ArchiveMember member;
+    member.name = stat.name != nullptr ? stat.name : "";
+    member.isDirectory = !member.name.empty() && member.name.back() == '/';
+    member.isSymbolicLink = MarkedAsLink(archive, static_cast<zip_uint64_t>(index));
+    // A size the directory does not give counts as larger than any limit.
+    member.declaredSize = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : UINT64_MAX;
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+Result<UnpackedArchive> UnpackArchive(const std::string& archivePath, const std::string& folder,
+                                      uint64_t limit) {
+  Result<std::vector<ArchiveMember>> members = ListArchive(archivePath);
+  if (!members) return UnpackedArchive{{}, members.failure().detail};
+  Result<ArchiveHandle> opened = OpenForReading(archivePath);
+  if (!opened) return UnpackedArchive{{}, opened.failure().detail};
+  UnpackedArchive unpacked;
+  // The directory's word is checked first, so a large archive is refused before anything is
+  // unpacked; the streamed bytes are counted all the same, as the directory may lie.
+  uint64_t declared = 0;
+  for (const ArchiveMember& member : *members) {
+    if (member.isDirectory) continue;
+    if (member.declaredSize > kMaxEntryBytes) {
+      unpacked.refusal = "the entry \"" + member.name + "\" is too large";
+      return unpacked;
+    }
+    declared = std::min(declared + member.declaredSize, limit + 1);
+  }
+  if (declared > limit) {
+    unpacked.refusal = "it unpacks to more than the limit of " + std::to_string(limit) + " bytes";
+    return unpacked;
+  }
+  uint64_t total = 0;
+  for (size_t index = 0; index < members->size(); ++index) {
+    const ArchiveMember& member = (*members)[index];
+    if (member.isDirectory) {
+      unpacked.files.emplace_back();
+      continue;
+    }
+    const std::string target = folder + "/" + std::to_string(index);
+    Result<std::optional<std::string>> refused =
+        UnpackMember(opened->get(), index, member, target, limit, total);
+    unpacked.files.push_back(target);
+    if (!refused) return refused.failure();
+    if (*refused) {
+      unpacked.refusal = *refused;
+      return unpacked;
+    }
+  }
+  return unpacked;
 }
 
 }  // namespace postrel

@@ -1,8 +1,10 @@
 // Update archives "*.ILL": ZIP archives made and read in-process with libzip, readable by any ZIP
-// tool. Entries are plain names (no folders); reading never writes anything to disk.
+// tool. Entries are plain names (no folders). A received archive is listed from its directory,
+// then unpacked as streams into files of a work folder, within a size limit on the whole.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,9 @@ struct ArchiveEntry {
   uint32_t unixMode = 0;   // when set, the permission bits unzip gives the file (0755 for a program)
 };
 
-// Writes a new archive holding `entries`, in order. An existing file of that name is failure 58
-// (the caller moves the name on); a source file that cannot be read is failure 53 and no archive
-// is left behind.
+// Writes a new archive holding `entries`, in order, readable by its owner alone (it carries
+// registry files). An existing file of that name is failure 58 (the caller moves the name on); a
+// source file that cannot be read is failure 53 and no archive is left behind.
 platform::Status WriteArchive(const std::string& archivePath,
                               const std::vector<ArchiveEntry>& entries);
 
@@ -32,11 +34,40 @@ struct ReadEntry {
   bool tooLarge = false;
 };
 
-// The largest entry postrel reads into memory; a product file of 32767 records is 16.8 MB.
+// The largest entry postrel takes; a product file of 32767 records is 16.8 MB.
 inline constexpr uint64_t kMaxEntryBytes = 32ull * 1024 * 1024;
 
-// Every entry of the archive with its content. A file that is not a ZIP archive, or whose entries
-// cannot be read back (damage, a bad checksum), is failure 57 saying so.
+// Every entry of the archive with its content, all in memory: for archives of a known small size
+// (those this BBS wrote). A file that is not a ZIP archive, or whose entries cannot be read back
+// (damage, a bad checksum), is failure 57 saying so.
 platform::Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath);
+
+// An entry as the archive's directory describes it, before anything is unpacked.
+struct ArchiveMember {
+  std::string name;  // as stored (untouched, possibly hostile)
+  bool isDirectory = false;
+  bool isSymbolicLink = false;  // marked as a link by a Unix ZIP tool
+  uint64_t declaredSize = 0;    // what the directory says; it may lie
+};
+
+// The members in archive order. A file that is not a ZIP archive, or whose directory is damaged,
+// is failure 57 saying so.
+platform::Result<std::vector<ArchiveMember>> ListArchive(const std::string& archivePath);
+
+// What unpacking gave: a file of the work folder for every member, in order, or why the archive
+// itself is refused.
+struct UnpackedArchive {
+  std::vector<std::string> files;  // on disk; empty for a folder
+  std::optional<std::string> refusal;
+};
+
+// Unpacks every member of the archive, a chunk at a time, into a new file of `folder` each
+// (named by its index), so memory stays the same whatever the archive holds. A member longer than
+// its declared size or than kMaxEntryBytes, more than `limit` bytes in all, damage or a bad
+// checksum are a refusal, found while the bytes stream and whatever the directory declared; the
+// files unpacked so far stay for the caller to remove. A file that cannot be written there (a
+// full disk) is a failure.
+platform::Result<UnpackedArchive> UnpackArchive(const std::string& archivePath,
+                                                const std::string& folder, uint64_t limit);
 
 }  // namespace postrel

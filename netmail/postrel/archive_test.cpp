@@ -1,9 +1,13 @@
 #include "netmail/postrel/archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include "netmail/postrel/testmall.h"
 #include "platform/processes.h"
@@ -15,8 +19,13 @@ TEST(ArchiveTest, WrittenArchiveIsReadByUnzipAndReadBack) {
   TempFolder folder;
   WriteFile(folder.path() + "/SHOP1.STR", "store bytes");
   std::string archive = folder.path() + "/03053307.ILL";
+  const mode_t mask = ::umask(0);
   ASSERT_TRUE(WriteArchive(archive, {{"SEENBY.DAT", "", "1\r\n374\r\n14\r\n0\r\n"},
                                      {"SHOP1.STR", folder.path() + "/SHOP1.STR", ""}}));
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "it carries registry files: its owner's alone";
 
   std::string listing = folder.path() + "/listing.txt";
   int out = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -60,6 +69,57 @@ TEST(ArchiveTest, AFileThatIsNotAZipArchiveIsAFailureNamingIt) {
   ASSERT_FALSE(entries);
   EXPECT_NE(entries.failure().detail.find("BAD.ILL is not a ZIP archive"), std::string::npos)
       << entries.failure().detail;
+}
+
+struct UnpackCase {
+  const char* what;
+  int64_t declared;  // -1: as written
+  uint64_t limit;
+  const char* refusal;  // nullptr: unpacked
+};
+
+TEST(UnpackArchiveTest, StreamsEveryEntryIntoAFileWithinTheLimitAndWhatItDeclares) {
+  const std::string products(5000, 'p');
+  const UnpackCase cases[] = {
+      {"whole", -1, 10000, nullptr},
+      {"limit_just_met", -1, 5000 + 7, nullptr},
+      {"declared_over_the_limit", -1, 5000 + 6, "more than the limit of 5006 bytes"},
+      // Both entries lie; the first is found out.
+      {"declares_less_than_it_holds", 3, 1ull << 30, "SEENBY.DAT"},
+      {"declares_more_than_it_holds", 6000, 1ull << 30, "SEENBY.DAT"},
+      {"entry_too_large", static_cast<int64_t>(kMaxEntryBytes) + 1, 1ull << 40, "too large"},
+  };
+  for (const UnpackCase& c : cases) {
+    TempFolder folder;
+    const std::string archive = folder.path() + "/A.ILL";
+    ASSERT_TRUE(WriteArchive(archive, {{"SEENBY.DAT", "", "seen by"}, {"SHOP1.DPT", "", products}}));
+    if (c.declared >= 0) DeclareEntrySizes(archive, static_cast<uint32_t>(c.declared));
+    const std::string work = folder.path() + "/work";
+    std::filesystem::create_directory(work);
+    Result<UnpackedArchive> unpacked = UnpackArchive(archive, work, c.limit);
+    ASSERT_TRUE(unpacked) << c.what << ": " << unpacked.failure().detail;
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(unpacked->refusal) << c.what << ": " << *unpacked->refusal;
+      ASSERT_EQ(unpacked->files.size(), 2u) << c.what;
+      EXPECT_EQ(ReadFile(unpacked->files[0]), "seen by") << c.what;
+      EXPECT_EQ(ReadFile(unpacked->files[1]), products) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(unpacked->refusal) << c.what;
+    EXPECT_NE(unpacked->refusal->find(c.refusal), std::string::npos)
+        << c.what << ": " << *unpacked->refusal;
+  }
+}
+
+TEST(UnpackArchiveTest, AFileThatIsNotAZipArchiveIsRefused) {
+  TempFolder folder;
+  const std::string archive = folder.path() + "/BAD.ILL";
+  WriteFile(archive, "PK\x03\x04 and then nothing of a ZIP archive");
+  Result<UnpackedArchive> unpacked = UnpackArchive(archive, folder.path(), 1000);
+  ASSERT_TRUE(unpacked);
+  ASSERT_TRUE(unpacked->refusal);
+  EXPECT_NE(unpacked->refusal->find("is not a ZIP archive"), std::string::npos);
+  EXPECT_EQ(FilesBelow(folder.path()), std::vector<std::string>{"BAD.ILL"});
 }
 
 }  // namespace

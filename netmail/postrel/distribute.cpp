@@ -1,11 +1,14 @@
 #include "netmail/postrel/distribute.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -26,7 +29,8 @@ Status CopyNewFile(const DosPath& from, const DosPath& to) {
   Result<platform::FileHandle> source = platform::OpenExisting(from, platform::Access::kRead);
   if (!source) return source.failure();
   std::string target = to.Resolve();
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Readable by its owner alone, as the archive it copies.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
   platform::FileHandle file(fd, target);
   for (;;) {
@@ -108,14 +112,6 @@ class PackedNames {
 
 bool IsRegistryName(std::string_view name) {
   return name.size() > 4 && platform::SameDosName(name.substr(name.size() - 4), ".INF");
-}
-
-// Whether the mall's file of the entry's name holds these bytes already.
-bool HeldAlready(const MallSite& site, const ReadEntry& entry) {
-  const DosPath target = site.File(entry.name);
-  if (!platform::FileExists(target)) return false;
-  Result<std::string> current = platform::ReadWholeFile(target);
-  return current && *current == entry.bytes;
 }
 
 }  // namespace
@@ -217,25 +213,107 @@ bool IsMallEntryName(std::string_view name) {
       !platform::SameDosName(extension, ".DPT")) {
     return false;
   }
-  return malldata::IsValidStoreCode(name.substr(0, name.size() - 4));
+  const std::string_view code = name.substr(0, name.size() - 4);
+  return malldata::IsMallStoreCode(code);
 }
 
 namespace {
 
-// Why a received archive is not taken in, or nothing when it is; `sender` is then the address its
-// seen-by file names.
-std::optional<std::string> Refusal(const MallSite& site, const std::vector<ReadEntry>& entries,
-                                   std::string& sender) {
-  const ReadEntry* seenBy = nullptr;
-  for (const ReadEntry& entry : entries) {
-    if (entry.isDirectory || !IsMallEntryName(entry.name)) {
-      return "the entry \"" + entry.name + "\" is not a mall file";
+// A member of a received archive with the file it was unpacked into.
+struct Unpacked {
+  const ArchiveMember* member;
+  std::string file;
+};
+
+// Why the names of the archive are not taken, before anything is unpacked.
+std::optional<std::string> NameRefusal(const std::vector<ArchiveMember>& members) {
+  for (const ArchiveMember& member : members) {
+    if (member.isSymbolicLink) return "the entry \"" + member.name + "\" is a symbolic link";
+    const std::string code = malldata::StoreCodeOfFileName(member.name);
+    if (member.name.size() > 4 && member.name[member.name.size() - 4] == '.' &&
+        malldata::IsNodeNumberCode(code)) {
+      return "the store code " + code + " of the entry \"" + member.name +
+             "\" is digits alone, the name of a node's cart file";
     }
-    if (entry.tooLarge) return "the entry \"" + entry.name + "\" is too large";
-    if (platform::SameDosName(entry.name, "SEENBY.DAT")) seenBy = &entry;
+    if (member.isDirectory || !IsMallEntryName(member.name)) {
+      return "the entry \"" + member.name + "\" is not a mall file";
+    }
+  }
+  return std::nullopt;
+}
+
+// The first bytes of an unpacked file, enough for a seen-by or registry file.
+std::string Opening(const std::string& file) {
+  Result<platform::FileHandle> opened = platform::OpenExisting(file, platform::Access::kRead);
+  if (!opened) return "";
+  Result<std::string> bytes = platform::ReadAt(*opened, 0, 4096);
+  return bytes ? *bytes : "";
+}
+
+// Whether two files hold the same bytes, read a chunk at a time.
+bool SameContent(const std::string& a, const DosPath& b) {
+  Result<platform::FileHandle> first = platform::OpenExisting(a, platform::Access::kRead);
+  Result<platform::FileHandle> second = platform::OpenExisting(b, platform::Access::kRead);
+  if (!first || !second) return false;
+  Result<int64_t> firstLength = platform::FileLength(*first);
+  Result<int64_t> secondLength = platform::FileLength(*second);
+  if (!firstLength || !secondLength || *firstLength != *secondLength) return false;
+  constexpr size_t kChunk = 64 * 1024;
+  for (int64_t at = 0; at < *firstLength; at += kChunk) {
+    Result<std::string> x = platform::ReadAt(*first, at, kChunk);
+    Result<std::string> y = platform::ReadAt(*second, at, kChunk);
+    if (!x || !y || *x != *y) return false;
+  }
+  return true;
+}
+
+// Why the archive may not change store `code`, or nothing. A store whose registry file here names
+// this BBS is its owner's here and no peer's to replace; the home address of a store known here is
+// kept, so a peer can never make this BBS send a store's orders elsewhere. `incoming` is the
+// registry file the archive carries for it, when it carries one.
+std::optional<std::string> StoreRefusal(const MallSite& site, const std::string& code,
+                                        const std::string* incoming) {
+  const DosPath local = site.File(malldata::RegistryFileName(code));
+  if (!platform::FindExisting(local)) return std::nullopt;  // a store new to this mall
+  Result<malldata::RegistryRecord> held = malldata::ReadRegistryFile(local, site.scrambleKey);
+  if (!held) {
+    return "the registry file of store " + code + " here cannot be read (" +
+           held.failure().detail + ")";
+  }
+  const malldata::NodeAddress heldHome{held->zone, held->net, held->node, held->point};
+  if (malldata::AddressText(heldHome) == site.OwnAddressText()) {
+    return "store " + code + " is homed on this BBS";
+  }
+  if (incoming == nullptr) return std::nullopt;
+  Result<malldata::RegistryRecord> sent = malldata::ParseRegistry(Opening(*incoming), site.scrambleKey);
+  if (!sent) return "its " + malldata::RegistryFileName(code) + " is no registry file";
+  const malldata::NodeAddress sentHome{sent->zone, sent->net, sent->node, sent->point};
+  if (malldata::AddressText(sentHome) != malldata::AddressText(heldHome)) {
+    return "it would move the home of store " + code + " from " +
+           malldata::AddressText(heldHome) + " to " + malldata::AddressText(sentHome);
+  }
+  return std::nullopt;
+}
+
+// Why an unpacked archive is not taken in, or nothing when it is; `sender` is then the address its
+// seen-by file names.
+std::optional<std::string> Refusal(const MallSite& site, const std::vector<Unpacked>& entries,
+                                   std::string& sender) {
+  const Unpacked* seenBy = nullptr;
+  // Every store the archive touches, with the registry file it carries for it (the first of a
+  // name, as the first is the one taken in).
+  std::map<std::string, const std::string*> stores;
+  for (const Unpacked& entry : entries) {
+    if (platform::SameDosName(entry.member->name, "SEENBY.DAT")) {
+      if (seenBy == nullptr) seenBy = &entry;
+      continue;
+    }
+    const std::string code = malldata::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
+    const std::string*& registry = stores[code];
+    if (registry == nullptr && IsRegistryName(entry.member->name)) registry = &entry.file;
   }
   if (seenBy == nullptr) return "it holds no SEENBY.DAT";
-  Result<malldata::NodeAddress> address = malldata::ParseSeenBy(seenBy->bytes);
+  Result<malldata::NodeAddress> address = malldata::ParseSeenBy(Opening(seenBy->file));
   if (!address) return "its SEENBY.DAT has fewer than four lines";
   sender = malldata::AddressText(*address);
   bool known = std::any_of(site.nodeList.begin(), site.nodeList.end(),
@@ -243,12 +321,33 @@ std::optional<std::string> Refusal(const MallSite& site, const std::vector<ReadE
                              return malldata::AddressText(group) == sender;
                            });
   if (!known) return "its sender " + sender + " is not in the node list";
+  for (const auto& [code, incoming] : stores) {
+    if (std::optional<std::string> refused = StoreRefusal(site, code, incoming)) return refused;
+  }
   return std::nullopt;
 }
 
-}  // namespace
+// Moves the file into place under the entry's name (the case of an existing variant kept), with
+// the permissions a replaced file had, or those of a new one: a registry file, with its manager
+// password, is readable by its owner alone.
+Status Install(const MallSite& site, const Unpacked& entry) {
+  const DosPath target = site.File(entry.member->name);
+  mode_t mode = IsRegistryName(entry.member->name) ? malldata::kRegistryFileMode : 0644;
+  struct stat held;
+  if (::stat(target.Resolve().c_str(), &held) == 0) mode = held.st_mode & 07777;
+  if (::chmod(entry.file.c_str(), mode) != 0) {
+    return platform::FailureFromErrno(errno, "set the mode of", entry.file);
+  }
+  if (Status synced = SyncExisting(DosPath(entry.file)); !synced) return synced;
+  return platform::RenameFile(DosPath(entry.file), target);
+}
 
-namespace {
+// Empties the work folder of earlier leftovers and makes it.
+Status FreshUnpackFolder(const DosPath& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder.Resolve(), ignored);
+  return EnsureFolder(folder);
+}
 
 // One received archive, `name` in the inbound folder.
 Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWriter& writer,
@@ -257,10 +356,43 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   const std::string shown = site.InboundShown(name);
   screen.Say("Unzipping " + shown);
 
-  Result<std::vector<ReadEntry>> entries = ReadArchive(archiveFile.Resolve());
+  const DosPath work = site.File(kUnpackFolder);
+  if (Status made = FreshUnpackFolder(work); !made) return made;
+  // The work folder goes whatever becomes of the archive.
+  struct Cleared {
+    const DosPath& folder;
+    ~Cleared() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder.Resolve(), ignored);
+    }
+  } cleared{work};
+
+  std::optional<std::string> refused;
+  std::vector<ArchiveMember> members;
+  std::vector<Unpacked> entries;
   std::string sender;
-  std::optional<std::string> refused =
-      entries ? Refusal(site, *entries, sender) : entries.failure().detail;
+  if (platform::IsSymbolicLink(archiveFile)) {
+    refused = "it is a symbolic link";
+  } else if (Result<std::vector<ArchiveMember>> listed = ListArchive(archiveFile.Resolve());
+             !listed) {
+    refused = listed.failure().detail;
+  } else {
+    members = std::move(*listed);
+    refused = NameRefusal(members);
+  }
+  if (!refused) {
+    Result<UnpackedArchive> unpacked =
+        UnpackArchive(archiveFile.Resolve(), work.Resolve(), site.archiveLimit);
+    if (!unpacked) return unpacked.failure();
+    refused = unpacked->refusal;
+    if (!refused && unpacked->files.size() != members.size()) {
+      refused = "it changed while it was read";
+    }
+    for (size_t i = 0; !refused && i < members.size(); ++i) {
+      entries.push_back({&members[i], unpacked->files[i]});
+    }
+  }
+  if (!refused) refused = Refusal(site, entries, sender);
   if (refused) {
     Result<std::string> moved = MoveIntoFolder(archiveFile, site.File(kQuarantineFolder));
     if (!moved) return moved.failure();
@@ -275,11 +407,11 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
   PackedNames packed;
   packed.Add("SEENBY.DAT");
-  std::vector<const ReadEntry*> changed;
-  for (const ReadEntry& entry : *entries) {
-    if (!packed.Add(entry.name)) continue;  // the seen-by file, or a name twice
-    forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
-    if (!HeldAlready(site, entry)) changed.push_back(&entry);
+  std::vector<const Unpacked*> changed;
+  for (const Unpacked& entry : entries) {
+    if (!packed.Add(entry.member->name)) continue;  // the seen-by file, or a name twice
+    forward.push_back({malldata::UpperCase(entry.member->name), entry.file, ""});
+    if (!SameContent(entry.file, site.File(entry.member->name))) changed.push_back(&entry);
   }
   if (changed.empty() && forward.size() > 1) {
     screen.Say("These store files are here already; not forwarded again");
@@ -292,14 +424,8 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
       return sent;
     }
   }
-  for (const ReadEntry* entry : changed) {
-    // A new registry file, with its manager password, is readable by its owner alone.
-    const mode_t mode = IsRegistryName(entry->name) ? malldata::kRegistryFileMode : 0644;
-    if (Status written =
-            platform::ReplaceFileAtomically(site.File(entry->name), entry->bytes, mode);
-        !written) {
-      return written;
-    }
+  for (const Unpacked* entry : changed) {
+    if (Status installed = Install(site, *entry); !installed) return installed;
   }
   screen.Say("Deleting " + shown);
   return platform::DeleteFile(archiveFile);
@@ -309,6 +435,9 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
 
 Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
                       Screen& screen, Problems& problems) {
+  // What a run that was stopped while unpacking left behind.
+  std::error_code ignored;
+  std::filesystem::remove_all(site.File(kUnpackFolder).Resolve(), ignored);
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
   // In the order they were made: the mailer keeps the sender's time, and a duplicate name of one

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "malldata/netfiles.h"
+#include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/testmall.h"
@@ -67,6 +68,9 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
     std::string archive = bbs.mall + "/0305330" + std::to_string(7 + i) + ".ILL";
     EXPECT_EQ(messages[i].header.subject, archive);
     EXPECT_EQ(ReadFile(archive), ReadFile(bbs.MallFile("03053307.ILL")));
+    EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "it carries registry files";
     EXPECT_EQ(messages[i].header.destNode, expected[i].first);
     EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
     EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
@@ -166,10 +170,13 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
 // Archives under duplicate names the mailer gave them are updates too, taken oldest first: the
 // mailer keeps the time the sender made each.
 TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMailerGave) {
+  const std::string farshopRegistry = *malldata::RegistryText(
+      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "FARSHOP", "pw", "Ann"},
+      malldata::kDefaultScrambleKey);
   auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
     ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
                              {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
-                              {"FARSHOP.INF", "", "registry"},
+                              {"FARSHOP.INF", "", farshopRegistry},
                               {"FARSHOP.STR", "", text},
                               {"FARSHOP.DPT", "", "products"}}));
     std::filesystem::last_write_time(
@@ -184,6 +191,46 @@ TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMail
   EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "newest");
   EXPECT_TRUE(FilesBelow(bbs.inbound).empty()) << testing::PrintToString(FilesBelow(bbs.inbound));
   EXPECT_TRUE(screen.Contains("No Errors Detected"));
+}
+
+TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
+  std::filesystem::create_directory(bbs.MallFile("UNPACK"));
+  WriteFile(bbs.MallFile("UNPACK/1"), std::string(4096, 'p'));
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
+}
+
+TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
+  const std::pair<const char*, uint64_t> good[] = {
+      {"", kDefaultArchiveLimit}, {"1000", 1000},        {"64K", 64ull << 10},
+      {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+  platform::Settings settings;
+  for (const auto& [value, limit] : good) {
+    settings.archiveLimit = value;
+    Result<uint64_t> read = ArchiveLimitSetting(settings);
+    ASSERT_TRUE(read) << value << ": " << read.failure().detail;
+    EXPECT_EQ(*read, limit) << value;
+  }
+  for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
+    settings.archiveLimit = value;
+    Result<uint64_t> read = ArchiveLimitSetting(settings);
+    ASSERT_FALSE(read) << value;
+    EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
+  }
+  const char* environment[] = {"STOREVIA_ARCHIVE_LIMIT=8M", nullptr};
+  EXPECT_EQ(*ArchiveLimitSetting(platform::SettingsFromEnvironment(environment)), 8ull << 20);
+}
+
+TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
+  PlaceArchive(bbs, "01010101.ILL", kNorth, {"FARSHOP"});
+  settings.archiveLimit = "40";
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("more than the limit of 40 bytes"), std::string::npos)
+      << outcome.errors.back();
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/01010101.ILL")));
+  EXPECT_FALSE(Exists(bbs.MallFile("FARSHOP.STR")));
 }
 
 struct HostileCase {

@@ -275,7 +275,8 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
   for (size_t listed = 0; listed < found->size(); ++listed) {
     const std::string& name = (*found)[listed];
     const std::string code = malldata::StoreCodeOfFileName(name);
-    if (!malldata::IsValidStoreCode(code)) continue;
+    // "<node>.ORD" is a caller's cart, whatever registry file a peer may have sent for it.
+    if (!malldata::IsMallStoreCode(code)) continue;
     const DosPath registryName = site.File(malldata::RegistryFileName(code));
     std::optional<std::string> registryFile = platform::FindExisting(registryName);
     if (!registryFile) continue;  // a cart file or a stray order file
@@ -342,8 +343,18 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
     const ReceivedFile& file = files[n];
     std::string code = malldata::StoreCodeOfFileName(file.sentAs);
     const DosPath received = site.InboundFile(file.name);
+    if (platform::IsSymbolicLink(received)) {
+      // What it points at is never read: it could be any file of this machine.
+      Result<std::string> moved = MoveIntoFolder(received, site.File(kQuarantineFolder));
+      if (!moved) return moved.failure();
+      problems.push_back(site.InboundShown(file.name) + ": a symbolic link, not an order file; " +
+                         "nothing appended, moved to " + *moved);
+      screen.Say("Refused " + site.InboundShown(file.name) + ": a symbolic link");
+      continue;
+    }
     std::optional<std::string> registry;
-    if (malldata::IsValidStoreCode(code)) {
+    // A code of digits alone would append the orders to a caller's cart file.
+    if (malldata::IsMallStoreCode(code)) {
       registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
     }
     if (!registry) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
@@ -124,6 +125,33 @@ Status LoadNodeList(MallSite& site) {
 
 }  // namespace
 
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
+  const char* value = settings.archiveLimit.c_str();
+  if (*value == '\0') return kDefaultArchiveLimit;
+  std::string_view text = value;
+  uint64_t unit = 1;
+  switch (text.back()) {
+    case 'K': case 'k': unit = 1ull << 10; break;
+    case 'M': case 'm': unit = 1ull << 20; break;
+    case 'G': case 'g': unit = 1ull << 30; break;
+    default: break;
+  }
+  if (unit != 1) text.remove_suffix(1);
+  uint64_t number = 0;
+  bool digits = !text.empty() && text.size() <= 13;
+  for (char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!digits || number == 0 || number * unit > (1ull << 40)) {
+    return Failure{platform::failure::kIllegalFunctionCall,
+                   std::string("STOREVIA_ARCHIVE_LIMIT must be a number of bytes from 1 to 1024G "
+                               "(K, M or G after it for kilo-, mega- or gigabytes), not \"") +
+                       value + "\""};
+  }
+  return number * unit;
+}
+
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
   MallSite site;
   site.directory = mallDirectory;
@@ -131,6 +159,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   if (Status loaded = LoadConfig(site); !loaded) return loaded.failure();
   if (Status loaded = LoadFolders(site, settings.tosserCopies); !loaded) return loaded.failure();
   if (Status loaded = LoadNodeList(site); !loaded) return loaded.failure();
+  Result<uint64_t> limit = ArchiveLimitSetting(settings);
+  if (!limit) return limit.failure();
+  site.archiveLimit = *limit;
   return site;
 }
 
@@ -190,17 +221,23 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder) {
   if (Status made = EnsureFolder(folder); !made) return made.failure();
   std::string name = file.Name();
   std::string target = DosPath(folder.written(), name).written();
-  for (int n = 1; platform::FileExists(target); ++n) {
+  for (int n = 1; platform::FindExisting(target); ++n) {
     target = DosPath(folder.written(), name + "." + std::to_string(n)).written();
   }
   if (platform::RenameFile(file, target)) return DosPath(target).Resolve();
-  Result<std::string> bytes = platform::ReadWholeFile(file, 1ll << 34);
-  if (!bytes) return bytes.failure();
-  if (Status copied = platform::ReplaceFileAtomically(target, *bytes); !copied) {
-    return copied.failure();
+  // Another file system: a copy, streamed by the system whatever the size, with the file's own
+  // permissions; a symbolic link is copied as the link it is, what it points at never read.
+  const std::string source = file.Resolve();
+  const std::string moved = DosPath(target).Resolve();
+  std::error_code error;
+  if (platform::IsSymbolicLink(file)) {
+    std::filesystem::copy_symlink(source, moved, error);
+  } else {
+    std::filesystem::copy_file(source, moved, std::filesystem::copy_options::none, error);
   }
+  if (error) return platform::FailureFromErrno(error.value(), "copy", file.written());
   if (Status deleted = platform::DeleteFile(file); !deleted) return deleted.failure();
-  return DosPath(target).Resolve();
+  return moved;
 }
 
 }  // namespace postrel

@@ -23,6 +23,8 @@ using platform::Status;
 // message, and received archives that were refused.
 inline constexpr std::string_view kSpoolFolder = "SPOOL";
 inline constexpr std::string_view kQuarantineFolder = "QUARANTN";
+// The work folder a received archive is unpacked into, emptied before and after each archive.
+inline constexpr std::string_view kUnpackFolder = "UNPACK";
 // The update log once the run has taken it over.
 inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
@@ -41,6 +43,9 @@ struct MallSite {
   // STOREVIA_TOSSER_COPIES: where the tosser keeps its copies of attached files until the mailer
   // has sent them (CrashMail II's PACKETDIR); empty when unset.
   DosPath tosserCopies;
+  // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to, all entries
+  // together (kDefaultArchiveLimit when unset).
+  uint64_t archiveLimit = 0;
   // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
   std::string scrambleKey;
 
@@ -57,17 +62,26 @@ struct MallSite {
   bool TosserHolds(std::string_view name) const;
 };
 
+// 256 MB: fifteen stores of the largest product file (32767 records, 16.8 MB) in one archive.
+inline constexpr uint64_t kDefaultArchiveLimit = 256ull * 1024 * 1024;
+
+// STOREVIA_ARCHIVE_LIMIT: a whole number of bytes, or of kilobytes, megabytes or gigabytes with
+// the letter K, M or G after it ("512M"), from 1 byte to 1024 G; kDefaultArchiveLimit when unset.
+// Anything else is failure 5 naming the setting.
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
+
 // A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder and the scramble
-// key from the settings. A missing or bad file or folder is a failure whose detail names it and
-// what is wrong with it.
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit
+// and the scramble key from the settings. A missing or bad file, folder or setting is a failure
+// whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
-// ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.
+// ".2", ... when that is taken; across file systems by copy and delete (a symbolic link is moved
+// as a link, never followed). Returns the new path.
 Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 
 // The modification time of a file (any case) in seconds since 1970; nothing when it is not there.

@@ -82,4 +82,17 @@ std::vector<TestBbs::Message> TestBbs::Messages() const {
   return messages;
 }
 
+void DeclareEntrySizes(const std::string& archive, uint32_t size) {
+  std::string bytes = ReadFile(archive);
+  auto patch = [&](std::string_view signature, size_t offset) {
+    for (size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + signature.size())) {
+      for (size_t i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>(size >> (8 * i));
+    }
+  };
+  patch(std::string_view("PK\x03\x04", 4), 22);
+  patch(std::string_view("PK\x01\x02", 4), 24);
+  WriteFile(archive, bytes);
+}
+
 }  // namespace postrel

@@ -2,6 +2,7 @@
 // MAIL.CFG, node.dat, stores and order files, and a look at the messages postrel left.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class TestBbs {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// Sets the size every entry of a ZIP archive declares, in its local header and its directory
+// record alike, as a hostile archive may lie.
+void DeclareEntrySizes(const std::string& archive, uint32_t size);
 // Every file below `folder`, relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
 

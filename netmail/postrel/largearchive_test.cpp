@@ -1,0 +1,159 @@
+// Update archives of any size through the postrel program: one that unpacks to gigabytes is
+// refused with the run's memory flat and kept in quarantine, the next run is clean, and a large
+// product file within the limit is taken in as a stream.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "netmail/postrel/archive.h"
+#include "netmail/postrel/testmall.h"
+
+namespace postrel {
+namespace {
+
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+const malldata::NodeAddress kSouth = Address("1", "374", "18", "0");
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;  // the sanitizer's shadow memory is in every figure
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+constexpr long kMemoryBoundKb = 64 * 1024;
+
+std::string PostrelProgram() {
+  const char* build = std::getenv("STOREVIA_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
+}
+
+struct ChildRun {
+  int exitStatus = -1;
+  long peakKb = 0;  // the child's ru_maxrss
+  double seconds = 0;
+  std::string output;
+};
+
+// Run through fork and exec, not posix_spawn: a child spawned with vfork counts the peak memory
+// of this test process in its own ru_maxrss.
+ChildRun RunPostrelProgram(const std::string& mall, const std::string& outputFile) {
+  ChildRun run;
+  const std::string program = PostrelProgram();
+  std::vector<std::string> words{program, "--mall", mall};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKb = usage.ru_maxrss;
+  run.output = ReadFile(outputFile);
+  return run;
+}
+
+// An archive from kNorth of `count` product files of `size` zero bytes each: one is packed once
+// and its packed bytes copied for the others, so even gigabytes take a moment and a few MB.
+void WriteZeroArchive(const std::string& path, const std::string& scratch, int count,
+                      uint64_t size) {
+  ASSERT_TRUE(WriteArchive(scratch, {{"SEED.DPT", "", std::string(size, '\0')}}));
+  int error = 0;
+  zip_t* seed = zip_open(scratch.c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(seed, nullptr);
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  ASSERT_NE(archive, nullptr);
+  const std::string seenBy = malldata::SeenByText(kNorth);
+  ASSERT_GE(zip_file_add(archive, "SEENBY.DAT",
+                         zip_source_buffer(archive, seenBy.data(), seenBy.size(), 0), 0),
+            0);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "Z" + std::to_string(i) + ".DPT";
+    zip_source_t* copy = zip_source_zip(archive, seed, 0, 0, 0, -1);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_GE(zip_file_add(archive, name.c_str(), copy, 0), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+  zip_discard(seed);
+  std::remove(scratch.c_str());
+}
+
+void ReportFigures(const char* what, const ChildRun& run) {
+  std::printf("%s: exit %d, peak memory %ld KB, %.2f s\n", what, run.exitStatus, run.peakKb,
+              run.seconds);
+}
+
+TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
+  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  TempFolder folder;
+  TestBbs bbs(folder.path(), kHere, {kNorth, kSouth});
+  bbs.AddStore("FAR1", kNorth);
+  const std::string output = folder.path() + "/output.txt";
+  const std::string scratch = folder.path() + "/seed.zip";
+
+  // 250 entries of 32 MB: 8 GB, far above the default limit.
+  WriteZeroArchive(bbs.inbound + "/01010101.ILL", scratch, 250, kMaxEntryBytes);
+  ChildRun refused = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("250 x 32 MB refused", refused);
+  EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+  EXPECT_NE(refused.output.find("more than the limit of"), std::string::npos) << refused.output;
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/01010101.ILL")));
+  if (kMemoryMeasured) {
+    EXPECT_LT(refused.peakKb, kMemoryBoundKb);
+  }
+
+  // The same, each entry's directory record claiming 1 KB: found out while it streams.
+  WriteZeroArchive(bbs.inbound + "/02020202.ILL", scratch, 250, kMaxEntryBytes);
+  DeclareEntrySizes(bbs.inbound + "/02020202.ILL", 1024);
+  ChildRun lying = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("250 x 32 MB declaring 1 KB each refused", lying);
+  EXPECT_EQ(lying.exitStatus, 1) << lying.output;
+  EXPECT_NE(lying.output.find("02020202.ILL"), std::string::npos) << lying.output;
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/02020202.ILL")));
+  if (kMemoryMeasured) {
+    EXPECT_LT(lying.peakKb, kMemoryBoundKb);
+  }
+
+  for (const std::string& name : FilesBelow(bbs.mall)) {
+    EXPECT_NE(name.substr(0, 1), "Z") << name << ": nothing of them is unpacked";
+    EXPECT_NE(name.substr(0, 6), "UNPACK") << name;
+  }
+  ChildRun next = RunPostrelProgram(bbs.mall, output);
+  EXPECT_EQ(next.exitStatus, 0) << next.output;
+  EXPECT_NE(next.output.find("No Errors Detected"), std::string::npos) << next.output;
+
+  // A product file of the largest size taken, unpacked and forwarded as a stream.
+  WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, kMaxEntryBytes);
+  ChildRun taken = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("1 x 32 MB taken in", taken);
+  EXPECT_EQ(taken.exitStatus, 0) << taken.output;
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("Z0.DPT")), kMaxEntryBytes);
+  EXPECT_FALSE(Exists(bbs.inbound + "/03030303.ILL"));
+  EXPECT_EQ(bbs.Messages().size(), 1u) << "forwarded to 1:374/18.0";
+  if (kMemoryMeasured) {
+    EXPECT_LT(taken.peakKb, kMemoryBoundKb);
+  }
+}
+
+}  // namespace
+}  // namespace postrel

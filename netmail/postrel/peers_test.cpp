@@ -1,0 +1,286 @@
+// What a peer's update archive may not change here: a store homed on this BBS, the home address
+// of a store known here, a node's cart file; and received files that are symbolic links.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <map>
+
+#include "malldata/registry.h"
+#include "netmail/postrel/archive.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/site.h"
+#include "netmail/postrel/testmall.h"
+
+namespace postrel {
+namespace {
+
+const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
+const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
+const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+const malldata::NodeAddress kSouth = Address("1", "374", "18", "0");
+
+std::string RegistryOf(const std::string& code, const malldata::NodeAddress& home,
+                       const std::string& owner = "Ann Owner") {
+  return *malldata::RegistryText(
+      {home.zone, home.net, home.node, home.point, "Lund, SE", code, "secret", owner},
+      malldata::kDefaultScrambleKey);
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : FilesBelow(folder)) files[name] = ReadFile(folder + "/" + name);
+  return files;
+}
+
+class PeerTest : public testing::Test {
+ protected:
+  PeerTest() : bbs(folder.path(), kHere, {kNorth, kSouth}), clock(kMarch5) {}
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  // An update archive from `from` in the inbound folder.
+  void Place(const std::string& name, const malldata::NodeAddress& from,
+             std::vector<ArchiveEntry> entries) {
+    entries.insert(entries.begin(), {"SEENBY.DAT", "", malldata::SeenByText(from)});
+    ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name, entries));
+  }
+
+  TempFolder folder;
+  TestBbs bbs;
+  platform::TestClock clock;
+  RecordingScreen screen;
+  platform::Settings settings;
+};
+
+struct PeerCase {
+  const char* what;
+  const char* localCode;  // a store of this mall, or nullptr
+  malldata::NodeAddress localHome;
+  malldata::NodeAddress from;
+  std::vector<ArchiveEntry> entries;
+  const char* refusal;  // nullptr: the archive is taken in
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.what; }
+
+class PeerCaseTest : public PeerTest, public testing::WithParamInterface<PeerCase> {};
+
+TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
+  const PeerCase& c = GetParam();
+  if (c.localCode != nullptr) bbs.AddStore(c.localCode, c.localHome);
+  Place("01010101.ILL", c.from, c.entries);
+  const std::map<std::string, std::string> before = Snapshot(bbs.mall);
+
+  RunOutcome outcome = Run();
+  if (c.refusal == nullptr) {
+    ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+    for (const ArchiveEntry& entry : c.entries) {
+      EXPECT_EQ(ReadFile(bbs.MallFile(entry.name)), entry.bytes) << entry.name;
+    }
+    EXPECT_FALSE(bbs.Messages().empty()) << "forwarded";
+    EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
+    return;
+  }
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find(c.refusal), std::string::npos) << outcome.errors.back();
+  EXPECT_TRUE(screen.Contains(c.refusal));
+  std::map<std::string, std::string> after = Snapshot(bbs.mall);
+  EXPECT_TRUE(after.count("QUARANTN/01010101.ILL"));
+  after.erase("QUARANTN/01010101.ILL");
+  after.erase("POSTREL.LCK");
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(bbs.Messages().empty()) << "nothing is forwarded";
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, PeerCaseTest,
+    testing::Values(
+        PeerCase{"store_homed_here",
+                 "SHOP1",
+                 kHere,
+                 kNorth,
+                 {{"SHOP1.INF", "", RegistryOf("SHOP1", kNorth)}, {"SHOP1.STR", "", "taken"}},
+                 "store SHOP1 is homed on this BBS"},
+        PeerCase{"store_homed_here_without_its_registry_file",
+                 "SHOP1",
+                 kHere,
+                 kSouth,
+                 {{"shop1.dpt", "", "products replaced"}},
+                 "store SHOP1 is homed on this BBS"},
+        PeerCase{"home_moved_by_a_neighbour",
+                 "FAR",
+                 kNorth,
+                 kSouth,
+                 {{"FAR.INF", "", RegistryOf("FAR", kSouth)}, {"FAR.STR", "", "moved"}},
+                 "it would move the home of store FAR from 1:374/16.0 to 1:374/18.0"},
+        PeerCase{"home_moved_by_the_home_itself",
+                 "FAR",
+                 kNorth,
+                 kNorth,
+                 {{"FAR.INF", "", RegistryOf("FAR", Address("2", "1", "1", "0"))}},
+                 "it would move the home of store FAR from 1:374/16.0 to 2:1/1.0"},
+        PeerCase{"registry_file_that_is_none",
+                 "FAR",
+                 kNorth,
+                 kNorth,
+                 {{"FAR.INF", "", "1\r\n374\r\n"}},
+                 "its FAR.INF is no registry file"},
+        PeerCase{"update_from_the_home_itself",
+                 "FAR",
+                 kNorth,
+                 kNorth,
+                 {{"FAR.STR", "", "new"}},
+                 nullptr},
+        PeerCase{"digits_only_store_code",
+                 nullptr,
+                 kHere,
+                 kNorth,
+                 {{"5.INF", "", RegistryOf("5", kNorth)}, {"5.STR", "", "s"}, {"5.DPT", "", "p"}},
+                 "the store code 5 of the entry \"5.INF\" is digits alone"},
+        PeerCase{"update_from_a_neighbour_keeping_the_home",
+                 "FAR",
+                 kNorth,
+                 kSouth,
+                 {{"FAR.INF", "", RegistryOf("FAR", kNorth, "Bo Owner")}, {"FAR.STR", "", "new"}},
+                 nullptr},
+        PeerCase{"new_store",
+                 nullptr,
+                 kHere,
+                 kSouth,
+                 {{"NEW.INF", "", RegistryOf("NEW", kSouth)}, {"NEW.STR", "", "s"}},
+                 nullptr}),
+    [](const testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.what); });
+
+TEST_F(PeerTest, AStoreWhoseRegistryFileHereCannotBeReadIsNotReplaced) {
+  bbs.AddStore("FAR", kNorth);
+  WriteFile(bbs.MallFile("FAR.INF"), "1\r\n374\r\n");
+  Place("01010101.ILL", kNorth, {{"FAR.INF", "", RegistryOf("FAR", kNorth)}});
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("the registry file of store FAR here cannot be read"),
+            std::string::npos)
+      << outcome.errors.back();
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR.INF")), "1\r\n374\r\n");
+}
+
+// Before, the refused registry file was unpacked first and the same run sent the store's orders,
+// card lines and all, to the address the peer named.
+TEST_F(PeerTest, TheSameRunSendsTheOrdersOfARefusedStoreToItsOwnHome) {
+  bbs.AddStore("FAR", kNorth);
+  WriteFile(bbs.MallFile("FAR.ORD"), "\x01\r\nCard: 4111111111111111\r\n");
+  Place("01010101.ILL", kSouth, {{"FAR.INF", "", RegistryOf("FAR", kSouth)}});
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].header.destNode, 16);
+  EXPECT_NE(messages[0].header.subject.find("FAR.ORD"), std::string::npos);
+}
+
+// "5.ORD" is the cart of the caller on node 5, even where a registry file "5.INF" lies about.
+TEST_F(PeerTest, ANodesCartFileIsNeitherSentNorAppendedToAsAStoreOrderFile) {
+  WriteFile(bbs.MallFile("5.INF"), RegistryOf("5", kNorth));
+  const std::string cart = "SHOP1 1 19.95\r\n";
+  WriteFile(bbs.MallFile("5.ORD"), cart);
+  WriteFile(bbs.inbound + "/5.ORD", "\x01\r\nCard: 4111111111111111\r\n");
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1) << "the received file is reported";
+  EXPECT_TRUE(bbs.Messages().empty());
+  EXPECT_EQ(ReadFile(bbs.MallFile("5.ORD")), cart);
+  EXPECT_TRUE(Exists(bbs.inbound + "/5.ORD")) << "left where it arrived";
+}
+
+// Adds an entry the archive marks as a symbolic link, as Info-ZIP's zip -y stores one.
+void AddLinkEntry(const std::string& archivePath, const std::string& name,
+                  const std::string& pointsAt) {
+  int error = 0;
+  zip_t* archive = zip_open(archivePath.c_str(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_buffer(archive, pointsAt.data(), pointsAt.size(), 0);
+  zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                             ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16),
+            0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(PeerTest, ReceivedSymbolicLinksAreRefusedNeverFollowed) {
+  bbs.AddStore("SHOP1", kHere);
+  // An archive and a file with a card number outside the inbound folder, linked into it.
+  const std::string outsideArchive = folder.path() + "/outside.ILL";
+  ASSERT_TRUE(WriteArchive(outsideArchive, {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                                            {"NEW.STR", "", "through a link"}}));
+  const std::string secret = folder.path() + "/secret.txt";
+  WriteFile(secret, "Card: 4111111111111111\r\n");
+  ASSERT_EQ(::symlink(outsideArchive.c_str(), (bbs.inbound + "/01010101.ILL").c_str()), 0);
+  ASSERT_EQ(::symlink(secret.c_str(), (bbs.inbound + "/SHOP1.ORD").c_str()), 0);
+  // An entry stored as a link.
+  Place("02020202.ILL", kNorth, {});
+  AddLinkEntry(bbs.inbound + "/02020202.ILL", "LINK.STR", secret);
+  const std::string outsideBytes = ReadFile(outsideArchive);
+
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  int said = 0;
+  for (const std::string& error : outcome.errors) {
+    said += error.find("symbolic link") != std::string::npos;
+  }
+  EXPECT_EQ(said, 3) << testing::PrintToString(outcome.errors);
+  EXPECT_FALSE(Exists(bbs.MallFile("NEW.STR")));
+  EXPECT_FALSE(Exists(bbs.MallFile("LINK.STR")));
+  EXPECT_FALSE(Exists(bbs.MallFile("SHOP1.ORD")));
+  EXPECT_EQ(ReadFile(secret), "Card: 4111111111111111\r\n");
+  EXPECT_EQ(ReadFile(outsideArchive), outsideBytes);
+  for (const char* kept : {"01010101.ILL", "SHOP1.ORD"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(bbs.MallFile(std::string("QUARANTN/") + kept)))
+        << kept << " is kept as the link it was";
+  }
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/02020202.ILL")));
+  EXPECT_TRUE(bbs.Messages().empty());
+}
+
+// A quarantined file from an inbound folder on another file system is copied, never read into
+// memory whole, and a link stays the link it was.
+TEST(MoveIntoFolderTest, AcrossFileSystemsAFileKeepsItsBytesAndModeAndALinkStaysALink) {
+  TempFolder here;
+  struct Elsewhere {
+    std::string path = "/dev/shm/postrel-test.XXXXXX";
+    bool made = ::mkdtemp(path.data()) != nullptr;
+    ~Elsewhere() {
+      std::error_code ignored;
+      if (made) std::filesystem::remove_all(path, ignored);
+    }
+  } elsewhere;
+  struct stat a, b;
+  if (!elsewhere.made || ::stat(here.path().c_str(), &a) != 0 ||
+      ::stat(elsewhere.path.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string archive = elsewhere.path + "/01010101.ILL";
+  WriteFile(archive, std::string(100000, 'z'));
+  ::chmod(archive.c_str(), 0600);
+  const std::string link = elsewhere.path + "/SHOP1.ORD";
+  ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
+
+  Result<std::string> moved = MoveIntoFolder(DosPath(archive), DosPath(here.path() + "/Q"));
+  ASSERT_TRUE(moved) << moved.failure().detail;
+  EXPECT_EQ(ReadFile(*moved), std::string(100000, 'z'));
+  EXPECT_EQ(std::filesystem::status(*moved).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Result<std::string> movedLink = MoveIntoFolder(DosPath(link), DosPath(here.path() + "/Q"));
+  ASSERT_TRUE(movedLink) << movedLink.failure().detail;
+  EXPECT_EQ(std::filesystem::read_symlink(*movedLink), "/etc/passwd");
+  EXPECT_FALSE(Exists(archive));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+}  // namespace
+}  // namespace postrel
