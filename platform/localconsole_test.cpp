@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnsiCase{"unknown sequence dropped", "\x1b[6n\x1b[=7hOK", 1, 1, 'O', kWhiteOnBlack, 1, 3},
         AnsiCase{"bell and NUL show nothing", std::string("a\a\0b", 4), 1, 2, 'b', kWhiteOnBlack, 1,
                  3}),
-    [](const ::testing::TestParamInfo<AnsiCase>& info) {
+    [](const ::testing::TestParamInfo<AnsiCase>& named) {
       std::string name;
-      for (const char ch : std::string(info.param.name)) name += std::isalnum(ch) ? ch : '_';
+      for (const char ch : std::string(named.param.name)) name += std::isalnum(ch) ? ch : '_';
       return name;
     });
 

@@ -45,9 +45,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
     if (name == "STOREVIA_COMM") {
       settings.comm = value;
     } else if (name.starts_with(kDrive) && name.size() == kDrive.size() + 1) {
-      const char letter = name.back();
-      if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))
-        settings.driveRoots[static_cast<char>(letter & ~0x20)] = value;
+      if (const char letter = name.back(); letter >= 'A' && letter <= 'Z')
+        settings.driveRoots[letter] = value;
     } else if (name.starts_with(kPort)) {
       if (const int port = PortNumberOf(name.substr(kPort.size())); port > 0)
         settings.comDevices[port] = value;

@@ -15,7 +15,7 @@ Settings From(std::vector<const char*> entries) {
 TEST(Settings, EachVariableLandsInItsField) {
   const Settings s = From({"STOREVIA_COMM=socket:5", "STOREVIA_COM2=/dev/pts/7",
                            "STOREVIA_CALLER_CHARSET=utf8",
-                           "STOREVIA_DRIVE_c=/bbs", "STOREVIA_DRIVE_D=/d",
+                           "STOREVIA_DRIVE_C=/bbs", "STOREVIA_DRIVE_D=/d",
                            "STOREVIA_SCRAMBLE_KEY=ABCDE", "STOREVIA_NETMAIL_FIRST=2",
                            "STOREVIA_TOSSER_COPIES=/var/spool", "STOREVIA_PRINT_COMMAND=lpr -P x",
                            "STOREVIA_DEMO_DIR=/demo", "PCBDRIVE=C:", "PCBDAT=C:\\PCB\\PCB.DAT",
@@ -39,7 +39,7 @@ TEST(Settings, EachVariableLandsInItsField) {
 TEST(Settings, EmptyOrMalformedNamesCountAsUnset) {
   const Settings s = From({"STOREVIA_COMM=", "STOREVIA_COM0=/dev/a", "STOREVIA_COMX=/dev/b",
                            "STOREVIA_COM-1=/dev/c", "STOREVIA_DRIVE_CD=/x", "STOREVIA_DRIVE_1=/y",
-                           "STOREVIA_DRIVE_C=", "IRQ=", "NOEQUALS"});
+                           "STOREVIA_DRIVE_e=/z", "STOREVIA_DRIVE_C=", "IRQ=", "NOEQUALS"});
   EXPECT_EQ(s.comm, "");
   EXPECT_TRUE(s.comDevices.empty());
   EXPECT_TRUE(s.driveRoots.empty());

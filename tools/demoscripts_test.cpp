@@ -159,8 +159,8 @@ TEST_F(DemoScriptsTest, XmodemPaddingIsTakenOffStoreAndProductFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ProtocolTest, ::testing::Values('x', 'y', 'z'),
-                         [](const ::testing::TestParamInfo<char>& info) {
-                           return std::string(1, static_cast<char>(info.param - 32)) + "modem";
+                         [](const ::testing::TestParamInfo<char>& named) {
+                           return std::string(1, static_cast<char>(named.param - 32)) + "modem";
                          });
 
 }  // namespace

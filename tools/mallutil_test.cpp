@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::filesystem::resize_file(m + "/TEAHOUSE.INF", 2 << 20);
                },
                "TEAHOUSE.INF: cannot be read: *"}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Damage>& named) { return std::string(named.param.name); });
 
 TEST_F(MallutilTest, CheckReportsAFileItMayNotOpen) {
   if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
@@ -347,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "My BBS, the best\r\n1\r\n374\r\n14\r\n0\r\n\"C:\\MALL,1\"\r\nC:\\NET\r\n"
                      "C:\\IN\r\n",
                      "/record/address/zone", "the best"}),
-    [](const ::testing::TestParamInfo<TextFileCase>& info) {
-      std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<TextFileCase>& named) {
+      std::string name = named.param.name;
       for (char& c : name) c = c == '.' ? '_' : c;
       return name;
     });

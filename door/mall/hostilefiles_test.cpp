@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"EmptyStoreFile", "", true, "", 62},
         Damage{"NoRegistryFile", "whole", false, "", 53},
         Damage{"RegistryFileOfFourLines", "whole", true, "1\r\n2\r\n3\r\n0\r\n", 62}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Damage>& named) { return std::string(named.param.name); });
 
 }  // namespace
 }  // namespace mall::testing

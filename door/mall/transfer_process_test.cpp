@@ -201,8 +201,8 @@ TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, TransferProcessTest,
                          ::testing::Values(Carrier::kPty, Carrier::kTelnet),
-                         [](const auto& info) {
-                           return info.param == Carrier::kPty ? "Pty" : "Telnet";
+                         [](const auto& named) {
+                           return named.param == Carrier::kPty ? "Pty" : "Telnet";
                          });
 
 }  // namespace

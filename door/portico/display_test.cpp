@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     E + "[12;37f" + E + "[0;37;40m" + E + "[0m" + E + "[5;34;40ma" + E + "[0m" + E +
                         "[0;37;40m" + E + "[0m" + E + "[5;34;40mb" + E + "[0m" + E + "[0;37;40m" +
                         E + "[0m"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& named) { return named.param.name; });
 
 TEST(PutText, CursorEndsAfterTheVisibleText) {
   TestDoor door;

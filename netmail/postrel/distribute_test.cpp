@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"no_seen_by", {{"SHOP1.STR", "", "taken over"}}},
         HostileCase{"not_a_zip", {}, false},
         HostileCase{"huge_entry", {{"SEENBY.DAT", "", kNorthSeenBy}}, true, true}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<HostileCase>& named) { return std::string(named.param.what); });
 
 }  // namespace
 }  // namespace postrel

@@ -210,8 +210,8 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
 INSTANTIATE_TEST_SUITE_P(BinkdRenameStyles, InPlaceTossing,
                          testing::Values(RenameStyle{false, {"SHOPC.ORD", "SHOPC.ORD.1"}},
                                          RenameStyle{true, {"SHOPC.OR0", "SHOPC.ORD"}}),
-                         [](const testing::TestParamInfo<RenameStyle>& info) {
-                           return info.param.extension ? "Extension" : "Postfix";
+                         [](const testing::TestParamInfo<RenameStyle>& named) {
+                           return named.param.extension ? "Extension" : "Postfix";
                          });
 
 // CrashMail exports only messages above the high-water mark in its 1.msg. Once the sysop has

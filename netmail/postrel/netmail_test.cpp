@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14",
                      std::string("\x01" "MSGID: 1:374/14 ") + kFirstSerial,
                      "\x01" "PID: Postrel v1.00 ferrin100"}}),
-    [](const testing::TestParamInfo<MessageCase>& info) {
+    [](const testing::TestParamInfo<MessageCase>& named) {
       std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(named.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 

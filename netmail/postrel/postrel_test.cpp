@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetupCase{"missing_node_list", "node.dat", "", "node.dat"},
         BadSetupCase{"node_list_ending_inside_a_group", "node.dat",
                      "1\r\n374\r\n16\r\n0\r\n1\r\n374\r\n", "node.dat"}),
-    [](const testing::TestParamInfo<BadSetupCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<BadSetupCase>& named) { return std::string(named.param.what); });
 
 TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
   Result<RunLock> running = RunLock::Acquire(bbs.mall);

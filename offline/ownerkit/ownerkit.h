@@ -28,8 +28,8 @@ struct Settings {
 Settings MakeSettings(const std::string& executable, std::string_view printSetting);
 
 struct Owner {
-  Owner(platform::TextScreen& screen, platform::Processes& processes, Settings settings)
-      : screen(screen), processes(processes), settings(std::move(settings)) {}
+  Owner(platform::TextScreen& on, platform::Processes& runner, Settings made)
+      : screen(on), processes(runner), settings(std::move(made)) {}
 
   platform::TextScreen& screen;
   platform::Processes& processes;

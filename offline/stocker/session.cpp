@@ -5,8 +5,8 @@
 
 namespace stocker {
 
-Session::Session(platform::TextScreen& screen, std::string storeCode, std::string directory)
-    : screen(screen), storeCode(std::move(storeCode)), directory(std::move(directory)) {}
+Session::Session(platform::TextScreen& on, std::string code, std::string folder)
+    : screen(on), storeCode(std::move(code)), directory(std::move(folder)) {}
 
 DosPath Session::ProductFile() const {
   return DosPath(directory, malldata::ProductFileName(storeCode));

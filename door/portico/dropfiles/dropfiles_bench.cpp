@@ -1,10 +1,12 @@
 // Timings of the drop-file formats: a DOOR.SYS of 52 lines read and written back through its
-// field list, and the PCBoard user file record read and rewritten.
+// field list, and the PCBoard records (PCBOARD.SYS, the user file record, USERS.SYS) read and
+// rewritten through theirs.
 #include <benchmark/benchmark.h>
 
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dropfixtures.h"
 #include "door/portico/dropfiles/pcboard.h"
+#include "door/portico/dropfiles/userssys.h"
 
 namespace portico {
 namespace {
@@ -31,6 +33,29 @@ void BM_PcboardUserRecordReadAndWriteBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PcboardUserRecordReadAndWriteBack);
+
+void BM_PcboardSysRecordReadAndWriteBack(benchmark::State& state) {
+  const std::string record = testing::PcboardSys();
+  for (auto _ : state) {
+    CallerRecord caller;
+    SessionState session;
+    benchmark::DoNotOptimize(
+        ParsePcboardSysRecord(record, PcboardUse::kDropFile, caller, session).ok());
+    benchmark::DoNotOptimize(RenderPcboardSysRecord(caller, session, PcboardUse::kDropFile));
+  }
+}
+BENCHMARK(BM_PcboardSysRecordReadAndWriteBack);
+
+void BM_UsersSysRecordReadAndWriteBack(benchmark::State& state) {
+  const std::string record = testing::UsersSys(1500);
+  for (auto _ : state) {
+    CallerRecord caller;
+    SessionState session;
+    benchmark::DoNotOptimize(ParseUsersSysRecord(record, caller).ok());
+    benchmark::DoNotOptimize(RenderUsersSysRecord(caller, session, kNow));
+  }
+}
+BENCHMARK(BM_UsersSysRecordReadAndWriteBack);
 
 }  // namespace
 }  // namespace portico

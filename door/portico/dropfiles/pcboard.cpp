@@ -29,8 +29,25 @@ std::string DateOfYymmdd(std::string_view yymmdd) {
   return Mid(yymmdd, 3, 2) + "-" + Mid(yymmdd, 5, 2) + "-" + Mid(yymmdd, 1, 2);
 }
 
-std::string FirstCharacter(std::string_view text) {
-  return text.empty() ? " " : std::string(1, text[0]);
+// The fields of the PCBOARD.SYS record that are read and written the same way. Beside a
+// USERS.SYS the password and the name come from USERS.SYS instead.
+template <class Caller, class State, class Io>
+void PcboardSysFields(Caller& c, State& s, Io& io, bool full) {
+  io.Flag(0, s.localDisplay);
+  io.Flag(2, c.printerOn);
+  io.Flag(4, c.pageBell);
+  io.Flag(6, c.callerAlarm);
+  io.Character(8, c.pcbSysopFlag);
+  io.KeptText(13, 5, c.lockedSpeed);
+  io.KeptWord(23, c.recordNumber);
+  io.KeptText(25, 15, c.firstName);
+  io.KeptWord(52, c.logonMinute);
+  io.KeptText(56, 5, c.logonTime);
+  io.KeptText(65, 1, c.conferenceArea);
+  io.KeptByte(111, c.nodeNumber);
+  if (!full) return;
+  io.KeptText(40, 12, c.password);
+  io.KeptText(84, 25, c.fullName);
 }
 
 // The fields of the user file record that are read and written the same way. Beside a USERS.SYS
@@ -88,34 +105,21 @@ platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, Pc
   record = record.substr(0, kPcboardSysSize);
   std::string connectSpeed = UpperCase(TrimmedField(record, 18, 5));
   if (connectSpeed.empty()) return DropFileRead::kEndSilently;
-  bool full = use == PcboardUse::kDropFile;
-  auto flag = [&](size_t offset) -> int16_t { return Field(record, offset, 2) == "-1" ? -1 : 0; };
+  const bool full = use == PcboardUse::kDropFile;
+  RecordReader reader(record);
+  PcboardSysFields(caller, state, reader, full);
   state.dropFileType = full ? DropFileType::kPcboardSys : DropFileType::kUsersSys;
-  state.localDisplay = flag(0) != 0;
-  caller.printerOn = flag(2);
-  caller.pageBell = flag(4);
-  caller.callerAlarm = flag(6);
-  caller.pcbSysopFlag = record[8] == ' ' ? "" : std::string(1, record[8]);
-  caller.errorCorrected = flag(9) != 0 ? 1 : 0;
-  bool graphics = record[11] == 'Y';
+  int16_t errorCorrected = 0;
+  reader.Flag(9, errorCorrected);
+  caller.errorCorrected = errorCorrected != 0 ? 1 : 0;
+  const bool graphics = record[11] == 'Y';
   caller.graphicsText = graphics ? "Y" : "N";
   state.colorOn = graphics;
-  caller.lockedSpeed = TrimmedField(record, 13, 5);
   caller.connectSpeed = connectSpeed;
-  caller.recordNumber = platform::GetInt16(record, 23);
-  caller.firstName = TrimmedField(record, 25, 15);
-  caller.logonMinute = platform::GetInt16(record, 52);
-  caller.logonTime = TrimmedField(record, 56, 5);
   caller.downloadLimitBytes = static_cast<int32_t>(platform::GetInt16(record, 63)) * 1024;
-  caller.conferenceArea = TrimmedField(record, 65, 1);
   caller.timeAllowed = platform::GetInt16(record, 109);
-  caller.nodeNumber = Byte(record, 111);
   caller.comPort = static_cast<int16_t>(textValue(Field(record, 125, 1)));
-  if (full) {
-    caller.password = TrimmedField(record, 40, 12);
-    caller.minutesUsed = platform::GetInt16(record, 54);
-    caller.fullName = TrimmedField(record, 84, 25);
-  }
+  if (full) caller.minutesUsed = platform::GetInt16(record, 54);
   caller.carriedRecords[kPcboardSysRecord] = std::vector<uint8_t>(record.begin(), record.end());
   return DropFileRead::kRead;
 }
@@ -192,12 +196,9 @@ platform::Status WritePcboardUserRecord(const DropFileContext& context, const Ca
 std::string RenderPcboardSysRecord(const CallerRecord& caller, const SessionState& state,
                                    PcboardUse use) {
   Record record(caller, kPcboardSysRecord, kPcboardSysSize);
-  record.Flag(0, state.localDisplay);
-  record.Flag(2, caller.printerOn != 0);
-  record.Flag(4, caller.pageBell != 0);
-  record.Flag(6, caller.callerAlarm != 0);
-  record.Text(8, 1, FirstCharacter(caller.pcbSysopFlag));
-  record.Text(11, 1, FirstCharacter(caller.graphicsText));
+  RecordWriter writer(record);
+  PcboardSysFields(caller, state, writer, use == PcboardUse::kDropFile);
+  writer.Character(11, caller.graphicsText);
   record.Word(54, caller.minutesUsed);
   record.Word(63, caller.downloadLimitBytes / 1024);
   record.Word(109, state.timeLeft);

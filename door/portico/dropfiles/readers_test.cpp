@@ -232,9 +232,9 @@ TEST_P(ReaderTest, FillsTheCallerRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReaderTest, ::testing::ValuesIn(ReaderCases()),
-                         [](const auto& info) {
+                         [](const auto& named) {
                            std::string name;
-                           for (char ch : std::string(info.param.name)) {
+                           for (char ch : std::string(named.param.name)) {
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            }
                            return name;

@@ -71,14 +71,20 @@ class Record {
 };
 
 // The two directions of a record's field list, as textfields.h has them for lines: a record
-// lists the fields it reads and writes the same way once, as io.Text(offset, width, field),
-// io.Byte(offset, field) and io.Word(offset, field).
+// lists its fields once, as io.Text(offset, width, field), io.Byte(offset, field),
+// io.Word(offset, field), ..., and the same list reads the record and writes it back. A "Kept"
+// field is read into the caller but written back as it was read: the carried copy holds it.
+// Fields that read and write differently are code of the format beside its list.
 class RecordReader {
  public:
-  explicit RecordReader(std::string_view record) : record_(record) {}
-  // Blanks at the ends removed.
+  // USERS.SYS pads its texts with NULs (kZeros); the PCBoard records pad with blanks.
+  enum class Padding { kBlanks, kZeros };
+  explicit RecordReader(std::string_view record, Padding padding = Padding::kBlanks)
+      : record_(record), padding_(padding) {}
+  // Padding at the ends removed.
   void Text(size_t offset, size_t width, std::string& field) {
-    field = TrimmedField(record_, offset, width);
+    field = padding_ == Padding::kZeros ? ZeroPaddedField(record_, offset, width)
+                                        : TrimmedField(record_, offset, width);
   }
   template <class Number>
   void Byte(size_t offset, Number& field) {
@@ -88,9 +94,33 @@ class RecordReader {
   void Word(size_t offset, Number& field) {
     field = platform::GetInt16(record_, offset);
   }
+  // "-1" is yes (-1 or true), anything else no.
+  template <class Yes>
+  void Flag(size_t offset, Yes& field) {
+    field = static_cast<Yes>(Field(record_, offset, 2) == "-1" ? -1 : 0);
+  }
+  // One character; a blank is none (empty).
+  void Character(size_t offset, std::string& field) {
+    const std::string text = Field(record_, offset, 1);
+    field = text == " " ? std::string() : text;
+  }
+  void KeptText(size_t offset, size_t width, std::string& field) { Text(offset, width, field); }
+  template <class Number>
+  void KeptByte(size_t offset, Number& field) {
+    Byte(offset, field);
+  }
+  template <class Number>
+  void KeptWord(size_t offset, Number& field) {
+    Word(offset, field);
+  }
+  template <class Number>
+  void KeptLong(size_t offset, Number& field) {
+    field = platform::GetInt32(record_, offset);
+  }
 
  private:
   std::string_view record_;
+  Padding padding_;
 };
 
 class RecordWriter {
@@ -99,6 +129,15 @@ class RecordWriter {
   void Text(size_t offset, size_t width, std::string_view field) { record_.Text(offset, width, field); }
   void Byte(size_t offset, int32_t field) { record_.ByteOf(offset, field); }
   void Word(size_t offset, int32_t field) { record_.Word(offset, field); }
+  void Flag(size_t offset, int32_t field) { record_.Flag(offset, field != 0); }
+  // No character is a blank.
+  void Character(size_t offset, std::string_view field) {
+    record_.Text(offset, 1, field.empty() ? std::string_view(" ") : field.substr(0, 1));
+  }
+  void KeptText(size_t, size_t, std::string_view) {}
+  void KeptByte(size_t, int32_t) {}
+  void KeptWord(size_t, int32_t) {}
+  void KeptLong(size_t, int32_t) {}
 
  private:
   Record& record_;

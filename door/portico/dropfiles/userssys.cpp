@@ -27,6 +27,24 @@ std::string PcboardSysBeside(std::string_view usersSysPath) {
   return Beside(usersSysPath, 9, "PCBOARD.SYS");
 }
 
+// The fields of the USERS.SYS record that are read and written the same way.
+template <class Caller, class Io>
+void UsersSysFields(Caller& c, Io& io) {
+  io.KeptText(40, 26, c.fullName);
+  io.KeptText(66, 25, c.city);
+  io.KeptText(91, 13, c.password);
+  io.KeptText(104, 14, c.workPhone);
+  io.KeptText(118, 14, c.homePhone);
+  io.Text(141, 1, c.protocol);
+  io.Word(145, c.securityLevel);
+  io.KeptWord(147, c.timesOn);
+  io.Byte(149, c.pageLength);
+  io.Word(150, c.uploads);
+  io.Word(152, c.downloads);
+  io.KeptText(158, 31, c.comment);
+  io.KeptLong(254, c.messagesLeft);
+}
+
 bool Matches(std::string_view upperPath) { return upperPath.ends_with("USERS.SYS"); }
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
@@ -71,21 +89,10 @@ platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& calle
     return FailureAt(platform::failure::kInputPastEnd, kPosition, "USERS.SYS is too short");
   }
   std::string_view record = bytes.substr(0, longLayout ? kUsersSysLongSize : kUsersSysShortSize);
-  caller.fullName = ZeroPaddedField(record, 40, 26);
-  caller.city = ZeroPaddedField(record, 66, 25);
-  caller.password = ZeroPaddedField(record, 91, 13);
-  caller.workPhone = ZeroPaddedField(record, 104, 14);
-  caller.homePhone = ZeroPaddedField(record, 118, 14);
+  RecordReader reader(record, RecordReader::Padding::kZeros);
+  UsersSysFields(caller, reader);
   caller.expertMode = Byte(record, 140) == 1 ? "Y" : "N";
-  caller.protocol = ZeroPaddedField(record, 141, 1);
-  caller.securityLevel = platform::GetInt16(record, 145);
-  caller.timesOn = platform::GetInt16(record, 147);
-  caller.pageLength = Byte(record, 149);
-  caller.uploads = platform::GetInt16(record, 150);
-  caller.downloads = platform::GetInt16(record, 152);
-  caller.comment = ZeroPaddedField(record, 158, 31);
   caller.elapsedTimeOn = platform::GetInt16(record, 220);
-  caller.messagesLeft = platform::GetInt32(record, 254);
   if (longLayout) {
     caller.alias = ZeroPaddedField(record, 258, 1) != "0" ? ZeroPaddedField(record, 259, 26) : "";
   }
@@ -98,13 +105,10 @@ std::string RenderUsersSysRecord(const CallerRecord& caller, const SessionState&
   auto it = caller.carriedRecords.find(kUsersSysRecord);
   bool longLayout = it != caller.carriedRecords.end() && it->second.size() >= kUsersSysLongSize;
   Record record(caller, kUsersSysRecord, longLayout ? kUsersSysLongSize : kUsersSysShortSize);
+  RecordWriter writer(record);
+  UsersSysFields(caller, writer);
   record.Byte(39, 1);
   record.Text(134, 6, platform::ClockText(now));
-  record.Text(141, 1, caller.protocol);
-  record.Word(145, caller.securityLevel);
-  record.ByteOf(149, caller.pageLength);
-  record.Word(150, caller.uploads);
-  record.Word(152, caller.downloads);
   record.Word(220, state.timeAdjust + caller.elapsedTimeOn);
   record.UnsignedWord(222, ExpiryDayNumber(caller.expirationDate));
   if (longLayout) record.Text(259, 26, caller.alias);

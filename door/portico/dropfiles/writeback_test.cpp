@@ -173,16 +173,16 @@ TEST_P(RoundTripTest, WritesBackTheFileTheBbsExpects) {
   platform::Status written = WriteDropFile(context, state.dropFileType, caller, state);
   ASSERT_TRUE(written.ok()) << written.failure().detail;
   for (const auto& [path, bytes] : c.expected) {
-    std::string written = bbs.Read(path);
-    EXPECT_EQ(written.size(), bytes.size()) << path;
-    EXPECT_EQ(written, bytes) << path;
+    const std::string onDisk = bbs.Read(path);
+    EXPECT_EQ(onDisk.size(), bytes.size()) << path;
+    EXPECT_EQ(onDisk, bytes) << path;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::ValuesIn(RoundTripCases()),
-                         [](const auto& info) {
+                         [](const auto& named) {
                            std::string name;
-                           for (char ch : std::string(info.param.name)) {
+                           for (char ch : std::string(named.param.name)) {
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            }
                            return name;

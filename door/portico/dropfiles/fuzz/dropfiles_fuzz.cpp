@@ -122,6 +122,15 @@ void FuzzPcboard(std::string_view bytes) {
   Check(sys.size() == kPcboardSysSize && sys[8] == 'X');
   Check(sys.compare(13, 10, record.substr(13, 10)) == 0);
   Check(RenderPcboardUserRecord(caller).size() == kPcboardUserSize);
+  // What the door wrote back, it reads again as it had it.
+  CallerRecord again;
+  SessionState againState;
+  Check(ParsePcboardSysRecord(sys, PcboardUse::kDropFile, again, againState).ok());
+  Check(againState.localDisplay == state.localDisplay && again.printerOn == caller.printerOn &&
+        again.pageBell == caller.pageBell && again.callerAlarm == caller.callerAlarm &&
+        again.pcbSysopFlag == "X" && again.graphicsText == caller.graphicsText &&
+        again.recordNumber == caller.recordNumber && again.nodeNumber == caller.nodeNumber &&
+        again.fullName == caller.fullName && again.minutesUsed == caller.minutesUsed);
 }
 
 // USERS.SYS in both layouts.
@@ -136,6 +145,13 @@ void FuzzUsersSys(std::string_view bytes) {
   std::string record = RenderUsersSysRecord(caller, state, kNow);
   Check(record.size() == carried);
   Check(record.compare(0, 39, bytes.substr(0, 39)) == 0);
+  // What the door wrote back, it reads again as it had it.
+  CallerRecord again;
+  Check(ParseUsersSysRecord(record, again).ok());
+  Check(again.protocol == caller.protocol && again.securityLevel == caller.securityLevel &&
+        again.pageLength == caller.pageLength && again.uploads == caller.uploads &&
+        again.downloads == caller.downloads && again.fullName == caller.fullName &&
+        again.comment == caller.comment && again.messagesLeft == caller.messagesLeft);
 }
 
 struct Target {
