@@ -330,6 +330,58 @@ TEST_F(OrderFileTest, FailedAppendLeavesNoHalfOrder) {
   EXPECT_EQ(ReadStoreOrders(In("SHOP1.ORD"))->size(), 1u);
 }
 
+// A received order file is appended in pieces; its lines must come out as if read whole, with
+// every line end CR LF, however the pieces cut a CR LF pair.
+TEST_F(OrderFileTest, AppendLinesLockedEndsEveryLineWithCrLfWhereverThePiecesCut) {
+  struct Case {
+    std::string source;
+    std::string appended;
+  };
+  const Case cases[] = {
+      {"\x01\r\na\r\n", "\x01\r\na\r\n"},
+      {"\x01\na\nb", "\x01\r\na\r\nb\r\n"},
+      {"\x01\ra\r\rb\r\n", "\x01\r\na\r\n\r\nb\r\n"},
+      {"\r\n\r\n", "\r\n\r\n"},
+      {"\n\r", "\r\n\r\n"},
+      {"no end", "no end\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64 * 1024}}) {
+      WriteRaw("IN.ORD", c.source);
+      WriteRaw("SHOP1.ORD", "old\r\n");
+      ASSERT_TRUE(AppendLinesLocked(In("SHOP1.ORD"), In("IN.ORD"), kOrderFileMode, piece).ok());
+      EXPECT_EQ(ReadRaw("SHOP1.ORD"), "old\r\n" + c.appended)
+          << "source " << ::testing::PrintToString(c.source) << ", pieces of " << piece;
+      EXPECT_EQ(JoinLines(SplitLines(c.source)), c.appended);
+    }
+  }
+  WriteRaw("EMPTY.IN", "");
+  ASSERT_TRUE(AppendLinesLocked(In("NEW.ORD"), In("EMPTY.IN")).ok());
+  EXPECT_FALSE(platform::FindExisting(In("NEW.ORD")).has_value()) << "no file for nothing";
+  EXPECT_FALSE(AppendLinesLocked(In("SHOP1.ORD"), In("MISSING.IN")).ok());
+}
+
+// A disk that fills half way through a large received file: nothing of it stays.
+TEST_F(OrderFileTest, FailedAppendOfLinesLeavesTheFileAsItWas) {
+  WriteRaw("SHOP1.ORD", "\x01\r\nan order\r\n");
+  WriteRaw("IN.ORD", std::string(300 * 1024, 'x'));
+  const std::string before = ReadRaw("SHOP1.ORD");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{200 * 1024, 200 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Status s = AppendLinesLocked(In("SHOP1.ORD"), In("IN.ORD"));
+    _exit(s.ok() ? 1 : s.failure().code == platform::failure::kDiskFull ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the append should have failed with Disk Full";
+  EXPECT_EQ(ReadRaw("SHOP1.ORD"), before);
+}
+
 TEST_F(OrderFileTest, AppendTextLockedWaitsForAnotherWriter) {
   // Two processes appending many blocks: every block arrives whole.
   constexpr int kBlocks = 200;
