@@ -68,19 +68,6 @@ class ScriptedCaller : public platform::CommPort {
   bool queryPending_ = false;
 };
 
-// A test clock that tells the caller about every wait.
-class ScriptClock : public platform::Clock {
- public:
-  explicit ScriptClock(platform::DateTime start) : clock_(start) {}
-  platform::DateTime Now() override { return clock_.Now(); }
-  void Wait(std::span<const int> fds, int milliseconds) override;
-  ScriptedCaller* caller = nullptr;
-  platform::TestClock& inner() { return clock_; }
-
- private:
-  platform::TestClock clock_;
-};
-
 // A temporary mall directory under the test's TMPDIR, removed afterwards.
 class MallDir {
  public:

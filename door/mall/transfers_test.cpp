@@ -63,7 +63,7 @@ TEST(TransfersTest, WithoutTheArchiveTheCallerIsToldAndNothingRuns) {
 }
 
 TEST(TransfersTest, ArgumentsCarryThePortOfTheCallerAndTheBatchAsSpeltOnDisk) {
-  portico::TestDoor door;
+  portico::testing::TestDoor door;
   door.session.caller.comPort = 2;
   platform::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
   EXPECT_EQ(TransferArguments(door.session, "zdown.bat ", "SHOP1.ORD"),

@@ -18,6 +18,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 using platform::ReadTestFile;
 using platform::WriteTestFile;
 

@@ -10,6 +10,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 using platform::WriteTestFile;
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -27,19 +27,6 @@
 namespace ownerkit {
 namespace {
 
-std::string Hex(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02x", value);
-  return text;
-}
-
-// A left button press and release on a 1-based cell, as the terminal tmux offers (its own TERM,
-// whose mouse reports are these) sends them.
-void Click(platform::TmuxWindow& tmux, int row, int col) {
-  tmux.Keys("-H 1b 5b 4d " + Hex(32) + " " + Hex(32 + col) + " " + Hex(32 + row) + " 1b 5b 4d " + Hex(35) + " " +
-            Hex(32 + col) + " " + Hex(32 + row));
-}
-
 // Types a line (letters, digits, blanks and , . - only) and Enter.
 void Answer(platform::TmuxWindow& tmux, const std::string& line) {
   if (!line.empty()) tmux.Keys("-l '" + line + "'");
@@ -82,7 +69,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   Answer(tmux, "SHOP9");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information", "Order History"})) << tmux.Screen();
   // The menu at 8:55 has its items from row 11: "  Store Information" is on row 12.
-  Click(tmux, 12, 60);
+  tmux.Click(12, 60);
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center", "Create Store Information File"}))
       << tmux.Screen();
   tmux.Keys("Enter");
@@ -195,9 +182,7 @@ TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   // ownerkit is the only child of the pane's shell.
-  const std::string shell = platform::ShellOutput("cd '" + dir.path() + "' && TMUX_TMPDIR='" + dir.path() +
-                                                  "' tmux -L ownerkit-signal-" + std::to_string(getpid()) +
-                                                  " display -p '#{pane_pid}'");
+  const std::string shell = tmux.Format("#{pane_pid}");
   const std::string child = platform::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
   const pid_t pid = std::atoi(child.c_str());
   ASSERT_GT(pid, 0) << shell << child;
