@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 TEST(ArchiveTest, WrittenArchiveIsReadByUnzipAndReadBack) {
   TempFolder folder;

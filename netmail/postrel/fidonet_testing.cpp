@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace postrel {
+namespace postrel::testing {
 
 namespace {
 
@@ -276,4 +276,4 @@ void FidoNet::TossInPlace(int i) {
   }
 }
 
-}  // namespace postrel
+}  // namespace postrel::testing

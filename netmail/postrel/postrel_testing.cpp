@@ -1,4 +1,4 @@
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 
-namespace postrel {
+namespace postrel::testing {
 
 namespace fs = std::filesystem;
 
@@ -82,4 +82,4 @@ std::vector<TestBbs::Message> TestBbs::Messages() const {
   return messages;
 }
 
-}  // namespace postrel
+}  // namespace postrel::testing
