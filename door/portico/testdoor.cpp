@@ -11,9 +11,7 @@
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
-#include "platform/clock.h"
-#include "platform/localconsole.h"
-#include "platform/processes.h"
+#include "door/portico/realmachine.h"
 
 namespace {
 
@@ -71,12 +69,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  platform::RealClock clock;
-  platform::RealProcesses processes;
   const char* comm = std::getenv("STOREVIA_COMM");
   const int callerLineFd = comm != nullptr && std::strcmp(comm, "stdio") == 0 ? STDOUT_FILENO : -1;
-  platform::LocalConsole console(platform::OpenTerminalMirror(callerLineFd));
-  portico::Session session(portico::Machine{&clock, nullptr, &console, &processes, arguments, {}});
+  portico::RealMachine real(arguments, portico::LocalScreen::kMirrored, callerLineFd);
+  portico::Session session(real.machine());
   session.state.doorTitle = "Portico Test Door ";
   session.state.doorVersion = ".90";
   try {
