@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "platform/cellbuffer.h"
 
 namespace mall::testing {

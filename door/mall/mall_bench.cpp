@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "door/mall/browse.h"
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "door/mall/storetable.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"

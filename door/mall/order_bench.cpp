@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
 #include "platform/files_testing.h"

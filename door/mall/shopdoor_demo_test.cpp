@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/orderform.h"
 #include "platform/tmux_testing.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "platform/tmux_testing.h"
 
 namespace mall::testing {

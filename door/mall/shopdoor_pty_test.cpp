@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
 

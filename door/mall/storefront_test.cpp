@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 
 namespace mall::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 

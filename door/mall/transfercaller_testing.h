@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/processes.h"
 

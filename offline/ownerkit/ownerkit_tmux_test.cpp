@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/files_testing.h"

@@ -7,10 +7,12 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "offline/ownerkit/storepages.h"
-#include "offline/ownerkit/testsupport.h"
+#include "offline/ownerkit/ownerkit_testing.h"
 
 namespace ownerkit {
 namespace {
+
+using testing::OwnerTest;
 
 namespace keys = platform::keys;
 using malldata::FitText;

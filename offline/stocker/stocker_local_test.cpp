@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/product.h"
 #include "platform/tmux_testing.h"
 

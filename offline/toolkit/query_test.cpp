@@ -1,10 +1,12 @@
 #include "offline/toolkit/query.h"
 
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 #include "offline/toolkit/warning.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 namespace keys = platform::keys;
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "offline/ownerkit/ownerkit.h"
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
-namespace ownerkit {
+namespace ownerkit::testing {
 
-class OwnerTest : public toolkit::ScreenTest {
+class OwnerTest : public toolkit::testing::ScreenTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder.path().empty());
@@ -57,4 +57,4 @@ class OwnerTest : public toolkit::ScreenTest {
   Owner owner{screen, processes, Settings{}};
 };
 
-}  // namespace ownerkit
+}  // namespace ownerkit::testing

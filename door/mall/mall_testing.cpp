@@ -1,4 +1,4 @@
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 
 #include <filesystem>
 #include <stdexcept>
