@@ -83,7 +83,7 @@ class PtyLine : public CallerLine {
   int WaitForExit(int ms) override { return pty_.WaitForExit(ms); }
 
  private:
-  portico::PtyCaller pty_;
+  portico::testing::PtyCaller pty_;
 };
 
 // The door on a telnet connection handed over by the BBS in DOOR32.SYS, and the caller in the

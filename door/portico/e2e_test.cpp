@@ -19,6 +19,8 @@ namespace portico {
 namespace {
 
 using platform::ReadTestFile;
+using testing::PtyCaller;
+using testing::PtyCallerDoorSys;
 using platform::WriteTestFile;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;

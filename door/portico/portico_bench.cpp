@@ -18,6 +18,8 @@ namespace portico {
 namespace {
 
 using platform::WriteTestFile;
+using testing::PtyCaller;
+using testing::PtyCallerDoorSys;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 

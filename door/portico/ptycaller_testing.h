@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace portico {
+namespace portico::testing {
 
 // A DOOR.SYS for a caller on COM1 at 38400 with an hour left.
 inline std::string PtyCallerDoorSys() {
@@ -159,4 +159,4 @@ class PtyCaller {
   std::chrono::steady_clock::time_point firstByteAt_{};
 };
 
-}  // namespace portico
+}  // namespace portico::testing
