@@ -12,7 +12,7 @@
 #include "platform/files_testing.h"
 #include "platform/processes.h"
 
-namespace platform {
+namespace platform::testing {
 
 struct CapturedRun {
   int status = -1;
@@ -48,4 +48,4 @@ inline CapturedRun RunCaptured(const std::vector<std::string>& argv,
   return result;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

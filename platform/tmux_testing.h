@@ -13,7 +13,7 @@
 
 #include "platform/files_testing.h"
 
-namespace platform {
+namespace platform::testing {
 
 // Runs a command line the test wrote itself through the shell, returning its standard output.
 inline std::string ShellOutput(const std::string& command) {
@@ -132,4 +132,4 @@ class TmuxWindow {
   std::string directory_;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

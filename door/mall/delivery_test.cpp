@@ -41,7 +41,7 @@ TEST_F(DeliveryTest, DownloadOffersTheFormAndLeavesNothingBehind) {
     std::string offered;
     RunOptions options;
     options.onRun = [&](const platform::RunRequest& request) {
-      offered = platform::ReadTestFile(fresh.File(request.argv.at(3)));
+      offered = platform::testing::ReadTestFile(fresh.File(request.argv.at(3)));
       return 0;
     };
     // "3" and Enter are no sending method; "2" is.

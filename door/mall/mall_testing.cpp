@@ -58,11 +58,11 @@ MallDir::MallDir() {
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {
-  platform::WriteTestFile(File(name), contents);
+  platform::testing::WriteTestFile(File(name), contents);
 }
 
 std::string MallDir::Read(std::string_view name) const {
-  return platform::ReadTestFile(File(name));
+  return platform::testing::ReadTestFile(File(name));
 }
 
 bool MallDir::Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }

@@ -92,7 +92,7 @@ class MallDir {
   void WriteScreenFiles() const;
 
  private:
-  platform::TemporaryDirectory directory_{"mall"};
+  platform::testing::TemporaryDirectory directory_{"mall"};
 };
 
 // A store with its texts fitted to their fields.

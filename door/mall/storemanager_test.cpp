@@ -170,7 +170,7 @@ TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
     std::string givenName;
     options.onRun = [&](const platform::RunRequest& request) {
       givenName = request.argv.at(3);
-      if (c.writes) platform::WriteTestFile(mall.File(givenName), c.arrives);
+      if (c.writes) platform::testing::WriteTestFile(mall.File(givenName), c.arrives);
       return c.writes && !c.arrives.empty() ? 0 : 1;
     };
     DoorRun run = Manage({Keys(c.item), Keys("Z")}, options);

@@ -65,7 +65,7 @@ TEST(TransfersTest, WithoutTheArchiveTheCallerIsToldAndNothingRuns) {
 TEST(TransfersTest, ArgumentsCarryThePortOfTheCallerAndTheBatchAsSpeltOnDisk) {
   portico::testing::TestDoor door;
   door.session.caller.comPort = 2;
-  platform::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
+  platform::testing::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
   EXPECT_EQ(TransferArguments(door.session, "zdown.bat ", "SHOP1.ORD"),
             (std::vector<std::string>{"sh", "ZDOWN.BAT", "2", "SHOP1.ORD"}));
   EXPECT_EQ(TransferArguments(door.session, "xup.bat ", "SHOP1.DPT.UP1"),

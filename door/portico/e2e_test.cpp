@@ -18,17 +18,17 @@
 namespace portico {
 namespace {
 
-using platform::ReadTestFile;
+using platform::testing::ReadTestFile;
 using testing::PtyCaller;
 using testing::PtyCallerDoorSys;
-using platform::WriteTestFile;
+using platform::testing::WriteTestFile;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 
 TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  platform::TemporaryDirectory directory{"portico"};
-  platform::TmuxWindow tmux(directory.path(), "portico-e2e");
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TemporaryDirectory directory{"portico"};
+  platform::testing::TmuxWindow tmux(directory.path(), "portico-e2e");
   const std::string exitFile = directory.path() + "/exit.txt";
   ASSERT_TRUE(tmux.Start("TERM=xterm-256color '" + kTestDoor + "' LOCAL; echo \\$? > '" + exitFile +
                          "'; sleep 10"));
@@ -54,7 +54,7 @@ TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
 }
 
 TEST(EndToEnd, CallerOnAPtyAndHangUp) {
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   ASSERT_TRUE(caller.ok());
   WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
@@ -88,7 +88,7 @@ TEST(EndToEnd, CallerOnAPtyAndHangUp) {
 }
 
 TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   ASSERT_TRUE(caller.ok());
   WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
@@ -104,9 +104,9 @@ TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
 }
 
 TEST(EndToEnd, HelpVersionAndUsage) {
-  EXPECT_NE(platform::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
+  EXPECT_NE(platform::testing::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
             std::string::npos);
-  EXPECT_EQ(platform::ShellOutput("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");
+  EXPECT_EQ(platform::testing::ShellOutput("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");
   EXPECT_NE(std::system(("'" + kTestDoor + "' >/dev/null 2>&1").c_str()), 0);
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 using testing::TestDoor;
 
-using platform::ReadTestFile;
-using platform::WriteTestFile;
+using platform::testing::ReadTestFile;
+using platform::testing::WriteTestFile;
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;

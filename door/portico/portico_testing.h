@@ -77,7 +77,7 @@ struct TestDoor : TestSeams {
   }
   std::string Row(int row) const { return console.cells().RowText(row); }
 
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   platform::TestCommPort port;
   Session session;
   int exitCode = -1;

@@ -12,7 +12,7 @@ namespace {
 
 using testing::TestDoor;
 
-using platform::WriteTestFile;
+using platform::testing::WriteTestFile;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;

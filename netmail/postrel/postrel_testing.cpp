@@ -18,10 +18,10 @@ malldata::NodeAddress Address(std::string zone, std::string net, std::string nod
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  if (!platform::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+  if (!platform::testing::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadFile(const std::string& path) { return platform::ReadTestFile(path); }
+std::string ReadFile(const std::string& path) { return platform::testing::ReadTestFile(path); }
 
 bool Exists(const std::string& path) {
   std::error_code error;

@@ -19,7 +19,7 @@
 namespace postrel::testing {
 
 // A fresh folder under TMPDIR, removed with the object; throws when none can be made.
-class TempFolder : public platform::TemporaryDirectory {
+class TempFolder : public platform::testing::TemporaryDirectory {
  public:
   TempFolder() : TemporaryDirectory("postrel-test") {
     if (path().empty()) throw std::runtime_error("mkdtemp postrel-test");

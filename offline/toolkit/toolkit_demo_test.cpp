@@ -41,15 +41,15 @@ struct DemoWindow {
     return false;
   }
 
-  platform::TemporaryDirectory directory{"toolkit-demo"};
-  platform::TmuxWindow tmux{directory.path(), "storevia-toolkit",
+  platform::testing::TemporaryDirectory directory{"toolkit-demo"};
+  platform::testing::TmuxWindow tmux{directory.path(), "storevia-toolkit",
                             "set -g remain-on-exit on\nset -g status off\n"};
 };
 
 TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   DemoWindow demo;
-  platform::TmuxWindow& tmux = demo.tmux;
+  platform::testing::TmuxWindow& tmux = demo.tmux;
   ASSERT_TRUE(demo.Start(80, 25));
 
   // Code page 437 frames arrive as Unicode box drawing.
@@ -90,7 +90,7 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
 }
 
 TEST(ToolkitDemoTest, SaysPlainlyWhenTheTerminalIsTooSmall) {
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   DemoWindow demo;
   ASSERT_TRUE(demo.Start(70, 20));
   ASSERT_TRUE(demo.WaitForEnd());
@@ -98,12 +98,12 @@ TEST(ToolkitDemoTest, SaysPlainlyWhenTheTerminalIsTooSmall) {
 }
 
 TEST(ToolkitDemoTest, CommandLine) {
-  platform::TemporaryDirectory scratch("toolkit-demo-cli");
+  platform::testing::TemporaryDirectory scratch("toolkit-demo-cli");
   ASSERT_FALSE(scratch.path().empty());
   std::string text;
   auto run = [&](std::vector<std::string> argv) {
     argv.insert(argv.begin(), TOOLKIT_DEMO_PATH);
-    const platform::CapturedRun result = platform::RunCaptured(argv, scratch.path());
+    const platform::testing::CapturedRun result = platform::testing::RunCaptured(argv, scratch.path());
     text = result.out + result.err;
     return result.status;
   };

@@ -103,10 +103,10 @@ class BbsDirectory {
   void Write(const std::string& relative, const std::string& bytes) {
     std::filesystem::path path = std::filesystem::path(root()) / relative;
     std::filesystem::create_directories(path.parent_path());
-    platform::WriteTestFile(path, bytes);
+    platform::testing::WriteTestFile(path, bytes);
   }
   std::string Read(const std::string& relative) const {
-    return platform::ReadTestFile(std::filesystem::path(root()) / relative);
+    return platform::testing::ReadTestFile(std::filesystem::path(root()) / relative);
   }
   mode_t Mode(const std::string& relative) const {
     struct stat info {};
@@ -124,7 +124,7 @@ class BbsDirectory {
   }
 
  private:
-  platform::TemporaryDirectory directory_{"dropfiles"};
+  platform::testing::TemporaryDirectory directory_{"dropfiles"};
 };
 
 // The context of a drop file at `dropPath` (under drive C: of a BbsDirectory) read at `now`.
