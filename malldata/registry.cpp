@@ -1,7 +1,5 @@
 #include "malldata/registry.h"
 
-#include <cstdlib>
-
 namespace malldata {
 
 namespace {
@@ -62,15 +60,13 @@ std::string StoreCodeOfFileName(std::string_view fileName) {
 std::string CartFileName(int node) { return std::to_string(node) + ".ORD"; }
 std::string OrderDownloadFileName(int node) { return "ORDER." + std::to_string(node); }
 
-std::string ScrambleKey() {
-  const char* setting = std::getenv("STOREVIA_SCRAMBLE_KEY");
-  if (setting != nullptr && UsableKey(setting)) return setting;
+std::string ScrambleKey(const platform::Settings& settings) {
+  if (UsableKey(settings.scrambleKey)) return settings.scrambleKey;
   return std::string(kDefaultScrambleKey);
 }
 
-std::optional<std::string> ScrambleKeyProblem() {
-  const char* setting = std::getenv("STOREVIA_SCRAMBLE_KEY");
-  if (setting == nullptr || UsableKey(setting)) return std::nullopt;
+std::optional<std::string> ScrambleKeyProblem(const platform::Settings& settings) {
+  if (settings.scrambleKey.empty() || UsableKey(settings.scrambleKey)) return std::nullopt;
   return "STOREVIA_SCRAMBLE_KEY must be five printable 7-bit characters; using the default key";
 }
 
@@ -84,14 +80,10 @@ std::string scramblePassword(std::string_view text, std::string_view key) {
   return out;
 }
 
-std::string scramblePassword(std::string_view text) {
-  return scramblePassword(text, ScrambleKey());
-}
-
-Result<std::string> RegistryText(const RegistryRecord& r) {
+Result<std::string> RegistryText(const RegistryRecord& r, std::string_view key) {
   std::vector<std::string> lines = {r.zone,      r.net,       r.node,
                                     r.point,     r.location,  r.storeCode,
-                                    scramblePassword(r.password), r.ownerName};
+                                    scramblePassword(r.password, key), r.ownerName};
   for (const std::string& line : lines) {
     if (HoldsLineBreak(line)) {
       return Failure{platform::failure::kIllegalFunctionCall,
@@ -101,7 +93,7 @@ Result<std::string> RegistryText(const RegistryRecord& r) {
   return JoinLines(lines);
 }
 
-Result<RegistryRecord> ParseRegistry(std::string_view text) {
+Result<RegistryRecord> ParseRegistry(std::string_view text, std::string_view key) {
   std::vector<std::string> lines = SplitLines(text);
   if (lines.size() < kRegistryLines) {
     return Failure{platform::failure::kInputPastEnd,
@@ -114,21 +106,21 @@ Result<RegistryRecord> ParseRegistry(std::string_view text) {
   r.point = lines[3];
   r.location = lines[4];
   r.storeCode = lines[5];
-  r.password = scramblePassword(lines[6]);
+  r.password = scramblePassword(lines[6], key);
   r.ownerName = lines[7];
   return r;
 }
 
-Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record) {
-  Result<std::string> text = RegistryText(record);
+Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record, std::string_view key) {
+  Result<std::string> text = RegistryText(record, key);
   if (!text) return text.failure();
   return platform::ReplaceFileAtomically(path, *text, kRegistryFileMode);
 }
 
-Result<RegistryRecord> ReadRegistryFile(const DosPath& path) {
+Result<RegistryRecord> ReadRegistryFile(const DosPath& path, std::string_view key) {
   Result<std::string> text = platform::ReadWholeFile(path, 64 * 1024);
   if (!text) return text.failure();
-  Result<RegistryRecord> record = ParseRegistry(*text);
+  Result<RegistryRecord> record = ParseRegistry(*text, key);
   if (!record) return Failure{record.failure().code, path.written() + ": " + record.failure().detail};
   return record;
 }
@@ -143,10 +135,10 @@ bool PasswordMatches(std::string_view storedClear, std::string_view typed) {
   return UpperCase(TrimRight(storedClear)) == UpperCase(TrimRight(typed));
 }
 
-Result<bool> CheckStorePassword(const DosPath& path, std::string_view typed) {
+Result<bool> CheckStorePassword(const DosPath& path, std::string_view typed, std::string_view key) {
   Result<std::vector<std::string>> lines = RegistryLines(path, 7);
   if (!lines) return lines.failure();
-  return PasswordMatches(scramblePassword((*lines)[6]), typed);
+  return PasswordMatches(scramblePassword((*lines)[6], key), typed);
 }
 
 std::string RoutingAddress(const RegistryRecord& r) {

@@ -1,9 +1,10 @@
 // Store codes, the names of a store's files, and the registry file "<store code>.INF": eight CR LF
 // lines with the home BBS address, location, code, scrambled manager password and owner.
 //
-// The password scramble key is the setting STOREVIA_SCRAMBLE_KEY: five 7-bit printable
-// characters, the same on every BBS of a network since registry files travel between them.
-// Unset, it is "Mq7#v" (kDefaultScrambleKey), a value that never changes.
+// The password scramble key is the setting STOREVIA_SCRAMBLE_KEY (Settings::scrambleKey): five
+// 7-bit printable characters, the same on every BBS of a network since registry files travel
+// between them. Unset, it is "Mq7#v" (kDefaultScrambleKey), a value that never changes. The
+// routines that scramble or unscramble a password take the key in force as an argument.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "malldata/fields.h"
+#include "platform/settings.h"
 
 namespace malldata {
 
@@ -47,30 +49,32 @@ struct RegistryRecord {
   std::string ownerName;  // first and last name
 };
 
-// The key in force: STOREVIA_SCRAMBLE_KEY when it holds five 7-bit printable characters,
-// kDefaultScrambleKey when unset.
-std::string ScrambleKey();
+// The key in force: the setting when it holds five 7-bit printable characters, otherwise (unset
+// or unusable) kDefaultScrambleKey.
+std::string ScrambleKey(const platform::Settings& settings);
 // Nothing when the setting is unset or usable; otherwise why it cannot be used (the key then
 // falls back to the default, which a program should say).
-std::optional<std::string> ScrambleKeyProblem();
+std::optional<std::string> ScrambleKeyProblem(const platform::Settings& settings);
 // Each byte XOR key byte (i mod 5) XOR 0x80; its own inverse; same length.
 std::string scramblePassword(std::string_view text, std::string_view key);
-std::string scramblePassword(std::string_view text);
 
-// The file text: the eight lines each ended by CR LF, line 7 scrambled. A field holding CR or LF
-// (or a password that would scramble to one) is failure 5 (Illegal function call).
-Result<std::string> RegistryText(const RegistryRecord& record);
-// The record from a file text (password unscrambled); fewer than eight lines is failure 62.
-Result<RegistryRecord> ParseRegistry(std::string_view text);
+// The file text: the eight lines each ended by CR LF, line 7 scrambled with `key`. A field
+// holding CR or LF (or a password that would scramble to one) is failure 5 (Illegal function
+// call).
+Result<std::string> RegistryText(const RegistryRecord& record, std::string_view key);
+// The record from a file text (password unscrambled with `key`); fewer than eight lines is
+// failure 62.
+Result<RegistryRecord> ParseRegistry(std::string_view text, std::string_view key);
 // Writes the registry file through a temporary name and a rename, so it is either the old file
 // or the new one (mode kRegistryFileMode when new); success means the store was added.
-Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record);
-Result<RegistryRecord> ReadRegistryFile(const DosPath& path);
+Status WriteRegistryFile(const DosPath& path, const RegistryRecord& record, std::string_view key);
+Result<RegistryRecord> ReadRegistryFile(const DosPath& path, std::string_view key);
 
 // Line 5 of the registry file (fewer lines: failure 62).
 Result<std::string> ReadStoreLocation(const DosPath& path);
-// Whether `typed` is the password of line 7: both without trailing blanks and upper-cased.
-Result<bool> CheckStorePassword(const DosPath& path, std::string_view typed);
+// Whether `typed` is the password of line 7 (unscrambled with `key`): both without trailing
+// blanks and upper-cased.
+Result<bool> CheckStorePassword(const DosPath& path, std::string_view typed, std::string_view key);
 bool PasswordMatches(std::string_view storedClear, std::string_view typed);
 // The home BBS address of lines 1 to 4 as zone ":" net "/" node "." point.
 Result<std::string> ReadRoutingAddress(const DosPath& path);

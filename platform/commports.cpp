@@ -185,16 +185,16 @@ void DescriptorCommPort::Send(std::string_view bytes) {
 
 SerialCommPort::~SerialCommPort() { Close(); }
 
-std::string SerialCommPort::DeviceForPort(int portNumber) {
-  const std::string variable = "STOREVIA_COM" + std::to_string(portNumber);
-  if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0')
-    return named;
+std::string SerialCommPort::DeviceForPort(int portNumber,
+                                          const std::map<int, std::string>& devices) {
+  if (const auto named = devices.find(portNumber); named != devices.end() && !named->second.empty())
+    return named->second;
   return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
 uint16_t SerialCommPort::Open(const CommOpenRequest& request) {
   Close();
-  device_ = deviceOverride_.empty() ? DeviceForPort(request.portNumber) : deviceOverride_;
+  device_ = deviceOverride_.empty() ? DeviceForPort(request.portNumber, devices_) : deviceOverride_;
   const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kOpenFailed;
   termios settings{};
@@ -435,12 +435,10 @@ void StdioCommPort::Close() {
 
 // ---- MakeCommPort ----------------------------------------------------------------------------
 
-CommPortChoice MakeCommPort(std::string_view choice) {
-  std::string text(choice);
-  if (text.empty()) {
-    if (const char* named = std::getenv("STOREVIA_COMM"); named != nullptr) text = named;
-  }
-  if (text.empty() || text == "serial") return {std::make_unique<SerialCommPort>(), {}};
+CommPortChoice MakeCommPort(std::string_view choice, const Settings& settings) {
+  const std::string text(choice.empty() ? std::string_view(settings.comm) : choice);
+  if (text.empty() || text == "serial")
+    return {std::make_unique<SerialCommPort>(settings.comDevices), {}};
   if (text == "stdio") return {std::make_unique<StdioCommPort>(), {}};
   constexpr std::string_view kSocket = "socket:";
   if (text.starts_with(kSocket)) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/commport.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -75,8 +76,12 @@ class DescriptorCommPort : public CommPort {
 // settings are put back on Close.
 class SerialCommPort : public DescriptorCommPort {
  public:
-  // `device` overrides the port-number rule (empty: use it).
-  explicit SerialCommPort(std::string device = {}) : deviceOverride_(std::move(device)) {}
+  // `devices` names the device of a port number (Settings::comDevices); a port it does not name
+  // is /dev/ttyS<N-1>.
+  explicit SerialCommPort(std::map<int, std::string> devices = {}) : devices_(std::move(devices)) {}
+  // Opens `device` whatever the port number.
+  explicit SerialCommPort(std::string device) : deviceOverride_(std::move(device)) {}
+  explicit SerialCommPort(const char* device) : SerialCommPort(std::string(device)) {}
   ~SerialCommPort() override;
 
   uint16_t Open(const CommOpenRequest& request) override;
@@ -85,8 +90,8 @@ class SerialCommPort : public DescriptorCommPort {
   // XON/XOFF off while a transfer runs (RTS/CTS stays), back on afterwards.
   void SetTransferMode(bool on) override;
 
-  // The device port N names.
-  static std::string DeviceForPort(int portNumber);
+  // The device of port N.
+  static std::string DeviceForPort(int portNumber, const std::map<int, std::string>& devices);
   const std::string& device() const { return device_; }
   bool hasModemLines() const { return hasModemLines_; }
 
@@ -94,6 +99,7 @@ class SerialCommPort : public DescriptorCommPort {
   bool LineSignalsCarrier() override;
 
  private:
+  std::map<int, std::string> devices_;
   std::string deviceOverride_;
   std::string device_;
   int fd_ = -1;
@@ -167,8 +173,8 @@ struct CommPortChoice {
   std::string error;  // empty when port is set
 };
 
-// Picks the port: `choice` when given (a drop file naming its own), else STOREVIA_COMM, else
-// the serial port. Forms: "serial", "stdio", "socket:<fd>".
-CommPortChoice MakeCommPort(std::string_view choice = {});
+// Picks the port: `choice` when given (a drop file naming its own), else the comm setting
+// (STOREVIA_COMM), else the serial port. Forms: "serial", "stdio", "socket:<fd>".
+CommPortChoice MakeCommPort(std::string_view choice, const Settings& settings);
 
 }  // namespace platform

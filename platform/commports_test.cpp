@@ -142,23 +142,25 @@ class SerialPort : public ::testing::Test {
     ASSERT_EQ(openpty(&master_, &slave, name, nullptr, nullptr), 0);
     close(slave);
     slaveName_ = name;
-    setenv("STOREVIA_COM3", name, 1);
   }
   void TearDown() override {
-    unsetenv("STOREVIA_COM3");
     if (master_ >= 0) close(master_);
   }
+
+  // Port 3 is the pseudo-terminal.
+  std::map<int, std::string> Devices() const { return {{3, slaveName_}}; }
 
   int master_ = -1;
   std::string slaveName_;
 };
 
 TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
-  EXPECT_EQ(SerialCommPort::DeviceForPort(3), slaveName_);
-  unsetenv("STOREVIA_COM2");
-  EXPECT_EQ(SerialCommPort::DeviceForPort(2), "/dev/ttyS1");
+  const std::map<int, std::string> devices = {{3, slaveName_}, {4, ""}};
+  EXPECT_EQ(SerialCommPort::DeviceForPort(3, devices), slaveName_);
+  EXPECT_EQ(SerialCommPort::DeviceForPort(2, devices), "/dev/ttyS1");
+  EXPECT_EQ(SerialCommPort::DeviceForPort(4, devices), "/dev/ttyS3");
 
-  SerialCommPort port;
+  SerialCommPort port(devices);
   ASSERT_EQ(port.Open({.portNumber = 3, .fossil = true}), kFossilSignature);
   EXPECT_EQ(port.device(), slaveName_);
   EXPECT_FALSE(port.hasModemLines());  // a pty: carrier comes from hang-up
@@ -190,7 +192,7 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
 }
 
 TEST_F(SerialPort, TransferModeTurnsXonXoffOffAndBackOn) {
-  SerialCommPort port;
+  SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
   EXPECT_FALSE(port.FramesData());
   auto flow = [&] {
@@ -210,7 +212,7 @@ TEST_F(SerialPort, TransferModeTurnsXonXoffOffAndBackOn) {
 }
 
 TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {
-  SerialCommPort port;
+  SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
   port.EnableCarrierSignal(true);
   EXPECT_EQ(port.ReadChar(), std::nullopt);
@@ -224,7 +226,7 @@ TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {
 }
 
 TEST_F(SerialPort, HangUpIsNoticedOnSend) {
-  SerialCommPort port;
+  SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
   port.EnableCarrierSignal(true);
   close(master_);
@@ -331,16 +333,16 @@ TEST(StdioPort, TerminalOnStdinIsRawWhileOpenAndRestoredOnClose) {
   close(slave);
 }
 
-TEST(MakeCommPort, PicksThePortFromTheChoiceOrTheEnvironment) {
-  setenv("STOREVIA_COMM", "stdio", 1);
-  EXPECT_NE(dynamic_cast<StdioCommPort*>(MakeCommPort().port.get()), nullptr);
-  EXPECT_NE(dynamic_cast<TelnetCommPort*>(MakeCommPort("socket:7").port.get()), nullptr);
-  unsetenv("STOREVIA_COMM");
-  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort().port.get()), nullptr);
-  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort("serial").port.get()), nullptr);
+TEST(MakeCommPort, PicksThePortFromTheChoiceOrTheSetting) {
+  Settings stdio;
+  stdio.comm = "stdio";
+  EXPECT_NE(dynamic_cast<StdioCommPort*>(MakeCommPort({}, stdio).port.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TelnetCommPort*>(MakeCommPort("socket:7", stdio).port.get()), nullptr);
+  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort({}, Settings{}).port.get()), nullptr);
+  EXPECT_NE(dynamic_cast<SerialCommPort*>(MakeCommPort("serial", stdio).port.get()), nullptr);
 
   for (const char* bad : {"modem", "socket:", "socket:x1", "socket:-3", "Stdio "}) {
-    const CommPortChoice choice = MakeCommPort(bad);
+    const CommPortChoice choice = MakeCommPort(bad, Settings{});
     EXPECT_EQ(choice.port, nullptr) << bad;
     EXPECT_NE(choice.error.find(bad), std::string::npos) << choice.error;
   }

@@ -9,6 +9,7 @@ add_library(platform_core STATIC
   littleendian.cpp
   numbers.cpp
   processes.cpp
+  settings.cpp
   status.cpp
   text.cpp
   utf8locale.cpp
@@ -16,8 +17,8 @@ add_library(platform_core STATIC
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp status_test.cpp
-          text_test.cpp
+  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp settings_test.cpp
+          status_test.cpp text_test.cpp
   LIBS platform_core)
 
 # Real programs started without a shell.

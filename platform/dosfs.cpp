@@ -16,6 +16,11 @@ namespace platform {
 
 namespace {
 
+std::map<char, std::string>& DriveTable() {
+  static std::map<char, std::string> table;
+  return table;
+}
+
 bool IsDosForm(std::string_view p) {
   if (p.find('\\') != std::string_view::npos) return true;
   return p.size() >= 2 && p[1] == ':' &&
@@ -87,6 +92,11 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
 
 }  // namespace
 
+std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots) {
+  std::swap(DriveTable(), roots);
+  return roots;
+}
+
 DosPath::DosPath(std::string_view directory, std::string_view name) {
   written_ = std::string(directory);
   if (!written_.empty() && written_.back() != '/' && written_.back() != '\\' &&
@@ -101,10 +111,8 @@ std::string DosPath::PosixForm() const {
   std::string rest = written_;
   std::string prefix;
   if (rest.size() >= 2 && rest[1] == ':') {
-    std::string variable = "STOREVIA_DRIVE_";
-    variable += UpperCaseChar(rest[0]);
-    const char* root = std::getenv(variable.c_str());
-    prefix = (root != nullptr && *root != '\0') ? root : "/";
+    const auto root = DriveTable().find(UpperCaseChar(rest[0]));
+    prefix = root != DriveTable().end() && !root->second.empty() ? root->second : "/";
     rest = rest.substr(2);
     // "C:NAME" is relative to the drive's directory, like "C:\NAME" here.
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ class DosPath {
   DosPath(std::string_view directory, std::string_view name);
 
   const std::string& written() const { return written_; }
-  // The POSIX form: backslashes become slashes, a drive letter "X:" becomes the directory named
-  // by STOREVIA_DRIVE_X (the root when unset). The case is left as written.
+  // The POSIX form: backslashes become slashes, a drive letter "X:" becomes the directory the
+  // drive table names for X (the root when it names none). The case is left as written.
   std::string PosixForm() const;
   // The path on disk: each component matched without regard to case against what exists; a
   // component that exists in no case (and all after it) keeps the case written, so a file
@@ -39,6 +40,12 @@ class DosPath {
  private:
   std::string written_;
 };
+
+// The drive table: the directory each DOS drive letter (upper case) stands for, from the
+// settings (Settings::driveRoots). It is the one setting held for the whole process, since every
+// DosPath maps through it: a program puts it in place once at start, before any file is opened.
+// Returns the table it replaces, so a test can put that back.
+std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots);
 
 // Compares two DOS names without regard to case (ASCII letters only, as DOS does).
 bool SameDosName(std::string_view a, std::string_view b);

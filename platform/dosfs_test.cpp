@@ -94,10 +94,10 @@ TEST_F(DosFsTest, CreateReusesTheCaseOfAnExistingVariant) {
 TEST_F(DosFsTest, DriveLetterMapsToItsSetting) {
   fs::create_directories(dir_ + "/bbs/Mall");
   Write("bbs/Mall/SHOP1.STR", "x");
-  setenv("STOREVIA_DRIVE_C", (dir_ + "/bbs").c_str(), 1);
+  const std::map<char, std::string> before = UseDriveRoots({{'C', dir_ + "/bbs"}});
   EXPECT_EQ(DosPath("c:\\MALL\\shop1.str").Resolve(), dir_ + "/bbs/Mall/SHOP1.STR");
   EXPECT_EQ(DosPath("C:\\MALL\\NEW.DAT").Resolve(), dir_ + "/bbs/Mall/NEW.DAT");
-  unsetenv("STOREVIA_DRIVE_C");
+  UseDriveRoots(before);
   EXPECT_EQ(DosPath("D:\\MALL").PosixForm(), "/MALL");
   EXPECT_EQ(DosPath("..\\INBOUND\\x.ill").PosixForm(), "../INBOUND/x.ill");
 }

@@ -1,5 +1,5 @@
 // For tests of a built program: run it with an argument vector and keep its exit status and
-// what it wrote to standard output and standard error.
+// what it wrote to standard output and standard error; give it settings of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -7,12 +7,37 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files_testing.h"
 #include "platform/processes.h"
 
+extern "C" char** environ;
+
 namespace platform::testing {
+
+// This process's environment with `settings` ("NAME=value") in place of the entries of the same
+// names: the environment of a program a test starts, so the test's own stays as it is.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment = settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    bool replaced = false;
+    for (const std::string& setting : settings)
+      replaced = replaced || text.substr(0, text.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
+    if (!replaced) environment.emplace_back(text);
+  }
+  return environment;
+}
+
+// The null-ended pointer array posix_spawn and execve take, into `environment`.
+inline std::vector<char*> EnvironmentPointers(std::vector<std::string>& environment) {
+  std::vector<char*> pointers;
+  for (std::string& entry : environment) pointers.push_back(entry.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 struct CapturedRun {
   int status = -1;

@@ -261,7 +261,8 @@ Status Fail(const Failure& failure, std::string_view what) {
   return Failure{failure.code, std::string(what) + ": " + failure.detail};
 }
 
-Status WriteStore(const std::string& dir, const DemoStoreData& d, double today) {
+Status WriteStore(const std::string& dir, const DemoStoreData& d, double today,
+                  std::string_view scrambleKey) {
   const std::string& code = d.login.code;
   const DosPath storeFile(dir, malldata::StoreFileName(code));
   const DosPath productFile(dir, malldata::ProductFileName(code));
@@ -278,7 +279,8 @@ Status WriteStore(const std::string& dir, const DemoStoreData& d, double today) 
   }
   malldata::RegistryRecord registry{d.home.zone, d.home.net, d.home.node, d.home.point,
                                     d.location,  code,       d.login.password, d.ownerName};
-  return malldata::WriteRegistryFile(DosPath(dir, malldata::RegistryFileName(code)), registry);
+  return malldata::WriteRegistryFile(DosPath(dir, malldata::RegistryFileName(code)), registry,
+                                     scrambleKey);
 }
 
 // One order a caller placed with the store, paid by check, as the door appends it.
@@ -392,7 +394,8 @@ Status WriteLogins(const std::string& dir, const std::vector<DemoStore>& stores)
 
 Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
                                              const std::string& demoFiles,
-                                             const platform::DateTime& now) {
+                                             const platform::DateTime& now,
+                                             std::string_view scrambleKey) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) return Failure{platform::failure::kPathNotFound, directory + ": " + error.message()};
@@ -400,7 +403,7 @@ Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
   std::vector<DemoStore> stores;
   const DemoStoreData all[] = {BookNook(), ByteBarn(), TeaHouse()};
   for (const DemoStoreData& store : all) {
-    if (Status s = WriteStore(directory, store, today); !s) return s.failure();
+    if (Status s = WriteStore(directory, store, today, scrambleKey); !s) return s.failure();
     stores.push_back(store.login);
   }
   if (Status s = WriteSampleOrder(directory, all[0], now); !s) return s.failure();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "malldata/fields.h"
@@ -24,9 +25,10 @@ struct DemoStore {
 
 // Writes the demo mall into `directory` (created when missing; files of the same names are
 // replaced) with sales relative to `now`. `demoFiles` is the folder of the screens, help texts
-// and transfer scripts to copy in.
+// and transfer scripts to copy in; `scrambleKey` is the registry password key of the mall.
 platform::Result<std::vector<DemoStore>> WriteDemoMall(const std::string& directory,
                                                        const std::string& demoFiles,
-                                                       const platform::DateTime& now);
+                                                       const platform::DateTime& now,
+                                                       std::string_view scrambleKey);
 
 }  // namespace tools

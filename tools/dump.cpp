@@ -160,7 +160,8 @@ Result<Json> DumpCart(const DosPath& path) {
 }
 
 Result<Json> DumpRegistry(const DosPath& path) {
-  Result<malldata::RegistryRecord> r = malldata::ReadRegistryFile(path);
+  // Only the password's length is shown, which the scramble key does not change.
+  Result<malldata::RegistryRecord> r = malldata::ReadRegistryFile(path, malldata::kDefaultScrambleKey);
   if (!r) return r.failure();
   // The manager password is a secret: only its length is shown.
   return Json{{"record",

@@ -8,6 +8,7 @@
 
 #include "malldata/registry.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "tools/check.h"
 #include "tools/demomall.h"
 #include "tools/dump.h"
@@ -36,17 +37,15 @@ void Usage(std::FILE* out) {
       out);
 }
 
-int Demo(const std::string& directory) {
-  const char* setting = std::getenv("STOREVIA_DEMO_DIR");
-  const std::string demoFiles =
-      setting != nullptr && *setting != '\0' ? setting : STOREVIA_DEMO_DIR;
-  if (std::optional<std::string> problem = malldata::ScrambleKeyProblem()) {
+int Demo(const std::string& directory, const platform::Settings& settings) {
+  const std::string demoFiles = !settings.demoDir.empty() ? settings.demoDir : STOREVIA_DEMO_DIR;
+  if (std::optional<std::string> problem = malldata::ScrambleKeyProblem(settings)) {
     std::fprintf(stderr, "mallutil: %s; the registry files get the default key\n",
                  problem->c_str());
   }
   platform::RealClock clock;
   platform::Result<std::vector<tools::DemoStore>> stores =
-      tools::WriteDemoMall(directory, demoFiles, clock.Now());
+      tools::WriteDemoMall(directory, demoFiles, clock.Now(), malldata::ScrambleKey(settings));
   if (!stores) {
     std::fprintf(stderr, "mallutil: %s\n", stores.failure().detail.c_str());
     return kFailed;
@@ -86,6 +85,7 @@ int Check(const std::string& directory) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const platform::Settings settings = platform::ReadSettings();
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     Usage(stdout);
     return kOk;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     std::printf("mallutil (Storevia .90)\n");
     return kOk;
   }
-  if (args.size() == 2 && args[0] == "demo") return Demo(args[1]);
+  if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 2 && args[0] == "check") return Check(args[1]);
   Usage(stderr);

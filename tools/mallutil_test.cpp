@@ -303,7 +303,7 @@ TEST_F(MallutilTest, DumpTellsACartFromAStoreOrderFileByItsName) {
 TEST_F(MallutilTest, DumpOfARegistryFileHidesThePassword) {
   malldata::RegistryRecord registry{"1", "374", "20", "0", "Portland, OR",
                                     "TEA",  "Secret9", "Imogen Reyes"};
-  ASSERT_TRUE(malldata::WriteRegistryFile(In("TEA.INF"), registry).ok());
+  ASSERT_TRUE(malldata::WriteRegistryFile(In("TEA.INF"), registry, malldata::kDefaultScrambleKey).ok());
   RunOutput dump = Run({"dump", dir_ + "/tea.inf"});
   ASSERT_EQ(dump.status, 0) << dump.err;
   json record = json::parse(dump.out)["record"];

@@ -151,11 +151,13 @@ TEST_F(DeliveryTest, StoreTextsWithLineBreaksOrOrderStartsStayInsideTheirLines) 
 
 TEST_F(DeliveryTest, AStoreOfAnotherBbsStillGetsTheOrderAppendedHere) {
   // The door always appends locally; postrel takes the file to the store's home BBS.
-  auto registry = malldata::ReadRegistryFile(mall.File("SHOP1.INF"));
+  auto registry = malldata::ReadRegistryFile(mall.File("SHOP1.INF"), malldata::kDefaultScrambleKey);
   ASSERT_TRUE(registry.ok());
   registry->net = "374";
   registry->node = "20";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry).ok());
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry,
+                                          malldata::kDefaultScrambleKey)
+                  .ok());
   DoorRun run(mall, IntoTheStore(Concat(CheckoutSteps({}), {Keys("Q")})));
   EXPECT_EQ(malldata::SplitOrders(mall.Read("SHOP1.ORD")).size(), 1u);
 }

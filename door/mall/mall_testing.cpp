@@ -81,7 +81,9 @@ void MallDir::AddStore(std::string_view code, const malldata::StoreRecord& store
   registry.storeCode = std::string(code);
   registry.password = "SECRET";
   registry.ownerName = "Ann Owner";
-  if (!malldata::WriteRegistryFile(File(malldata::RegistryFileName(code)), registry).ok())
+  if (!malldata::WriteRegistryFile(File(malldata::RegistryFileName(code)), registry,
+                                   malldata::kDefaultScrambleKey)
+           .ok())
     throw std::runtime_error("registry file");
   std::string productBytes;
   for (const auto& product : products) productBytes += malldata::SerializeProduct(product);
@@ -201,7 +203,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
     if (options.beforeStep) options.beforeStep(index);
   };
   portico::Session session(
-      seams.MachineOn(&caller, std::move(options.arguments), mall.path()));
+      seams.MachineOn(&caller, std::move(options.arguments), mall.path(), options.settings));
   exitCode = RunShopdoor(session);
   ended = true;
   scriptUsedUp = caller.scriptUsedUp;

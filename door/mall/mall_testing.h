@@ -118,6 +118,8 @@ struct RunOptions {
   // Answers each program the door runs (a transfer batch); it may write the files a transfer
   // would. Without it every program "runs" with status 0 and does nothing.
   std::function<int(const platform::RunRequest&)> onRun;
+  // The door's settings (none set: every default).
+  platform::Settings settings;
 };
 
 // One whole door session on the test seams, run to its end.

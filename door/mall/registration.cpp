@@ -155,7 +155,8 @@ int RunRegistration(portico::Session& session, std::string* outcome) {
                   ".\r\nNo store was added.\r\n");
   }
   platform::Status written = malldata::WriteRegistryFile(
-      MallFile(session, malldata::RegistryFileName(record.storeCode)), record);
+      MallFile(session, malldata::RegistryFileName(record.storeCode)), record,
+      malldata::ScrambleKey(session.machine.settings));
   if (!written.ok()) {
     ClearLocal(session.console(), colour::kLightRed);
     return finish("The registry file could not be written:\r\n" + written.failure().detail +

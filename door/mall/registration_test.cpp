@@ -109,7 +109,8 @@ TEST(Registration, NineScreensThenTheRegistryFile) {
 
   EXPECT_EQ(mall.Read("shop9.INF"),
             malldata::JoinLines({"1", "234", "5", "0", "Peoria, IL", "shop9",
-                                 malldata::scramblePassword("pass1"), "Dana Owner"}));
+                                 malldata::scramblePassword("pass1", malldata::kDefaultScrambleKey),
+                                 "Dana Owner"}));
   // Nothing but the registry file, and no store is listed yet.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mall.path()),
                           std::filesystem::directory_iterator()),

@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   }
 
   // With the caller on standard input and output the terminal is the caller's, not the sysop's.
-  const char* comm = std::getenv("STOREVIA_COMM");
-  const bool callerOnStdio = comm != nullptr && std::string_view(comm) == "stdio";
+  const platform::Settings settings = platform::ReadSettings();
+  const bool callerOnStdio = settings.comm == "stdio";
 
   int exitCode = 0;
   std::string afterwords;
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   const std::string warning = callerOnStdio ? std::string() : SmallTerminalWarning();
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   {
-    portico::RealMachine real(arguments, portico::LocalScreen::kMirrored, callerOnStdio ? 1 : -1);
+    portico::RealMachine real(arguments, settings, portico::LocalScreen::kMirrored,
+                              callerOnStdio ? 1 : -1);
     sysopTerminal = real.hasTerminal();
     portico::Session session(real.machine());
     exitCode = mall::RunShopdoor(session, &afterwords);

@@ -126,7 +126,8 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
   const bool matches = OrFatal(
       session,
       malldata::CheckStorePassword(MallFile(session, malldata::RegistryFileName(code)),
-                                   session.state.lastInput),
+                                   session.state.lastInput,
+                                   malldata::ScrambleKey(session.machine.settings)),
       position::kStoreManager);
   session.state.lastInput.clear();
   if (!matches) {

@@ -48,9 +48,9 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
   lower.storeCode = "LOWER";
   lower.password = "secret";
   lower.ownerName = "Lee";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower).ok());
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower, malldata::kDefaultScrambleKey).ok());
   lower.storeCode = "123";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("123.INF"), lower).ok());
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("123.INF"), lower, malldata::kDefaultScrambleKey).ok());
 
   struct Case {
     std::string code;
@@ -91,6 +91,28 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
       for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(RowText(run.snapshots.at(4).screen, row).find(c.password), std::string::npos);
     }
+  }
+}
+
+TEST_F(StoreManagerTest, ThePasswordIsReadWithTheNetworksScrambleKey) {
+  auto registry =
+      malldata::ReadRegistryFile(mall.File("SHOP1.INF"), malldata::kDefaultScrambleKey);
+  ASSERT_TRUE(registry.ok());
+  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry, "K3y!z").ok());
+  struct Case {
+    const char* key;  // the door's setting
+    bool menu;
+  } cases[] = {{"K3y!z", true}, {"", false}};
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.settings.scrambleKey = c.key;
+    std::vector<Step> steps{Enter(), Keys("S"), Keys("SHOP1\r"), Keys("SECRET\r")};
+    if (!c.menu) steps.push_back(Enter());  // the pause after the refusal
+    steps.push_back(Keys(c.menu ? "9" : "Q"));
+    if (c.menu) steps.push_back(Keys("Q"));
+    DoorRun run(mall, steps, options);
+    ASSERT_TRUE(run.ended) << c.key;
+    EXPECT_EQ(Count(run.sent, "Store Manager Menu"), c.menu ? 1u : 0u) << c.key;
   }
 }
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: door32door CONFIG-FILE\n");
     return 2;
   }
-  portico::RealMachine real(arguments, portico::LocalScreen::kHeadless);
+  portico::RealMachine real(arguments, platform::ReadSettings(), portico::LocalScreen::kHeadless);
   portico::Session session(real.machine());
   session.state.doorTitle = "Door32 Test ";
   session.state.doorVersion = ".90";

@@ -2,7 +2,6 @@
 // the program a PCBoard drop file can ask for.
 #include "door/portico/getsys.h"
 
-#include <cstdlib>
 #include <span>
 
 namespace portico {
@@ -33,8 +32,7 @@ DropFileContext DropFileContextOf(Session& session) {
   context.dropFilePath = session.state.dropFilePath;
   context.workingDirectory = session.machine.workingDirectory;
   if (session.machine.clock != nullptr) context.now = session.clock().Now();
-  const char* pcbdat = std::getenv("PCBDAT");
-  if (pcbdat != nullptr) context.pcbdat = pcbdat;
+  context.pcbdat = session.machine.settings.Bbs("PCBDAT");
   return context;
 }
 

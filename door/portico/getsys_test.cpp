@@ -36,8 +36,6 @@ struct TestSession {
 
 class SessionDropFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("PCBDAT"); }
-  void TearDown() override { unsetenv("PCBDAT"); }
   platform::Status Read(DropFileType type, const char* path) {
     test_.session.state.dropFileType = type;
     test_.session.state.dropFilePath = path;
@@ -72,7 +70,7 @@ TEST_F(SessionDropFileTest, PcbdatNamesPcboardDatElsewhere) {
   bbs_.Write("pcb/PCBOARD.SYS", testing::PcboardSys());
   bbs_.Write("pcb/main/users", testing::PcboardUsers());
   bbs_.Write("etc/node3.dat", testing::PcboardDat("-1"));
-  setenv("PCBDAT", "C:\\ETC\\NODE3.DAT", 1);
+  test_.session.machine.settings.bbsVariables["PCBDAT"] = "C:\\ETC\\NODE3.DAT";
   ASSERT_TRUE(Read(DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS").ok());
   EXPECT_EQ(test_.session.caller.pcbSysopFlag, "X");
 }

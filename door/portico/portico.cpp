@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,11 +24,6 @@ namespace {
 using platform::Trim;
 using platform::TwoDigits;
 using platform::UpperCase;
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // A whole number typed into the command tail, the environment or the configuration file: the
 // value of the text rounded half to even; 0 when it does not fit 16 bits.
@@ -95,7 +89,7 @@ void ReadCommandTail(Session& session) {
   const size_t star = tail.find('*');
   const bool irqVariable = tail.find("%IRQ%") != std::string::npos;
   if (irqVariable && (slash != std::string::npos || star != std::string::npos)) {
-    state.irq = WholeValue(Env("IRQ"));
+    state.irq = WholeValue(session.machine.settings.Bbs("IRQ"));
   } else if (slash != std::string::npos) {
     state.irq = WholeValue(tail.substr(slash + 1, 2));
   } else if (star != std::string::npos) {
@@ -152,7 +146,7 @@ void ReadConfiguration(Session& session) {
 
   std::string dropPath = UpperCase(line(0));
   for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
-    ReplaceFirst(dropPath, "%" + std::string(name) + "%", Env(name));
+    ReplaceFirst(dropPath, "%" + std::string(name) + "%", session.machine.settings.Bbs(name));
   }
   state.dropFilePath = dropPath;
   caller.bbsName = line(1);
@@ -178,7 +172,7 @@ platform::CommPort* ChoosePort(Session& session) {
   } else if (session.state.door32CommType == 1) {
     choice = "serial";
   }
-  platform::CommPortChoice made = platform::MakeCommPort(choice);
+  platform::CommPortChoice made = platform::MakeCommPort(choice, session.machine.settings);
   if (!made.port) return nullptr;
   session.ownedPort = std::move(made.port);
   session.machine.port = session.ownedPort.get();

@@ -120,11 +120,10 @@ TEST(StartSession, CommandTailSwitches) {
     StartDoor door;
     door.Configure("door.sys");
     WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
-    if (c.irqVariable) setenv("IRQ", c.irqVariable, 1);
+    if (c.irqVariable) door.session.machine.settings.bbsVariables["IRQ"] = c.irqVariable;
     door.Arguments(c.arguments);
     if (c.arguments[0] == "04*door.cfg") WriteTestFile(door.Path("04*door.cfg"), ReadTestFile(door.Path("door.cfg")));
     StartSession(door.session);
-    unsetenv("IRQ");
     EXPECT_EQ(door.session.state.irq, c.irq) << c.arguments.back();
     EXPECT_EQ(door.session.state.fossilMode, c.fossil) << c.arguments.back();
     EXPECT_EQ(door.port.lastOpen().irq, c.irq);
@@ -218,13 +217,11 @@ TEST(StartSession, EnvironmentTokensAndDropFileKinds) {
   };
   for (const Case& c : cases) {
     StartDoor door;
-    if (c.drive) setenv("PCBDRIVE", c.drive, 1);
-    if (c.dir) setenv("PCBDIR", c.dir, 1);
+    if (c.drive) door.session.machine.settings.bbsVariables["PCBDRIVE"] = c.drive;
+    if (c.dir) door.session.machine.settings.bbsVariables["PCBDIR"] = c.dir;
     door.Configure(c.line, {"3", "-2"});
     door.Arguments({"door.cfg"});
     EXPECT_TRUE(door.Ends([&] { StartSession(door.session); })) << c.line;  // no such file
-    unsetenv("PCBDRIVE");
-    unsetenv("PCBDIR");
     EXPECT_EQ(door.session.state.dropFilePath, c.path);
     EXPECT_EQ(door.session.state.dropFileType, c.type);
     if (c.type != DropFileType::kUsersSys) {  // USERS.SYS without its PCBOARD.SYS ends quietly

@@ -25,10 +25,11 @@ using platform::testing::ScriptedClock;
 struct TestSeams {
   explicit TestSeams(platform::DateTime start) : clock(start) {}
   // The machine for a session on `port` (null: chosen at start-up) with the door's command line
-  // `arguments`, in `directory`.
+  // `arguments`, in `directory`, with `settings`.
   Machine MachineOn(platform::CommPort* port, std::vector<std::string> arguments,
-                    std::string directory) {
-    return Machine{&clock, port, &console, &processes, std::move(arguments), std::move(directory)};
+                    std::string directory, platform::Settings settings = {}) {
+    return Machine{&clock,          port, &console, &processes, std::move(arguments),
+                   std::move(directory), std::move(settings)};
   }
 
   ScriptedClock clock;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/processes_testing.h"
+
 extern char** environ;
 
 namespace portico::testing {
@@ -57,16 +59,9 @@ class PtyCaller {
   // Linux BBS runs a native door).
   bool Start(const std::string& door, const std::string& directory,
              const std::vector<std::string>& arguments, bool onStdio = false) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::strncmp(*entry, "STOREVIA_COM", 12) == 0) continue;
-      env.push_back(*entry);
-    }
-    env.push_back("STOREVIA_COM1=" + slave_);
-    env.push_back(onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial");
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = platform::testing::EnvironmentWith(
+        {"STOREVIA_COM1=" + slave_, onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial"});
+    std::vector<char*> envp = platform::testing::EnvironmentPointers(env);
     std::vector<std::string> args = {door};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
 
 namespace portico {
 
@@ -21,20 +22,23 @@ enum class LocalScreen {
 
 class RealMachine {
  public:
-  // `arguments`: the door's command line after the program name. `callerLineFd`: the caller's
-  // line when it is the terminal's standard output (a native door on the BBS's pty), kept away
-  // from the mirror; -1 otherwise.
-  explicit RealMachine(std::vector<std::string> arguments,
-                       LocalScreen localScreen = LocalScreen::kMirrored, int callerLineFd = -1)
+  // `arguments`: the door's command line after the program name; `settings`: the run's, read at
+  // the start of main. `callerLineFd`: the caller's line when it is the terminal's standard
+  // output (a native door on the BBS's pty), kept away from the mirror; -1 otherwise.
+  RealMachine(std::vector<std::string> arguments, platform::Settings settings,
+              LocalScreen localScreen = LocalScreen::kMirrored, int callerLineFd = -1)
       : console_(localScreen == LocalScreen::kMirrored ? platform::OpenTerminalMirror(callerLineFd)
                                                        : nullptr),
-        arguments_(std::move(arguments)) {}
+        arguments_(std::move(arguments)),
+        settings_(std::move(settings)) {}
   RealMachine(const RealMachine&) = delete;
   RealMachine& operator=(const RealMachine&) = delete;
 
   // The machine for a session; the port is chosen at start-up, the door runs in the current
   // directory. The services live as long as this object.
-  Machine machine() { return Machine{&clock_, nullptr, &console_, &processes_, arguments_, {}}; }
+  Machine machine() {
+    return Machine{&clock_, nullptr, &console_, &processes_, arguments_, {}, settings_};
+  }
   bool hasTerminal() const { return console_.hasTerminal(); }
 
  private:
@@ -42,6 +46,7 @@ class RealMachine {
   platform::LocalConsole console_;
   platform::RealProcesses processes_;
   std::vector<std::string> arguments_;
+  platform::Settings settings_;
 };
 
 }  // namespace portico

@@ -14,6 +14,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
 
 namespace portico {
 
@@ -27,6 +28,8 @@ struct Machine {
   std::vector<std::string> arguments;
   // The directory the door runs in (the mall directory); empty means the current directory.
   std::string workingDirectory;
+  // The settings of the run, read once by main; a test builds its own.
+  platform::Settings settings;
 };
 
 struct Session {

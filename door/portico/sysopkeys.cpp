@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -180,10 +179,8 @@ void SysopShell(Session& session) {
   console.RestrictToCallerRows(false);
   console.Clear();
   console.Refresh();
-  std::string shell;
-  if (const char* chosen = std::getenv("STOREVIA_SHELL"); chosen && *chosen) shell = chosen;
-  else if (const char* own = std::getenv("SHELL"); own && *own) shell = own;
-  else shell = "/bin/sh";
+  const std::string& chosen = session.machine.settings.shell;
+  const std::string shell = chosen.empty() ? "/bin/sh" : chosen;
   console.Suspend();
   platform::RunRequest request;
   request.argv = {shell};

@@ -217,7 +217,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
 
 TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
   SysopDoor door;
-  setenv("STOREVIA_SHELL", "/bin/true", 1);
+  door.session.machine.settings.shell = "/bin/true";
   PutText(door.session, "Products", 14, 0, 0, 0, 6, 3, 0, 0, 0, 0);
   door.clock.At(10, [&] { door.port.QueueInput("\r"); });  // Enter after "I'm back"
   door.clock.At(11, [&] { door.port.QueueInput("x\r"); });
@@ -226,7 +226,6 @@ TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
     return 0;
   };
   door.InputWithKeys({key::kF5}, 12);
-  unsetenv("STOREVIA_SHELL");
   ASSERT_EQ(door.processes.calls.size(), 1u);
   EXPECT_EQ(door.processes.calls[0].argv, std::vector<std::string>{"/bin/true"});
   EXPECT_EQ(door.session.state.lastInput, "x");

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,9 +67,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const char* comm = std::getenv("STOREVIA_COMM");
-  const int callerLineFd = comm != nullptr && std::strcmp(comm, "stdio") == 0 ? STDOUT_FILENO : -1;
-  portico::RealMachine real(arguments, portico::LocalScreen::kMirrored, callerLineFd);
+  const platform::Settings settings = platform::ReadSettings();
+  const int callerLineFd = settings.comm == "stdio" ? STDOUT_FILENO : -1;
+  portico::RealMachine real(arguments, settings, portico::LocalScreen::kMirrored, callerLineFd);
   portico::Session session(real.machine());
   session.state.doorTitle = "Portico Test Door ";
   session.state.doorVersion = ".90";

@@ -73,11 +73,7 @@ class CrashMailTest : public ::testing::Test {
                    "AREA \"BAD\" 1:374/14.0 MSG \"" + root + "/bad\"",
                    "ROUTE \"*:*/*.*\" \"*:*/*.*\" 1:374/14.0"}));
     // CrashMail keeps its high-water mark in 1.msg and never exports it.
-    setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
-  }
-  ~CrashMailTest() override {
-    unsetenv("STOREVIA_NETMAIL_FIRST");
-    unsetenv("STOREVIA_TOSSER_COPIES");
+    settings.netmailFirst = "2";
   }
 
   // CrashMail's scan of the netmail folder; its log is `log`.
@@ -91,7 +87,9 @@ class CrashMailTest : public ::testing::Test {
     EXPECT_EQ(ReadFile(log).find("message lost"), std::string::npos) << ReadFile(log);
   }
 
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  platform::Settings settings;
 
   TempFolder folder;
   TestBbs bbs;
@@ -160,7 +158,7 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
 // orders wait while the earlier ones are there.
 TEST_F(CrashMailTest, NewOrdersWaitWhileCrashMailHoldsTheEarlierCopy) {
   if (!HaveCrashMail()) GTEST_SKIP() << "crashmail is not installed";
-  setenv("STOREVIA_TOSSER_COPIES", (root + "/packets").c_str(), 1);
+  settings.tosserCopies = root + "/packets";
   bbs.AddStore("FAR16", kSixteen);
   const std::string first = "\x01\r\n---- NEW ORDER ----\r\nfirst\r\n";
   const std::string second = "\x01\r\n---- NEW ORDER ----\r\nsecond\r\n";

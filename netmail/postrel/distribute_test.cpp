@@ -89,7 +89,7 @@ TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
   bbs.RequestUpdate("SHOP1");
   // A run that stopped before its end left its requests in the work file.
   WriteFile(bbs.MallFile("UPDATE.WRK"), "OLDSHOP\r\n");
-  Result<MallSite> site = LoadSite(bbs.mall);
+  Result<MallSite> site = LoadSite(bbs.mall, settings);
   ASSERT_TRUE(site);
   Result<std::vector<std::string>> codes = TakeOverUpdateLog(*site);
   ASSERT_TRUE(codes);

@@ -217,12 +217,10 @@ void FidoNet::WriteConfigs(int i) {
 }
 
 RunOutcome FidoNet::Postrel(int i, platform::Clock& clock, Screen& screen) {
-  setenv("STOREVIA_NETMAIL_FIRST", "2", 1);  // CrashMail keeps its high-water mark in 1.msg
-  setenv("STOREVIA_TOSSER_COPIES", bbses_[i].packets.c_str(), 1);
-  RunOutcome outcome = RunPostrel(Mall(i).mall, clock, screen);
-  unsetenv("STOREVIA_TOSSER_COPIES");
-  unsetenv("STOREVIA_NETMAIL_FIRST");
-  return outcome;
+  platform::Settings settings;
+  settings.netmailFirst = "2";  // CrashMail keeps its high-water mark in 1.msg
+  settings.tosserCopies = bbses_[i].packets;
+  return RunPostrel(Mall(i).mall, clock, screen, settings);
 }
 
 int FidoNet::CrashMail(int i, const char* what) {

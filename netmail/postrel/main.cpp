@@ -8,6 +8,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::Settings settings = platform::ReadSettings();
   std::string mall = ".";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   }
   platform::RealClock clock;
   postrel::AnsiScreen screen(stdout, isatty(STDOUT_FILENO) != 0);
-  postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen);
+  postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen, settings);
   for (const std::string& error : outcome.errors) std::fprintf(stderr, "postrel: %s\n", error.c_str());
   return outcome.exitStatus;
 }

@@ -150,9 +150,9 @@ std::string AttachmentSubject(std::string_view mallDirectoryPath, std::string_vi
   return subject + name;
 }
 
-Result<int> NetmailFirstSetting() {
-  const char* value = std::getenv("STOREVIA_NETMAIL_FIRST");
-  if (value == nullptr || *value == '\0') return 1;
+Result<int> NetmailFirstSetting(const platform::Settings& settings) {
+  const char* value = settings.netmailFirst.c_str();
+  if (*value == '\0') return 1;
   char* end = nullptr;
   errno = 0;
   long number = std::strtol(value, &end, 10);

@@ -12,6 +12,7 @@
 #include "malldata/netfiles.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/settings.h"
 
 namespace postrel {
 
@@ -102,7 +103,7 @@ struct NetmailSetup {
 
 // The lowest message number to write: STOREVIA_NETMAIL_FIRST (a whole number from 1 to 32767),
 // 1 when unset; anything else is failure 5 naming the setting.
-Result<int> NetmailFirstSetting();
+Result<int> NetmailFirstSetting(const platform::Settings& settings);
 
 // One more than the highest "<n>.msg" number of the directory (textValue of the name without its
 // extension, rounded) and than its high-water mark, at least `firstNumber`.

@@ -210,15 +210,14 @@ TEST(MsgidSerialsTest, UniqueAcrossRunsAtTheSameClock) {
 }
 
 TEST(NetmailFirstSettingTest, DefaultValueAndRefusedValues) {
-  unsetenv("STOREVIA_NETMAIL_FIRST");
-  EXPECT_EQ(*NetmailFirstSetting(), 1);
-  setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
-  EXPECT_EQ(*NetmailFirstSetting(), 2);
+  platform::Settings settings;
+  EXPECT_EQ(*NetmailFirstSetting(settings), 1);
+  settings.netmailFirst = "2";
+  EXPECT_EQ(*NetmailFirstSetting(settings), 2);
   for (const char* bad : {"0", "two", "2x", "40000"}) {
-    setenv("STOREVIA_NETMAIL_FIRST", bad, 1);
-    EXPECT_FALSE(NetmailFirstSetting()) << bad;
+    settings.netmailFirst = bad;
+    EXPECT_FALSE(NetmailFirstSetting(settings)) << bad;
   }
-  unsetenv("STOREVIA_NETMAIL_FIRST");
 }
 
 TEST(UnsentSubjectsTest, LeavesOutMessagesMarkedSentAndThoseFromElsewhere) {

@@ -51,7 +51,7 @@ class Network : public ::testing::Test {
 
   RunOutcome Run(const TestBbs& bbs, HookedScreen* screen = nullptr) {
     HookedScreen own;
-    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen != nullptr ? *screen : own);
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen != nullptr ? *screen : own, {});
     EXPECT_EQ(outcome.exitStatus, 0) << bbs.mall << ::testing::PrintToString(outcome.errors);
     clock.AdvanceSeconds(61);
     return outcome;
@@ -173,7 +173,7 @@ TEST_F(Network, AForwardThatFailsIsMadeByTheNextRun) {
   screen.hook = [&](const std::string& line) {
     if (line.rfind("Unzipping", 0) == 0) fs::rename(a.netmail, a.netmail + ".away");
   };
-  RunOutcome failed = RunPostrel(a.mall, clock, screen);
+  RunOutcome failed = RunPostrel(a.mall, clock, screen, {});
   EXPECT_EQ(failed.exitStatus, 1);
   fs::rename(a.netmail + ".away", a.netmail);
 

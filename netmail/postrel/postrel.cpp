@@ -20,7 +20,8 @@ RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
 
 }  // namespace
 
-RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen) {
+RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
+                      const platform::Settings& settings) {
   RunOutcome outcome;
   Result<RunLock> lock = RunLock::Acquire(mallDirectory);
   if (!lock) {
@@ -35,9 +36,9 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Line({kTitle, colour::kDarkGrey, colour::kLightGrey});
   screen.Line({"", colour::kLightCyan});
   screen.Line({"Opening Mail.CFG File for information.....", colour::kLightCyan});
-  Result<int> first = NetmailFirstSetting();
+  Result<int> first = NetmailFirstSetting(settings);
   if (!first) return Failed(outcome, kRunFailed, first.failure().detail);
-  Result<MallSite> loaded = LoadSite(mallDirectory);
+  Result<MallSite> loaded = LoadSite(mallDirectory, settings);
   if (!loaded) return Failed(outcome, kRunFailed, loaded.failure().detail);
   const MallSite& site = *loaded;
 

@@ -8,6 +8,7 @@
 
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace postrel {
 
@@ -28,8 +29,10 @@ struct RunOutcome {
   std::vector<std::string> errors;
 };
 
-// Runs postrel on `mallDirectory` (the mall directory on disk). What is written before a failure
-// stays; the update log is finished only by a run that reaches its end.
-RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen);
+// Runs postrel on `mallDirectory` (the mall directory on disk) with the program's settings. What
+// is written before a failure stays; the update log is finished only by a run that reaches its
+// end.
+RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
+                      const platform::Settings& settings);
 
 }  // namespace postrel

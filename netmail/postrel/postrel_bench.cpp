@@ -50,7 +50,7 @@ void BM_PostrelRun(benchmark::State& state) {
     platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
     RecordingScreen screen;
     state.ResumeTiming();
-    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen);
+    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen, {});
     state.PauseTiming();
     if (outcome.exitStatus != 0 || bbs->Messages().size() != 2 + kStores) {
       state.SkipWithError("the run did not do its work");
@@ -87,7 +87,7 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
       }
     }
     WriteFile(bbs->MallFile("03053308.ILL"), ReadFile(bbs->MallFile("03053307.ILL")));
-    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen);
+    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen, {});
     state.PauseTiming();
     ::close(devnull);
     if (outcome.exitStatus != 0 || bbs->Messages().size() != kStores) {
@@ -112,7 +112,7 @@ void TimeRuns(benchmark::State& state, const std::function<void(TestBbs&, int)>&
     platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
     RecordingScreen screen;
     state.ResumeTiming();
-    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen);
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen, {});
     state.PauseTiming();
     if (outcome.exitStatus != 0 || !done(bbs, files)) {
       state.SkipWithError("the run did not do its work");

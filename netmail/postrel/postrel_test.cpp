@@ -109,9 +109,8 @@ TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
 TEST_F(RunTest, TheConfiguredFirstNumberKeepsMessageOneFree) {
   bbs.AddStore("FAR1", kNorth);
   WriteFile(bbs.MallFile("FAR1.ORD"), "\x01\r\norder\r\n");
-  setenv("STOREVIA_NETMAIL_FIRST", "2", 1);
+  settings.netmailFirst = "2";
   RunOutcome outcome = Run();
-  unsetenv("STOREVIA_NETMAIL_FIRST");
   ASSERT_EQ(outcome.exitStatus, 0);
   ASSERT_EQ(bbs.Messages().size(), 1u);
   EXPECT_EQ(bbs.Messages()[0].number, 2);

@@ -57,7 +57,7 @@ TestBbs::TestBbs(const std::string& root, const malldata::NodeAddress& own,
 void TestBbs::AddStore(const std::string& code, const malldata::NodeAddress& home) const {
   malldata::RegistryRecord record{home.zone, home.net,  home.node,   home.point,
                                   "Lund, SE", code,     "secret",    "Ann Owner"};
-  WriteFile(MallFile(code + ".INF"), *malldata::RegistryText(record));
+  WriteFile(MallFile(code + ".INF"), *malldata::RegistryText(record, malldata::kDefaultScrambleKey));
   WriteFile(MallFile(code + ".STR"), "store record of " + code);
   WriteFile(MallFile(code + ".DPT"), "product records of " + code);
 }

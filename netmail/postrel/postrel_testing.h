@@ -64,14 +64,15 @@ inline const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
 inline const malldata::NodeAddress kHere{"1", "374", "14", "0"};
 inline const malldata::NodeAddress kNorth{"1", "374", "16", "0"};
 
-// One run of postrel at kHere, on a test clock standing at kMarch5, into a recording screen;
-// the node list names `nodeList`.
+// One run of postrel at kHere with `settings`, on a test clock standing at kMarch5, into a
+// recording screen; the node list names `nodeList`.
 class PostrelRunTest : public ::testing::Test {
  protected:
   explicit PostrelRunTest(const std::vector<malldata::NodeAddress>& nodeList = {kNorth})
       : bbs(folder.path(), kHere, nodeList), clock(kMarch5) {}
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen); }
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
 
+  platform::Settings settings;
   TempFolder folder;
   TestBbs bbs;
   platform::TestClock clock;

@@ -275,7 +275,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
     if (!malldata::IsValidStoreCode(code)) continue;
     std::optional<DosPath> registryFile = names->Find(site, malldata::RegistryFileName(code));
     if (!registryFile) continue;  // a cart file or a stray order file
-    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(*registryFile);
+    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(*registryFile, site.scrambleKey);
     malldata::NodeAddress home;
     if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
     if (!registry || !NumericAddressOf(home)) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 
 namespace postrel {
@@ -68,7 +69,7 @@ Status LoadConfig(MallSite& site) {
 }
 
 // The netmail and inbound folders of MAIL.CFG and the tosser's folder of copies.
-Status LoadFolders(MallSite& site) {
+Status LoadFolders(MallSite& site, const std::string& copies) {
   const std::string configName = site.File(malldata::kMailConfigName).written();
   site.netmail = ConfiguredFolder(site.directory, site.config.netmailDirectory);
   site.inbound = ConfiguredFolder(site.directory, site.config.inboundDirectory);
@@ -90,8 +91,7 @@ Status LoadFolders(MallSite& site) {
                    configName + ": the inbound folder " + site.inbound.written() +
                        " is the mall directory; the mailer must receive into a folder of its own"};
   }
-  const char* copies = std::getenv("STOREVIA_TOSSER_COPIES");
-  if (copies != nullptr && *copies != '\0') {
+  if (!copies.empty()) {
     site.tosserCopies = ConfiguredFolder(site.directory, copies);
     if (!IsFolder(site.tosserCopies)) {
       return Failure{platform::failure::kPathNotFound,
@@ -123,12 +123,13 @@ Status LoadNodeList(MallSite& site) {
 
 }  // namespace
 
-Result<MallSite> LoadSite(const std::string& mallDirectory) {
+Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
   MallSite site;
   site.directory = mallDirectory;
-  for (Status (*load)(MallSite&) : {LoadConfig, LoadFolders, LoadNodeList}) {
-    if (Status loaded = load(site); !loaded) return loaded.failure();
-  }
+  site.scrambleKey = malldata::ScrambleKey(settings);
+  if (Status loaded = LoadConfig(site); !loaded) return loaded.failure();
+  if (Status loaded = LoadFolders(site, settings.tosserCopies); !loaded) return loaded.failure();
+  if (Status loaded = LoadNodeList(site); !loaded) return loaded.failure();
   return site;
 }
 

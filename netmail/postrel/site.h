@@ -10,6 +10,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/dosfs.h"
+#include "platform/settings.h"
 
 namespace postrel {
 
@@ -34,6 +35,8 @@ struct MallSite {
   // STOREVIA_TOSSER_COPIES: where the tosser keeps its copies of attached files until the mailer
   // has sent them (CrashMail II's PACKETDIR); empty when unset.
   DosPath tosserCopies;
+  // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
+  std::string scrambleKey;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -52,9 +55,10 @@ struct MallSite {
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and the STOREVIA_TOSSER_COPIES setting. A
-// missing or bad file or folder is a failure whose detail names it and what is wrong with it.
-Result<MallSite> LoadSite(const std::string& mallDirectory);
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder and the scramble
+// key from the settings. A missing or bad file or folder is a failure whose detail names it and
+// what is wrong with it.
+Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",
 // ".2", ... when that is taken; across file systems by copy and delete. Returns the new path.

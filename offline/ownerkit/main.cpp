@@ -12,6 +12,7 @@
 #include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::string OwnExecutable(const char* argv0) {
 }
 
 int Run(const char* argv0) {
+  const platform::Settings settings = platform::ReadSettings();
   toolkit::TerminalGuard guard;
   platform::RealClock clock;
   std::string error;
@@ -37,7 +39,7 @@ int Run(const char* argv0) {
   }
   platform::RealProcesses processes;
   ownerkit::Owner owner{*screen, processes,
-                        ownerkit::MakeSettings(OwnExecutable(argv0), std::getenv("STOREVIA_PRINT_COMMAND"))};
+                        ownerkit::MakeSettings(OwnExecutable(argv0), settings.printCommand)};
   try {
     ownerkit::RunOwnerkit(owner);
   } catch (const std::exception& e) {

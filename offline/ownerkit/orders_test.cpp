@@ -120,7 +120,7 @@ TEST_F(OrdersTest, MenuLayoutAndEscape) {
 }
 
 TEST(OwnerSettingsTest, PrintCommandAndStockerBesideTheProgram) {
-  const Settings unset = MakeSettings("/opt/kit/ownerkit", nullptr);
+  const Settings unset = MakeSettings("/opt/kit/ownerkit", "");
   EXPECT_EQ(unset.printCommand, std::vector<std::string>{"lp"});
   EXPECT_EQ(unset.stockerPath, "/opt/kit/stocker");
   EXPECT_EQ(unset.programFolder, "/opt/kit");

@@ -6,12 +6,12 @@
 
 namespace ownerkit {
 
-Settings MakeSettings(const std::string& executable, const char* printSetting) {
+Settings MakeSettings(const std::string& executable, std::string_view printSetting) {
   Settings settings;
   const size_t slash = executable.rfind('/');
   settings.programFolder = slash == std::string::npos ? "." : executable.substr(0, slash);
   settings.stockerPath = settings.programFolder + "/stocker";
-  std::istringstream words(printSetting != nullptr ? printSetting : "");
+  std::istringstream words{std::string(printSetting)};
   for (std::string word; words >> word;) settings.printCommand.push_back(word);
   if (settings.printCommand.empty()) settings.printCommand = {"lp"};
   return settings;

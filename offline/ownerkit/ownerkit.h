@@ -16,16 +16,16 @@ namespace ownerkit {
 
 inline constexpr const char* kVersionText = "ownerkit (Storevia) 0.90";
 
-// Read once at program start.
+// Made once at program start from the program's settings (platform::Settings).
 struct Settings {
   std::string stockerPath;                // the stocker beside ownerkit's own executable
   std::vector<std::string> printCommand;  // STOREVIA_PRINT_COMMAND split at blanks; "lp" unset
   std::string programFolder;              // ownerkit's own folder, where the help files also sit
 };
 
-// `executable` is the path ownerkit runs from; `printSetting` the value of
-// STOREVIA_PRINT_COMMAND (null when unset).
-Settings MakeSettings(const std::string& executable, const char* printSetting);
+// `executable` is the path ownerkit runs from; `printSetting` the print command setting
+// (platform::Settings::printCommand, empty when unset).
+Settings MakeSettings(const std::string& executable, std::string_view printSetting);
 
 struct Owner {
   Owner(platform::TextScreen& screen, platform::Processes& processes, Settings settings)

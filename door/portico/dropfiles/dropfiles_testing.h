@@ -12,12 +12,15 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "door/portico/dropfiles/dropfile.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/files_testing.h"
+#include "platform/processes_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace portico::testing {
@@ -94,10 +97,14 @@ class BbsDirectory {
  public:
   BbsDirectory() {
     if (root().empty()) ADD_FAILURE() << "no temporary directory";
-    setenv("STOREVIA_DRIVE_C", root().c_str(), 1);
+    previousDrives_ = platform::UseDriveRoots({{'C', root()}});
   }
-  ~BbsDirectory() { unsetenv("STOREVIA_DRIVE_C"); }
+  ~BbsDirectory() { platform::UseDriveRoots(previousDrives_); }
   const std::string& root() const { return directory_.path(); }
+  // The environment of a program the test starts, with drive C: there too.
+  std::vector<std::string> ProgramEnvironment() const {
+    return platform::testing::EnvironmentWith({"STOREVIA_DRIVE_C=" + root()});
+  }
 
   // Writes a file under the root (POSIX relative path, directories created).
   void Write(const std::string& relative, const std::string& bytes) {
@@ -125,6 +132,7 @@ class BbsDirectory {
 
  private:
   platform::testing::TemporaryDirectory directory_{"dropfiles"};
+  std::map<char, std::string> previousDrives_;
 };
 
 // The context of a drop file at `dropPath` (under drive C: of a BbsDirectory) read at `now`.

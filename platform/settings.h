@@ -1,0 +1,47 @@
+// The settings of a program run: the STOREVIA_* variables and the BBS's own variables, read
+// from the environment once at program start into one value that is passed down as a seam is.
+// A test builds the value it needs instead of changing the process environment.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace platform {
+
+// Every field is the variable's text; an empty variable counts as unset, which is an empty
+// field (or no entry of a map). Defaults are applied where the setting is used.
+struct Settings {
+  // STOREVIA_COMM: how the door reaches its caller when the drop file does not say (serial,
+  // stdio, socket:<fd>); empty means serial.
+  std::string comm;
+  // STOREVIA_COM<N>: the device of serial port N, by N.
+  std::map<int, std::string> comDevices;
+  // STOREVIA_DRIVE_<X>: the directory a DOS drive letter stands for, by upper-case letter.
+  std::map<char, std::string> driveRoots;
+  // STOREVIA_SCRAMBLE_KEY: the registry password key (checked where it is used).
+  std::string scrambleKey;
+  // STOREVIA_SHELL, else the user's SHELL: what the sysop's F5 key starts.
+  std::string shell;
+  // STOREVIA_NETMAIL_FIRST: the lowest netmail message number postrel writes (checked there).
+  std::string netmailFirst;
+  // STOREVIA_TOSSER_COPIES: the folder where the tosser keeps copies of attached files.
+  std::string tosserCopies;
+  // STOREVIA_PRINT_COMMAND: the command ownerkit prints with.
+  std::string printCommand;
+  // STOREVIA_DEMO_DIR: where mallutil takes the demo screens and scripts from.
+  std::string demoDir;
+  // The BBS's variables: the tokens of the door's drop-file path, PCBoard's PCBOARD.DAT and the
+  // IRQ of the %IRQ% option.
+  std::map<std::string, std::string> bbsVariables;
+
+  // A BBS variable (PCBDRIVE, PCBDIR, PCBNODE, WCNODEID, PCBDAT, IRQ); empty when unset.
+  std::string Bbs(const std::string& name) const;
+};
+
+// The settings from an environment block ("NAME=value" entries ending with a null pointer).
+Settings SettingsFromEnvironment(const char* const* environment);
+// The settings of this process, from its environment; called once, at the start of main. It also
+// puts their drive table in place (UseDriveRoots in dosfs.h), which every DosPath maps through.
+Settings ReadSettings();
+
+}  // namespace platform
