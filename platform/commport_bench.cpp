@@ -1,4 +1,5 @@
-// How quickly a caller's byte reaches the door, and how fast the local screen takes ANSI text.
+// How quickly a caller's byte reaches the door, how fast the local screen takes ANSI text, and
+// what the translation for a UTF-8 caller costs the output.
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/callercharset.h"
 #include "platform/commports.h"
 #include "platform/localconsole.h"
 
@@ -98,6 +100,26 @@ void BM_AnsiInterpreter(benchmark::State& state) {
   state.counters["screen_bytes"] = static_cast<double>(screen.size());
 }
 BENCHMARK(BM_AnsiInterpreter);
+
+// A menu screen sent to the caller through the character-set port: as it is (0) or translated
+// for a UTF-8 terminal (1).
+void BM_CallerOutput(benchmark::State& state) {
+  const std::string screen = MenuScreen();
+  TestCommPort line;
+  line.Open({});
+  CallerCharsetPort port(line);
+  port.SetCharset(state.range(0) == 1 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+  size_t lineBytes = 0;
+  for (auto _ : state) {
+    port.Send(screen);
+    lineBytes = line.TakeSent().size();
+    benchmark::DoNotOptimize(lineBytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * screen.size()));
+  state.counters["screen_bytes"] = static_cast<double>(screen.size());
+  state.counters["line_bytes"] = static_cast<double>(lineBytes);
+}
+BENCHMARK(BM_CallerOutput)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace platform

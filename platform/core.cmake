@@ -1,5 +1,6 @@
 # Clock, files and names, locks, processes, code page 437, cells: used by every program.
 add_library(platform_core STATIC
+  callercharset.cpp
   cellbuffer.h
   clock.cpp
   commport.cpp
@@ -17,8 +18,8 @@ add_library(platform_core STATIC
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp settings_test.cpp
-          status_test.cpp text_test.cpp
+  SOURCES callercharset_test.cpp clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp
+          settings_test.cpp status_test.cpp text_test.cpp
   LIBS platform_core)
 
 # Real programs started without a shell.

@@ -51,6 +51,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
     } else if (name.starts_with(kPort)) {
       if (const int port = PortNumberOf(name.substr(kPort.size())); port > 0)
         settings.comDevices[port] = value;
+    } else if (name == "STOREVIA_CALLER_CHARSET") {
+      settings.callerCharset = value;
     } else if (name == "STOREVIA_SCRAMBLE_KEY") {
       settings.scrambleKey = value;
     } else if (name == "STOREVIA_SHELL") {

@@ -16,6 +16,9 @@ struct Settings {
   std::string comm;
   // STOREVIA_COM<N>: the device of serial port N, by N.
   std::map<int, std::string> comDevices;
+  // STOREVIA_CALLER_CHARSET: the callers' character set (auto, cp437, utf8; checked where it is
+  // used); empty means auto.
+  std::string callerCharset;
   // STOREVIA_DRIVE_<X>: the directory a DOS drive letter stands for, by upper-case letter.
   std::map<char, std::string> driveRoots;
   // STOREVIA_SCRAMBLE_KEY: the registry password key (checked where it is used).

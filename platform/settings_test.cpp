@@ -14,6 +14,7 @@ Settings From(std::vector<const char*> entries) {
 
 TEST(Settings, EachVariableLandsInItsField) {
   const Settings s = From({"STOREVIA_COMM=socket:5", "STOREVIA_COM2=/dev/pts/7",
+                           "STOREVIA_CALLER_CHARSET=utf8",
                            "STOREVIA_DRIVE_c=/bbs", "STOREVIA_DRIVE_D=/d",
                            "STOREVIA_SCRAMBLE_KEY=ABCDE", "STOREVIA_NETMAIL_FIRST=2",
                            "STOREVIA_TOSSER_COPIES=/var/spool", "STOREVIA_PRINT_COMMAND=lpr -P x",
@@ -21,6 +22,7 @@ TEST(Settings, EachVariableLandsInItsField) {
                            "IRQ=5", "PATH=/bin", "HOME=/root"});
   EXPECT_EQ(s.comm, "socket:5");
   EXPECT_EQ(s.comDevices, (std::map<int, std::string>{{2, "/dev/pts/7"}}));
+  EXPECT_EQ(s.callerCharset, "utf8");
   EXPECT_EQ(s.driveRoots, (std::map<char, std::string>{{'C', "/bbs"}, {'D', "/d"}}));
   EXPECT_EQ(s.scrambleKey, "ABCDE");
   EXPECT_EQ(s.netmailFirst, "2");

@@ -20,8 +20,15 @@ void ScriptedCaller::Send(std::string_view bytes) {
   if (!carrier_) RaiseCarrierSignal();
   sent.append(bytes);
   // The wait after the ANSI query is the terminal's time to answer, not an input wait.
-  queryPending_ = bytes.find("\x1b[6n") != std::string_view::npos;
-  if (answerAnsiQuery && queryPending_) current_ += "\x1b[12;1R";
+  const size_t query = bytes.find("\x1b[6n");
+  queryPending_ = query != std::string_view::npos;
+  if (!answerAnsiQuery || !queryPending_) return;
+  int column = 1;
+  if (const size_t cr = bytes.rfind('\r', query); cr != std::string_view::npos) {
+    for (const char byte : bytes.substr(cr + 1, query - cr - 1))
+      if (!utf8Terminal || (static_cast<uint8_t>(byte) & 0xC0) != 0x80) ++column;
+  }
+  current_ += "\x1b[12;" + std::to_string(column) + "R";
 }
 
 std::optional<uint8_t> ScriptedCaller::ReadChar() {
@@ -189,6 +196,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
   ScriptedCaller caller;
   caller.steps.assign(script.begin(), script.end());
   caller.answerAnsiQuery = options.ansiCaller;
+  caller.utf8Terminal = options.utf8Terminal;
   seams.clock.beforeWait = [&](bool watchesInput) { return caller.OnWait(watchesInput); };
   platform::LocalConsole& console = seams.console;
   for (int key : options.localKeys) console.QueueKey(key);

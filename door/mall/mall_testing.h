@@ -40,8 +40,9 @@ struct Snapshot {
 
 // A caller on the comm-port seam. Steps are typed only when the door waits in a short poll (the
 // input loop), never during a Delay, so a screen file's abort check never eats a key. Answers the
-// ANSI cursor-position query at once, as a terminal does. When the script is used up it drops
-// the carrier, so a test can never hang.
+// ANSI cursor-position query at once, as a terminal does, with the column the characters sent
+// after a carriage return moved it to: one column a byte, or on a UTF-8 terminal one a
+// character. When the script is used up it drops the carrier, so a test can never hang.
 class ScriptedCaller : public platform::CommPort {
  public:
   uint16_t Open(const platform::CommOpenRequest& request) override;
@@ -54,6 +55,7 @@ class ScriptedCaller : public platform::CommPort {
 
   std::deque<Step> steps;
   bool answerAnsiQuery = true;
+  bool utf8Terminal = false;
   std::string sent;
   bool scriptUsedUp = false;
   // Called for each Wait of the door; opens the next step when the door waits watching its input.
@@ -109,6 +111,7 @@ platform::DateTime TestDay();
 struct RunOptions {
   std::vector<std::string> arguments{"door.cfg"};
   bool ansiCaller = true;  // the caller's terminal answers the ANSI query
+  bool utf8Terminal = false;  // and counts its columns in UTF-8 characters
   // Called just before step `index` is typed (to change the mall directory meanwhile).
   std::function<void(size_t index)> beforeStep;
   // Local keys queued before the run (registration mode reads them).

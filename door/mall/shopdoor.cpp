@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "door/mall/mainmenu.h"
+#include "door/portico/portico.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
 
@@ -24,7 +26,9 @@ void PrintUsage(std::FILE* to) {
                "       shopdoor ADD                       register a new store in this mall\n"
                "       shopdoor --help | --version\n"
                "Run it in the mall directory. STOREVIA_COMM picks the caller's line (serial,\n"
-               "stdio, socket:<fd>); STOREVIA_COM<N> names the device of port N.\n");
+               "stdio, socket:<fd>); STOREVIA_COM<N> names the device of port N.\n"
+               "STOREVIA_CALLER_CHARSET: auto (the default: each caller's terminal is asked),\n"
+               "cp437 or utf8 (every caller's terminal speaks it).\n");
 }
 
 // The warning for a sysop's terminal smaller than the 80 x 25 local screen, or nothing.
@@ -67,6 +71,11 @@ int main(int argc, char** argv) {
   // With the caller on standard input and output the terminal is the caller's, not the sysop's.
   const platform::Settings settings = platform::ReadSettings();
   const bool callerOnStdio = settings.comm == "stdio";
+  if (!portico::CharsetSettingOf(settings.callerCharset)) {
+    std::fprintf(stderr, "shopdoor: STOREVIA_CALLER_CHARSET must be auto, cp437 or utf8\n");
+    PrintUsage(stderr);
+    return 2;
+  }
 
   int exitCode = 0;
   std::string afterwords;

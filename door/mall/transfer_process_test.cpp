@@ -38,9 +38,9 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
   }
   std::string callerDir() const { return temporary_.path(); }
 
-  // Starts the door on the parameter's line and answers its graphics question.
-  CallerLine& Start() {
-    line_ = StartDoorOn(GetParam(), door_, mall);
+  // Starts the door on the parameter's line with `settings` and answers its graphics question.
+  CallerLine& Start(const std::vector<std::string>& settings = {}) {
+    line_ = StartDoorOn(GetParam(), door_, mall, settings);
     EXPECT_NE(line_, nullptr);
     Expect("\x1b[6n", "\x1b[12;1R");
     Expect("to Continue ", "\r");
@@ -65,6 +65,16 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
       if (line_->WaitFor(reaction, 3000)) return;
     }
     ADD_FAILURE() << "the door never answered " << keys << " with " << reaction;
+  }
+  // From the main menu: "O", ZMODEM, the caller's rz; the archive arrives whole; then out.
+  void DownloadTheOfflineManager(const std::string& archive) {
+    Expect("uit Back to BBS", "O");
+    Expect("Download Protocol: ", "Z");
+    EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+    ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
+    EXPECT_TRUE(platform::testing::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
+    AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
+    EXPECT_EQ(line_->WaitForExit(10000), 0);
   }
   void IntoStoreManagerMenu() {
     Expect("uit Back to BBS", "S");
@@ -91,13 +101,17 @@ TEST_P(TransferProcessTest, TheOfflineManagerArchiveArrivesByteForByte) {
   const std::string archive = HostileBytes(300 * 1024);
   mall.Write("ownerkit.zip", archive);
   Start();
-  Expect("uit Back to BBS", "O");
-  Expect("Download Protocol: ", "Z");
-  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
-  ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
-  EXPECT_TRUE(platform::testing::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
-  AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
-  EXPECT_EQ(line_->WaitForExit(10000), 0);
+  DownloadTheOfflineManager(archive);
+}
+
+// For a UTF-8 caller the door's screens are translated at the line, and a transfer is not: the
+// archive's high bytes and 255s arrive as they are (over telnet 255 is still doubled on the way).
+TEST_P(TransferProcessTest, AUtf8CallersDownloadArrivesByteForByte) {
+  const std::string archive = HostileBytes(64 * 1024);
+  mall.Write("ownerkit.zip", archive);
+  Start({"STOREVIA_CALLER_CHARSET=utf8"});
+  Expect("\u2554\u2550\u2550", "");  // the main menu's frame
+  DownloadTheOfflineManager(archive);
 }
 
 TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {

@@ -24,8 +24,6 @@
 #include "door/portico/ptycaller_testing.h"
 #include "platform/processes.h"
 
-extern char** environ;
-
 namespace mall::testing {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -64,8 +62,9 @@ class CallerLine {
 // The door on a pty, as its COM1.
 class PtyLine : public CallerLine {
  public:
-  bool Start(const std::string& door, const std::string& mall) {
-    return pty_.ok() && pty_.Start(door, mall, {"door.cfg"});
+  bool Start(const std::string& door, const std::string& mall,
+             const std::vector<std::string>& settings) {
+    return pty_.ok() && pty_.Start(door, mall, {"door.cfg"}, false, settings);
   }
   bool WaitFor(const std::string& marker, int ms) override { return pty_.WaitFor(marker, ms); }
   void Type(const std::string& keys) override { pty_.Send(keys); }
@@ -102,7 +101,8 @@ class TelnetLine : public CallerLine {
   }
   static bool Available() { return OnPath("telnet"); }
 
-  bool Start(const std::string& door, const MallDir& mall) {
+  bool Start(const std::string& door, const MallDir& mall,
+             const std::vector<std::string>& settings) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -129,7 +129,8 @@ class TelnetLine : public CallerLine {
     mall.Write("DOOR32.SYS", "2\r\n" + std::to_string(kHandle) +
                                  "\r\n38400\r\nTest BBS\r\n42\r\nCarol Caller\r\nCarol\r\n30\r\n"
                                  "60\r\n1\r\n1\r\n");
-    const bool started = Spawn({door, "door.cfg"}, "/dev/null", server, mall.path(), doorPid_);
+    const bool started =
+        Spawn({door, "door.cfg"}, "/dev/null", server, mall.path(), doorPid_, settings);
     close(server);
     return started;
   }
@@ -180,9 +181,11 @@ class TelnetLine : public CallerLine {
 
  private:
   // Starts `args` with standard input, output and error on `terminal` (a path), in a session of
-  // its own; `inherited`, when not -1, becomes the door's descriptor 7.
+  // its own; `inherited`, when not -1, becomes the door's descriptor 7; `settings` ("NAME=value")
+  // go into its environment.
   static bool Spawn(const std::vector<std::string>& args, const std::string& terminal,
-                    int inherited, const std::string& directory, pid_t& pid) {
+                    int inherited, const std::string& directory, pid_t& pid,
+                    const std::vector<std::string>& settings = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
@@ -197,7 +200,9 @@ class TelnetLine : public CallerLine {
     std::vector<char*> argv;
     for (auto& arg : copy) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    std::vector<std::string> environment = platform::testing::EnvironmentWith(settings);
+    std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) pid = -1;
@@ -213,16 +218,18 @@ class TelnetLine : public CallerLine {
 
 enum class Carrier { kPty, kTelnet };
 
-// The door started in `mall` with its caller on a line of that kind; null when it did not start.
+// The door started in `mall` with its caller on a line of that kind and `settings` ("NAME=value")
+// in its environment; null when it did not start.
 inline std::unique_ptr<CallerLine> StartDoorOn(Carrier carrier, const std::string& door,
-                                               const MallDir& mall) {
+                                               const MallDir& mall,
+                                               const std::vector<std::string>& settings = {}) {
   if (carrier == Carrier::kPty) {
     auto pty = std::make_unique<PtyLine>();
-    if (!pty->Start(door, mall.path())) return nullptr;
+    if (!pty->Start(door, mall.path(), settings)) return nullptr;
     return pty;
   }
   auto telnet = std::make_unique<TelnetLine>();
-  if (!telnet->Start(door, mall)) return nullptr;
+  if (!telnet->Start(door, mall, settings)) return nullptr;
   return telnet;
 }
 

@@ -237,8 +237,12 @@ static void CatchHangUp() {
 // Opens the caller's port; false when it could not be opened.
 static bool OpenCallerPort(Session& session) {
   const bool realPort = session.machine.port == nullptr;
-  platform::CommPort* port = ChoosePort(session);
-  if (port == nullptr) return false;
+  if (ChoosePort(session) == nullptr) return false;
+  // The caller's output goes through the character-set translation from the start.
+  SetCallerCharset(session, CallersCharsetSetting(session) == CharsetSetting::kUtf8
+                                ? platform::CallerCharset::kUtf8
+                                : platform::CallerCharset::kCp437);
+  platform::CommPort* port = session.port();
   if (realPort) CatchHangUp();
   const uint16_t status = port->Open(OpenRequest(session));
   if (session.state.fossilMode) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,8 +96,23 @@ void ShowTextFile(Session& session, std::string_view name, int pause, int clearF
 // Sends an ANSI screen file unchanged in 256-byte chunks; Q, X or a blank from the caller or
 // any local key stops it after the current chunk.
 void ShowAnsiFile(Session& session, std::string_view name);
-// Sets ansiOn when the caller's terminal answers an ANSI cursor-position query.
+// Sets ansiOn when the caller's terminal answers an ANSI cursor-position query. With the
+// character-set setting at auto it then learns whether the terminal speaks UTF-8: after a carriage
+// return it sends one two-byte UTF-8 character and asks for the cursor again; a cursor one column
+// on is a UTF-8 terminal, two columns on (or no answer) code page 437. The probe is blanked out.
 void DetectGraphics(Session& session);
+// What the probe sends: the character after a carriage return, and the second query.
+inline constexpr std::string_view kCharsetProbe = "\r\xC3\xA9\x1b[6n";
+// What blanks the probe's one or two cells afterwards.
+inline constexpr std::string_view kCharsetProbeErase = "\r  \r";
+// The caller's character set from now on; their output is translated at the port.
+void SetCallerCharset(Session& session, platform::CallerCharset charset);
+// True when the caller's terminal speaks UTF-8 (its typed characters arrive as code page bytes).
+bool CallerOnUtf8(const Session& session);
+// STOREVIA_CALLER_CHARSET's value ("auto", "cp437", "utf8"; empty is auto); nothing when unknown.
+std::optional<CharsetSetting> CharsetSettingOf(std::string_view text);
+// The session's setting; auto when it is unknown (the program refuses to start with one).
+CharsetSetting CallersCharsetSetting(const Session& session);
 
 // The whole command tail, upper-cased, words joined by one blank.
 std::string CommandTail(const Session& session);

@@ -312,7 +312,9 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   door.Arguments({"door.cfg"});
   StartSession(door.session);
   ASSERT_NE(door.session.port(), nullptr);
-  EXPECT_EQ(door.session.port(), door.session.ownedPort.get());
+  ASSERT_NE(door.session.charsetPort, nullptr);  // the socket, in the caller's character set
+  EXPECT_EQ(door.session.port(), door.session.charsetPort.get());
+  EXPECT_EQ(&door.session.charsetPort->line(), door.session.ownedPort.get());
   EXPECT_EQ(door.session.caller.nodeNumber, 3);
   PutText(door.session, "Hi ^Kim^", 15, 0, 0, 0, 2, 1, 0, 0, 0, 1);
   char buffer[512];

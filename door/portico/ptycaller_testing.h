@@ -56,11 +56,13 @@ class PtyCaller {
 
   // Starts the door in `directory` with `arguments`, headless, its COM1 on the pty; or, with
   // `onStdio`, with the pty as its standard input, output and controlling terminal (the way a
-  // Linux BBS runs a native door).
+  // Linux BBS runs a native door). `settings` ("NAME=value") go into its environment.
   bool Start(const std::string& door, const std::string& directory,
-             const std::vector<std::string>& arguments, bool onStdio = false) {
-    std::vector<std::string> env = platform::testing::EnvironmentWith(
-        {"STOREVIA_COM1=" + slave_, onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial"});
+             const std::vector<std::string>& arguments, bool onStdio = false,
+             std::vector<std::string> settings = {}) {
+    settings.push_back("STOREVIA_COM1=" + slave_);
+    settings.push_back(onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial");
+    std::vector<std::string> env = platform::testing::EnvironmentWith(settings);
     std::vector<char*> envp = platform::testing::EnvironmentPointers(env);
     std::vector<std::string> args = {door};
     args.insert(args.end(), arguments.begin(), arguments.end());

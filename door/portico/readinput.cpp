@@ -289,7 +289,8 @@ void ReadInput(Session& session, const InputField& field) {
         backspace();
       } else if (ch == 13) {
         ended = true;
-      } else if (ch >= 32 && ch < 127) {
+      } else if ((ch >= 32 && ch < 127) || (ch >= 128 && serial >= 0 && CallerOnUtf8(session))) {
+        // A UTF-8 caller's accented letters and symbols arrive as their code page bytes.
         ended = typed(static_cast<char>(ch));
       }
     }

@@ -1,10 +1,8 @@
-// The sysop's screen files (plain text with paging, ANSI in raw chunks) and the detection of
-// an ANSI terminal on the caller's side.
+// The sysop's screen files: plain text with paging, ANSI in raw chunks.
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -48,11 +46,6 @@ bool MovesTheCursor(const std::vector<std::string>& lines) {
     }
   }
   return false;
-}
-
-int MillisecondsOfDay(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  return platform::SecondsOfDay(now) * 1000 + now.hundredths * 10;
 }
 
 }  // namespace
@@ -119,43 +112,6 @@ void ShowAnsiFile(Session& session, std::string_view name) {
   }
   console.RestrictToCallerRows(true);
   console.Refresh();
-}
-
-void DetectGraphics(Session& session) {
-  auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr) {
-    state.ansiOn = true;
-    return;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    port->ClearReceiveBuffer();
-    SendToCaller(session, "\x1b[6n");
-    // Up to the two seconds of Delay(2); the answer's "[" ends the wait at once.
-    const int waitMs = 2 * 18 * 10000 / 182;
-    const int started = MillisecondsOfDay(session);
-    for (;;) {
-      while (port->DataWaiting()) {
-        const auto ch = port->ReadChar();
-        if (ch && *ch == '[') {
-          state.ansiOn = true;
-          port->ClearReceiveBuffer();
-          return;
-        }
-      }
-      int elapsed = MillisecondsOfDay(session) - started;
-      if (elapsed < 0) elapsed += 86400000;
-      if (elapsed >= waitMs) break;
-      if (!port->CarrierPresent()) {
-        CarrierLost(session);
-        if (state.localMode) return;
-      }
-      const int fd = port->PollFd();
-      session.console().Refresh();
-      // One clock tick at most: a port without a descriptor is looked at again on the tick.
-      session.clock().Wait(std::span<const int>(&fd, 1), std::min(waitMs - elapsed, 55));
-    }
-  }
 }
 
 }  // namespace portico

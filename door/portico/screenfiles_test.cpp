@@ -106,11 +106,13 @@ TEST(DetectGraphics, AnswerEndsTheWaitAtOnce) {
   ScreenDoor door;
   door.session.state.ansiOn = false;
   door.clock.At(0.5, [&] { door.port.QueueInput("\x1b[12;1R"); });
+  door.clock.At(0.6, [&] { door.port.QueueInput("\x1b[12;3R"); });  // the character-set probe's
   DetectGraphics(door.session);
   EXPECT_TRUE(door.session.state.ansiOn);
   EXPECT_LT(door.clock.waitedMilliseconds(), 700);
   EXPECT_FALSE(door.port.DataWaiting());
-  EXPECT_EQ(door.port.sent(), "\x1b[6n");
+  EXPECT_EQ(door.port.sent(),
+            "\x1b[6n" + std::string(kCharsetProbe) + std::string(kCharsetProbeErase));
 }
 
 TEST(DetectGraphics, SilentTerminalStaysPlain) {

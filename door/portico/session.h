@@ -10,6 +10,7 @@
 
 #include "door/portico/callerrecord.h"
 #include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
 #include "platform/clock.h"
 #include "platform/commport.h"
 #include "platform/localconsole.h"
@@ -17,6 +18,10 @@
 #include "platform/settings.h"
 
 namespace portico {
+
+// The character set of the BBS's callers (STOREVIA_CALLER_CHARSET): found out for each caller
+// by the graphics detection, or the same for all of them.
+enum class CharsetSetting { kAuto, kCp437, kUtf8 };
 
 // The services a session takes from the machine; the real ones or the test seams.
 struct Machine {
@@ -37,6 +42,9 @@ struct Session {
   Machine machine;
   // The port StartSession made when the machine brought none (machine.port then points at it).
   std::unique_ptr<platform::CommPort> ownedPort;
+  // The caller's port as the door uses it, in the caller's character set (machine.port then
+  // points at it); made when the port opens or the character set is first set.
+  std::unique_ptr<platform::CallerCharsetPort> charsetPort;
   CallerRecord caller;
   SessionState state;
   // What LogFailureOnce has logged this session (file name and code).
