@@ -197,6 +197,18 @@ double PriceInEffect(const ProductRecord& product, double today) {
 
 Result<int> ProductCount(const DosPath& path) { return CountRecords(path, kProductRecordSize); }
 
+Status CheckProductFileReadable(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) {
+    if (file.failure().code == platform::failure::kFileNotFound) return Status::Ok();
+    return file.failure();
+  }
+  // A folder opens for reading; its first read fails.
+  Result<std::string> first = platform::ReadAt(*file, 0, 1);
+  if (!first) return first.failure();
+  return Status::Ok();
+}
+
 Result<ProductRecord> ReadProduct(const DosPath& path, int number) {
   Result<std::string> bytes = ReadRecord(path, number, kProductRecordSize);
   if (!bytes) return bytes.failure();

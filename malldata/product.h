@@ -44,6 +44,9 @@ double PriceInEffect(const ProductRecord& product, double today);
 // The product count: file length / 513 rounded to the nearest whole number. A missing file has
 // no products (and is not created).
 Result<int> ProductCount(const DosPath& path);
+// Ok when the product file is missing (no products) or can be read; the failure when it is there
+// but cannot be (a folder in its place, no permission), so a store can be passed over at once.
+Status CheckProductFileReadable(const DosPath& path);
 // Product `number` (1 to count). A last record cut short reads with zero bytes for the missing
 // part; a number outside 1..count is failure 63 (Bad record number).
 Result<ProductRecord> ReadProduct(const DosPath& path, int number);

@@ -48,6 +48,10 @@ bool IsValidStoreCode(std::string_view code) {
   return true;
 }
 
+bool IsMallStoreCode(std::string_view code) {
+  return IsValidStoreCode(code) && code.find_first_not_of("0123456789") != std::string_view::npos;
+}
+
 std::string StoreFileName(std::string_view code) { return std::string(code) + ".STR"; }
 std::string ProductFileName(std::string_view code) { return std::string(code) + ".DPT"; }
 std::string RegistryFileName(std::string_view code) { return std::string(code) + ".INF"; }

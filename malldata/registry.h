@@ -25,6 +25,9 @@ inline constexpr mode_t kRegistryFileMode = 0600;
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~ and bytes 128..255), so no blank, dot, path separator, drive
 // colon, wildcard or control byte.
 bool IsValidStoreCode(std::string_view code);
+// A store code that can name a store of the mall: valid and not digits alone, since "<code>.ORD"
+// of a code of digits would be the cart file of the node of that number.
+bool IsMallStoreCode(std::string_view code);
 
 // The files of a store, named by its code: "<code>.STR", ".DPT", ".INF", ".ORD".
 std::string StoreFileName(std::string_view code);

@@ -6,6 +6,7 @@ add_library(platform_core STATIC
   commport.cpp
   cp437.cpp
   dosfs.cpp
+  folderindex.cpp
   filelock.cpp
   littleendian.cpp
   numbers.cpp
@@ -30,5 +31,5 @@ storevia_test(platform_processes_test
 
 # DOS names, record locks and atomic replacement.
 storevia_test(platform_files_test
-  SOURCES dosfs_test.cpp filelock_test.cpp
+  SOURCES dosfs_test.cpp filelock_test.cpp folderindex_test.cpp
   LIBS platform_core)

@@ -22,3 +22,6 @@ storevia_test(platform_line_test
 storevia_bench(commport_bench
   SOURCES commport_bench.cpp
   LIBS platform_door util)
+# The caller's telnet stream and the ANSI interpreter of the local screen, fuzzed (fuzz build).
+storevia_fuzz(fuzz_telnet SOURCE fuzz/telnet_fuzz.cpp LIBS platform_door)
+storevia_fuzz(fuzz_ansi SOURCE fuzz/ansi_fuzz.cpp LIBS platform_door)

@@ -1,15 +1,16 @@
 #include "platform/dosfs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/folderindex.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -53,17 +54,7 @@ bool Exists(const std::string& p) {
 // The entry of `dir` equal to `name` without regard to case; the smallest such name when
 // several variants exist, so the choice does not depend on directory order.
 std::optional<std::string> FindVariant(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(d)) {
-    std::string_view entryName = entry->d_name;
-    if (SameDosName(entryName, name) && (!found || entryName < *found)) {
-      found = std::string(entryName);
-    }
-  }
-  closedir(d);
-  return found;
+  return FindNameInFolder(dir, name);
 }
 
 int OpenFlags(Access access) {
@@ -313,6 +304,21 @@ Status SyncFile(const FileHandle& file) {
   return Status::Ok();
 }
 
+Status SyncFileSystems(const std::vector<std::string>& pathsOnDisk) {
+  std::vector<dev_t> synced;
+  for (const std::string& path : pathsOnDisk) {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FailureFromErrno(errno, "sync", path);
+    FileHandle handle(fd, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return FailureFromErrno(errno, "sync", path);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    if (::syncfs(fd) != 0) return FailureFromErrno(errno, "sync", path);
+    synced.push_back(st.st_dev);
+  }
+  return Status::Ok();
+}
+
 Result<std::string> ReadWholeFile(const DosPath& path, int64_t limit) {
   Result<FileHandle> file = OpenExisting(path, Access::kRead);
   if (!file) return file.failure();
@@ -392,21 +398,7 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
 
 Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern) {
   std::string dir = directory.written().empty() ? "." : directory.Resolve();
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return FailureFromErrno(errno, "list", directory.written());
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !MatchesDosPattern(name, pattern)) continue;
-    bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      struct stat st;
-      regular = stat(JoinPath(dir, std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) names.emplace_back(name);
-  }
-  closedir(d);
-  return names;
+  return FilesInFolder(dir, pattern, directory.written());
 }
 
 }  // namespace platform

@@ -99,6 +99,9 @@ Status WriteAt(const FileHandle& file, int64_t offset, std::string_view bytes);
 Status WriteAll(const FileHandle& file, std::string_view bytes);
 Status Truncate(const FileHandle& file, int64_t length);
 Status SyncFile(const FileHandle& file);
+// Makes everything written so far to the file systems holding `pathsOnDisk` durable: one sync of
+// each file system however many files were written there, cheaper than a sync of every file.
+Status SyncFileSystems(const std::vector<std::string>& pathsOnDisk);
 
 // The whole content of an existing file; a file longer than `limit` is failure 57.
 Result<std::string> ReadWholeFile(const DosPath& path, int64_t limit = 64 * 1024 * 1024);
@@ -118,7 +121,8 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
 std::string TemporaryNameBeside(const DosPath& path);
 
 // Names of the normal files (not directories) of `directory` matching the DOS `pattern`
-// without regard to case, in the order the file system returns them, as they are on disk.
+// without regard to case, as they are on disk, in the order the folder was listed (names made
+// since then last).
 Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern);
 
 }  // namespace platform

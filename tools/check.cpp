@@ -1,6 +1,7 @@
 #include "tools/check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@ namespace tools {
 
 using platform::DosPath;
 using platform::Result;
+using platform::Status;
 
 namespace {
 
@@ -142,6 +144,28 @@ class Checker {
     }
   }
 
+  // A folder (or a device, or a link to nothing) under a mall file's name is no file the programs
+  // can read; the listings of files pass over it, so it is named here.
+  Status CheckNotFiles(const std::vector<std::string_view>& patterns) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory_.Resolve(), error);
+    if (error) return platform::FailureFromErrno(error.value(), "list", directory_.written());
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const std::filesystem::directory_entry& entry : entries) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(error)) continue;
+      for (std::string_view pattern : patterns) {
+        if (!platform::MatchesDosPattern(name, pattern)) continue;
+        found.emplace_back(name, entry.is_directory(error) ? "is a folder, not a mall file"
+                                                           : "is not a regular file");
+        break;
+      }
+    }
+    std::sort(found.begin(), found.end());
+    for (auto& [name, what] : found) Report(name, what);
+    return Status::Ok();
+  }
+
   std::vector<MallProblem> TakeProblems() { return std::move(problems_); }
 
  private:
@@ -197,16 +221,22 @@ Result<std::vector<MallProblem>> CheckMall(const DosPath& directory) {
       {malldata::kNodeListName, &Checker::CheckNodeList},
       {malldata::kMailConfigName, &Checker::CheckMailConfig},
   };
+  std::vector<std::string_view> patterns;
   for (const Pass& pass : passes) {
     Result<std::vector<std::string>> names = checker.List(pass.pattern);
     if (!names) return names.failure();
     std::sort(names->begin(), names->end());
     for (const std::string& name : *names) (checker.*pass.check)(name);
     checker.CheckCaseTwins(*names);
+    patterns.push_back(pass.pattern);
   }
+  if (Status listed = checker.CheckNotFiles(patterns); !listed) return listed.failure();
   return checker.TakeProblems();
 }
 
-std::string ProblemLine(const MallProblem& problem) { return problem.file + ": " + problem.what; }
+// File names and texts come from the mall directory, which other BBSes fill.
+std::string ProblemLine(const MallProblem& problem) {
+  return malldata::TerminalSafe(problem.file + ": " + problem.what);
+}
 
 }  // namespace tools

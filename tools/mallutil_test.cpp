@@ -218,6 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "BOOKNOOK.INF: line 5 holds control bytes, which the door shows as harmless "
                "characters"},
+        Damage{"StoreFileNameWithAnEscape",
+               [](const std::string& m) {
+                 std::filesystem::copy_file(m + "/BOOKNOOK.STR", m + "/E\x1b[2J.STR");
+               },
+               "E.[2J.STR: store without registry file E.[2J.INF"},
         Damage{"UnreadableRegistry",
                [](const std::string& m) {
                  // Far longer than any registry file: the check refuses to read it.

@@ -131,7 +131,9 @@ TEST(Registration, AnExistingRegistryFileIsReplacedAndTheStoreFilesStay) {
 }
 
 TEST(Registration, ACodeThatCannotNameAFileAddsNothing) {
-  for (const char* code : {"", "../evil", "TOOLONGCODE", "A.B", "A B", "1", "0042"}) {
+  for (const char* code : {"", "../evil", "TOOLONGCODE", "A.B", "A B", "1", "0042", "/tmp/evil",
+                           "C:EVIL", "A\\B", "SUB/EVIL", "..", "*", "EV?L", "E\x1b[2J",
+                           "a;rm *", "a|b", "a>b"}) {
     MallDir mall;
     std::vector<std::string> answers = kAnswers;
     answers[1] = code;

@@ -58,8 +58,13 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
     portico::PressEnter(session);
     return false;
   }
-  if (!location.ok()) {
-    PassOverDamagedStore(session, visit.storeFileName, location.failure(), position::kStoreFront);
+  // A product file that is there but cannot be read is a damaged store too, told before the
+  // caller is inside rather than ending the session at the first product list.
+  const platform::Status products =
+      location.ok() ? malldata::CheckProductFileReadable(MallFile(session, visit.productFileName))
+                    : platform::Status(location.failure());
+  if (!products.ok()) {
+    PassOverDamagedStore(session, visit.storeFileName, products.failure(), position::kStoreFront);
     portico::PressEnter(session);
     return false;
   }

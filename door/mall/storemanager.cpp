@@ -46,12 +46,6 @@ void Refuse(portico::Session& session, std::string_view message) {
   portico::PressEnter(session);
 }
 
-// A code of digits alone would name a node's cart file ("1.ORD"), never a store's order file.
-bool IsStoreManagerCode(std::string_view code) {
-  return malldata::IsValidStoreCode(code) &&
-         code.find_first_not_of("0123456789") != std::string_view::npos;
-}
-
 void DrawStoreManagerMenu(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
   portico::DrawBox(session, 6, 35, 19, 75, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
@@ -110,7 +104,7 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
   LoginBox(session, " Please Enter Your CODE: ");
   AskField(session, 8);
   const std::string code = session.state.lastInput;
-  if (!IsStoreManagerCode(code) ||
+  if (!malldata::IsMallStoreCode(code) ||
       !platform::FileExists(MallFile(session, malldata::RegistryFileName(code)))) {
     Refuse(session, "WRONG CODE. PLEASE CONSULT SYSOP.");
     return std::nullopt;

@@ -51,6 +51,10 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
   ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower, malldata::kDefaultScrambleKey).ok());
   lower.storeCode = "123";
   ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("123.INF"), lower, malldata::kDefaultScrambleKey).ok());
+  // A registry file in a folder of the mall, which no code may reach.
+  std::filesystem::create_directory(mall.File("SUB"));
+  ASSERT_TRUE(
+      malldata::WriteRegistryFile(mall.File("SUB/IN.INF"), lower, malldata::kDefaultScrambleKey).ok());
 
   struct Case {
     std::string code;
@@ -68,6 +72,11 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
       {"..", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
       {"SHOP*", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
       {"", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"SUB/IN", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"SUB\\IN", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"../SUB", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"S\aX", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
+      {"S;ls *", "", false, "WRONG CODE. PLEASE CONSULT SYSOP."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code + "/" + c.password);

@@ -40,6 +40,10 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
     // A name with a path separator or a drive colon would be read as a path to another place
     // when the store's other files are named after it; no DOS name holds one.
     if (name.find_first_of("\\/:") != std::string::npos) continue;
+    // The store's other files are named after its code: a name that is no store code (a blank,
+    // a control byte, digits alone, which would make a node's cart "<node>.ORD" its order file)
+    // names no store of the mall.
+    if (!malldata::IsMallStoreCode(malldata::StoreCodeOfFileName(name))) continue;
     table.entries.push_back(std::move(name));
   }
   std::sort(table.entries.begin(), table.entries.end(),

@@ -21,8 +21,9 @@ struct StoreTable {
 };
 
 // The normal, not hidden files "*.STR" of `directory`, ordered by name without regard to case
-// (the file system's own order is not stable). Names holding "\" or ":" are no DOS names and
-// are passed over.
+// (the file system's own order is not stable). Names holding "\" or ":" are no DOS names, and
+// names whose code is no store code (malldata::IsMallStoreCode) name no store: both are passed
+// over.
 platform::Result<StoreTable> FindStores(const platform::DosPath& directory);
 // The scan as the door runs it: a failure ends the session.
 StoreTable ScanStores(portico::Session& session);

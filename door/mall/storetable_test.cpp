@@ -32,6 +32,21 @@ TEST(FindStores, EveryStoreFileByNameWithoutRegardToCaseAndNoFixedLimit) {
   EXPECT_EQ(table->count(), 153);
 }
 
+// Names whose code is no store code name no store: its order file "<code>.ORD" would be a node's
+// cart ("5.ORD"), or its other files could not be named as a store's.
+TEST(FindStores, PassesOverNamesThatAreNoStoreCode) {
+  MallDir mall;
+  for (const char* name : {"SHOP1.STR", "5.STR", "0042.STR", "A B.STR", "TOOLONGCODE.STR",
+                           "E\x1b[2J.STR", "BEL\a.STR", "A.B.STR", "*.STR", "$(ID).STR",
+                           "`ID`.STR", ";RM.STR"}) {
+    mall.Write(name, "x");
+  }
+  auto table = FindStores(platform::DosPath(mall.path()));
+  ASSERT_TRUE(table.ok());
+  // Shell characters that DOS names allow stay: no shell ever sees a store code.
+  EXPECT_EQ(table->entries, (std::vector<std::string>{"$(ID).STR", "SHOP1.STR", "`ID`.STR"}));
+}
+
 class StoreDirectoryTest : public ::testing::Test {
  protected:
   StoreDirectoryTest() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
@@ -19,19 +20,38 @@ namespace postrel {
 
 namespace {
 
-// Copies `from` to `to`, which must not exist yet (failure 58 when it does).
+// Copies `from` to `to`, which must not exist yet (failure 58 when it does), byte for byte in the
+// kernel, never the whole file in memory.
 Status CopyNewFile(const DosPath& from, const DosPath& to) {
-  Result<std::string> bytes = platform::ReadWholeFile(from, 1ll << 34);
-  if (!bytes) return bytes.failure();
+  Result<platform::FileHandle> source = platform::OpenExisting(from, platform::Access::kRead);
+  if (!source) return source.failure();
   std::string target = to.Resolve();
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
   platform::FileHandle file(fd, target);
-  if (Status written = platform::WriteAll(file, *bytes); !written) {
+  for (;;) {
+    ssize_t copied = ::copy_file_range(source->fd(), nullptr, fd, nullptr, 1 << 20, 0);
+    if (copied == 0) return Status::Ok();
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    Status failed = platform::FailureFromErrno(errno, "copy to", target);
     ::unlink(target.c_str());
-    return written;
+    return failed;
   }
-  return Status::Ok();
+  // A kernel or file system that cannot copy by itself: in pieces from where it stopped.
+  constexpr size_t kPiece = 256 * 1024;
+  Result<int64_t> done = platform::FileLength(file);
+  for (int64_t offset = done ? *done : 0;;) {
+    Result<std::string> piece = platform::ReadAt(*source, offset, kPiece);
+    Status written = piece ? platform::WriteAt(file, offset, *piece) : Status(piece.failure());
+    if (!written) {
+      ::unlink(target.c_str());
+      return written;
+    }
+    if (piece->size() < kPiece) return Status::Ok();
+    offset += static_cast<int64_t>(piece->size());
+  }
 }
 
 // Packs `entries` and sends them to every group of the node list but `skipAddress` (empty: none
@@ -48,33 +68,43 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
     return Status::Ok();
   }
   // Every message gets an archive of its own: a mailer deletes an attachment once it is sent
-  // (FLAGS KFS), so one file attached to several messages would reach only the first BBS.
-  std::string first;
-  for (const malldata::NodeAddress* group : destinations) {
+  // (FLAGS KFS), so one file attached to several messages would reach only the first BBS. The
+  // archive is packed once; the others are byte copies of it.
+  std::vector<std::string> names;
+  for (size_t i = 0; i < destinations.size(); ++i) {
     std::string name;
     for (;;) {
       name = FreeUpdateArchiveName(site, clock.Now());
-      Status written = first.empty() ? WriteArchive(site.File(name).Resolve(), entries)
-                                     : CopyNewFile(site.File(first), site.File(name));
+      Status written = names.empty() ? WriteArchive(site.File(name).Resolve(), entries)
+                                     : CopyNewFile(site.File(names.front()), site.File(name));
       if (written) break;
       if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
     }
-    // On disk before a message attaches it, so a crash never sends an empty archive.
-    if (Status synced = SyncExisting(site.File(name)); !synced) return synced;
-    if (first.empty()) first = name;
-    Result<int> number = writer.writeNetmail(*group, name, pid);
+    names.push_back(name);
+  }
+  // On disk before a message attaches them, so a crash never sends an empty archive.
+  if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
+    return synced;
+  }
+  for (size_t i = 0; i < destinations.size(); ++i) {
+    Result<int> number = writer.writeNetmail(*destinations[i], names[i], pid);
     if (!number) return number.failure();
     screen.Say("Writing NetMsg # " + std::to_string(*number));
-    screen.Say("Sending " + name + " " + malldata::AddressText(*group));
+    screen.Say("Sending " + names[i] + " " + malldata::AddressText(*destinations[i]));
   }
-  return Status::Ok();
+  // The messages are on disk before the update requests or the received archive they carry go.
+  return writer.Sync();
 }
 
-bool HasEntry(const std::vector<ArchiveEntry>& entries, std::string_view name) {
-  return std::any_of(entries.begin(), entries.end(), [&](const ArchiveEntry& entry) {
-    return platform::SameDosName(entry.name, name);
-  });
-}
+// The names packed so far, upper-cased, so a name asked for twice is packed once at any count.
+class PackedNames {
+ public:
+  // False when a name of another case is packed already.
+  bool Add(std::string_view name) { return names_.insert(malldata::UpperCase(name)).second; }
+
+ private:
+  std::set<std::string> names_;
+};
 
 bool IsRegistryName(std::string_view name) {
   return name.size() > 4 && platform::SameDosName(name.substr(name.size() - 4), ".INF");
@@ -151,6 +181,8 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
   screen.Say(std::string(malldata::kUpdateLogName));
   std::vector<ArchiveEntry> entries;
   entries.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  PackedNames packed;
+  packed.Add("SEENBY.DAT");
   for (const std::string& code : codes) {
     if (!malldata::IsValidStoreCode(code)) {
       problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
@@ -161,7 +193,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
                                     malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
-      if (HasEntry(entries, entryName)) continue;
+      if (!packed.Add(entryName)) continue;
       std::optional<std::string> onDisk = platform::FindExisting(site.File(name));
       if (!onDisk) {
         screen.Say("Missing " + name + ", not sent");
@@ -241,9 +273,11 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   // is not forwarded again, or a ring of BBSes would pass it on for ever.
   std::vector<ArchiveEntry> forward;
   forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  PackedNames packed;
+  packed.Add("SEENBY.DAT");
   std::vector<const ReadEntry*> changed;
   for (const ReadEntry& entry : *entries) {
-    if (HasEntry(forward, entry.name)) continue;  // the seen-by file, or a name twice
+    if (!packed.Add(entry.name)) continue;  // the seen-by file, or a name twice
     forward.push_back({malldata::UpperCase(entry.name), "", entry.bytes});
     if (!HeldAlready(site, entry)) changed.push_back(&entry);
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
   platform::RealClock clock;
   postrel::AnsiScreen screen(stdout, isatty(STDOUT_FILENO) != 0);
   postrel::RunOutcome outcome = postrel::RunPostrel(mall, clock, screen, settings);
-  for (const std::string& error : outcome.errors) std::fprintf(stderr, "postrel: %s\n", error.c_str());
+  // An error may quote what another BBS sent: shown terminal-safe, as on the screen.
+  for (const std::string& error : outcome.errors) {
+    std::fprintf(stderr, "postrel: %s\n", malldata::TerminalSafe(error).c_str());
+  }
   return outcome.exitStatus;
 }

@@ -248,10 +248,11 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   std::string bytes =
       SerializeHeader(header) + MessageText(*destNumbers, setup_.origin, *serial, pid);
 
-  // Written whole and synced under a name no mailer scans, then linked into place: after a crash
-  // the message is there whole or not at all, never an empty "<n>.msg" whose attachment a later
-  // run would take for sent. Message names are digits and ".msg", so only the extension could
-  // differ in case, and nextMessageNumber saw every case.
+  // Written whole under a name no mailer scans, then linked into place, so a mailer sees the
+  // message whole or not at all. What relies on the message being on disk (an order file emptied,
+  // a received archive deleted) waits for Sync, one sync for every message of a stage. Message
+  // names are digits and ".msg", so only the extension could differ in case, and
+  // nextMessageNumber saw every case.
   const std::string folder = setup_.netmailDirectory.Resolve();
   // Created at an exact fresh name: no search for another case of it through a folder that may
   // hold thousands of messages.
@@ -267,7 +268,6 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   {
     platform::FileHandle file(fd, onDisk);
     Status written = platform::WriteAll(file, bytes);
-    if (written) written = platform::SyncFile(file);
     if (!written) {
       ::unlink(onDisk.c_str());
       return written.failure();
@@ -278,6 +278,7 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
     std::string target = folder + "/" + std::to_string(number) + ".msg";
     if (::link(onDisk.c_str(), target.c_str()) == 0) {
       ::unlink(onDisk.c_str());
+      unsynced_ = true;
       return number;
     }
     if (errno != EEXIST) {
@@ -288,6 +289,15 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   }
   ::unlink(onDisk.c_str());
   return Failure{platform::failure::kFileAlreadyExists, "no free message number"};
+}
+
+Status NetmailWriter::Sync() {
+  if (!unsynced_) return Status::Ok();
+  if (Status synced = platform::SyncFileSystems({setup_.netmailDirectory.Resolve()}); !synced) {
+    return synced;
+  }
+  unsynced_ = false;
+  return Status::Ok();
 }
 
 Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {

@@ -143,11 +143,14 @@ class NetmailWriter {
   int nextNumber() const { return next_; }
 
   // Writes a message to `dest` attaching `relativeName` (see AttachmentSubject) and returns its
-  // number. The message is written whole and synced under a temporary name and linked to
-  // "<n>.msg", which fails rather than replaces when the name is taken (the next number is tried
-  // then), so a mailer never sees half a message. A subject that does not fit its 71 characters is refused.
+  // number. The message is written whole under a temporary name and linked to "<n>.msg", which
+  // fails rather than replaces when the name is taken (the next number is tried then), so a
+  // mailer never sees half a message. A subject that does not fit its 71 characters is refused.
+  // The message is on disk only after Sync.
   Result<int> writeNetmail(const malldata::NodeAddress& dest, std::string_view relativeName,
                            std::string_view pid);
+  // Makes the messages written so far durable: one sync of the netmail folder's file system.
+  Status Sync();
 
  private:
   NetmailSetup setup_;
@@ -155,6 +158,7 @@ class NetmailWriter {
   MsgidSerials& serials_;
   int next_ = 1;
   unsigned temporaries_ = 0;  // names of the messages being written
+  bool unsynced_ = false;     // messages written since the last Sync
 };
 
 // The subjects of the messages written on this BBS (the Local attribute) in the directory, by

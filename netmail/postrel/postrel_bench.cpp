@@ -1,11 +1,15 @@
-// One postrel run distributing 1,000 store updates and routing 1,000 order files, beside the same
-// work with the update archive made by one Info-ZIP `zip` process per file; and how a run's time
-// grows from 1,000 to 10,000 order files, outgoing and received.
+// One postrel run distributing 1,000 store updates and routing 1,000 order files, beside one
+// Info-ZIP `zip` process doing its archive work (as a ratio) and the same work with the update
+// archive made by one `zip` process per file; and how a run's time grows from 1,000 to 10,000
+// order files, outgoing and received.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -42,22 +46,58 @@ std::unique_ptr<TestBbs> BuildMall(const std::string& root) {
   return bbs;
 }
 
+// The same archive work by one Info-ZIP `zip` process (level 6, as postrel packs): the archive of
+// every store file of the update log, and its copy for the second BBS. Seconds.
+double OneZipProcess(const TestBbs& bbs) {
+  WriteFile(bbs.MallFile("SEENBY.DAT"), "1\r\n374\r\n14\r\n0\r\n");
+  std::vector<std::string> command{"zip", "-q", "-6", "ZIPWORK.ZIP", "SEENBY.DAT"};
+  for (int i = 0; i < kStores; ++i) {
+    for (const char* extension : {".INF", ".STR", ".DPT"}) command.push_back(Code("S", i) + extension);
+  }
+  platform::RealProcesses processes;
+  int devnull = ::open("/dev/null", O_WRONLY);
+  const auto start = std::chrono::steady_clock::now();
+  int status = processes.Run({command, bbs.mall, -1, devnull, devnull});
+  std::filesystem::copy_file(bbs.MallFile("ZIPWORK.ZIP"), bbs.MallFile("ZIPCOPY.ZIP"));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(devnull);
+  std::remove(bbs.MallFile("SEENBY.DAT").c_str());
+  std::remove(bbs.MallFile("ZIPWORK.ZIP").c_str());
+  std::remove(bbs.MallFile("ZIPCOPY.ZIP").c_str());
+  return status == 0 ? seconds : -1;
+}
+
+// Writes out what setting up a mall left in the page cache, so a run is not charged for it.
+void Settle(const std::string& folder) { (void)platform::SyncFileSystems({folder}); }
+
 void BM_PostrelRun(benchmark::State& state) {
+  double postrelSeconds = 0, zipSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    TempFolder folder;
-    std::unique_ptr<TestBbs> bbs = BuildMall(folder.path());
+    auto folder = std::make_unique<TempFolder>();
+    std::unique_ptr<TestBbs> bbs = BuildMall(folder->path());
+    const double zip = OneZipProcess(*bbs);
+    if (zip < 0) state.SkipWithError("zip failed or is not installed");
+    zipSeconds += zip;
+    Settle(folder->path());
     platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
     RecordingScreen screen;
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     RunOutcome outcome = RunPostrel(bbs->mall, clock, screen, {});
+    postrelSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     if (outcome.exitStatus != 0 || bbs->Messages().size() != 2 + kStores) {
       state.SkipWithError("the run did not do its work");
     }
+    bbs.reset();
+    folder.reset();  // removing the mall is no part of the run
     state.ResumeTiming();
   }
   state.counters["messages"] = 2 + kStores;
+  state.counters["postrel_ms"] = 1000 * postrelSeconds / static_cast<double>(state.iterations());
+  state.counters["one_zip_ms"] = 1000 * zipSeconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_zip"] = postrelSeconds / zipSeconds;
 }
 BENCHMARK(BM_PostrelRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -106,17 +146,20 @@ void TimeRuns(benchmark::State& state, const std::function<void(TestBbs&, int)>&
   const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    TempFolder folder;
-    TestBbs bbs(folder.path(), kHere, {kNorth});
-    fill(bbs, files);
+    auto folder = std::make_unique<TempFolder>();
+    auto bbs = std::make_unique<TestBbs>(folder->path(), kHere, std::vector{kNorth});
+    fill(*bbs, files);
+    Settle(folder->path());
     platform::TestClock clock(platform::DateTime{1994, 3, 5, 21, 7, 33, 0});
     RecordingScreen screen;
     state.ResumeTiming();
-    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen, {});
+    RunOutcome outcome = RunPostrel(bbs->mall, clock, screen, {});
     state.PauseTiming();
-    if (outcome.exitStatus != 0 || !done(bbs, files)) {
+    if (outcome.exitStatus != 0 || !done(*bbs, files)) {
       state.SkipWithError("the run did not do its work");
     }
+    bbs.reset();
+    folder.reset();  // removing the mall is no part of the run
     state.ResumeTiming();
   }
   state.counters["files"] = files;

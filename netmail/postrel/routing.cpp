@@ -57,38 +57,6 @@ std::string ComparableName(std::string_view path) {
   return name;
 }
 
-// The files of the mall directory by their upper-case names, as they are on disk: listed once a
-// step, so finding a file in another case costs no listing of a folder of thousands of files.
-class MallNames {
- public:
-  static Result<MallNames> Of(const MallSite& site) {
-    Result<std::vector<std::string>> names = platform::ListFiles(DosPath(site.directory), "*.*");
-    if (!names) return names.failure();
-    MallNames index;
-    for (const std::string& name : *names) index.onDisk_.emplace(malldata::UpperCase(name), name);
-    return index;
-  }
-  // The file's path with its name as it is on disk, or nothing when it is not there.
-  std::optional<DosPath> Find(const MallSite& site, const std::string& name) const {
-    auto found = onDisk_.find(malldata::UpperCase(name));
-    if (found == onDisk_.end()) return std::nullopt;
-    return DosPath(site.directory + "/" + found->second);
-  }
-  // `name` as it is on disk; a file not there yet is created empty with `mode` under `name`.
-  Result<DosPath> FindOrCreate(const MallSite& site, const std::string& name, mode_t mode) {
-    if (std::optional<DosPath> found = Find(site, name)) return *found;
-    const std::string path = site.directory + "/" + name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
-    if (fd < 0) return platform::FailureFromErrno(errno, "create", path);
-    ::close(fd);
-    onDisk_.emplace(malldata::UpperCase(name), name);
-    return DosPath(path);
-  }
-
- private:
-  std::map<std::string, std::string> onDisk_;
-};
-
 void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
   std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
   std::error_code error;
@@ -208,59 +176,90 @@ std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
   return times;
 }
 
-// Sends the orders of `name` to `home`: they are copied into a new spool folder and the local file
-// emptied while its lock is held, so an order the door appends meanwhile waits and then starts the
-// new local file. The copy is synced before the message is written and the local file emptied
-// only after it, so a failure at any point sends orders twice at worst, never loses them.
-Status SpoolAndSend(const MallSite& site, const std::string& name,
-                    const malldata::NodeAddress& home, InFlight& inFlight, NetmailWriter& writer,
-                    Screen& screen) {
-  Result<platform::FileHandle> orders =
-      platform::OpenExisting(site.File(name), platform::Access::kReadWrite);
-  if (!orders) return orders.failure();
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*orders);
+// An order file of the batch on its way out, locked from its copy until it is emptied, so an
+// order the door appends meanwhile waits and then starts the new local file.
+struct Outgoing {
+  std::string name;
+  malldata::NodeAddress home;
+  size_t listed = 0;   // its place in the listing, for the count on the screen
+  std::string folder;  // its spool folder
+  platform::FileHandle file;
+  std::optional<platform::WholeFileLock> lock;  // after the handle: it goes first
+};
+
+// Copies the orders of `order` into a new spool folder (numbered from `nextFolder` on, moved past
+// the folder made) with a time of its own; false when the file holds no orders.
+Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
+                         InFlight& inFlight) {
+  Result<platform::FileHandle> file =
+      platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
+  if (!file) return file.failure();
+  order.file = std::move(*file);
+  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(order.file);
   if (!lock) return lock.failure();
-  Result<int64_t> length = platform::FileLength(*orders);
+  order.lock.emplace(std::move(*lock));
+  Result<int64_t> length = platform::FileLength(order.file);
   if (!length) return length.failure();
-  if (*length == 0) return Status::Ok();
-  Result<std::string> bytes = platform::ReadAt(*orders, 0, static_cast<size_t>(*length));
+  if (*length == 0) return false;
+  Result<std::string> bytes = platform::ReadAt(order.file, 0, static_cast<size_t>(*length));
   if (!bytes) return bytes.failure();
 
-  Result<std::string> folder = NewSpoolFolder(site, writer.nextNumber());
+  Result<std::string> folder = NewSpoolFolder(site, nextFolder);
   if (!folder) return folder.failure();
-  auto abandon = [&](const Failure& failure) -> Status {
-    RemoveSpoolFolder(site, *folder);
-    return failure;
-  };
-  {
-    DosPath spooled(site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + name);
-    Result<platform::FileHandle> copy =
-        platform::CreateOrTruncate(spooled, malldata::kOrderFileMode);
-    if (!copy) return abandon(copy.failure());
-    if (Status written = platform::WriteAll(*copy, *bytes); !written) {
-      return abandon(written.failure());
-    }
-    if (Status synced = platform::SyncFile(*copy); !synced) return abandon(synced.failure());
-    if (Status timed = SetInFlightTime(site, spooled, InFlightTimes(site, inFlight, name));
-        !timed) {
-      return abandon(timed.failure());
-    }
-    if (std::optional<int64_t> time = ModificationTime(spooled)) {
-      inFlight[ComparableName(name)].push_back(*time);
-    }
+  order.folder = *folder;
+  nextFolder = std::stoi(*folder) + 1;
+  // The folder is new: the copy is created at its exact name, no other case to look for.
+  const std::string spooled = site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + order.name;
+  int fd =
+      ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, malldata::kOrderFileMode);
+  if (fd < 0) return platform::FailureFromErrno(errno, "create", spooled);
+  platform::FileHandle copy(fd, spooled);
+  if (Status written = platform::WriteAll(copy, *bytes); !written) return written.failure();
+  if (Status timed =
+          SetInFlightTime(site, DosPath(spooled), InFlightTimes(site, inFlight, order.name));
+      !timed) {
+    return timed.failure();
   }
-  Result<int> number = writer.writeNetmail(home, SpoolName(*folder, name), kPostrelPid);
-  if (!number) return abandon(number.failure());
-  screen.Say("Writing NetMsg # " + std::to_string(*number));
-  screen.Say("Sending " + malldata::StoreCodeOfFileName(name) + ".ORD " +
-             malldata::AddressText(home));
-  return platform::Truncate(*orders, 0);
+  if (std::optional<int64_t> time = ModificationTime(DosPath(spooled))) {
+    inFlight[ComparableName(order.name)].push_back(*time);
+  }
+  return true;
+}
+
+// Sends the copied order files of `batch` in three stages, each made durable by one sync of the
+// file system before the next begins: the spooled copies, then a message attaching each, then the
+// local files emptied. A failure at any point sends orders twice at worst, never loses one: a
+// copy whose message was not written is removed, and only a file whose message is on disk is
+// emptied.
+Status SendBatch(const MallSite& site, std::vector<Outgoing>& batch, size_t listed,
+                 NetmailWriter& writer, Screen& screen) {
+  if (batch.empty()) return Status::Ok();
+  Status status = platform::SyncFileSystems({site.File(kSpoolFolder).Resolve()});
+  size_t sent = 0;
+  for (; status && sent < batch.size(); ++sent) {
+    const Outgoing& order = batch[sent];
+    Result<int> number =
+        writer.writeNetmail(order.home, SpoolName(order.folder, order.name), kPostrelPid);
+    if (!number) {
+      status = number.failure();
+      break;
+    }
+    screen.Say("Writing NetMsg # " + std::to_string(*number));
+    screen.Say("Sending " + malldata::StoreCodeOfFileName(order.name) + ".ORD " +
+               malldata::AddressText(order.home) + CountShown(order.listed, listed));
+  }
+  for (size_t i = sent; i < batch.size(); ++i) RemoveSpoolFolder(site, batch[i].folder);
+  if (sent == 0) return status;
+  if (Status synced = writer.Sync(); !synced) return synced;
+  for (size_t i = 0; i < sent; ++i) {
+    if (Status emptied = platform::Truncate(batch[i].file, 0); !emptied) return emptied;
+  }
+  return status;
 }
 
 }  // namespace
 
-Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
-                  Problems& problems) {
+Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
@@ -268,18 +267,24 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
   if (!waiting) return waiting.failure();
   const std::string own = site.OwnAddressText();
   InFlight inFlight = SpooledTimes(site);
-  Result<MallNames> names = MallNames::Of(site);
-  if (!names) return names.failure();
-  for (const std::string& name : *found) {
+  // Spool folders are named by the number of the message that attaches them, as far as no other
+  // program takes a number meanwhile.
+  int nextFolder = writer.nextNumber();
+  const size_t batchFiles = BatchFiles();
+  std::vector<Outgoing> batch;
+  for (size_t listed = 0; listed < found->size(); ++listed) {
+    const std::string& name = (*found)[listed];
     const std::string code = malldata::StoreCodeOfFileName(name);
     if (!malldata::IsValidStoreCode(code)) continue;
-    std::optional<DosPath> registryFile = names->Find(site, malldata::RegistryFileName(code));
+    const DosPath registryName = site.File(malldata::RegistryFileName(code));
+    std::optional<std::string> registryFile = platform::FindExisting(registryName);
     if (!registryFile) continue;  // a cart file or a stray order file
-    Result<malldata::RegistryRecord> registry = malldata::ReadRegistryFile(*registryFile, site.scrambleKey);
+    Result<malldata::RegistryRecord> registry =
+        malldata::ReadRegistryFile(DosPath(*registryFile), site.scrambleKey);
     malldata::NodeAddress home;
     if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
     if (!registry || !NumericAddressOf(home)) {
-      problems.push_back(site.File(malldata::RegistryFileName(code)).written() + ": " +
+      problems.push_back(registryName.written() + ": " +
                          (registry ? "the home address " + malldata::AddressText(home) +
                                          " is not a network address"
                                    : registry.failure().detail) +
@@ -295,25 +300,51 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen,
       screen.Say(name + " waits: its earlier orders are still on their way");
       continue;
     }
-    if (Status sent = SpoolAndSend(site, name, home, inFlight, writer, screen); !sent) {
-      return sent;
+    Outgoing order{name, home, listed + 1, {}, {}, {}};
+    Result<bool> copied = CopyToSpool(site, order, nextFolder, inFlight);
+    if (!copied || !*copied) {
+      if (!order.folder.empty()) RemoveSpoolFolder(site, order.folder);
+      if (copied) continue;  // no orders in it
+      // What is copied already is sent before the failure ends the step.
+      (void)SendBatch(site, batch, found->size(), writer, screen);
+      return copied.failure();
+    }
+    batch.push_back(std::move(order));
+    if (batch.size() == batchFiles) {
+      if (Status sent = SendBatch(site, batch, found->size(), writer, screen); !sent) return sent;
+      batch.clear();
     }
   }
-  return Status::Ok();
+  return SendBatch(site, batch, found->size(), writer, screen);
 }
 
 Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
   Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
   if (!found) return found.failure();
-  Result<MallNames> names = MallNames::Of(site);
-  if (!names) return names.failure();
-  for (const ReceivedFile& file : ReceivedFiles(*found, ".ORD")) {
+  const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
+  // The appended orders are on disk, with one sync for the batch, before the received files go:
+  // a failure between the two appends them again at worst, never loses them.
+  const size_t batchFiles = BatchFiles();
+  std::vector<DosPath> appended;
+  auto settle = [&]() -> Status {
+    if (appended.empty()) return Status::Ok();
+    if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
+      return synced;
+    }
+    for (const DosPath& received : appended) {
+      if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
+    }
+    appended.clear();
+    return Status::Ok();
+  };
+  for (size_t n = 0; n < files.size(); ++n) {
+    const ReceivedFile& file = files[n];
     std::string code = malldata::StoreCodeOfFileName(file.sentAs);
     const DosPath received = site.InboundFile(file.name);
-    std::optional<DosPath> registry;
+    std::optional<std::string> registry;
     if (malldata::IsValidStoreCode(code)) {
-      registry = names->Find(site, malldata::RegistryFileName(code));
+      registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
     }
     if (!registry) {
       problems.push_back(site.InboundShown(file.name) + ": no store " + code +
@@ -322,24 +353,29 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
       continue;
     }
     // A new store order file takes the case of the store's registry file.
-    code = malldata::StoreCodeOfFileName(registry->Name());
-    screen.Say("Appending " + code + ".ORD");
+    code = malldata::StoreCodeOfFileName(DosPath(*registry).Name());
+    screen.Say("Appending " + code + ".ORD" + CountShown(n + 1, files.size()));
     Result<std::string> bytes = platform::ReadWholeFile(received, 1ll << 32);
-    if (!bytes) return bytes.failure();
-    if (!bytes->empty()) {
-      Result<DosPath> orderFile =
-          names->FindOrCreate(site, malldata::StoreOrderFileName(code), malldata::kOrderFileMode);
-      if (!orderFile) return orderFile.failure();
-      std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
-      if (Status appended = malldata::AppendTextLocked(*orderFile, text); !appended) {
-        return appended;
-      }
-      // On disk before the received file goes, or a crash could lose both.
-      if (Status synced = SyncExisting(*orderFile); !synced) return synced;
+    if (!bytes) {
+      (void)settle();
+      return bytes.failure();
     }
-    if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
+    if (!bytes->empty()) {
+      // Looked up again as it is written: a file the door made meanwhile is appended to.
+      std::string text = malldata::JoinLines(malldata::SplitLines(*bytes));
+      if (Status added = malldata::AppendTextLocked(site.File(malldata::StoreOrderFileName(code)),
+                                                    text, malldata::kOrderFileMode);
+          !added) {
+        (void)settle();
+        return added;
+      }
+    }
+    appended.push_back(received);
+    if (appended.size() == batchFiles) {
+      if (Status settled = settle(); !settled) return settled;
+    }
   }
-  return Status::Ok();
+  return settle();
 }
 
 }  // namespace postrel

@@ -1,5 +1,7 @@
 #include "netmail/postrel/screen.h"
 
+#include "malldata/fields.h"
+
 namespace postrel {
 
 namespace {
@@ -10,19 +12,29 @@ int AnsiColour(int pc) {
   return kOrder[pc & 7];
 }
 
+constexpr size_t kCountedFrom = 300;
+
 }  // namespace
+
+std::string CountShown(size_t n, size_t total) {
+  if (total <= kCountedFrom) return "";
+  return " (" + std::to_string(n) + " of " + std::to_string(total) + ")";
+}
 
 void AnsiScreen::Clear() {
   if (ansi_) std::fputs("\x1b[0m\x1b[2J\x1b[H", out_);
 }
 
+// A line may quote what another BBS sent (a sender address, an entry or file name): it is shown
+// terminal-safe, so none of it can move the cursor or make the terminal answer.
 void AnsiScreen::Line(const ScreenLine& line) {
+  const std::string text = malldata::TerminalSafe(line.text);
   if (ansi_) {
     std::fprintf(out_, "\x1b[0;%s%s%d;%dm%s\x1b[0m\n", line.foreground >= 8 ? "1;" : "",
                  line.blink ? "5;" : "", 30 + AnsiColour(line.foreground),
-                 40 + AnsiColour(line.background), line.text.c_str());
+                 40 + AnsiColour(line.background), text.c_str());
   } else {
-    std::fprintf(out_, "%s\n", line.text.c_str());
+    std::fprintf(out_, "%s\n", text.c_str());
   }
   std::fflush(out_);
 }

@@ -26,6 +26,10 @@ struct ScreenLine {
   bool blink = false;
 };
 
+// The count a long step shows on its lines as it goes: " (n of total)" once there are more than a
+// few hundred files, nothing for fewer.
+std::string CountShown(size_t n, size_t total);
+
 class Screen {
  public:
   virtual ~Screen() = default;

@@ -1,6 +1,7 @@
 #include "netmail/postrel/site.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,6 +162,16 @@ Status SetInFlightTime(const MallSite& site, const DosPath& file,
     return platform::FailureFromErrno(errno, "set the time of", onDisk);
   }
   return Status::Ok();
+}
+
+size_t BatchFiles() {
+  constexpr size_t kMost = 1000;
+  struct rlimit limit;
+  size_t open = 2 * kMost;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    open = static_cast<size_t>(limit.rlim_cur);
+  }
+  return std::clamp(open / 2, size_t{16}, kMost);
 }
 
 Status SyncExisting(const DosPath& path) {

@@ -26,6 +26,12 @@ inline constexpr std::string_view kQuarantineFolder = "QUARANTN";
 // The update log once the run has taken it over.
 inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
+// Files a step handles between two syncs of the file system: what must be on disk before a file
+// is emptied or deleted is written for all of them and made durable at once. Outgoing order files
+// stay open and locked from their copy until they are emptied: 1,000, or half the files the
+// process may have open when that is less.
+size_t BatchFiles();
+
 struct MallSite {
   std::string directory;  // the mall directory on disk
   malldata::MailConfig config;

@@ -30,6 +30,11 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
       {{"TOOLONGCODE"}, 2, "", "is not a store code"},
       {{"*"}, 2, "", "is not a store code"},
       {{"   "}, 2, "", "is not a store code"},
+      // A control byte is shown harmless; shell characters are only characters.
+      {{"E\x1b[2J"}, 2, "", "\"E.[2J\" is not a store code"},
+      {{"a;rm -rf *"}, 2, "", "\"a;rm -rf *\" is not a store code"},
+      {{"$(touch x)"}, 2, "", "is not a store code"},
+      {{"/tmp/x"}, 2, "", "is not a store code"},
       // A good code (blanks around it dropped) goes on to the terminal, which a pipe is not.
       {{"  SHOP1 "}, 1, "", "needs a terminal"},
   };

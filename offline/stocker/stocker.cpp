@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   const std::string code = arguments.size() == 1 ? toolkit::TrimBlanks(arguments[0]) : "";
   if (arguments.size() != 1 || !malldata::IsValidStoreCode(code)) {
     if (arguments.size() == 1) {
-      std::fprintf(stderr, "stocker: \"%s\" is not a store code\n", arguments[0].c_str());
+      std::fprintf(stderr, "stocker: \"%s\" is not a store code\n",
+                   malldata::TerminalSafe(arguments[0]).c_str());
     }
     PrintUsage(stderr);
     return kUsageError;

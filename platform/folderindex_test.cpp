@@ -1,0 +1,138 @@
+#include "platform/folderindex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/dosfs.h"
+#include "platform/files_testing.h"
+#include "platform/tempdir_testing.h"
+
+namespace platform {
+namespace {
+
+using namespace platform::testing;
+
+namespace fs = std::filesystem;
+
+class FolderIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.empty());
+    // A folder large enough that its listing is kept.
+    for (int i = 0; i < 100; ++i) Write("FILE" + std::to_string(i) + ".DAT", "x");
+    fs::create_directory(dir_ + "/SUB.DAT");
+  }
+  void Write(const std::string& name, const std::string& content) {
+    ASSERT_TRUE(WriteTestFile(dir_ + "/" + name, content));
+  }
+  std::vector<std::string> Listed(const std::string& pattern) {
+    Result<std::vector<std::string>> names = ListFiles(DosPath(dir_), pattern);
+    EXPECT_TRUE(names.ok());
+    std::vector<std::string> sorted = names.ok() ? *names : std::vector<std::string>{};
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
+
+  TemporaryDirectory temporary_{"folderindex_test"};
+  const std::string dir_ = temporary_.path();
+};
+
+// Changes made behind the file layer's back, as another program makes them, are seen by the
+// next lookup, while the folder is read from the disk once.
+TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
+  const std::string d = dir_ + "/";
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    const char* lookedUp;
+    const char* found;                // nullptr: not there
+    std::vector<std::string> listed;  // "*.ORD"
+  } cases[] = {
+      {"nothing yet", [] {}, "SHOP1.ORD", nullptr, {}},
+      {"created in another case",
+       [&] { Write("shop1.ord", "a"); },
+       "SHOP1.ORD",
+       "shop1.ord",
+       {"shop1.ord"}},
+      {"a second variant, smaller",
+       [&] { Write("SHOP1.ORD", "b"); },
+       "Shop1.Ord",
+       "SHOP1.ORD",
+       {"SHOP1.ORD", "shop1.ord"}},
+      {"the smaller deleted",
+       [&] { ::unlink((d + "SHOP1.ORD").c_str()); },
+       "SHOP1.ORD",
+       "shop1.ord",
+       {"shop1.ord"}},
+      {"renamed",
+       [&] { ::rename((d + "shop1.ord").c_str(), (d + "Shop2.Ord").c_str()); },
+       "SHOP2.ORD",
+       "Shop2.Ord",
+       {"Shop2.Ord"}},
+      {"the old name is gone", [] {}, "SHOP1.ORD", nullptr, {"Shop2.Ord"}},
+      {"moved in from elsewhere",
+       [&] {
+         ASSERT_TRUE(WriteTestFile(dir_ + "/SUB.DAT/in.ord", "c"));
+         ::rename((d + "SUB.DAT/in.ord").c_str(), (d + "IN.ORD").c_str());
+       },
+       "in.ORD",
+       "IN.ORD",
+       {"IN.ORD", "Shop2.Ord"}},
+      {"a folder of a matching name is no file",
+       [&] { fs::create_directory(d + "DIR.ORD"); },
+       "dir.ord",
+       "DIR.ORD",
+       {"IN.ORD", "Shop2.Ord"}},
+  };
+  ASSERT_FALSE(FileExists(DosPath(dir_, "START.ORD")));  // the first read
+  const long reads = FolderReadsSoFar();
+  for (Case& c : cases) {
+    c.make();
+    std::optional<std::string> found = FindExisting(DosPath(dir_, c.lookedUp));
+    if (c.found == nullptr) {
+      EXPECT_FALSE(found) << c.change;
+    } else {
+      EXPECT_EQ(found.value_or("(none)"), d + c.found) << c.change;
+    }
+    EXPECT_EQ(Listed("*.ORD"), c.listed) << c.change;
+  }
+  EXPECT_EQ(Listed("*.DAT").size(), 100u) << "SUB.DAT is a folder";
+  EXPECT_EQ(FolderReadsSoFar(), reads) << "no folder read again";
+}
+
+TEST_F(FolderIndexTest, AFolderMadeAgainUnderTheSameNameIsReadAfresh) {
+  const std::string mall = dir_ + "/MALL";
+  fs::create_directory(mall);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteTestFile(mall + "/OLD" + std::to_string(i), "x"));
+  ASSERT_TRUE(FindExisting(DosPath(mall, "old1")));
+  fs::remove_all(mall);
+  fs::create_directory(mall);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteTestFile(mall + "/NEW" + std::to_string(i), "x"));
+  EXPECT_FALSE(FindExisting(DosPath(mall, "old1")));
+  EXPECT_EQ(FindExisting(DosPath(mall, "new1")).value_or(""), mall + "/NEW1");
+}
+
+// A child made by fork keeps its parent's notes of changes untouched, so the parent still sees
+// what changed while the child looked into the same folder.
+TEST_F(FolderIndexTest, AForkedChildLeavesTheParentsNotesAlone) {
+  ASSERT_FALSE(FindExisting(DosPath(dir_, "late.txt")));
+  Write("LATE.TXT", "x");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(FindExisting(DosPath(dir_, "late.txt")) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FindExisting(DosPath(dir_, "late.txt")).value_or(""), dir_ + "/LATE.TXT");
+}
+
+}  // namespace
+}  // namespace platform
