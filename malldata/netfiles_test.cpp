@@ -1,6 +1,6 @@
 #include "malldata/netfiles.h"
 
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "malldata/numbers.h"
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

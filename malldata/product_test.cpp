@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "malldata/numbers.h"
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

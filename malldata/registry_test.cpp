@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

@@ -1,6 +1,6 @@
 #include "malldata/store.h"
 
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 
 namespace malldata {
 namespace {

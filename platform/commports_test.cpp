@@ -18,6 +18,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 void WriteAll(int fd, std::string_view bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }

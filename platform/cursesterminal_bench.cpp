@@ -11,6 +11,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 // Reads away what the terminal was sent, so the pty never fills; returns the byte count.
 size_t Discard(int fd) {
   size_t total = 0;

@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 // The terminal on a pty of the test's own.
 class TerminalOnPty : public ::testing::Test {
  protected:

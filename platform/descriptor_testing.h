@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::testing {
 
 // Reads what has arrived on `fd`, waiting up to `firstWaitMs` for the first byte and briefly for
 // more; stops at end of file or an error.
@@ -25,4 +25,4 @@ inline std::string ReadAvailable(int fd, int firstWaitMs = 1000) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -17,6 +17,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 namespace fs = std::filesystem;
 
 class DosFsTest : public ::testing::Test {

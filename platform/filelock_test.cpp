@@ -19,6 +19,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 // Whether another open of the file would have to wait for a lock on the range.
 bool RangeLockedFor(const FileHandle& other, int64_t offset, int64_t length) {
   struct flock probe {};

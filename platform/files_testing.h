@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform::testing {
 
 // The file's bytes; empty when it is missing or cannot be read.
 inline std::string ReadTestFile(const std::string& path) {
@@ -23,4 +23,4 @@ inline bool WriteTestFile(const std::string& path, std::string_view bytes) {
   return !out.fail();
 }
 
-}  // namespace platform
+}  // namespace platform::testing

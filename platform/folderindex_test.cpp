@@ -18,6 +18,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 namespace fs = std::filesystem;
 
 class FolderIndexTest : public ::testing::Test {

@@ -24,7 +24,7 @@ inline std::string_view FuzzBytes(const uint8_t* data, size_t size) {
 // Writes `bytes` as the file `name` of a temporary folder kept for the process and returns its
 // path. Written plainly: a synced replacement would take most of the fuzzing time.
 inline std::string FuzzFile(std::string_view name, std::string_view bytes) {
-  static TemporaryDirectory directory("fuzz");
+  static testing::TemporaryDirectory directory("fuzz");
   const std::string path = directory.path() + "/" + std::string(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 RunRequest Command(std::vector<std::string> argv, std::string workingDirectory = {}) {
   RunRequest request;
   request.argv = std::move(argv);

@@ -15,7 +15,7 @@
 
 extern "C" char** environ;
 
-namespace platform {
+namespace platform::testing {
 
 // This process's environment with `settings` ("NAME=value") in place of the entries of the same
 // names: the environment of a program a test starts, so the test's own stays as it is.
@@ -73,4 +73,4 @@ inline CapturedRun RunCaptured(const std::vector<std::string>& argv,
   return result;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -14,7 +14,7 @@
 
 #include "platform/tempdir_testing.h"
 
-namespace platform {
+namespace platform::testing {
 
 class SmallDisk {
  public:
@@ -76,4 +76,4 @@ class SmallDisk {
   int filler_ = -1;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

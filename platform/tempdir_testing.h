@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace platform {
+namespace platform::testing {
 
 class TemporaryDirectory {
  public:
@@ -33,4 +33,4 @@ class TemporaryDirectory {
   std::string path_;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

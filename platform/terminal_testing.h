@@ -12,7 +12,7 @@
 
 #include "platform/descriptor_testing.h"
 
-namespace platform {
+namespace platform::testing {
 
 class TerminalPty {
  public:
@@ -58,4 +58,4 @@ class TerminalPty {
   int slave_ = -1;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -14,6 +14,8 @@
 namespace platform {
 namespace {
 
+using namespace platform::testing;
+
 // The sysop's terminal as a pty: the test types on the master side and reads what is shown.
 class MirrorOnPty : public ::testing::Test {
  protected:

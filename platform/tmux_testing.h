@@ -1,5 +1,5 @@
 // For tests of a built program on a real terminal: a tmux server of the test's own with one
-// 80 x 25 window, keys typed into it and its screen read back.
+// window, keys and mouse reports typed into it and its screen read back.
 #pragma once
 
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 #include "platform/files_testing.h"
 
-namespace platform {
+namespace platform::testing {
 
 // Runs a command line the test wrote itself through the shell, returning its standard output.
 inline std::string ShellOutput(const std::string& command) {
@@ -28,33 +28,55 @@ inline std::string ShellOutput(const std::string& command) {
 }
 
 // The server's socket and its configuration file ("tmux.conf", holding `configuration`) live in
-// `directory`, where the window starts too; the socket's name is `name` and the process id. The
-// server is killed when the object goes.
+// `directory`, where the window starts too; the socket's name is `name`, the process id and a
+// count, so a server shutting down never meets the next one. The server is killed when the
+// object goes.
 class TmuxWindow {
  public:
   TmuxWindow(std::string directory, const std::string& name, const std::string& configuration = "")
-      : socket_(name + "-" + std::to_string(getpid())), directory_(std::move(directory)) {
+      : socket_(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++servers_)),
+        directory_(std::move(directory)) {
     WriteTestFile(directory_ + "/tmux.conf", configuration);
   }
-  ~TmuxWindow() { (void)std::system((Base() + " kill-server 2>/dev/null").c_str()); }
+  ~TmuxWindow() { Command("kill-server 2>/dev/null"); }
   TmuxWindow(const TmuxWindow&) = delete;
   TmuxWindow& operator=(const TmuxWindow&) = delete;
 
   static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-  // Runs the shell command line `command` in the window, 80 columns by `rows`.
-  bool Start(const std::string& command, int rows = 25) {
-    return std::system((Base() + " -f tmux.conf new-session -d -x 80 -y " + std::to_string(rows) +
-                        " -c '" + directory_ +
-                        "' \"" + command + "\"")
-                           .c_str()) == 0;
+  // Runs the shell command line `command` in the window of `cols` by `rows`.
+  bool Start(const std::string& command, int rows = 25, int cols = 80) {
+    return Command("-f tmux.conf new-session -d -x " + std::to_string(cols) + " -y " +
+                   std::to_string(rows) + " -c '" + directory_ + "' \"" + command + "\"") == 0;
   }
   // The window's text; with `colours`, with its colours as escape sequences.
   std::string Screen(bool colours = false) {
     return ShellOutput(Base() + " capture-pane -p" + (colours ? " -e" : "") + " 2>/dev/null");
   }
-  // Keys as tmux send-keys names them ("Enter", "q", "Tester Enter").
-  void Keys(const std::string& keys) { (void)std::system((Base() + " send-keys " + keys).c_str()); }
+  // Everything the window showed, the lines scrolled away included, wrapped lines joined.
+  std::string History() { return ShellOutput(Base() + " capture-pane -p -J -S - 2>/dev/null"); }
+  // Keys as tmux send-keys names them ("Enter", "q", "Tester Enter", "-l 'a line'").
+  void Keys(const std::string& keys) { Command("send-keys " + keys); }
+  // A left button press and release on a 1-based cell, as the terminal tmux offers (its own
+  // TERM, whose mouse reports are these) sends them.
+  void Click(int row, int col) {
+    Keys("-H 1b 5b 4d " + Hex(32) + " " + Hex(32 + col) + " " + Hex(32 + row) + " 1b 5b 4d " +
+         Hex(35) + " " + Hex(32 + col) + " " + Hex(32 + row));
+  }
+  // The pointer moved to a 1-based cell, no button down, and Enter right after it, in one write
+  // so the program reads them together.
+  void PointToThenEnter(int row, int col) {
+    Keys("-H 1b 5b 4d " + Hex(67) + " " + Hex(32 + col) + " " + Hex(32 + row) + " 0d");
+  }
+  // A tmux format of the window ("#{pane_pid}"), without its line end.
+  std::string Format(const std::string& format) {
+    std::string text = ShellOutput(Base() + " display-message -p '" + format + "' 2>/dev/null");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  void Resize(int cols, int rows) {
+    Command("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+  }
 
   // Polls the window every 50 ms until it shows `text`, for at most `ms`.
   bool WaitForScreen(const std::string& text, int ms = 5000) {
@@ -79,13 +101,35 @@ class TmuxWindow {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // Waits for the program in the window to end, for at most `ms` (with "remain-on-exit on" in
+  // the configuration the window stays to be read). tmux 3.3 at times leaves an ended program
+  // unreaped, with no exit status, so only the closed pane is waited for.
+  bool WaitForEnd(int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 50) {
+      if (Format("#{pane_dead}") == "1") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
  private:
+  // A server of the test's own even when the test runs inside tmux.
   std::string Base() const {
-    return "cd '" + directory_ + "' && TMUX_TMPDIR='" + directory_ + "' tmux -L " + socket_;
+    return "cd '" + directory_ + "' && env -u TMUX TMUX_TMPDIR='" + directory_ + "' tmux -L " +
+           socket_;
   }
+  int Command(const std::string& arguments) {
+    return std::system((Base() + " " + arguments).c_str());
+  }
+  static std::string Hex(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", value);
+    return text;
+  }
+
+  static inline int servers_ = 0;
   std::string socket_;
   std::string directory_;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 #include "platform/processes.h"
 
 namespace tools {

@@ -30,11 +30,11 @@ bool UnzipThere() { return access("/usr/bin/unzip", X_OK) == 0; }
 
 TEST(KitzipTest, ProgramsStayRunnableOnceUnpacked) {
   if (!UnzipThere()) GTEST_SKIP() << "unzip is not installed";
-  platform::TemporaryDirectory dir("kitzip_test");
+  platform::testing::TemporaryDirectory dir("kitzip_test");
   const std::string d = dir.path();
-  platform::WriteTestFile(d + "/prog", "#!/bin/sh\necho hello\n");
+  platform::testing::WriteTestFile(d + "/prog", "#!/bin/sh\necho hello\n");
   ASSERT_EQ(chmod((d + "/prog").c_str(), 0755), 0);
-  platform::WriteTestFile(d + "/notes.txt", "text\r\n");
+  platform::testing::WriteTestFile(d + "/notes.txt", "text\r\n");
   ASSERT_EQ(chmod((d + "/notes.txt").c_str(), 0644), 0);
   const std::string archive = d + "/kit.zip";
   ASSERT_EQ(RunTo({KITZIP_PATH, archive, d + "/prog", d + "/notes.txt=README.txt"}, d + "/out"), 0);
@@ -47,7 +47,7 @@ TEST(KitzipTest, ProgramsStayRunnableOnceUnpacked) {
   EXPECT_EQ(info.st_mode & 0777, 0755u);
   ASSERT_EQ(stat((d + "/unpacked/README.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_EQ(platform::ReadTestFile(d + "/unpacked/README.txt"), "text\r\n");
+  EXPECT_EQ(platform::testing::ReadTestFile(d + "/unpacked/README.txt"), "text\r\n");
   // A missing file leaves no archive behind and says which.
   EXPECT_EQ(RunTo({KITZIP_PATH, d + "/other.zip", d + "/missing"}, d + "/out"), 1);
   EXPECT_NE(access((d + "/other.zip").c_str(), F_OK), 0);
@@ -56,11 +56,11 @@ TEST(KitzipTest, ProgramsStayRunnableOnceUnpacked) {
 
 TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
   if (!UnzipThere()) GTEST_SKIP() << "unzip is not installed";
-  platform::TemporaryDirectory dir("kitzip_test");
+  platform::testing::TemporaryDirectory dir("kitzip_test");
   const std::string listing = dir.path() + "/list";
   ASSERT_EQ(RunTo({"unzip", "-Z1", OWNERKIT_ZIP_PATH}, listing), 0);
   std::vector<std::string> names;
-  std::string text = platform::ReadTestFile(listing);
+  std::string text = platform::testing::ReadTestFile(listing);
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     names.push_back(text.substr(start, end - start));
   }

@@ -20,7 +20,7 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
-#include "malldata/test_support.h"
+#include "malldata/malldata_testing.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "platform/processes_testing.h"
@@ -32,14 +32,14 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using nlohmann::json;
 
-using RunOutput = platform::CapturedRun;
+using RunOutput = platform::testing::CapturedRun;
 
 class MallutilTest : public malldata::testing::MallDirTest {
  protected:
   RunOutput Run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {MALLUTIL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return platform::RunCaptured(argv, dir_);
+    return platform::testing::RunCaptured(argv, dir_);
   }
 
   std::string Mall() const { return dir_ + "/mall"; }

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 
 namespace mall::testing {
 namespace {

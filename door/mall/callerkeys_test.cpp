@@ -2,7 +2,7 @@
 // cursor keys at the two menus, a sysop chat opened while a menu waits, and an idle caller.
 #include <gtest/gtest.h>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "platform/pckeys.h"
 
 namespace mall::testing {

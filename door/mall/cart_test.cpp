@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 

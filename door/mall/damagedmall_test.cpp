@@ -13,7 +13,7 @@
 #include <random>
 #include <regex>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "tools/check.h"
 
 namespace mall::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "platform/files_testing.h"
@@ -41,7 +41,7 @@ TEST_F(DeliveryTest, DownloadOffersTheFormAndLeavesNothingBehind) {
     std::string offered;
     RunOptions options;
     options.onRun = [&](const platform::RunRequest& request) {
-      offered = platform::ReadTestFile(fresh.File(request.argv.at(3)));
+      offered = platform::testing::ReadTestFile(fresh.File(request.argv.at(3)));
       return 0;
     };
     // "3" and Enter are no sending method; "2" is.

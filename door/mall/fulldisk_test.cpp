@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/product.h"
 
 namespace mall::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 
 namespace mall::testing {

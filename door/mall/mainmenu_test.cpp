@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "platform/cellbuffer.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -59,22 +60,11 @@ TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
   EXPECT_NE(opening.find("ENTER"), std::string::npos);
 
   const platform::CellBuffer& menu = run.snapshots[1].screen;
-  EXPECT_EQ(RowText(menu, 1), "[menu.ans]");
-  EXPECT_EQ(menu.At(9, 47).attr, MakeAttr(12, 4));  // the title " Main Menu "
-  EXPECT_EQ(RowText(menu, 12).substr(36), "Instructions\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0"
-                                          "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xBA");
-  EXPECT_EQ(menu.At(12, 37).attr, MakeAttr(12, 1));  // hot key light red on the highlight
-  EXPECT_EQ(menu.At(13, 37).attr, MakeAttr(12, 0));
-  EXPECT_EQ(menu.At(13, 38).attr, MakeAttr(15, 0));
-  EXPECT_EQ(menu.At(15, 37).ch, 'd');  // "dOwnload": the O is the hot key
-  EXPECT_EQ(menu.At(15, 38).attr, MakeAttr(12, 0));
+  // The menu box over the menu screen file, the first item highlighted with its hot key in light
+  // red, the time, date and store count beside the key help.
   EXPECT_EQ(Highlighted(menu), 1);
-  EXPECT_EQ(RowText(menu, 19).substr(0, 24), "  Current Time: 10:00:01");
-  EXPECT_EQ(RowText(menu, 20).substr(0, 26), "  Current Date: 12-22-2026");
-  EXPECT_EQ(RowText(menu, 21).substr(0, 20), "  Stores In Mall:  0");
-  EXPECT_EQ(RowText(menu, 19).substr(31, 24), "Press ] Key to Move Down");
-  EXPECT_EQ(menu.At(21, 38).attr, MakeAttr(12, 0));  // "HIGHLIGHTED" in light red
-  EXPECT_EQ(menu.At(21, 32).attr, MakeAttr(13, 0));
+  EXPECT_TRUE(
+      platform::testing::MatchesGoldenScreen(menu, "door/mall/testdata/mainmenu.screen", 1, 23));
 
   // "Q" says farewell and writes the drop file back.
   EXPECT_NE(run.SentFrom(1).find("Thank you for using "), std::string::npos);

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "door/mall/browse.h"
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "door/mall/storetable.h"
 #include "door/portico/portico.h"
+#include "door/portico/portico_testing.h"
 #include "malldata/fields.h"
 #include "platform/pckeys.h"
 
@@ -37,23 +38,13 @@ const MallDir& BigMall() {
 }
 
 // A local test session in the big mall, keys typed on the local keyboard.
-struct LocalDoor {
-  LocalDoor() : session(MakeMachine()) { portico::StartSession(session); }
-  portico::Machine MakeMachine() {
-    portico::Machine machine;
-    machine.clock = &clock;
-    machine.console = &console;
-    machine.processes = &processes;
-    machine.arguments = {"LOCAL"};
-    machine.workingDirectory = BigMall().path();
-    return machine;
+struct LocalDoor : portico::testing::TestSeams {
+  LocalDoor() : TestSeams(TestDay()), session(MachineOn(nullptr, {"LOCAL"}, BigMall().path())) {
+    portico::StartSession(session);
   }
   void Type(std::string_view keys) {
     for (char ch : keys) console.QueueKey(static_cast<unsigned char>(ch));
   }
-  platform::TestClock clock{TestDay()};
-  platform::LocalConsole console;
-  platform::TestProcesses processes;
   portico::Session session;
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
 #include "platform/files_testing.h"
@@ -96,7 +96,7 @@ void DownloadThroughTheDoor(benchmark::State& state, Carrier carrier) {
   CheckoutMall(mall);
   fs::copy_file(std::string(STOREVIA_DEMO_DIR) + "/zdown.bat", mall.File("zdown.bat"));
   mall.Write("ownerkit.zip", HostileBytes(kDownloadBytes));
-  platform::TemporaryDirectory caller{"caller"};
+  platform::testing::TemporaryDirectory caller{"caller"};
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(caller.path() + "/ownerkit.zip");
@@ -134,9 +134,9 @@ BENCHMARK(BM_ZmodemDownloadThroughTheDoorOnTelnet)->Apply(FiveTransfers);
 // The same file from sz on a pty's slave (raw, as the door leaves its line) to rz on the master.
 void BM_ZmodemDownloadStraightOverAPtyPair(benchmark::State& state) {
   if (!OnPath("sz") || !OnPath("rz")) return state.SkipWithError("lrzsz is not installed");
-  platform::TemporaryDirectory sender{"sender"};
-  platform::TemporaryDirectory receiver{"receiver"};
-  platform::WriteTestFile(sender.path() + "/ownerkit.zip", HostileBytes(kDownloadBytes));
+  platform::testing::TemporaryDirectory sender{"sender"};
+  platform::testing::TemporaryDirectory receiver{"receiver"};
+  platform::testing::WriteTestFile(sender.path() + "/ownerkit.zip", HostileBytes(kDownloadBytes));
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(receiver.path() + "/ownerkit.zip");

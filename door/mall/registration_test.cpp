@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/pckeys.h"

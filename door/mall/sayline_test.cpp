@@ -13,7 +13,7 @@ namespace {
 const std::string E = "\x1b";
 
 TEST(SayLine, EndsTheLineUnlessAskedToStay) {
-  portico::TestDoor door;
+  portico::testing::TestDoor door;
   door.session.state.cursorRow = 4;
   SayLine(door.session, "Store ^name^", colour::kLightCyan);
   EXPECT_EQ(door.session.state.cursorRow, 5);
@@ -26,18 +26,18 @@ TEST(SayLine, EndsTheLineUnlessAskedToStay) {
 }
 
 TEST(AskField, YellowOnBlueEndsWhenFull) {
-  portico::TestDoor door;
+  portico::testing::TestDoor door;
   door.port.QueueInput("12345");
   AskField(door.session, 3);
   EXPECT_EQ(door.session.state.lastInput, "123");
   EXPECT_EQ(door.console.cells().At(1, 1).attr, platform::MakeAttr(14, 1));
-  portico::TestDoor idle;
+  portico::testing::TestDoor idle;
   AskField(idle.session, 1);
   EXPECT_EQ(idle.session.state.lastInput, "-1");
 }
 
 TEST(AskField, MaskedFieldShowsStarsLocallyAndTheTypingToTheCaller) {
-  portico::TestDoor door;
+  portico::testing::TestDoor door;
   door.port.QueueInput("4111\r");
   AskField(door.session, 30, portico::LocalEcho::kMasked);
   EXPECT_EQ(door.session.state.lastInput, "4111");

@@ -14,10 +14,8 @@
 
 #include "door/mall/mainmenu.h"
 #include "door/portico/portico.h"
+#include "door/portico/realmachine.h"
 #include "door/portico/session.h"
-#include "platform/clock.h"
-#include "platform/localconsole.h"
-#include "platform/processes.h"
 
 namespace {
 
@@ -86,17 +84,10 @@ int main(int argc, char** argv) {
   const std::string warning = callerOnStdio ? std::string() : SmallTerminalWarning();
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   {
-    platform::RealClock clock;
-    platform::LocalConsole console(platform::OpenTerminalMirror(callerOnStdio ? 1 : -1));
-    sysopTerminal = console.hasTerminal();
-    platform::RealProcesses processes;
-    portico::Machine machine;
-    machine.clock = &clock;
-    machine.console = &console;
-    machine.processes = &processes;
-    machine.arguments = arguments;
-    machine.settings = settings;
-    portico::Session session(std::move(machine));
+    portico::RealMachine real(arguments, settings, portico::LocalScreen::kMirrored,
+                              callerOnStdio ? 1 : -1);
+    sysopTerminal = real.hasTerminal();
+    portico::Session session(real.machine());
     exitCode = mall::RunShopdoor(session, &afterwords);
   }
   // The local screen is gone now (a terminal with an alternate screen shows what was there

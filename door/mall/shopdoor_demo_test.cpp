@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/orderform.h"
 #include "platform/tmux_testing.h"
 
@@ -28,7 +28,7 @@ std::map<std::string, std::vector<std::string>> StoreOrders(const std::string& d
     if (entry.path().extension() != ".ORD") continue;
     if (name.substr(0, name.size() - 4).find_first_not_of("0123456789") == std::string::npos)
       continue;
-    files[name] = malldata::SplitOrders(platform::ReadTestFile(entry.path().string()));
+    files[name] = malldata::SplitOrders(platform::testing::ReadTestFile(entry.path().string()));
   }
   return files;
 }
@@ -36,7 +36,7 @@ std::map<std::string, std::vector<std::string>> StoreOrders(const std::string& d
 TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
   const std::string mallutil = std::string(buildDir) + "/tools/mallutil";
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
@@ -46,9 +46,9 @@ TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
   const std::string mall = scratch.path() + "/demo-mall";
   ASSERT_EQ(std::system(("'" + mallutil + "' demo '" + mall + "' >/dev/null 2>&1").c_str()), 0);
   const auto before = StoreOrders(mall);
-  platform::WriteTestFile(mall + "/run.sh", "TERM=xterm-256color '" + door +
+  platform::testing::WriteTestFile(mall + "/run.sh", "TERM=xterm-256color '" + door +
                                                 "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(mall, "shopdoor-demo", "set -g alternate-screen off\n");
+  platform::testing::TmuxWindow tmux(mall, "shopdoor-demo", "set -g alternate-screen off\n");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   // Waits for every text, then types the keys.

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "malldata/cart.h"
 #include "malldata/fields.h"
@@ -70,7 +70,7 @@ struct NodeRun {
 
 // One caller: the opening screens, `orders` trips through checkout, then back to the BBS.
 void Shop(const std::string& door, const MallDir& mall, const std::string& config, NodeRun& run) {
-  portico::PtyCaller caller;
+  portico::testing::PtyCaller caller;
   if (!caller.ok() || !caller.Start(door, mall.path(), {config})) {
     run.failure = "could not start the door";
     return;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/product.h"
 #include "platform/tmux_testing.h"
 
@@ -106,7 +106,7 @@ Pen PenAt(const std::string& screen, int row, int column) {
 TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 
@@ -121,7 +121,7 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
 
   // The window keeps what curses drew after the program ends (no alternate screen), so the
   // farewell can be read there.
-  platform::TmuxWindow tmux(mall.path(), "shopdoor-local", "set -g alternate-screen off\n");
+  platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-local", "set -g alternate-screen off\n");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   // The opening banner, under the status line of the local session.
@@ -185,14 +185,14 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
 TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
   for (const int rows : {25, 24}) {
     MallDir mall;
     mall.WriteScreenFiles();
     mall.Write("run.sh", "clear; TERM=xterm-256color '" + program +
                              "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
-    platform::TmuxWindow tmux(mall.path(), "shopdoor-words", "set -g alternate-screen on\n");
+    platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-words", "set -g alternate-screen on\n");
     ASSERT_TRUE(tmux.Start("sh run.sh", rows));
     ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center"}))
         << tmux.Screen();
@@ -217,14 +217,14 @@ TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
 TEST(ShopdoorLocal, ACallersXtermStartsAClearedScreenAtTheTopLeft) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
   MallDir mall;
   mall.WriteDropFiles();
   mall.WriteScreenFiles();  // "[help.ans]" and the others, without cursor positions
   mall.Write("run.sh", "STOREVIA_COMM=stdio TERM=xterm-256color '" + program +
                            "' door.cfg\necho $? > exit.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(mall.path(), "shopdoor-xterm");
+  platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-xterm");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"to Continue"})) << tmux.Screen();
   tmux.Keys("Enter");
@@ -253,7 +253,7 @@ struct PaneExchange {
 void ShoppingTripInATmuxPane(const std::string& charset) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
   MallDir mall;
   mall.WriteDropFiles();
@@ -264,7 +264,7 @@ void ShoppingTripInATmuxPane(const std::string& charset) {
   mall.Write("run.sh", "STOREVIA_COMM=stdio STOREVIA_CALLER_CHARSET=" + charset +
                            " TERM=xterm-256color '" + program +
                            "' door.cfg\necho $? > exit.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(mall.path(), "shopdoor-utf8");
+  platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-utf8");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   ASSERT_TRUE(tmux.WaitForSettledScreen({"to Continue"})) << tmux.Screen();

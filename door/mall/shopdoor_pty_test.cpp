@@ -1,78 +1,29 @@
 // The built shopdoor as a process, with the caller on a pseudo-terminal: one shopping trip from
 // the opening screens through an order and back to the BBS.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
+#include "door/portico/ptycaller_testing.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
-#include "platform/processes_testing.h"
 
 namespace mall::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class PtyCaller {
- public:
-  PtyCaller() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_ = ptsname(master_);
+// Reads until `marker` has come, then until the line has been quiet for a moment (the door is
+// then waiting for a key).
+bool WaitForPrompt(portico::testing::PtyCaller& caller, const std::string& marker) {
+  if (!caller.WaitFor(marker, 8000)) return false;
+  while (caller.ReadSome(150) > 0) {
   }
-  ~PtyCaller() {
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return master_ >= 0 && !slave_.empty(); }
-  const std::string& slavePath() const { return slave_; }
-
-  // Reads until `marker` appears after what was matched before, then until the line has been
-  // quiet for a moment (the door is then waiting for a key). False on time-out.
-  bool WaitFor(const std::string& marker, int timeoutMs = 8000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t at = received_.find(marker, matched_);
-      if (at != std::string::npos) {
-        matched_ = at + marker.size();
-        while (Pump(150)) {
-        }
-        return true;
-      }
-      if (Clock::now() > deadline) return false;
-      Pump(100);
-    }
-  }
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  const std::string& received() const { return received_; }
-
- private:
-  // Reads what is there within `ms`; false when nothing came.
-  bool Pump(int ms) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, ms) <= 0 || !(fd.revents & POLLIN)) return false;
-    char buffer[4096];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    received_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-  int master_ = -1;
-  std::string slave_;
-  std::string received_;
-  size_t matched_ = 0;
-};
+  return true;
+}
 
 struct Exchange {
   std::string marker;
@@ -91,49 +42,24 @@ void ShoppingTrip(const std::vector<Exchange>& trip) {
   mall.WriteDropFiles();
   mall.WriteScreenFiles();
   AddToyBarn(mall);
-  PtyCaller caller;
+  portico::testing::PtyCaller caller;
   ASSERT_TRUE(caller.ok());
-
-  // The door's environment: this one with the caller's line as port 1.
-  std::vector<std::string> environment = platform::EnvironmentWith(
-      {"STOREVIA_COM1=" + caller.slavePath(), "STOREVIA_COMM=serial"});
-  std::vector<char*> envp = platform::EnvironmentPointers(environment);
-  std::string argument = "door.cfg";
-  char* const argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(mall.path().c_str()) != 0) _exit(127);
-    execve(program.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  ASSERT_TRUE(caller.Start(program, mall.path(), {"door.cfg"}));
 
   bool allSeen = true;
   for (const Exchange& step : trip) {
-    if (!caller.WaitFor(step.marker)) {
+    if (!WaitForPrompt(caller, step.marker)) {
       ADD_FAILURE() << "never saw " << step.marker;
       allSeen = false;
       break;
     }
-    caller.Type(step.keys);
+    caller.Send(step.keys);
   }
-  bool finished = allSeen && caller.WaitFor("reloads.");
-  int status = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  pid_t done = 0;
-  while ((done = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(20000);
-  if (done == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    ADD_FAILURE() << "shopdoor did not end";
-  }
+  const bool finished = allSeen && WaitForPrompt(caller, "reloads.");
+  const int exitCode = caller.WaitForExit(5000);
+  if (exitCode < 0) ADD_FAILURE() << "shopdoor did not end";
   ASSERT_TRUE(finished);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(exitCode, 0);
   EXPECT_NE(caller.received().find("TOY BARN"), std::string::npos);
   EXPECT_NE(caller.received().find("Red wagon"), std::string::npos);
   EXPECT_NE(caller.received().find("Thank you for using "), std::string::npos);

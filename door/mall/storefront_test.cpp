@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -47,21 +48,15 @@ TEST_F(StoreFrontTest, OrderMenuHeaderBoxesLogoAndItems) {
   DoorRun run(mall, IntoTheStore({Keys("9"), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 6u);
   const platform::CellBuffer& menu = run.snapshots[kOrderMenuStep].screen;
-  EXPECT_EQ(RowText(menu, 1), "Current Store: Toy Barn");
-  EXPECT_EQ(RowText(menu, 2), "Current Department: TOYS");
-  EXPECT_EQ(menu.At(1, 1).attr, MakeAttr(15, 0));
-  EXPECT_EQ(menu.At(1, 16).attr, MakeAttr(9, 0));
-  EXPECT_EQ(menu.At(6, 35).ch, 0xC9);
-  EXPECT_EQ(RowText(menu, 6).substr(46, 12), " Order Menu ");
-  EXPECT_EQ(menu.At(6, 47).attr, MakeAttr(12, 4));
-  EXPECT_EQ(RowText(menu, 9).substr(36, 27), "1 Browse/Shop FORWARD Order");
-  EXPECT_EQ(RowText(menu, 17).substr(36, 19), "9 Quit to Main Menu");
+  // The header, the boxed menu over the logo; below it the time (which moves with every wait),
+  // the date, the store count and the key help.
+  EXPECT_TRUE(
+      platform::testing::MatchesGoldenScreen(menu, "door/mall/testdata/ordermenu.screen", 1, 18));
   EXPECT_EQ(Highlighted(menu), 1);
-  EXPECT_EQ(menu.At(8, 4).ch, 0xDB);
-  EXPECT_EQ(menu.At(8, 4).attr, MakeAttr(10, 0));
-  EXPECT_EQ(RowText(menu, 14).substr(0, 25), "   InterBBS Shopping Door");
-  EXPECT_EQ(RowText(menu, 21).substr(0, 20), "  Stores In Mall:  1");
-  EXPECT_EQ(RowText(menu, 20).substr(31, 22), "Press [ Key to Move Up");
+  EXPECT_EQ(RowText(menu, 20),
+            "  Current Date: 12-22-2026   \xB3 Press [ Key to Move Up      \xB3");
+  EXPECT_EQ(RowText(menu, 21),
+            "  Stores In Mall:  1         \xB3 Press HIGHLIGHTED Letter    \xB3");
 }
 
 TEST_F(StoreFrontTest, HighlightWrapsAndEveryActionReturnsToItemOne) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 
@@ -201,7 +201,7 @@ TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
     std::string givenName;
     options.onRun = [&](const platform::RunRequest& request) {
       givenName = request.argv.at(3);
-      if (c.writes) platform::WriteTestFile(mall.File(givenName), c.arrives);
+      if (c.writes) platform::testing::WriteTestFile(mall.File(givenName), c.arrives);
       return c.writes && !c.arrives.empty() ? 0 : 1;
     };
     DoorRun run = Manage({Keys(c.item), Keys("Z")}, options);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/registry.h"
 
 namespace mall::testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
 #include "platform/files_testing.h"
@@ -72,7 +72,7 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     Expect("Download Protocol: ", "Z");
     EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
     ASSERT_TRUE(fs::exists(callerDir() + "/ownerkit.zip"));
-    EXPECT_TRUE(platform::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
+    EXPECT_TRUE(platform::testing::ReadTestFile(callerDir() + "/ownerkit.zip") == archive);
     AfterTransfer("uit Back to BBS", "Q", "Thank you for using ");
     EXPECT_EQ(line_->WaitForExit(10000), 0);
   }
@@ -92,7 +92,7 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
   }
 
   MallDir mall;
-  platform::TemporaryDirectory temporary_{"caller"};
+  platform::testing::TemporaryDirectory temporary_{"caller"};
   std::string door_;
   std::unique_ptr<CallerLine> line_;
 };
@@ -136,7 +136,7 @@ TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
   AfterTransfer("to Continue ", "\r", "uit Back to BBS");
   line_->Type("Q");
   Ended();
-  const std::string received = platform::ReadTestFile(callerDir() + "/ORDER.1");
+  const std::string received = platform::testing::ReadTestFile(callerDir() + "/ORDER.1");
   const std::vector<std::string> orders = malldata::SplitOrders(received);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_TRUE(received.starts_with("\x01\r\n-----"));
@@ -148,7 +148,7 @@ TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
 
 TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesIt) {
   const std::string products = HostileBytes(513 * 200);
-  platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
+  platform::testing::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
   IntoStoreManagerMenu();
   Expect("Quit to Main Menu", "5");
@@ -182,7 +182,7 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
 TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
   if (GetParam() == Carrier::kTelnet) GTEST_SKIP() << "XMODEM sends control bytes unescaped";
   const std::string products = HostileBytes(513 * 40);
-  platform::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
+  platform::testing::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
   IntoStoreManagerMenu();
   Expect("Quit to Main Menu", "5");

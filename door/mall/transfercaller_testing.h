@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/processes.h"
 
@@ -82,7 +82,7 @@ class PtyLine : public CallerLine {
   int WaitForExit(int ms) override { return pty_.WaitForExit(ms); }
 
  private:
-  portico::PtyCaller pty_;
+  portico::testing::PtyCaller pty_;
 };
 
 // The door on a telnet connection handed over by the BBS in DOOR32.SYS, and the caller in the
@@ -200,8 +200,8 @@ class TelnetLine : public CallerLine {
     std::vector<char*> argv;
     for (auto& arg : copy) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = platform::EnvironmentWith(settings);
-    std::vector<char*> envp = platform::EnvironmentPointers(environment);
+    std::vector<std::string> environment = platform::testing::EnvironmentWith(settings);
+    std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
     const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/mall/checkouttest.h"
+#include "door/mall/shop_testing.h"
 #include "door/portico/portico_testing.h"
 #include "platform/files_testing.h"
 
@@ -63,9 +63,9 @@ TEST(TransfersTest, WithoutTheArchiveTheCallerIsToldAndNothingRuns) {
 }
 
 TEST(TransfersTest, ArgumentsCarryThePortOfTheCallerAndTheBatchAsSpeltOnDisk) {
-  portico::TestDoor door;
+  portico::testing::TestDoor door;
   door.session.caller.comPort = 2;
-  platform::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
+  platform::testing::WriteTestFile(door.directory.path() + "/ZDOWN.BAT", "exit 0\n");
   EXPECT_EQ(TransferArguments(door.session, "zdown.bat ", "SHOP1.ORD"),
             (std::vector<std::string>{"sh", "ZDOWN.BAT", "2", "SHOP1.ORD"}));
   EXPECT_EQ(TransferArguments(door.session, "xup.bat ", "SHOP1.DPT.UP1"),

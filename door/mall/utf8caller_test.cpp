@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "door/mall/shoptest.h"
+#include "door/mall/shop_testing.h"
 #include "door/portico/portico.h"
 #include "platform/cp437.h"
 

@@ -14,6 +14,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 const std::string E = "\x1b";
 
 struct PutTextCase {

@@ -152,7 +152,7 @@ class Door32Call {
     posix_spawn_file_actions_addchdir_np(&actions, mall.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> environment = bbs_.ProgramEnvironment();
-    std::vector<char*> envp = platform::EnvironmentPointers(environment);
+    std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
     ASSERT_EQ(posix_spawn(&pid_, door, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(lineFd_);  // the door has its own copy now

@@ -6,10 +6,8 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/realmachine.h"
 #include "door/portico/session.h"
-#include "platform/clock.h"
-#include "platform/localconsole.h"
-#include "platform/processes.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -17,16 +15,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: door32door CONFIG-FILE\n");
     return 2;
   }
-  platform::RealClock clock;
-  platform::LocalConsole console;  // headless: the sysop's screen is only kept in cells
-  platform::RealProcesses processes;
-  portico::Machine machine;
-  machine.clock = &clock;
-  machine.console = &console;
-  machine.processes = &processes;
-  machine.arguments = arguments;
-  machine.settings = platform::ReadSettings();
-  portico::Session session(std::move(machine));
+  portico::RealMachine real(arguments, platform::ReadSettings(), portico::LocalScreen::kHeadless);
+  portico::Session session(real.machine());
   session.state.doorTitle = "Door32 Test ";
   session.state.doorVersion = ".90";
   try {

@@ -23,15 +23,17 @@
 namespace portico {
 namespace {
 
-using platform::ReadTestFile;
-using platform::WriteTestFile;
+using platform::testing::ReadTestFile;
+using testing::PtyCaller;
+using testing::PtyCallerDoorSys;
+using platform::testing::WriteTestFile;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 
 TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  platform::TemporaryDirectory directory{"portico"};
-  platform::TmuxWindow tmux(directory.path(), "portico-e2e");
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TemporaryDirectory directory{"portico"};
+  platform::testing::TmuxWindow tmux(directory.path(), "portico-e2e");
   const std::string exitFile = directory.path() + "/exit.txt";
   ASSERT_TRUE(tmux.Start("TERM=xterm-256color '" + kTestDoor + "' LOCAL; echo \\$? > '" + exitFile +
                          "'; sleep 10"));
@@ -57,7 +59,7 @@ TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
 }
 
 TEST(EndToEnd, CallerOnAPtyAndHangUp) {
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   ASSERT_TRUE(caller.ok());
   WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
@@ -106,7 +108,7 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
                {"reads once after 200 s", false, 200, 500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TemporaryDirectory directory{"portico"};
+    platform::testing::TemporaryDirectory directory{"portico"};
     WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
     WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
     int line[2];
@@ -117,7 +119,7 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
     } else {
       port = std::make_unique<platform::StdioCommPort>(line[0], line[0]);
     }
-    ScriptedClock clock({1994, 3, 14, 21, 0, 0, 0});
+    platform::testing::ScriptedClock clock({1994, 3, 14, 21, 0, 0, 0});
     platform::LocalConsole console;
     platform::TestProcesses processes;
     Session session(
@@ -155,7 +157,7 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
 }
 
 TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   ASSERT_TRUE(caller.ok());
   WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
@@ -171,9 +173,9 @@ TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
 }
 
 TEST(EndToEnd, HelpVersionAndUsage) {
-  EXPECT_NE(platform::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
+  EXPECT_NE(platform::testing::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
             std::string::npos);
-  EXPECT_EQ(platform::ShellOutput("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");
+  EXPECT_EQ(platform::testing::ShellOutput("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");
   EXPECT_NE(std::system(("'" + kTestDoor + "' >/dev/null 2>&1").c_str()), 0);
 }
 

@@ -12,6 +12,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 using platform::CallerCharset;
 
 const std::string kQuery = "\x1b[6n";

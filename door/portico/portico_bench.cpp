@@ -17,7 +17,9 @@
 namespace portico {
 namespace {
 
-using platform::WriteTestFile;
+using platform::testing::WriteTestFile;
+using testing::PtyCaller;
+using testing::PtyCallerDoorSys;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 
@@ -39,7 +41,7 @@ double Percentile(std::vector<double> values, double p) {
 
 // A door started for a pty caller and brought to its free-line prompt.
 struct RunningDoor {
-  platform::TemporaryDirectory directory{"portico"};
+  platform::testing::TemporaryDirectory directory{"portico"};
   PtyCaller caller;
   bool ready = false;
 
@@ -115,7 +117,7 @@ void BM_StartToFirstByte(benchmark::State& state) {
   std::vector<double> startups;
   for (auto _ : state) {
     for (int run = 0; run < 20; ++run) {
-      platform::TemporaryDirectory directory{"portico"};
+      platform::testing::TemporaryDirectory directory{"portico"};
       PtyCaller caller;
       WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
       WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());

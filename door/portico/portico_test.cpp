@@ -18,8 +18,10 @@
 namespace portico {
 namespace {
 
-using platform::ReadTestFile;
-using platform::WriteTestFile;
+using testing::TestDoor;
+
+using platform::testing::ReadTestFile;
+using platform::testing::WriteTestFile;
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;

@@ -1,67 +1,49 @@
-// A whole door session on the test seams, for the framework's tests: a clock that runs scripted
-// events as the door waits, a scripted caller line, a headless local screen, recorded programs.
+// The one door on the test seams: a scripted clock, a headless local screen and recorded
+// programs (TestSeams), and over them a whole session with a scripted caller line for the
+// framework's tests (TestDoor). The mall's whole-session runs use the same seams.
 #pragma once
 
 #include <poll.h>
 
 #include <functional>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/portico/display.h"
 #include "door/portico/session.h"
 #include "platform/clock.h"
+#include "platform/clock_testing.h"
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
 #include "platform/tempdir_testing.h"
 
-namespace portico {
+namespace portico::testing {
 
-// A test clock that, as the door waits, runs the events whose time has come (the caller typing
-// three minutes in, the sysop pressing Escape at seven).
-class ScriptedClock : public platform::Clock {
- public:
-  explicit ScriptedClock(platform::DateTime start) : clock_(start) {}
-  platform::DateTime Now() override { return clock_.Now(); }
-  void Wait(std::span<const int> fds, int milliseconds) override {
-    clock_.Wait(fds, milliseconds);
-    waited_ += milliseconds;
-    ++waits_;
-    while (!events_.empty() && events_.begin()->first <= waited_) {
-      auto event = std::move(events_.begin()->second);
-      events_.erase(events_.begin());
-      event();
-    }
-  }
-  // A line that cannot take bytes costs the wait's length, running the events as Wait does.
-  short WaitWritable(int fd, int milliseconds) override {
-    pollfd entry{fd, POLLOUT, 0};
-    if (poll(&entry, 1, 0) > 0 && entry.revents != 0) return entry.revents;
-    Wait({}, milliseconds);
-    return 0;
-  }
-  // Runs `event` once the door has waited `seconds` in all.
-  void At(double seconds, std::function<void()> event) {
-    events_.emplace(static_cast<int64_t>(seconds * 1000), std::move(event));
-  }
-  platform::TestClock& inner() { return clock_; }
-  int64_t waitedMilliseconds() const { return waited_; }
-  int waits() const { return waits_; }
+using platform::testing::ScriptedClock;
 
- private:
-  platform::TestClock clock_;
-  std::multimap<int64_t, std::function<void()>> events_;
-  int64_t waited_ = 0;
-  int waits_ = 0;
+// The machine's services a session takes, all test seams.
+struct TestSeams {
+  explicit TestSeams(platform::DateTime start) : clock(start) {}
+  // The machine for a session on `port` (null: chosen at start-up) with the door's command line
+  // `arguments`, in `directory`, with `settings`.
+  Machine MachineOn(platform::CommPort* port, std::vector<std::string> arguments,
+                    std::string directory, platform::Settings settings = {}) {
+    return Machine{&clock,          port, &console, &processes, std::move(arguments),
+                   std::move(directory), std::move(settings)};
+  }
+
+  ScriptedClock clock;
+  platform::LocalConsole console;
+  platform::TestProcesses processes;
 };
 
 // A remote ANSI caller with colour by default, on a port that is open, in a mall directory of
 // its own. Its drop file kind writes nothing back.
-struct TestDoor {
+struct TestDoor : TestSeams {
   explicit TestDoor(platform::DateTime start = {1994, 3, 14, 21, 0, 0, 0})
-      : clock(start), session(Machine{&clock, &port, &console, &processes, {}, directory.path(), {}}) {
+      : TestSeams(start), session(MachineOn(&port, {}, directory.path())) {
     auto& state = session.state;
     state.ansiOn = true;
     state.colorOn = true;
@@ -98,13 +80,10 @@ struct TestDoor {
   }
   std::string Row(int row) const { return console.cells().RowText(row); }
 
-  platform::TemporaryDirectory directory{"portico"};
-  ScriptedClock clock;
+  platform::testing::TemporaryDirectory directory{"portico"};
   platform::TestCommPort port;
-  platform::LocalConsole console;
-  platform::TestProcesses processes;
   Session session;
   int exitCode = -1;
 };
 
-}  // namespace portico
+}  // namespace portico::testing

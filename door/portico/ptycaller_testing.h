@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace portico {
+namespace portico::testing {
 
 // A DOOR.SYS for a caller on COM1 at 38400 with an hour left.
 inline std::string PtyCallerDoorSys() {
@@ -62,8 +62,8 @@ class PtyCaller {
              std::vector<std::string> settings = {}) {
     settings.push_back("STOREVIA_COM1=" + slave_);
     settings.push_back(onStdio ? "STOREVIA_COMM=stdio" : "STOREVIA_COMM=serial");
-    std::vector<std::string> env = platform::EnvironmentWith(settings);
-    std::vector<char*> envp = platform::EnvironmentPointers(env);
+    std::vector<std::string> env = platform::testing::EnvironmentWith(settings);
+    std::vector<char*> envp = platform::testing::EnvironmentPointers(env);
     std::vector<std::string> args = {door};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -156,4 +156,4 @@ class PtyCaller {
   std::chrono::steady_clock::time_point firstByteAt_{};
 };
 
-}  // namespace portico
+}  // namespace portico::testing

@@ -11,6 +11,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 namespace key = platform::key;
 
 // A menu hot key and a chat-style line, as the door calls them.

@@ -10,7 +10,9 @@
 namespace portico {
 namespace {
 
-using platform::WriteTestFile;
+using testing::TestDoor;
+
+using platform::testing::WriteTestFile;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;

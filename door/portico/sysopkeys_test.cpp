@@ -13,6 +13,8 @@
 namespace portico {
 namespace {
 
+using testing::TestDoor;
+
 namespace key = platform::key;
 
 // An 80-column row built from (column, text) pieces on blanks.

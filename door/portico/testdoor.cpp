@@ -3,17 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
-#include "platform/clock.h"
-#include "platform/localconsole.h"
-#include "platform/processes.h"
+#include "door/portico/realmachine.h"
 
 namespace {
 
@@ -71,13 +67,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  platform::RealClock clock;
-  platform::RealProcesses processes;
   const platform::Settings settings = platform::ReadSettings();
   const int callerLineFd = settings.comm == "stdio" ? STDOUT_FILENO : -1;
-  platform::LocalConsole console(platform::OpenTerminalMirror(callerLineFd));
-  portico::Session session(
-      portico::Machine{&clock, nullptr, &console, &processes, arguments, {}, settings});
+  portico::RealMachine real(arguments, settings, portico::LocalScreen::kMirrored, callerLineFd);
+  portico::Session session(real.machine());
   session.state.doorTitle = "Portico Test Door ";
   session.state.doorVersion = ".90";
   try {

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 TEST(ArchiveTest, WrittenArchiveIsReadByUnzipAndReadBack) {
   TempFolder folder;

@@ -12,15 +12,16 @@
 #include "malldata/fields.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
 
+using namespace postrel::testing;
+
 namespace fs = std::filesystem;
 
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
 const malldata::NodeAddress kSixteen = Address("1", "374", "16", "0");
 const malldata::NodeAddress kSeventeen = Address("1", "374", "17", "0");
 
@@ -54,7 +55,7 @@ std::string FlowFileFor(const std::string& outbound, int node) {
   return "";
 }
 
-class CrashMailTest : public testing::Test {
+class CrashMailTest : public ::testing::Test {
  protected:
   CrashMailTest() : bbs(folder.path(), kHere, {kSixteen, kSeventeen}), root(folder.path()) {
     for (const char* dir : {"/outbound", "/packets", "/temp", "/cminbound"}) {
@@ -110,7 +111,7 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
   bbs.RequestUpdate("HOME1");
 
   RunOutcome outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   ASSERT_EQ(bbs.Messages().size(), 4u) << "two updates, two orders";
   EXPECT_EQ(bbs.Messages()[0].number, 2);
   // What each message attaches, as it is now.
@@ -142,7 +143,7 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
   // CrashMail copied the attachments and left the originals: the next run clears them away and
   // sends nothing twice.
   outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
   EXPECT_FALSE(Exists(bbs.MallFile("03053307.ILL")));
   std::vector<TestBbs::Message> after = bbs.Messages();

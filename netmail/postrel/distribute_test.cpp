@@ -9,23 +9,18 @@
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
 
-const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+using namespace postrel::testing;
+
 const malldata::NodeAddress kPoint = Address("1", "374", "17", "2");
 
-class DistributeTest : public testing::Test {
+class DistributeTest : public PostrelRunTest {
  protected:
-  DistributeTest() : bbs(folder.path(), kHere, {kNorth, kPoint, kHere}), clock(kMarch5) {}
-
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
-
-  platform::Settings settings;
+  DistributeTest() : PostrelRunTest({kNorth, kPoint, kHere}) {}
 
   std::vector<std::string> EntryNames(const std::string& archive) {
     std::vector<std::string> names;
@@ -36,11 +31,6 @@ class DistributeTest : public testing::Test {
     }
     return names;
   }
-
-  TempFolder folder;
-  TestBbs bbs;
-  platform::TestClock clock;
-  RecordingScreen screen;
 };
 
 TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
@@ -50,7 +40,7 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
   bbs.RequestUpdate("SHOP2  ");
   bbs.RequestUpdate("SHOP1");
   RunOutcome outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
 
   EXPECT_EQ(EntryNames(bbs.MallFile("03053307.ILL")),
             (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR", "SHOP1.DPT",
@@ -140,7 +130,7 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   PlaceArchive(bbs, "01010101.ILL", kNorth, {"FARSHOP"});
   PlaceArchive(bbs, "01010102.ILL", kNorth, {"LATER"});
   RunOutcome outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
 
   EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "remote FARSHOP.STR");
   EXPECT_EQ(std::filesystem::status(bbs.MallFile("FARSHOP.INF")).permissions() &
@@ -187,9 +177,9 @@ TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMail
   place("05050505.ILL", "oldest", 300);
   place("05050505.ILL.1", "between", 100);
   RunOutcome outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   EXPECT_EQ(ReadFile(bbs.MallFile("FARSHOP.STR")), "newest");
-  EXPECT_TRUE(FilesBelow(bbs.inbound).empty()) << testing::PrintToString(FilesBelow(bbs.inbound));
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty()) << ::testing::PrintToString(FilesBelow(bbs.inbound));
   EXPECT_TRUE(screen.Contains("No Errors Detected"));
 }
 
@@ -243,7 +233,7 @@ struct HostileCase {
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
 
 class HostileArchiveTest : public DistributeTest,
-                           public testing::WithParamInterface<HostileCase> {};
+                           public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileArchiveTest, WritesNothingAndIsKeptInQuarantine) {
   const HostileCase& c = GetParam();
@@ -281,7 +271,7 @@ const std::string kNorthSeenBy = malldata::SeenByText(Address("1", "374", "16", 
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, HostileArchiveTest,
-    testing::Values(
+    ::testing::Values(
         HostileCase{"parent", {{"SEENBY.DAT", "", kNorthSeenBy}, {"../x", "", "escaped"}}},
         HostileCase{"parent_store", {{"SEENBY.DAT", "", kNorthSeenBy}, {"../SHOP1.STR", "", "e"}}},
         HostileCase{"absolute", {{"SEENBY.DAT", "", kNorthSeenBy}, {"/tmp/abs.STR", "", "e"}}},
@@ -295,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"no_seen_by", {{"SHOP1.STR", "", "taken over"}}},
         HostileCase{"not_a_zip", {}, false},
         HostileCase{"huge_entry", {{"SEENBY.DAT", "", kNorthSeenBy}}, true, true}),
-    [](const testing::TestParamInfo<HostileCase>& named) { return std::string(named.param.what); });
+    [](const ::testing::TestParamInfo<HostileCase>& named) { return std::string(named.param.what); });
 
 }  // namespace
 }  // namespace postrel

@@ -9,14 +9,13 @@
 
 #include "malldata/orderform.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
 
-const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+using namespace postrel::testing;
+
 
 std::string Order(const std::string& business) {
   return "\x01\r\n---- NEW ORDER ----\r\nBusiness: " + business + "\r\n";
@@ -44,9 +43,9 @@ class ScreenWithAction : public RecordingScreen {
   std::vector<Action> actions_;
 };
 
-class DuringRunTest : public testing::Test {
+class DuringRunTest : public PostrelRunTest {
  protected:
-  DuringRunTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {
+  DuringRunTest() {
     // Enough stores that the mall directory is a folder whose listing is kept.
     for (int i = 1; i <= 12; ++i) bbs.AddStore("H" + std::to_string(i), kHere);
   }
@@ -57,11 +56,6 @@ class DuringRunTest : public testing::Test {
     for (const TestBbs::Message& message : bbs.Messages()) text += ReadFile(message.header.subject);
     return text;
   }
-
-  platform::Settings settings;
-  TempFolder folder;
-  TestBbs bbs;
-  platform::TestClock clock;
 };
 
 TEST_F(DuringRunTest, AFileTheDoorMakesMeanwhileIsNeitherMissedNextRunNorOverwritten) {
@@ -79,7 +73,7 @@ TEST_F(DuringRunTest, AFileTheDoorMakesMeanwhileIsNeitherMissedNextRunNorOverwri
             [&] { WriteFile(bbs.MallFile("home1.ord"), Order("door, HOME1")); });
 
   RunOutcome first = RunPostrel(bbs.mall, clock, screen, settings);
-  ASSERT_EQ(first.exitStatus, 0) << testing::PrintToString(first.errors);
+  ASSERT_EQ(first.exitStatus, 0) << ::testing::PrintToString(first.errors);
   EXPECT_EQ(ReadFile(bbs.MallFile("home1.ord")), Order("door, HOME1") + Order("received for HOME1"))
       << "appended to the file the door made, after its order";
   EXPECT_FALSE(Exists(bbs.MallFile("HOME1.ORD"))) << "no second file of another case";
@@ -88,7 +82,7 @@ TEST_F(DuringRunTest, AFileTheDoorMakesMeanwhileIsNeitherMissedNextRunNorOverwri
 
   RecordingScreen quiet;
   RunOutcome second = RunPostrel(bbs.mall, clock, quiet, settings);
-  ASSERT_EQ(second.exitStatus, 0) << testing::PrintToString(second.errors);
+  ASSERT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
   EXPECT_EQ(Attached(), Order("FAR1") + Order("door, FAR2")) << "sent by the next run";
   EXPECT_EQ(ReadFile(bbs.MallFile("far2.ord")), "");
 }
@@ -102,7 +96,7 @@ struct KillPoint {
 
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
-class KilledRunTest : public DuringRunTest, public testing::WithParamInterface<KillPoint> {
+class KilledRunTest : public DuringRunTest, public ::testing::WithParamInterface<KillPoint> {
  protected:
   static constexpr int kStores = 3;
 
@@ -153,7 +147,7 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
 
   RecordingScreen screen;
   RunOutcome next = RunPostrel(bbs.mall, clock, screen, settings);
-  ASSERT_EQ(next.exitStatus, 0) << testing::PrintToString(next.errors);
+  ASSERT_EQ(next.exitStatus, 0) << ::testing::PrintToString(next.errors);
   ExpectNoOrderLost("after the next run");
   EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
   for (int i = 1; i <= kStores; ++i) {
@@ -165,13 +159,13 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, KilledRunTest,
-    testing::Values(KillPoint{"before_any_copy", "for *.ORD Orders", 1},
+    ::testing::Values(KillPoint{"before_any_copy", "for *.ORD Orders", 1},
                     KillPoint{"after_the_first_message", "Writing NetMsg", 1},
                     KillPoint{"after_every_message_before_the_files_are_emptied", "Sending FAR", 3},
                     KillPoint{"after_the_files_are_emptied", "for Incoming Orders", 1},
                     KillPoint{"between_appending_and_deleting_received_files", "Appending", 2},
                     KillPoint{"at_the_end", "DONE!", 1}),
-    [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace postrel

@@ -23,11 +23,13 @@
 #include <set>
 
 #include "netmail/postrel/fidonet_testing.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
@@ -283,9 +285,9 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
       "%d kill trials over %d rounds of %d order files and %d update requests: "
       "%d orders and %d store updates sent twice, %d files made but never attached\n",
       trials, done, orderFiles, updates, duplicateOrders, duplicateUpdates, unattached);
-  testing::Test::RecordProperty("kill_trials", trials);
-  testing::Test::RecordProperty("duplicate_orders", duplicateOrders);
-  testing::Test::RecordProperty("duplicate_updates", duplicateUpdates);
+  ::testing::Test::RecordProperty("kill_trials", trials);
+  ::testing::Test::RecordProperty("duplicate_orders", duplicateOrders);
+  ::testing::Test::RecordProperty("duplicate_updates", duplicateUpdates);
   EXPECT_GT(trials, done) << "no run was killed in the middle";
 }
 
@@ -311,7 +313,7 @@ TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
   // The room a whole run takes, on a disk of its own.
   size_t needed = 0;
   {
-    platform::SmallDisk disk(size_t{4} << 20);
+    platform::testing::SmallDisk disk(size_t{4} << 20);
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     TempFolder outside;
     BusyMall mall(disk.path() + "/bbs", kOrderFiles, kUpdates);
@@ -322,7 +324,7 @@ TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
   // Less room than that when the run starts: none, or enough for the first steps or most of it.
   for (size_t room : {size_t{0}, needed / 4, needed / 2, needed * 7 / 8}) {
     SCOPED_TRACE(room);
-    platform::SmallDisk disk(size_t{4} << 20);
+    platform::testing::SmallDisk disk(size_t{4} << 20);
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     TempFolder outside;
     const std::string log = outside.path() + "/postrel.log";

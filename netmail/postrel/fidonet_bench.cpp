@@ -12,6 +12,8 @@
 namespace postrel {
 namespace {
 
+using namespace postrel::testing;
+
 constexpr int kStores = 1000;
 constexpr int kUpdates = 100;
 constexpr int A = 0, B = 1, C = 2;

@@ -15,9 +15,11 @@
 namespace postrel {
 namespace {
 
+using namespace postrel::testing;
+
 namespace fs = std::filesystem;
 
-class FidoNetwork : public testing::Test {
+class FidoNetwork : public ::testing::Test {
  protected:
   FidoNetwork() : net(folder.path()) {}
 
@@ -36,7 +38,7 @@ class FidoNetwork : public testing::Test {
     screen = RecordingScreen();  // the screen of this run alone
     RunOutcome outcome = net.Postrel(i, clock, screen);
     EXPECT_EQ(outcome.exitStatus, problems ? 1 : 0)
-        << Name(i) << ": " << testing::PrintToString(outcome.errors);
+        << Name(i) << ": " << ::testing::PrintToString(outcome.errors);
     if (outcome.exitStatus == 0) {
       // A run that reports success has left no received order file or archive behind.
       for (const std::string& name : FilesBelow(Mall(i).inbound)) {
@@ -158,7 +160,7 @@ TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(),
                           [](const std::string& name) { return name.rfind("SHOPC.ORD", 0) == 0; }),
             3)
-      << testing::PrintToString(arrived);
+      << ::testing::PrintToString(arrived);
   Take(C);
   EXPECT_EQ(ReadFile(Mall(C).MallFile("SHOPC.ORD")), first + second + third);
   for (int i : {A, B, C}) Postrel(i);
@@ -171,7 +173,7 @@ struct RenameStyle {
   std::vector<std::string> received;
 };
 
-class InPlaceTossing : public FidoNetwork, public testing::WithParamInterface<RenameStyle> {
+class InPlaceTossing : public FidoNetwork, public ::testing::WithParamInterface<RenameStyle> {
  protected:
   void SetUp() override {
     if (GetParam().extension) net.UseExtensionRenameStyle(C);
@@ -194,7 +196,7 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
   Postrel(A);
   net.TossInPlace(A);
   const std::vector<std::string> spooled = FilesBelow(Mall(A).MallFile("SPOOL"));
-  EXPECT_EQ(spooled.size(), 2u) << testing::PrintToString(spooled);
+  EXPECT_EQ(spooled.size(), 2u) << ::testing::PrintToString(spooled);
   EXPECT_TRUE(Mall(A).Messages().empty());
   Postrel(A);  // a scheduled run before the mailer has called
   EXPECT_EQ(FilesBelow(Mall(A).MallFile("SPOOL")), spooled) << "the mailer's files";
@@ -208,9 +210,9 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BinkdRenameStyles, InPlaceTossing,
-                         testing::Values(RenameStyle{false, {"SHOPC.ORD", "SHOPC.ORD.1"}},
+                         ::testing::Values(RenameStyle{false, {"SHOPC.ORD", "SHOPC.ORD.1"}},
                                          RenameStyle{true, {"SHOPC.OR0", "SHOPC.ORD"}}),
-                         [](const testing::TestParamInfo<RenameStyle>& named) {
+                         [](const ::testing::TestParamInfo<RenameStyle>& named) {
                            return named.param.extension ? "Extension" : "Postfix";
                          });
 

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace postrel {
+namespace postrel::testing {
 
 namespace {
 
@@ -281,4 +281,4 @@ void FidoNet::TossInPlace(int i) {
   }
 }
 
-}  // namespace postrel
+}  // namespace postrel::testing

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
-namespace postrel {
+namespace postrel::testing {
 
 // A program started for a test, stopped by its process id when it has not ended by itself.
 class ChildProcess {
@@ -94,4 +94,4 @@ class FidoNet {
   std::chrono::steady_clock::time_point lastScan_;
 };
 
-}  // namespace postrel
+}  // namespace postrel::testing

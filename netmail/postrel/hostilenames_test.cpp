@@ -12,13 +12,13 @@
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
 
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+using namespace postrel::testing;
+
 
 // The sysop's terminal: everything an AnsiScreen writes, in colour.
 class CapturedScreen {
@@ -52,7 +52,7 @@ struct HostileName {
 
 void PrintTo(const HostileName& c, std::ostream* os) { *os << c.what; }
 
-class HostileNameTest : public testing::TestWithParam<HostileName> {
+class HostileNameTest : public ::testing::TestWithParam<HostileName> {
  protected:
   HostileNameTest()
       : bbs(folder.path(), kHere, {kNorth, kHere}), clock({1994, 3, 5, 21, 7, 33, 0}) {
@@ -97,7 +97,7 @@ const std::string kNorthSeenBy = malldata::SeenByText(kNorth);
 
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
-    testing::Values(
+    ::testing::Values(
         HostileName{
             "SenderAddressWithAClearScreen",
             {{"SEENBY.DAT", "", "1\x1b[2J\r\n374\r\n16\r\n0\r\n"}, {"SHOP1.STR", "", "taken over"}},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the entry \"a;rm -rf *.STR\" is not a mall file"},
         HostileName{"OrderFileNameWithACursorQuery", {}, "EV\x1b[6n.ORD", "EV.[6n.ORD"},
         HostileName{"OrderFileNameWithABellAndBlanks", {}, "A B\a C.ORD", "A B. C.ORD"}),
-    [](const testing::TestParamInfo<HostileName>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<HostileName>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace postrel

@@ -14,10 +14,12 @@
 #include <filesystem>
 
 #include "netmail/postrel/archive.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
 const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");

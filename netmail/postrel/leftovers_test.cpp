@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 // The number of a process that has ended.
 std::string EndedProcess() {

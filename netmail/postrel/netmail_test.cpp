@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 uint16_t Word(const std::string& bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
@@ -37,7 +39,7 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.what; }
 
-class MessageBytesTest : public testing::TestWithParam<MessageCase> {};
+class MessageBytesTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageBytesTest, HeaderFieldByFieldAndControlLines) {
   const MessageCase& c = GetParam();
@@ -80,7 +82,7 @@ TEST_P(MessageBytesTest, HeaderFieldByFieldAndControlLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MessageBytesTest,
-    testing::Values(
+    ::testing::Values(
         MessageCase{"distribution", {1, 374, 14, 0}, "C:\\MALL", Address("1", "374", "16", "0"),
                     "03053307.ILL", kSendovaPid, "C:\\MALL\\03053307.ILL",
                     {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14",
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14",
                      std::string("\x01" "MSGID: 1:374/14 ") + kFirstSerial,
                      "\x01" "PID: Postrel v1.00 ferrin100"}}),
-    [](const testing::TestParamInfo<MessageCase>& named) {
+    [](const ::testing::TestParamInfo<MessageCase>& named) {
       std::string name;
       for (char c : std::string(named.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;

@@ -9,10 +9,12 @@
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 namespace fs = std::filesystem;
 
@@ -39,7 +41,7 @@ bool IntlDestination(const std::string& text, int& zone, int& net, int& node) {
                      &origNet, &origNode) == 6;
 }
 
-class Network : public testing::Test {
+class Network : public ::testing::Test {
  protected:
   Network()
       : a(folder.path() + "/a", kA, {kB, kC}),
@@ -50,7 +52,7 @@ class Network : public testing::Test {
   RunOutcome Run(const TestBbs& bbs, HookedScreen* screen = nullptr) {
     HookedScreen own;
     RunOutcome outcome = RunPostrel(bbs.mall, clock, screen != nullptr ? *screen : own, {});
-    EXPECT_EQ(outcome.exitStatus, 0) << bbs.mall << testing::PrintToString(outcome.errors);
+    EXPECT_EQ(outcome.exitStatus, 0) << bbs.mall << ::testing::PrintToString(outcome.errors);
     clock.AdvanceSeconds(61);
     return outcome;
   }
@@ -150,13 +152,13 @@ TEST_F(Network, AStoreUpdateReachesEveryBbsAndNeverComesBack) {
       EXPECT_EQ(ReadFile(bbs->MallFile(name)), ReadFile(b.MallFile(name))) << bbs->mall << name;
     }
   }
-  EXPECT_TRUE(received[&b].empty()) << "sent back to B: " << testing::PrintToString(received[&b]);
+  EXPECT_TRUE(received[&b].empty()) << "sent back to B: " << ::testing::PrintToString(received[&b]);
   // B's second run carried SHOPB2; the forwards between A and C stop at the second arrival.
-  EXPECT_EQ(received[&a].size(), 4u) << testing::PrintToString(received[&a]);
-  EXPECT_EQ(received[&c].size(), 4u) << testing::PrintToString(received[&c]);
+  EXPECT_EQ(received[&a].size(), 4u) << ::testing::PrintToString(received[&a]);
+  EXPECT_EQ(received[&c].size(), 4u) << ::testing::PrintToString(received[&c]);
   for (TestBbs* bbs : {&a, &b, &c}) {
     EXPECT_TRUE(FilesBelow(bbs->inbound).empty())
-        << bbs->inbound << testing::PrintToString(FilesBelow(bbs->inbound));
+        << bbs->inbound << ::testing::PrintToString(FilesBelow(bbs->inbound));
     EXPECT_TRUE(bbs->Messages().empty()) << bbs->netmail;
   }
 }

@@ -13,10 +13,12 @@
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/site.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
+
+using namespace postrel::testing;
 
 const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
 const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
@@ -37,7 +39,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return files;
 }
 
-class PeerTest : public testing::Test {
+class PeerTest : public ::testing::Test {
  protected:
   PeerTest() : bbs(folder.path(), kHere, {kNorth, kSouth}), clock(kMarch5) {}
   RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
@@ -67,7 +69,7 @@ struct PeerCase {
 
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.what; }
 
-class PeerCaseTest : public PeerTest, public testing::WithParamInterface<PeerCase> {};
+class PeerCaseTest : public PeerTest, public ::testing::WithParamInterface<PeerCase> {};
 
 TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
   const PeerCase& c = GetParam();
@@ -77,7 +79,7 @@ TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
 
   RunOutcome outcome = Run();
   if (c.refusal == nullptr) {
-    ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+    ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
     for (const ArchiveEntry& entry : c.entries) {
       EXPECT_EQ(ReadFile(bbs.MallFile(entry.name)), entry.bytes) << entry.name;
     }
@@ -100,7 +102,7 @@ TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, PeerCaseTest,
-    testing::Values(
+    ::testing::Values(
         PeerCase{"store_homed_here",
                  "SHOP1",
                  kHere,
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kSouth,
                  {{"NEW.INF", "", RegistryOf("NEW", kSouth)}, {"NEW.STR", "", "s"}},
                  nullptr}),
-    [](const testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.what); });
 
 TEST_F(PeerTest, AStoreWhoseRegistryFileHereCannotBeReadIsNotReplaced) {
   bbs.AddStore("FAR", kNorth);
@@ -233,7 +235,7 @@ TEST_F(PeerTest, ReceivedSymbolicLinksAreRefusedNeverFollowed) {
   for (const std::string& error : outcome.errors) {
     said += error.find("symbolic link") != std::string::npos;
   }
-  EXPECT_EQ(said, 3) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(said, 3) << ::testing::PrintToString(outcome.errors);
   EXPECT_FALSE(Exists(bbs.MallFile("NEW.STR")));
   EXPECT_FALSE(Exists(bbs.MallFile("LINK.STR")));
   EXPECT_FALSE(Exists(bbs.MallFile("SHOP1.ORD")));

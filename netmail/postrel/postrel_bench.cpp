@@ -14,15 +14,15 @@
 #include <memory>
 
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
 
+using namespace postrel::testing;
+
 constexpr int kStores = 1000;
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
 const malldata::NodeAddress kSouth = Address("1", "374", "17", "0");
 
 std::string Code(const char* prefix, int i) { return prefix + std::to_string(i); }

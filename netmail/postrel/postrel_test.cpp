@@ -8,28 +8,16 @@
 #include <cstdlib>
 
 #include "netmail/postrel/runlock.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
 
-const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+using namespace postrel::testing;
 
-class RunTest : public testing::Test {
- protected:
-  RunTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {}
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
 
-  platform::Settings settings;
-
-  TempFolder folder;
-  TestBbs bbs;
-  platform::TestClock clock;
-  RecordingScreen screen;
-};
+using RunTest = PostrelRunTest;
 
 TEST_F(RunTest, ScreenLinesOfARunInTheirColours) {
   ASSERT_EQ(Run().exitStatus, 0);
@@ -66,7 +54,7 @@ struct BadSetupCase {
 
 void PrintTo(const BadSetupCase& c, std::ostream* os) { *os << c.what; }
 
-class BadSetupTest : public RunTest, public testing::WithParamInterface<BadSetupCase> {};
+class BadSetupTest : public RunTest, public ::testing::WithParamInterface<BadSetupCase> {};
 
 TEST_P(BadSetupTest, SaysWhichFileAndWritesNothing) {
   const BadSetupCase& c = GetParam();
@@ -90,7 +78,7 @@ TEST_P(BadSetupTest, SaysWhichFileAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSetupTest,
-    testing::Values(
+    ::testing::Values(
         BadSetupCase{"missing_config", "MAIL.CFG", "", "MAIL.CFG"},
         BadSetupCase{"short_config", "MAIL.CFG", "BBS\r\n1\r\n374\r\n14\r\n0\r\n", "MAIL.CFG"},
         BadSetupCase{"config_with_a_missing_folder", "MAIL.CFG",
@@ -104,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetupCase{"missing_node_list", "node.dat", "", "node.dat"},
         BadSetupCase{"node_list_ending_inside_a_group", "node.dat",
                      "1\r\n374\r\n16\r\n0\r\n1\r\n374\r\n", "node.dat"}),
-    [](const testing::TestParamInfo<BadSetupCase>& named) { return std::string(named.param.what); });
+    [](const ::testing::TestParamInfo<BadSetupCase>& named) { return std::string(named.param.what); });
 
 TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
   Result<RunLock> running = RunLock::Acquire(bbs.mall);

@@ -8,31 +8,19 @@
 #include <set>
 
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {
 namespace {
 
-const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
-const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
-const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
+using namespace postrel::testing;
+
 
 const std::string kOrderA = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nA\r\n";
 const std::string kOrderB = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nB\r\n";
 const std::string kOrderC = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nC\r\n";
 
-class RoutingTest : public testing::Test {
- protected:
-  RoutingTest() : bbs(folder.path(), kHere, {kNorth}), clock(kMarch5) {}
-  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
-
-  platform::Settings settings;
-
-  TempFolder folder;
-  TestBbs bbs;
-  platform::TestClock clock;
-  RecordingScreen screen;
-};
+using RoutingTest = PostrelRunTest;
 
 TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) {
   bbs.AddStore("HOME1", kHere);
@@ -46,7 +34,7 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
   WriteFile(bbs.MallFile("STRAY.ORD"), kOrderA);
 
   RunOutcome outcome = Run();
-  ASSERT_EQ(outcome.exitStatus, 0) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), kOrderA);
   EXPECT_EQ(ReadFile(bbs.MallFile("1.ORD")), cart);
   EXPECT_EQ(ReadFile(bbs.MallFile("STRAY.ORD")), kOrderA);
@@ -162,7 +150,7 @@ TEST_F(RoutingTest, AnOrderFileWhoseRegistryCannotRouteItStaysAndIsReported) {
   WriteFile(bbs.MallFile("BADADDR.ORD"), kOrderB);
   RunOutcome outcome = Run();
   EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_EQ(outcome.errors.size(), 2u) << testing::PrintToString(outcome.errors);
+  EXPECT_EQ(outcome.errors.size(), 2u) << ::testing::PrintToString(outcome.errors);
   EXPECT_EQ(ReadFile(bbs.MallFile("SHORT.ORD")), kOrderA);
   EXPECT_EQ(ReadFile(bbs.MallFile("BADADDR.ORD")), kOrderB);
   EXPECT_TRUE(bbs.Messages().empty());
@@ -217,7 +205,7 @@ TEST_F(RoutingTest, DuplicateNamesAMailerGivesAreOrdersTooInArrivalOrder) {
   EXPECT_EQ(ReadFile(bbs.MallFile("SHOP2.ORD")), kOrderB + kOrderC);
   EXPECT_EQ(FilesBelow(bbs.inbound), (std::vector<std::string>{"00640002.PKT", "NOSUCH.ORD.1"}));
   EXPECT_EQ(outcome.exitStatus, 1) << "a received order file is left behind";
-  ASSERT_EQ(outcome.errors.size(), 1u) << testing::PrintToString(outcome.errors);
+  ASSERT_EQ(outcome.errors.size(), 1u) << ::testing::PrintToString(outcome.errors);
   EXPECT_NE(outcome.errors[0].find("NOSUCH.ORD.1"), std::string::npos);
   EXPECT_FALSE(screen.Contains("No Errors Detected"));
 }

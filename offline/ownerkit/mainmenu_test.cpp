@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include "offline/ownerkit/help.h"
-#include "offline/ownerkit/testsupport.h"
+#include "offline/ownerkit/ownerkit_testing.h"
 
 namespace ownerkit {
 namespace {
+
+using testing::OwnerTest;
 
 namespace keys = platform::keys;
 

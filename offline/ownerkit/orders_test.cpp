@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "malldata/orderform.h"
-#include "offline/ownerkit/testsupport.h"
+#include "offline/ownerkit/ownerkit_testing.h"
 
 namespace ownerkit {
 namespace {
+
+using testing::OwnerTest;
 
 namespace keys = platform::keys;
 

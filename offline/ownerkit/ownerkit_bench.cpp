@@ -23,8 +23,8 @@ std::string Orders(int count) {
 }
 
 void BM_ViewOrders(benchmark::State& state) {
-  platform::TemporaryDirectory folder("ownerkit_bench");
-  platform::WriteTestFile(folder.path() + "/SHOP1.ORD", Orders(static_cast<int>(state.range(0))));
+  platform::testing::TemporaryDirectory folder("ownerkit_bench");
+  platform::testing::WriteTestFile(folder.path() + "/SHOP1.ORD", Orders(static_cast<int>(state.range(0))));
   platform::TestClock clock;
   platform::TestTextScreen screen(clock);
   platform::TestProcesses processes;
@@ -40,7 +40,7 @@ void BM_ViewOrders(benchmark::State& state) {
 BENCHMARK(BM_ViewOrders)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveStore(benchmark::State& state) {
-  platform::TemporaryDirectory folder("ownerkit_bench");
+  platform::testing::TemporaryDirectory folder("ownerkit_bench");
   const platform::DosPath path(folder.path(), "SHOP1.STR");
   const malldata::StoreRecord store;
   for (auto _ : state) {

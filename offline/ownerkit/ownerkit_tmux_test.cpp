@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/files_testing.h"
@@ -27,21 +27,8 @@
 namespace ownerkit {
 namespace {
 
-std::string Hex(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02x", value);
-  return text;
-}
-
-// A left button press and release on a 1-based cell, as the terminal tmux offers (its own TERM,
-// whose mouse reports are these) sends them.
-void Click(platform::TmuxWindow& tmux, int row, int col) {
-  tmux.Keys("-H 1b 5b 4d " + Hex(32) + " " + Hex(32 + col) + " " + Hex(32 + row) + " 1b 5b 4d " + Hex(35) + " " +
-            Hex(32 + col) + " " + Hex(32 + row));
-}
-
 // Types a line (letters, digits, blanks and , . - only) and Enter.
-void Answer(platform::TmuxWindow& tmux, const std::string& line) {
+void Answer(platform::testing::TmuxWindow& tmux, const std::string& line) {
   if (!line.empty()) tmux.Keys("-l '" + line + "'");
   tmux.Keys("Enter");
 }
@@ -55,7 +42,7 @@ bool Copy(const std::string& from, const std::string& to) {
 TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string build = buildDir;
   mall::testing::MallDir mall;
   // ownerkit runs from the mall folder, with the stocker beside it when the build has one.
@@ -73,7 +60,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   std::remove(mall.File("SHOP9.STR").c_str());
   mall.Write("kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
 
-  platform::TmuxWindow tmux(mall.path(), "ownerkit", "set -g status off\n");
+  platform::testing::TmuxWindow tmux(mall.path(), "ownerkit", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   // Keys typed while the boxes roll in are dropped, so the screen has to settle first.
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Shopping Mall", "Owner Management"})) << tmux.Screen();
@@ -82,7 +69,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   Answer(tmux, "SHOP9");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information", "Order History"})) << tmux.Screen();
   // The menu at 8:55 has its items from row 11: "  Store Information" is on row 12.
-  Click(tmux, 12, 60);
+  tmux.Click(12, 60);
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center", "Create Store Information File"}))
       << tmux.Screen();
   tmux.Keys("Enter");
@@ -133,7 +120,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     ASSERT_TRUE(Copy(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name)));
   }
   mall.Write("door.sh", "TERM=xterm-256color '" + build + "/door/mall/shopdoor' LOCAL\nexec sleep 30\n");
-  platform::TmuxWindow door(mall.path(), "ownerkit-door", "set -g status off\n");
+  platform::testing::TmuxWindow door(mall.path(), "ownerkit-door", "set -g status off\n");
   ASSERT_TRUE(door.Start("sh door.sh"));
   ASSERT_TRUE(door.WaitForSettledScreen({"InterBBS Shopping Center"})) << door.Screen();
   door.Keys("Enter");
@@ -149,19 +136,19 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
 TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  platform::TemporaryDirectory dir("ownerkit_stocker");
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TemporaryDirectory dir("ownerkit_stocker");
   const std::string d = dir.path();
   ASSERT_TRUE(Copy(std::string(buildDir) + "/offline/ownerkit/ownerkit", d + "/ownerkit"));
   ASSERT_EQ(chmod((d + "/ownerkit").c_str(), 0755), 0);
   // A stand-in stocker that reads a line the ordinary way: it works only in the terminal's own
   // modes, with ownerkit's curses out of the way.
-  platform::WriteTestFile(d + "/stocker",
+  platform::testing::WriteTestFile(d + "/stocker",
                           "#!/bin/sh\necho \"stand-in stocker for [$1] ($#)\"\nprintf 'type a line: '\nread line\n"
                           "echo \"$1 $line\" > stocker.txt\n");
   ASSERT_EQ(chmod((d + "/stocker").c_str(), 0755), 0);
-  platform::WriteTestFile(d + "/kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(d, "ownerkit-stocker", "set -g status off\n");
+  platform::testing::WriteTestFile(d + "/kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+  platform::testing::TmuxWindow tmux(d, "ownerkit-stocker", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   tmux.Keys("Enter");
@@ -174,10 +161,10 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
       << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("stand-in stocker"), std::string::npos);  // every cell drawn again
-  EXPECT_EQ(platform::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
+  EXPECT_EQ(platform::testing::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
   tmux.Keys("Up Enter");
   std::string exitStatus;
-  for (int waited = 0; (exitStatus = platform::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000; waited += 50) {
+  for (int waited = 0; (exitStatus = platform::testing::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000; waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(exitStatus, "0\n");
@@ -186,35 +173,33 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
 TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  platform::TemporaryDirectory dir("ownerkit_signal");
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TemporaryDirectory dir("ownerkit_signal");
   const std::string program = std::string(buildDir) + "/offline/ownerkit/ownerkit";
-  platform::WriteTestFile(dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
+  platform::testing::WriteTestFile(dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
                                                       "'\necho $? > exit.txt\nstty -a > after.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(dir.path(), "ownerkit-signal", "set -g status off\n");
+  platform::testing::TmuxWindow tmux(dir.path(), "ownerkit-signal", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   // ownerkit is the only child of the pane's shell.
-  const std::string shell = platform::ShellOutput("cd '" + dir.path() + "' && TMUX_TMPDIR='" + dir.path() +
-                                                  "' tmux -L ownerkit-signal-" + std::to_string(getpid()) +
-                                                  " display -p '#{pane_pid}'");
-  const std::string child = platform::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
+  const std::string shell = tmux.Format("#{pane_pid}");
+  const std::string child = platform::testing::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
   const pid_t pid = std::atoi(child.c_str());
   ASSERT_GT(pid, 0) << shell << child;
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   std::string exitStatus;
-  for (int waited = 0; (exitStatus = platform::ReadTestFile(dir.path() + "/after.txt")).empty() && waited < 10000;
+  for (int waited = 0; (exitStatus = platform::testing::ReadTestFile(dir.path() + "/after.txt")).empty() && waited < 10000;
        waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_EQ(platform::ReadTestFile(dir.path() + "/exit.txt"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/exit.txt"), std::to_string(128 + SIGTERM) + "\n");
   // The terminal's modes are as they were before: line editing and echo back on.
-  EXPECT_EQ(platform::ReadTestFile(dir.path() + "/after.txt"), platform::ReadTestFile(dir.path() + "/before.txt"));
+  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/after.txt"), platform::testing::ReadTestFile(dir.path() + "/before.txt"));
 }
 
 // Runs the program with input and output away from any terminal.
 int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
-  platform::TemporaryDirectory dir("ownerkit_cli");
+  platform::testing::TemporaryDirectory dir("ownerkit_cli");
   const std::string out = dir.path() + "/out";
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int in = open("/dev/null", O_RDONLY);
@@ -228,7 +213,7 @@ int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
   const int status = processes.Run(request);
   close(fd);
   close(in);
-  *output = platform::ReadTestFile(out);
+  *output = platform::testing::ReadTestFile(out);
   return status;
 }
 

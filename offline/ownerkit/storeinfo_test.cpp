@@ -6,11 +6,14 @@
 
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "offline/ownerkit/ownerkit_testing.h"
 #include "offline/ownerkit/storepages.h"
-#include "offline/ownerkit/testsupport.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace ownerkit {
 namespace {
+
+using testing::OwnerTest;
 
 namespace keys = platform::keys;
 using malldata::FitText;
@@ -107,16 +110,10 @@ TEST_F(StoreInfoTest, CreateDialogueWritesTheRecordByteForByte) {
 
   ASSERT_EQ(screen.snapshots().size(), 1u);
   const platform::CellBuffer& taxScreen = screen.snapshots()[0];
-  EXPECT_EQ(taxScreen.RowText(5, 4, 31), " What is the Sales Tax Rate:");
-  EXPECT_EQ(taxScreen.At(5, 4).attr, 0x1C);
-  EXPECT_EQ(taxScreen.RowText(21, 5, 73), " Please Enter the Tax Percentage Rate you charge. For example, for 8%");
-  EXPECT_EQ(taxScreen.At(21, 5).attr, 0x70);
-  EXPECT_EQ(taxScreen.At(19, 4).ch, 0xC9);  // the help box's double frame
-  EXPECT_EQ(taxScreen.RowText(6, 1, 10), "? 8%      ");
-  EXPECT_EQ(taxScreen.At(6, 9).attr, 0x0C);  // the nine marked blanks
-  EXPECT_EQ(taxScreen.At(6, 10).attr, 0x11);
-  EXPECT_EQ(taxScreen.RowText(7, 1, 15), "Redo from start");
-  EXPECT_EQ(taxScreen.RowText(8, 1, 2), "? ");
+  // The question, the answer refused with "Redo from start" (nine marked blanks after it), and
+  // the help box in its double frame.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
+      taxScreen, "offline/ownerkit/testdata/taxrate.screen", 5, 23));
 }
 
 TEST_F(StoreInfoTest, CreateKeepsBytesAfterTheRecordAndNDiscards) {

@@ -12,8 +12,8 @@ namespace stocker::testing {
 namespace {
 
 TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
-  platform::TemporaryDirectory scratch("stocker_cli");
-  platform::TemporaryDirectory work("stocker_cli_work");
+  platform::testing::TemporaryDirectory scratch("stocker_cli");
+  platform::testing::TemporaryDirectory work("stocker_cli_work");
   ASSERT_FALSE(scratch.path().empty());
   ASSERT_FALSE(work.path().empty());
   struct Case {
@@ -41,7 +41,7 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
   for (const Case& c : cases) {
     std::vector<std::string> argv = {STOCKER_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    platform::CapturedRun run = platform::RunCaptured(argv, scratch.path(), work.path());
+    platform::testing::CapturedRun run = platform::testing::RunCaptured(argv, scratch.path(), work.path());
     const std::string shown = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << shown;

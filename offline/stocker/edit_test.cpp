@@ -2,7 +2,7 @@
 
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
-#include "offline/stocker/stockertest.h"
+#include "offline/stocker/stocker_testing.h"
 
 namespace stocker::testing {
 namespace {

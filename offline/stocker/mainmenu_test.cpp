@@ -1,6 +1,6 @@
 #include "offline/stocker/mainmenu.h"
 
-#include "offline/stocker/stockertest.h"
+#include "offline/stocker/stocker_testing.h"
 
 namespace stocker::testing {
 namespace {

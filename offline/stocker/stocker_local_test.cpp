@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/product.h"
 #include "platform/tmux_testing.h"
 
@@ -44,7 +44,7 @@ class StockerLocalTest : public ::testing::Test {
     stocker_ = Program("offline/stocker/stocker");
     shopdoor_ = Program("door/mall/shopdoor");
     if (stocker_.empty()) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-    if (!platform::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_EQ(access(stocker_.c_str(), X_OK), 0) << stocker_;
     ASSERT_EQ(access(shopdoor_.c_str(), X_OK), 0) << shopdoor_;
     mall.AddStore("SHOP1", mall::testing::MakeStore("Toy Barn", "Ann Owner", "Mail order",
@@ -53,13 +53,13 @@ class StockerLocalTest : public ::testing::Test {
   }
 
   // Types `answer` and Enter once the screen shows `prompt`.
-  void AnswerAt(platform::TmuxWindow& tmux, const std::string& prompt, const std::string& answer) {
+  void AnswerAt(platform::testing::TmuxWindow& tmux, const std::string& prompt, const std::string& answer) {
     ASSERT_TRUE(tmux.WaitForSettledScreen({prompt})) << prompt << "\n" << tmux.Screen();
     tmux.Keys((answer.empty() ? "" : "'" + answer + "' ") + "Enter");
   }
 
   // From stocker's main menu: adds the kite KT-77 and comes back to the main menu.
-  void AddTheKite(platform::TmuxWindow& tmux) {
+  void AddTheKite(platform::testing::TmuxWindow& tmux) {
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Quillsoft's Offline Store Manager"}))
         << tmux.Screen();
     tmux.Keys("Enter");  // "  Add New Products"
@@ -98,7 +98,7 @@ TEST_F(StockerLocalTest, AProductAddedInStockerIsShownByTheDoor) {
   mall.Write("run.sh", "export TERM=xterm-256color\n'" + stocker_ +
                            "' SHOP1\necho $? > stocker.txt\n'" + shopdoor_ +
                            "' LOCAL\necho $? > shopdoor.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(mall.path(), "stocker-add");
+  platform::testing::TmuxWindow tmux(mall.path(), "stocker-add");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   AddTheKite(tmux);
@@ -139,7 +139,7 @@ TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
   }
   mall.Write("run.sh", "export TERM=xterm-256color\n./ownerkit\necho $? > ownerkit.txt\nexec sleep 30\n");
-  platform::TmuxWindow tmux(mall.path(), "stocker-ownerkit");
+  platform::testing::TmuxWindow tmux(mall.path(), "stocker-ownerkit");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   tmux.Keys("Enter");
@@ -166,7 +166,7 @@ TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
     mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n"
                          "sh -c 'echo $$ > pid.txt; exec \"$0\" SHOP1' '" + stocker_ +
                          "'\nstty -a > after.txt\nexec sleep 30\n");
-    platform::TmuxWindow tmux(mall.path(), "stocker-signal");
+    platform::testing::TmuxWindow tmux(mall.path(), "stocker-signal");
     ASSERT_TRUE(tmux.Start("sh run.sh"));
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
     const pid_t pid = static_cast<pid_t>(std::stol(AwaitFile(mall, "pid.txt")));
@@ -186,7 +186,7 @@ TEST_F(StockerLocalTest, AFailureGivesTheTerminalBackAndSaysWhatFailed) {
   mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n'" + stocker_ +
                            "' SHOP1 2> error.txt\necho $? > status.txt\nstty -a > after.txt\n"
                            "exec sleep 30\n");
-  platform::TmuxWindow tmux(mall.path(), "stocker-failure");
+  platform::testing::TmuxWindow tmux(mall.path(), "stocker-failure");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
   tmux.Keys("Down Down Down Enter");  // list and search

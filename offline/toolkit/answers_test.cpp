@@ -2,10 +2,12 @@
 
 #include <optional>
 
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 namespace keys = platform::keys;
 

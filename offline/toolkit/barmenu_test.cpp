@@ -1,9 +1,11 @@
 #include "offline/toolkit/barmenu.h"
 
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 namespace keys = platform::keys;
 

@@ -6,10 +6,12 @@
 #include "offline/toolkit/keycal.h"
 #include "offline/toolkit/poplist.h"
 #include "offline/toolkit/query.h"
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 TEST(BasicsTest, NearestTakesHalvesToTheEvenNeighbour) {
   const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {4.5, 4}, {30.5, 30}, {2.4999, 2}, {-0.6, -1}};

@@ -1,10 +1,12 @@
 #include "offline/toolkit/calendar.h"
 
 #include "offline/toolkit/keycal.h"
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 namespace keys = platform::keys;
 

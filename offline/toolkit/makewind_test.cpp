@@ -1,9 +1,11 @@
 #include "offline/toolkit/makewind.h"
 
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 class MakewindTest : public ScreenTest {
  protected:

@@ -1,10 +1,13 @@
 #include "offline/toolkit/query.h"
 
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 #include "offline/toolkit/warning.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 namespace keys = platform::keys;
 
@@ -26,33 +29,10 @@ TEST_F(QueryTest, WarningBoxCellByCell) {
   screen.PushKey(keys::kEnter);
   EXPECT_EQ(Warn(), 0);
   // Content width 44 (the longest line), box width 46; centred: interior rows 6 to 17 (12 rows),
-  // columns 17 to 62, frame style 1 in white on red.
-  EXPECT_EQ(Row(5, 16, 63), "\xDA" + Repeat(46, 0xC4) + "\xBF");
-  EXPECT_EQ(Row(18, 16, 63), "\xC0" + Repeat(46, 0xC4) + "\xD9");
-  EXPECT_TRUE(RowAttr(5, 16, 63, 0x4F));
-  for (int row = 6; row <= 17; ++row) {
-    EXPECT_EQ(CharAt(row, 16), 0xB3) << row;
-    EXPECT_EQ(CharAt(row, 63), 0xB3) << row;
-  }
-  EXPECT_EQ(Row(6, 17, 62), Repeat(46, 0xCD));
-  EXPECT_EQ(Row(8, 17, 62), Repeat(46, 0xCD));
-  EXPECT_EQ(Row(7, 17, 62), std::string(12, ' ') + "W  A  R  N  I  N  G" + std::string(15, ' '));
-  EXPECT_TRUE(RowAttr(7, 17, 59, 207));  // blinking white on red
-  EXPECT_EQ(AttrAt(7, 60), 0x4F);
-  EXPECT_EQ(Row(9, 17, 62), std::string(46, ' '));
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(Row(10 + k, 18, 17 + static_cast<int>(kDeleteLines[k].size())), kDeleteLines[k]);
-    EXPECT_EQ(AttrAt(10 + k, 18), 0x47);
-  }
-  EXPECT_EQ(Row(14, 17, 62), std::string(46, ' '));
-  // Buttons on row 16, each 8 wide in its own one-row frame: "Cancel" is highlighted.
-  EXPECT_EQ(Row(15, 27, 36), "\xDA" + Repeat(8, 0xC4) + "\xBF");
-  EXPECT_EQ(Row(16, 27, 36), "\xB3 Cancel \xB3");
-  EXPECT_EQ(Row(17, 27, 36), "\xC0" + Repeat(8, 0xC4) + "\xD9");
-  EXPECT_TRUE(RowAttr(15, 27, 36, 0x70));
-  EXPECT_TRUE(RowAttr(16, 27, 36, 0x70));
-  EXPECT_EQ(Row(16, 43, 52), "\xB3" "Continue\xB3");
-  EXPECT_TRUE(RowAttr(16, 43, 52, 0x47));
+  // columns 17 to 62, frame style 1 in white on red, the title blinking; the buttons on row 16,
+  // each 8 wide in its own one-row frame, "Cancel" highlighted.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
+      screen.cells(), "offline/toolkit/testdata/warning.screen", 4, 19));
 }
 
 struct AnswerCase {

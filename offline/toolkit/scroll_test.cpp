@@ -1,10 +1,12 @@
 #include "offline/toolkit/scroll.h"
 
 #include "offline/toolkit/makewind.h"
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 
 namespace toolkit {
 namespace {
+
+using namespace toolkit::testing;
 
 class ScrollTest : public ScreenTest {
  protected:

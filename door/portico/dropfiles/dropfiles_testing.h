@@ -103,17 +103,17 @@ class BbsDirectory {
   const std::string& root() const { return directory_.path(); }
   // The environment of a program the test starts, with drive C: there too.
   std::vector<std::string> ProgramEnvironment() const {
-    return platform::EnvironmentWith({"STOREVIA_DRIVE_C=" + root()});
+    return platform::testing::EnvironmentWith({"STOREVIA_DRIVE_C=" + root()});
   }
 
   // Writes a file under the root (POSIX relative path, directories created).
   void Write(const std::string& relative, const std::string& bytes) {
     std::filesystem::path path = std::filesystem::path(root()) / relative;
     std::filesystem::create_directories(path.parent_path());
-    platform::WriteTestFile(path, bytes);
+    platform::testing::WriteTestFile(path, bytes);
   }
   std::string Read(const std::string& relative) const {
-    return platform::ReadTestFile(std::filesystem::path(root()) / relative);
+    return platform::testing::ReadTestFile(std::filesystem::path(root()) / relative);
   }
   mode_t Mode(const std::string& relative) const {
     struct stat info {};
@@ -131,7 +131,7 @@ class BbsDirectory {
   }
 
  private:
-  platform::TemporaryDirectory directory_{"dropfiles"};
+  platform::testing::TemporaryDirectory directory_{"dropfiles"};
   std::map<char, std::string> previousDrives_;
 };
 

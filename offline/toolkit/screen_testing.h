@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/textscreen.h"
 
-namespace toolkit {
+namespace toolkit::testing {
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -30,4 +30,4 @@ class ScreenTest : public ::testing::Test {
 
 inline std::string Repeat(int n, uint8_t ch) { return std::string(static_cast<size_t>(n), static_cast<char>(ch)); }
 
-}  // namespace toolkit
+}  // namespace toolkit::testing

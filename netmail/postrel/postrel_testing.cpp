@@ -1,4 +1,4 @@
-#include "netmail/postrel/testmall.h"
+#include "netmail/postrel/postrel_testing.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 
-namespace postrel {
+namespace postrel::testing {
 
 namespace fs = std::filesystem;
 
@@ -18,10 +18,10 @@ malldata::NodeAddress Address(std::string zone, std::string net, std::string nod
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  if (!platform::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+  if (!platform::testing::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadFile(const std::string& path) { return platform::ReadTestFile(path); }
+std::string ReadFile(const std::string& path) { return platform::testing::ReadTestFile(path); }
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -95,4 +95,4 @@ void DeclareEntrySizes(const std::string& archive, uint32_t size) {
   WriteFile(archive, bytes);
 }
 
-}  // namespace postrel
+}  // namespace postrel::testing

@@ -1,5 +1,6 @@
 // Test help: a BBS's mall directory with its netmail and inbound folders in a temporary folder,
-// MAIL.CFG, node.dat, stores and order files, and a look at the messages postrel left.
+// MAIL.CFG, node.dat, stores and order files, a look at the messages postrel left, and the one
+// fixture of a postrel run on the test seams.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,18 @@
 #include <vector>
 
 #include "malldata/netfiles.h"
+#include <gtest/gtest.h>
+
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
 #include "platform/tempdir_testing.h"
 
-namespace postrel {
+namespace postrel::testing {
 
 // A fresh folder under TMPDIR, removed with the object; throws when none can be made.
-class TempFolder : public platform::TemporaryDirectory {
+class TempFolder : public platform::testing::TemporaryDirectory {
  public:
   TempFolder() : TemporaryDirectory("postrel-test") {
     if (path().empty()) throw std::runtime_error("mkdtemp postrel-test");
@@ -57,4 +63,24 @@ void DeclareEntrySizes(const std::string& archive, uint32_t size);
 // Every file below `folder`, relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
 
-}  // namespace postrel
+// The day and the BBSes most runs use: this BBS 1:374/14 and its neighbour 1:374/16.
+inline const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
+inline const malldata::NodeAddress kHere{"1", "374", "14", "0"};
+inline const malldata::NodeAddress kNorth{"1", "374", "16", "0"};
+
+// One run of postrel at kHere with `settings`, on a test clock standing at kMarch5, into a
+// recording screen; the node list names `nodeList`.
+class PostrelRunTest : public ::testing::Test {
+ protected:
+  explicit PostrelRunTest(const std::vector<malldata::NodeAddress>& nodeList = {kNorth})
+      : bbs(folder.path(), kHere, nodeList), clock(kMarch5) {}
+  RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
+
+  platform::Settings settings;
+  TempFolder folder;
+  TestBbs bbs;
+  platform::TestClock clock;
+  RecordingScreen screen;
+};
+
+}  // namespace postrel::testing

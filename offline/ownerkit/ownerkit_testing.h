@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "offline/ownerkit/ownerkit.h"
-#include "offline/toolkit/testsupport.h"
+#include "offline/toolkit/screen_testing.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
-namespace ownerkit {
+namespace ownerkit::testing {
 
-class OwnerTest : public toolkit::ScreenTest {
+class OwnerTest : public toolkit::testing::ScreenTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder.path().empty());
@@ -26,8 +26,8 @@ class OwnerTest : public toolkit::ScreenTest {
   }
 
   std::string PathOf(const std::string& name) const { return folder.path() + "/" + name; }
-  std::string ReadFile(const std::string& name) const { return platform::ReadTestFile(PathOf(name)); }
-  void WriteFile(const std::string& name, std::string_view bytes) const { platform::WriteTestFile(PathOf(name), bytes); }
+  std::string ReadFile(const std::string& name) const { return platform::testing::ReadTestFile(PathOf(name)); }
+  void WriteFile(const std::string& name, std::string_view bytes) const { platform::testing::WriteTestFile(PathOf(name), bytes); }
 
   // Item `n` of a menu whose highlight starts on item 1.
   void Choose(int n) {
@@ -52,9 +52,9 @@ class OwnerTest : public toolkit::ScreenTest {
   // All 80 columns of row `row`.
   static std::string RowOf(const platform::CellBuffer& cells, int row) { return cells.RowText(row, 1, 80); }
 
-  platform::TemporaryDirectory folder{"ownerkit_test"};
+  platform::testing::TemporaryDirectory folder{"ownerkit_test"};
   platform::TestProcesses processes;
   Owner owner{screen, processes, Settings{}};
 };
 
-}  // namespace ownerkit
+}  // namespace ownerkit::testing

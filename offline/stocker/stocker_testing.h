@@ -52,10 +52,10 @@ class EditorTest : public ::testing::Test {
   void WriteProducts(const std::vector<malldata::ProductRecord>& products) {
     std::string bytes;
     for (const malldata::ProductRecord& p : products) bytes += malldata::SerializeProduct(p);
-    platform::WriteTestFile(directory.path() + "/SHOP1.DPT", bytes);
+    platform::testing::WriteTestFile(directory.path() + "/SHOP1.DPT", bytes);
   }
   std::string ProductFileBytes() const {
-    return platform::ReadTestFile(directory.path() + "/SHOP1.DPT");
+    return platform::testing::ReadTestFile(directory.path() + "/SHOP1.DPT");
   }
   malldata::ProductRecord Stored(int number) const {
     return *malldata::ReadProduct(session.ProductFile(), number);
@@ -69,7 +69,7 @@ class EditorTest : public ::testing::Test {
     return false;
   }
 
-  platform::TemporaryDirectory directory{"stocker_test"};
+  platform::testing::TemporaryDirectory directory{"stocker_test"};
   platform::TestClock clock{platform::DateTime{1995, 6, 15, 12, 0, 0, 0}};
   platform::TestTextScreen screen{clock};
   Session session{screen, "SHOP1", directory.path()};

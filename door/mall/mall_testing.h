@@ -72,19 +72,6 @@ class ScriptedCaller : public platform::CommPort {
   bool queryPending_ = false;
 };
 
-// A test clock that tells the caller about every wait.
-class ScriptClock : public platform::Clock {
- public:
-  explicit ScriptClock(platform::DateTime start) : clock_(start) {}
-  platform::DateTime Now() override { return clock_.Now(); }
-  void Wait(std::span<const int> fds, int milliseconds) override;
-  ScriptedCaller* caller = nullptr;
-  platform::TestClock& inner() { return clock_; }
-
- private:
-  platform::TestClock clock_;
-};
-
 // A temporary mall directory under the test's TMPDIR, removed afterwards.
 class MallDir {
  public:
@@ -109,14 +96,14 @@ class MallDir {
   void WriteScreenFiles() const;
 
  private:
-  platform::TemporaryDirectory directory_{"mall"};
+  platform::testing::TemporaryDirectory directory_{"mall"};
 };
 
 // A mall directory on a small disk of its own, which a test may fill (see SmallDisk); none when
 // the disk cannot be mounted.
 struct MallOnSmallDisk {
   MallOnSmallDisk();
-  platform::SmallDisk disk{size_t{2} << 20};
+  platform::testing::SmallDisk disk{size_t{2} << 20};
   std::unique_ptr<MallDir> mall;  // after the disk, so it goes before the disk is unmounted
 };
 

@@ -1,10 +1,11 @@
-#include "door/mall/malltest.h"
+#include "door/mall/mall_testing.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "door/mall/mainmenu.h"
+#include "door/portico/portico_testing.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
@@ -60,12 +61,6 @@ int ScriptedCaller::OnWait(bool watchesInput) {
   return step.idleSeconds;
 }
 
-void ScriptClock::Wait(std::span<const int> fds, int milliseconds) {
-  const int jump = caller != nullptr ? caller->OnWait(!fds.empty()) : 0;
-  clock_.Wait(fds, milliseconds);
-  if (jump > 0) clock_.AdvanceSeconds(jump);
-}
-
 MallDir::MallDir() {
   if (path().empty()) throw std::runtime_error("mkdtemp failed");
 }
@@ -85,11 +80,11 @@ MallOnSmallDisk::MallOnSmallDisk() {
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {
-  platform::WriteTestFile(File(name), contents);
+  platform::testing::WriteTestFile(File(name), contents);
 }
 
 std::string MallDir::Read(std::string_view name) const {
-  return platform::ReadTestFile(File(name));
+  return platform::testing::ReadTestFile(File(name));
 }
 
 bool MallDir::Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
@@ -212,24 +207,15 @@ malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view dep
 platform::DateTime TestDay() { return platform::DateTime{2026, 12, 22, 10, 0, 0, 0}; }
 
 DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions options) {
-  ScriptClock clock(TestDay());
+  portico::testing::TestSeams seams(TestDay());
   ScriptedCaller caller;
   caller.steps.assign(script.begin(), script.end());
   caller.answerAnsiQuery = options.ansiCaller;
   caller.utf8Terminal = options.utf8Terminal;
-  clock.caller = &caller;
-  platform::LocalConsole console;
+  seams.clock.beforeWait = [&](bool watchesInput) { return caller.OnWait(watchesInput); };
+  platform::LocalConsole& console = seams.console;
   for (int key : options.localKeys) console.QueueKey(key);
-  platform::TestProcesses processes;
-  processes.onRun = options.onRun;
-  portico::Machine machine;
-  machine.clock = &clock;
-  machine.port = &caller;
-  machine.console = &console;
-  machine.processes = &processes;
-  machine.arguments = std::move(options.arguments);
-  machine.workingDirectory = mall.path();
-  machine.settings = options.settings;
+  seams.processes.onRun = options.onRun;
   size_t reported = 0;
   caller.onStep = [&] {
     snapshots.push_back(Snapshot{caller.sent.substr(reported), console.cells()});
@@ -239,13 +225,14 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
       for (int key : keys->second) console.QueueKey(key);
     if (options.beforeStep) options.beforeStep(index);
   };
-  portico::Session session(std::move(machine));
+  portico::Session session(
+      seams.MachineOn(&caller, std::move(options.arguments), mall.path(), options.settings));
   exitCode = RunShopdoor(session);
   ended = true;
   scriptUsedUp = caller.scriptUsedUp;
   sent = caller.sent;
   finalScreen = console.cells();
-  runs = processes.calls;
+  runs = seams.processes.calls;
 }
 
 std::string DoorRun::SentFrom(size_t from) const {

@@ -32,13 +32,13 @@ class MallDirTest : public ::testing::Test {
 
   platform::DosPath In(const std::string& name) const { return platform::DosPath(dir_, name); }
   void WriteRaw(const std::string& name, const std::string& bytes) const {
-    platform::WriteTestFile(dir_ + "/" + name, bytes);
+    platform::testing::WriteTestFile(dir_ + "/" + name, bytes);
   }
   std::string ReadRaw(const std::string& name) const {
-    return platform::ReadTestFile(dir_ + "/" + name);
+    return platform::testing::ReadTestFile(dir_ + "/" + name);
   }
 
-  platform::TemporaryDirectory temporary_{"malldata_test"};
+  platform::testing::TemporaryDirectory temporary_{"malldata_test"};
   const std::string dir_ = temporary_.path();
 };
 
