@@ -24,9 +24,9 @@ constexpr std::string_view kDeletedMark = "DELETED";
 Result<CartLine> MakeCartLine(const ProductRecord& product, int32_t quantity, double unitPrice) {
   const int64_t weight = int64_t{quantity} * product.weightOunces;
   if (quantity < -32768 || quantity > 32767 || weight < -32768 || weight > 32767) {
-    return Failure{platform::failure::kOverflow,
-                   "quantity " + std::to_string(quantity) + " or weight " +
-                       std::to_string(weight) + " does not fit a cart line"};
+    return Failure{platform::failure::kOverflow, "quantity " + std::to_string(quantity) +
+                                                     " or weight " + std::to_string(weight) +
+                                                     " does not fit a cart line"};
   }
   CartLine line;
   line.stockNumber = FitText(product.stockNumber, 10);

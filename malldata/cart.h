@@ -15,12 +15,12 @@ namespace malldata {
 inline constexpr size_t kCartLineSize = 132;
 
 struct CartLine {
-  std::string stockNumber = std::string(10, ' ');   // offset 0; "DELETED" marks a deleted line
-  std::string department = std::string(30, ' ');    // 10
-  std::string description = std::string(80, ' ');   // 40, first description line
-  double amount = 0;                                // 120, quantity x unit price
-  int16_t quantity = 0;                             // 128
-  int16_t weight = 0;                               // 130, quantity x weight in ounces
+  std::string stockNumber = std::string(10, ' ');  // offset 0; "DELETED" marks a deleted line
+  std::string department = std::string(30, ' ');   // 10
+  std::string description = std::string(80, ' ');  // 40, first description line
+  double amount = 0;                               // 120, quantity x unit price
+  int16_t quantity = 0;                            // 128
+  int16_t weight = 0;                              // 130, quantity x weight in ounces
 };
 
 // A cart line with its record number.

@@ -14,8 +14,8 @@ std::string CartFixture(const std::string& stock) {
   Place(r, 10, "Fiction");
   Place(r, 40, "A novel of the sea");
   Place(r, 120, Bytes({0x33, 0x33, 0x33, 0x33, 0x33, 0xF3, 0x33, 0x40}));  // 19.95
-  Place(r, 128, Bytes({0x02, 0x00}));                                     // quantity 2
-  Place(r, 130, Bytes({0x18, 0x00}));                                     // weight 24
+  Place(r, 128, Bytes({0x02, 0x00}));                                      // quantity 2
+  Place(r, 130, Bytes({0x18, 0x00}));                                      // weight 24
   return r;
 }
 

@@ -16,9 +16,9 @@ namespace malldata {
 
 // One row of the shipping table: the store fields that offer and price it.
 struct ShippingMethod {
-  int number;                          // 1..4
-  std::string_view menuLine;           // "[^1^] U.S. Mail"
-  std::string_view name;               // "U.S. Mail"
+  int number;                 // 1..4
+  std::string_view menuLine;  // "[^1^] U.S. Mail"
+  std::string_view name;      // "U.S. Mail"
   char StoreRecord::*offered;
   double StoreRecord::*baseRate;
   double StoreRecord::*ratePerOunce;
@@ -27,9 +27,9 @@ extern const std::array<ShippingMethod, 4> kShippingMethodTable;
 
 // One row of the payment table; extra is null for the money order, whose extra is "0".
 struct PaymentMethod {
-  int number;                          // 1..10; 1..7 are the credit cards
-  std::string_view menuLine;           // "[^5^] Visa Credit Card"
-  std::string_view name;               // "Visa"
+  int number;                 // 1..10; 1..7 are the credit cards
+  std::string_view menuLine;  // "[^5^] Visa Credit Card"
+  std::string_view name;      // "Visa"
   char StoreRecord::*offered;
   double StoreRecord::*extra;
 };
@@ -44,20 +44,20 @@ bool IsCreditCard(int paymentMethod);
 struct CheckoutOrder {
   std::string shipToName, shipToStreet, shipToCityStateZip, shipToPhone;  // as typed
   std::string billToName, billToStreet, billToCityStateZip, billToPhone;  // as typed
-  int shippingMethod = 0;             // 1..4, 0 before the choice
+  int shippingMethod = 0;  // 1..4, 0 before the choice
   std::string shippingMethodName;
-  std::string baseShippingText;       // numberText of the base rate
-  int32_t totalWeight = 0;            // ounces, lines not deleted
-  std::string perOunceText;           // numberText of rate per ounce x total weight
-  int32_t subTotal = 0;               // whole dollars
+  std::string baseShippingText;  // numberText of the base rate
+  int32_t totalWeight = 0;       // ounces, lines not deleted
+  std::string perOunceText;      // numberText of rate per ounce x total weight
+  int32_t subTotal = 0;          // whole dollars
   int32_t tax = 0;
-  std::string taxText;                // "0", empty, or numberText of the tax
-  int paymentMethod = 0;              // 1..10, 0 before the choice
+  std::string taxText;    // "0", empty, or numberText of the tax
+  int paymentMethod = 0;  // 1..10, 0 before the choice
   std::string paymentName;
   std::string paymentExtraText;
   std::string cardHolderName, cardNumber, cardExpiration;  // credit cards only
-  int32_t firstGrandTotal = 0;        // without the payment extra (first totals screen)
-  int32_t grandTotal = 0;             // with the payment extra (final totals, order form)
+  int32_t firstGrandTotal = 0;  // without the payment extra (first totals screen)
+  int32_t grandTotal = 0;       // with the payment extra (final totals, order form)
 };
 
 // Sum of the weights of the lines (pass only lines not deleted), held at the ends of the 32-bit

@@ -13,9 +13,8 @@ namespace {
 constexpr int64_t kControlFileLimit = 1 << 20;
 
 Failure TooShort(std::string_view what, size_t got, size_t needed) {
-  return Failure{platform::failure::kInputPastEnd,
-                 std::string(what) + ": " + std::to_string(got) + " values, needs " +
-                     std::to_string(needed)};
+  return Failure{platform::failure::kInputPastEnd, std::string(what) + ": " + std::to_string(got) +
+                                                       " values, needs " + std::to_string(needed)};
 }
 
 // One value of a MAIL.CFG line from `i` on; leaves `i` at the comma that ends it or at the end
@@ -70,9 +69,9 @@ Result<std::vector<NodeAddress>> ParseNodeList(std::string_view text) {
   std::vector<std::string> lines = SplitLines(text);
   while (!lines.empty() && TrimRight(lines.back()).empty()) lines.pop_back();
   if (lines.size() % 4 != 0) {
-    return Failure{platform::failure::kInputPastEnd,
-                   "node list of " + std::to_string(lines.size()) +
-                       " lines ends inside a group of four"};
+    return Failure{
+        platform::failure::kInputPastEnd,
+        "node list of " + std::to_string(lines.size()) + " lines ends inside a group of four"};
   }
   std::vector<NodeAddress> nodes;
   for (size_t i = 0; i < lines.size(); i += 4) {
@@ -89,9 +88,7 @@ Result<std::vector<NodeAddress>> ReadNodeList(const DosPath& path) {
   return nodes;
 }
 
-std::string SeenByText(const NodeAddress& a) {
-  return JoinLines({a.zone, a.net, a.node, a.point});
-}
+std::string SeenByText(const NodeAddress& a) { return JoinLines({a.zone, a.net, a.node, a.point}); }
 
 Status WriteSeenBy(const DosPath& path, const NodeAddress& address) {
   return platform::ReplaceFileAtomically(path, SeenByText(address));

@@ -49,9 +49,9 @@ Result<NodeAddress> ReadSeenBy(const DosPath& path);
 
 // The eight values of MAIL.CFG.
 struct MailConfig {
-  std::string comment;           // line 1, not used
-  NodeAddress address;           // lines 2 to 5: this BBS
-  std::string mallDirectory;     // without trailing backslash
+  std::string comment;        // line 1, not used
+  NodeAddress address;        // lines 2 to 5: this BBS
+  std::string mallDirectory;  // without trailing backslash
   std::string netmailDirectory;
   std::string inboundDirectory;
 };

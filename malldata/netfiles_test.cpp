@@ -19,8 +19,7 @@ TEST_F(NetFilesTest, UpdateLogAppendsCodesAndReadsThemTrimmed) {
   }
   EXPECT_EQ(ReadRaw("update.log"), "SHOP1\r\nSHOP2\r\nSHOP1 \r\n");
   WriteRaw("other.log", "SHOP1   \r\n\r\nSHOP2\nSHOP3");
-  EXPECT_EQ(*ReadUpdateLog(In("OTHER.LOG")),
-            (std::vector<std::string>{"SHOP1", "SHOP2", "SHOP3"}));
+  EXPECT_EQ(*ReadUpdateLog(In("OTHER.LOG")), (std::vector<std::string>{"SHOP1", "SHOP2", "SHOP3"}));
   EXPECT_TRUE(ReadUpdateLog(In("NONE.LOG"))->empty());
   EXPECT_EQ(*ReadTextLines(In("Other.Log")),
             (std::vector<std::string>{"SHOP1   ", "", "SHOP2", "SHOP3"}));
@@ -86,8 +85,8 @@ TEST(MailConfigTest, EightValuesWithQuoteAndCommaRules) {
   EXPECT_EQ(shifted->inboundDirectory, "C:\\MAIL");
 
   // A quoted value may hold a comma; text after its closing quote up to a comma is dropped.
-  Result<MailConfig> quoted = ParseMailConfig(
-      "\"Storevia, Springfield\" x\r\n1,374\r\n14\r\n0\r\nA\r\nB\r\nC\r\n");
+  Result<MailConfig> quoted =
+      ParseMailConfig("\"Storevia, Springfield\" x\r\n1,374\r\n14\r\n0\r\nA\r\nB\r\nC\r\n");
   ASSERT_TRUE(quoted.ok());
   EXPECT_EQ(quoted->comment, "Storevia, Springfield");
   EXPECT_EQ(quoted->address.zone, "1");

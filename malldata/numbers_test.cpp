@@ -27,8 +27,8 @@ TEST(DayNumberTest, AnyDoubleFromAFileGivesADate) {
   struct Case {
     double dayNumber;
     int year, month, day;
-  } cases[] = {{2451545.75, 2000, 1, 1},   {1e300, 9999, 12, 31}, {HUGE_VAL, 9999, 12, 31},
-               {-1e300, 1, 1, 1},          {0, 1, 1, 1},          {std::nan(""), 1, 1, 1}};
+  } cases[] = {{2451545.75, 2000, 1, 1}, {1e300, 9999, 12, 31}, {HUGE_VAL, 9999, 12, 31},
+               {-1e300, 1, 1, 1},        {0, 1, 1, 1},          {std::nan(""), 1, 1, 1}};
   for (const Case& c : cases) {
     CalendarDate d = DateOfDayNumber(c.dayNumber);
     EXPECT_EQ(d.year, c.year) << c.dayNumber;

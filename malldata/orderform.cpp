@@ -34,8 +34,7 @@ void AddAddress(std::vector<std::string>& out, const std::string& name, const st
 }  // namespace
 
 std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
-                          std::span<const NumberedCartLine> lines,
-                          const platform::DateTime& when) {
+                          std::span<const NumberedCartLine> lines, const platform::DateTime& when) {
   std::vector<std::string> out;
   out.push_back("\x01");
   out.push_back("----------------------------- NEW ORDER -----------------------------");
@@ -66,9 +65,11 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back("    METHOD OF PAYMENT:");
   out.push_back("");
   out.push_back(OneLine(order.paymentName));
-  if (!order.cardHolderName.empty()) out.push_back("CardHolder Name: " + OneLine(order.cardHolderName));
+  if (!order.cardHolderName.empty())
+    out.push_back("CardHolder Name: " + OneLine(order.cardHolderName));
   if (!order.cardNumber.empty()) out.push_back("Card Number: " + OneLine(order.cardNumber));
-  if (!order.cardExpiration.empty()) out.push_back("Card Expiration: " + OneLine(order.cardExpiration));
+  if (!order.cardExpiration.empty())
+    out.push_back("Card Expiration: " + OneLine(order.cardExpiration));
   out.push_back(kRule43);
   out.push_back("");
   out.push_back("    SHIPPING METHOD:");
@@ -78,8 +79,8 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   for (const NumberedCartLine& item : lines) {
     const CartLine& l = item.line;
     out.push_back("Item # " + numberText(item.number));
-    out.push_back("StockNumber : " + OneLine(FitText(l.stockNumber, 10)) + "  Department : " +
-                  OneLine(TrimRight(l.department)));
+    out.push_back("StockNumber : " + OneLine(FitText(l.stockNumber, 10)) +
+                  "  Department : " + OneLine(TrimRight(l.department)));
     out.push_back(OneLine(FitText(l.description, 80).substr(0, 79)));
     out.push_back("Quantity: " + numberText(l.quantity) + "  Weight: " + numberText(l.weight) +
                   "  Amount: $" + numberText(l.amount));
@@ -190,8 +191,7 @@ Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& ord
                       const StoreRecord& store, std::span<const NumberedCartLine> lines,
                       const platform::DateTime& when) {
   std::string text = OrderFormText(order, store, lines, when);
-  Result<platform::FileHandle> file =
-      platform::CreateOrTruncate(orderDownloadFile, kOrderFileMode);
+  Result<platform::FileHandle> file = platform::CreateOrTruncate(orderDownloadFile, kOrderFileMode);
   if (!file) return file.failure();
   // The file is replaced whole, so it may as well be the caller's alone even when an old one
   // had wider rights; card details are not written into a file others may read.

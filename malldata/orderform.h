@@ -22,14 +22,12 @@ inline constexpr mode_t kOrderFileMode = 0600;
 // The whole form, every line ended by CR LF, written at `when` ("Date: mm-dd-yyyy",
 // "Time: hh:mm:ss"). `lines` are the cart lines not deleted, with their record numbers.
 std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
-                          std::span<const NumberedCartLine> lines,
-                          const platform::DateTime& when);
+                          std::span<const NumberedCartLine> lines, const platform::DateTime& when);
 
 // Appends `text` to the file in one write while holding the whole-file lock, creating the file
 // (mode 0600) when missing; a failed write cuts the file back to its old length, so no part of
 // `text` is left. postrel appends received orders through it.
-Status AppendTextLocked(const DosPath& path, std::string_view text,
-                        mode_t mode = kOrderFileMode);
+Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode = kOrderFileMode);
 // Appends the lines of the file `source` to `path` as AppendTextLocked does, every line ended by
 // CR LF whatever ended it in `source`, read and written `pieceSize` bytes at a time so that a file
 // of any size costs the same memory; an empty `source` adds nothing and creates no file. A failure

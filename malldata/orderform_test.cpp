@@ -1,13 +1,13 @@
 #include "malldata/orderform.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include "malldata/numbers.h"
 #include "malldata/malldata_testing.h"
+#include "malldata/numbers.h"
 
 namespace malldata {
 namespace {
@@ -225,9 +225,8 @@ TEST(OrderFormTest, WorkedExampleLineByLine) {
 
 TEST(OrderFormTest, CardLinesOnlyWhenGivenAndItemsKeepTheirRecordNumbers) {
   StoreRecord store = WorkedExampleStore();
-  std::vector<NumberedCartLine> lines = {
-      {1, Line("A", "Toys  ", std::string(85, 'd'), 0.5, 1, 1)},
-      {3, Line("C", "Toys", "c", 1, 1, 1)}};
+  std::vector<NumberedCartLine> lines = {{1, Line("A", "Toys  ", std::string(85, 'd'), 0.5, 1, 1)},
+                                         {3, Line("C", "Toys", "c", 1, 1, 1)}};
   CheckoutOrder order = Addresses();
   order.shippingMethod = 1;
   order.paymentMethod = 5;
@@ -317,7 +316,8 @@ TEST_F(OrderFileTest, FailedAppendLeavesNoHalfOrder) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{static_cast<rlim_t>(before.size() + 100), static_cast<rlim_t>(before.size() + 100)};
+    rlimit limit{static_cast<rlim_t>(before.size() + 100),
+                 static_cast<rlim_t>(before.size() + 100)};
     setrlimit(RLIMIT_FSIZE, &limit);
     Status s = appendOrderForm(In("SHOP1.ORD"), order, store_, lines_, kWhen);
     _exit(s.ok() ? 1 : s.failure().code == platform::failure::kDiskFull ? 0 : 2);

@@ -101,16 +101,15 @@ Status Scan(const DosPath& path, RecordTest wanted, std::string_view upperWord,
     buffer = std::move(*piece);
     // The file may have shrunk since it was counted: scan what is there, zero-filled to the
     // record size for a record cut short.
-    int64_t available = static_cast<int64_t>(
-        (buffer.size() + kProductRecordSize - 1) / kProductRecordSize);
+    int64_t available =
+        static_cast<int64_t>((buffer.size() + kProductRecordSize - 1) / kProductRecordSize);
     if (available == 0) break;
     buffer.resize(static_cast<size_t>(available) * kProductRecordSize, '\0');
     bool refreshed = false;
     for (int64_t i = 0; i < available; ++i) {
       const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
       if (!wanted(record, upperWord)) continue;
-      Result<ProductRecord> product =
-          ParseProduct(std::string_view(record, kProductRecordSize));
+      Result<ProductRecord> product = ParseProduct(std::string_view(record, kProductRecordSize));
       if (!product) return product.failure();
       if (!onMatch(static_cast<int>(next + i), *product)) return Status::Ok();
       if (refreshAfterMatch) {
@@ -148,9 +147,9 @@ struct LockedProduct {
 
 Result<LockedProduct> LockProduct(const DosPath& path, int number) {
   auto badNumber = [&](int64_t count) {
-    return Failure{platform::failure::kBadRecordNumber,
-                   path.written() + ": product " + std::to_string(number) + " of " +
-                       std::to_string(count)};
+    return Failure{
+        platform::failure::kBadRecordNumber,
+        path.written() + ": product " + std::to_string(number) + " of " + std::to_string(count)};
   };
   Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
   if (!file) return file.failure();
@@ -286,13 +285,13 @@ Status KeywordScan(const DosPath& path, std::string_view upperWord,
   return Scan(path, DoorKeywordTest, upperWord, true, onMatch);
 }
 
-
 bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord) {
   return EditorKeywordTest(SerializeProduct(product).data(), upperWord);
 }
 
-Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
-                         const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
+Status EditorKeywordScan(
+    const DosPath& path, std::string_view upperWord,
+    const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
   return Scan(path, EditorKeywordTest, upperWord, true, onMatch);
 }
 
@@ -300,8 +299,9 @@ Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view uppe
   return CountMatches(path, EditorKeywordTest, upperWord);
 }
 
-Status ScanProducts(const DosPath& path,
-                    const std::function<bool(int number, const ProductRecord& product)>& onProduct) {
+Status ScanProducts(
+    const DosPath& path,
+    const std::function<bool(int number, const ProductRecord& product)>& onProduct) {
   return Scan(path, EveryProduct, "", false, onProduct);
 }
 

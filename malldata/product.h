@@ -23,13 +23,13 @@ struct ProductRecord {
   std::array<std::string, 5> description{std::string(80, ' '), std::string(80, ' '),
                                          std::string(80, ' '), std::string(80, ' '),
                                          std::string(80, ' ')};  // 70, 150, 230, 310, 390
-  int16_t weightOunces = 0;                        // 470
-  double amount = 0;                               // 472, regular price
-  double inventory = 0;                            // 480
-  char onSale = ' ';                               // 488
-  double salePrice = 0;                            // 489
-  double saleEnd = 0;                              // 497, DayNumber of the first day off sale
-  double saleStart = 0;                            // 505, DayNumber of the day of entry
+  int16_t weightOunces = 0;                                      // 470
+  double amount = 0;                                             // 472, regular price
+  double inventory = 0;                                          // 480
+  char onSale = ' ';                                             // 488
+  double salePrice = 0;                                          // 489
+  double saleEnd = 0;    // 497, DayNumber of the first day off sale
+  double saleStart = 0;  // 505, DayNumber of the day of entry
 };
 
 std::string SerializeProduct(const ProductRecord& product);
@@ -90,8 +90,9 @@ Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord)
 // description lines joined with single blanks, upper-cased (the department is not searched).
 bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord);
 // KeywordScan and CountKeywordMatches over the editor's search text.
-Status EditorKeywordScan(const DosPath& path, std::string_view upperWord,
-                         const std::function<bool(int number, const ProductRecord& product)>& onMatch);
+Status EditorKeywordScan(
+    const DosPath& path, std::string_view upperWord,
+    const std::function<bool(int number, const ProductRecord& product)>& onMatch);
 Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord);
 // Every product in file order, streamed in the same fixed-size pieces; onProduct returns false
 // to stop. A missing file is an empty one.

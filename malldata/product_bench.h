@@ -22,8 +22,8 @@ inline const std::string& LargeProductFile() {
     const char* tmp = std::getenv("TMPDIR");
     std::string file = std::string((tmp && *tmp) ? tmp : "/tmp") + "/product_bench." +
                        std::to_string(getpid()) + ".DPT";
-    const char* words[] = {"red", "Blue", "wooden", "brass", "lamp", "chair", "book", "map",
-                           "kite", "Garden", "tool", "set", "of", "with", "and", "classic"};
+    const char* words[] = {"red",  "Blue",   "wooden", "brass", "lamp", "chair", "book", "map",
+                           "kite", "Garden", "tool",   "set",   "of",   "with",  "and",  "classic"};
     std::mt19937 random(42);
     // Written a thousand products at a time, so that building it leaves the memory of a
     // benchmark that measures its own as it was.

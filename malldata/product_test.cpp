@@ -7,8 +7,8 @@
 #include <csignal>
 #include <vector>
 
-#include "malldata/numbers.h"
 #include "malldata/malldata_testing.h"
+#include "malldata/numbers.h"
 
 namespace malldata {
 namespace {
@@ -23,13 +23,13 @@ std::string ProductFixture() {
   Place(r, 40, "Acme Press");
   Place(r, 70, "A novel of the sea");
   Place(r, 390, "last line");
-  Place(r, 470, Bytes({0x0C, 0x00}));                                     // 12 oz
+  Place(r, 470, Bytes({0x0C, 0x00}));                                      // 12 oz
   Place(r, 472, Bytes({0x33, 0x33, 0x33, 0x33, 0x33, 0xF3, 0x33, 0x40}));  // 19.95
   Place(r, 480, Bytes({0x00, 0x00, 0xF8, 0x1F, 0x5F, 0xA0, 0x02, 0x42}));  // 9999999999
   Place(r, 488, "y");
-  Place(r, 489, Bytes({0, 0, 0, 0, 0, 0, 0x29, 0x40}));                    // 12.5
-  Place(r, 497, Bytes({0, 0, 0, 0, 0xF4, 0xAF, 0x42, 0x41}));              // 2449384
-  Place(r, 505, Bytes({0, 0, 0, 0, 0xE5, 0xAF, 0x42, 0x41}));              // 2449354
+  Place(r, 489, Bytes({0, 0, 0, 0, 0, 0, 0x29, 0x40}));        // 12.5
+  Place(r, 497, Bytes({0, 0, 0, 0, 0xF4, 0xAF, 0x42, 0x41}));  // 2449384
+  Place(r, 505, Bytes({0, 0, 0, 0, 0xE5, 0xAF, 0x42, 0x41}));  // 2449354
   return r;
 }
 
@@ -133,8 +133,7 @@ TEST_F(ProductFileTest, InventoryUpdateChangesOnlyThatField) {
               platform::failure::kBadRecordNumber)
         << bad;
   }
-  EXPECT_EQ(UpdateInventory(In("NONE.DPT"), 1, 1).failure().code,
-            platform::failure::kFileNotFound);
+  EXPECT_EQ(UpdateInventory(In("NONE.DPT"), 1, 1).failure().code, platform::failure::kFileNotFound);
 }
 
 // Two nodes ordering the same product at once: every update survives.
@@ -176,11 +175,9 @@ TEST_F(ProductFileTest, TakeStockChecksAndTakesUnderOneLock) {
     double inventory;  // afterwards
   };
   const Case cases[] = {
-      {2, 2.4, false, 2},  // the check is on the typed value
-      {3, 2.5, false, 2},  // and on the rounded one
-      {1, 1.4, true, 1},
-      {1, 1, true, 0},
-      {1, 1, false, 0},    // none left
+      {2, 2.4, false, 2},                                     // the check is on the typed value
+      {3, 2.5, false, 2},                                     // and on the rounded one
+      {1, 1.4, true, 1},  {1, 1, true, 0}, {1, 1, false, 0},  // none left
   };
   for (const Case& c : cases) {
     Result<StockTaken> taken = TakeStock(In("SHOP1.DPT"), 2, c.quantity, c.needed);
@@ -192,7 +189,8 @@ TEST_F(ProductFileTest, TakeStockChecksAndTakesUnderOneLock) {
   EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 100);
   // Unlimited stock is taken from like any other.
   EXPECT_EQ(TakeStock(In("UNL.DPT"), 1, 32767, 32767)->inventory, kUnlimitedInventory - 32767);
-  EXPECT_EQ(TakeStock(In("SHOP1.DPT"), 3, 1, 1).failure().code, platform::failure::kBadRecordNumber);
+  EXPECT_EQ(TakeStock(In("SHOP1.DPT"), 3, 1, 1).failure().code,
+            platform::failure::kBadRecordNumber);
   EXPECT_EQ(TakeStock(In("NONE.DPT"), 1, 1, 1).failure().code, platform::failure::kFileNotFound);
 }
 
@@ -253,9 +251,8 @@ TEST_F(ProductFileTest, KeywordScanMatchesDescriptionsWithoutCase) {
 
   // Stopping ends the scan at once.
   int seen = 0;
-  ASSERT_TRUE(KeywordScan(In("SHOP1.DPT"), "", [&](int, const ProductRecord&) {
-                return ++seen < 2;
-              }).ok());
+  ASSERT_TRUE(
+      KeywordScan(In("SHOP1.DPT"), "", [&](int, const ProductRecord&) { return ++seen < 2; }).ok());
   EXPECT_EQ(seen, 2);
 }
 
@@ -293,12 +290,12 @@ TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription)
     std::string word;  // upper-cased, as the editor passes it
     std::vector<int> found;
   } cases[] = {
-      {"KT-12", {1}},                  // stock number
-      {"ACME", {2}},                   // vendor
-      {"TOYS", {1}},                   // vendor only: ball's department "Toys" is not searched
-      {"OUTDOOR", {}},                 // the department is not searched
-      {"RED KITE", {1}},               // description, any case
-      {"BL-7       ACME", {2}},        // the blank between stock number and vendor
+      {"KT-12", {1}},            // stock number
+      {"ACME", {2}},             // vendor
+      {"TOYS", {1}},             // vendor only: ball's department "Toys" is not searched
+      {"OUTDOOR", {}},           // the department is not searched
+      {"RED KITE", {1}},         // description, any case
+      {"BL-7       ACME", {2}},  // the blank between stock number and vendor
       {"BALL" + std::string(71, ' ') + " FOR", {2}},  // lines joined by one blank
       {"", {1, 2}},
   };
@@ -310,7 +307,8 @@ TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription)
                   return true;
                 }).ok());
     EXPECT_EQ(found, c.found) << c.word;
-    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word), static_cast<int>(c.found.size()));
+    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word),
+              static_cast<int>(c.found.size()));
   }
   std::vector<int> all;
   ASSERT_TRUE(ScanProducts(In("SHOP1.DPT"), [&](int n, const ProductRecord&) {

@@ -9,9 +9,9 @@ namespace malldata {
 namespace {
 
 Failure BadRecordNumber(const DosPath& path, int number, int64_t count) {
-  return Failure{platform::failure::kBadRecordNumber,
-                 path.written() + ": record " + std::to_string(number) + " of " +
-                     std::to_string(count)};
+  return Failure{
+      platform::failure::kBadRecordNumber,
+      path.written() + ": record " + std::to_string(number) + " of " + std::to_string(count)};
 }
 
 Result<int> CountOpen(const platform::FileHandle& file, size_t recordSize) {
@@ -39,9 +39,8 @@ Result<std::string> ReadRecord(const DosPath& path, int number, size_t recordSiz
   Result<int> count = CountOpen(*file, recordSize);
   if (!count) return count.failure();
   if (number < 1 || number > *count) return BadRecordNumber(path, number, *count);
-  Result<std::string> bytes =
-      platform::ReadAt(*file, static_cast<int64_t>(number - 1) * static_cast<int64_t>(recordSize),
-                       recordSize);
+  Result<std::string> bytes = platform::ReadAt(
+      *file, static_cast<int64_t>(number - 1) * static_cast<int64_t>(recordSize), recordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(recordSize, '\0');
   return bytes;

@@ -14,8 +14,7 @@ Result<int> CountRecords(const DosPath& path, size_t recordSize);
 // bytes; outside 1..count is failure 63.
 Result<std::string> ReadRecord(const DosPath& path, int number, size_t recordSize);
 // Writes `bytes` (one record) as record `number` (1 to count + 1), creating the file.
-Status WriteRecord(const DosPath& path, int number, const std::string& bytes,
-                   mode_t mode = 0644);
+Status WriteRecord(const DosPath& path, int number, const std::string& bytes, mode_t mode = 0644);
 // Writes `bytes` as record count + 1 under the whole-file lock and returns its number. A write
 // that fails part way (a full disk) takes the file back to its old length.
 Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode = 0644);

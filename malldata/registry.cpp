@@ -31,9 +31,9 @@ Result<std::vector<std::string>> RegistryLines(const DosPath& path, size_t neede
   if (!text) return text.failure();
   std::vector<std::string> lines = SplitLines(*text);
   if (lines.size() < needed) {
-    return Failure{platform::failure::kInputPastEnd,
-                   path.written() + ": " + std::to_string(lines.size()) + " lines, needs " +
-                       std::to_string(needed)};
+    return Failure{platform::failure::kInputPastEnd, path.written() + ": " +
+                                                         std::to_string(lines.size()) +
+                                                         " lines, needs " + std::to_string(needed)};
   }
   return lines;
 }
@@ -89,9 +89,14 @@ std::string scramblePassword(std::string_view text, std::string_view key) {
 }
 
 Result<std::string> RegistryText(const RegistryRecord& r, std::string_view key) {
-  std::vector<std::string> lines = {r.zone,      r.net,       r.node,
-                                    r.point,     r.location,  r.storeCode,
-                                    scramblePassword(r.password, key), r.ownerName};
+  std::vector<std::string> lines = {r.zone,
+                                    r.net,
+                                    r.node,
+                                    r.point,
+                                    r.location,
+                                    r.storeCode,
+                                    scramblePassword(r.password, key),
+                                    r.ownerName};
   for (const std::string& line : lines) {
     if (HoldsLineBreak(line)) {
       return Failure{platform::failure::kIllegalFunctionCall,
@@ -129,7 +134,8 @@ Result<RegistryRecord> ReadRegistryFile(const DosPath& path, std::string_view ke
   Result<std::string> text = platform::ReadWholeFile(path, 64 * 1024);
   if (!text) return text.failure();
   Result<RegistryRecord> record = ParseRegistry(*text, key);
-  if (!record) return Failure{record.failure().code, path.written() + ": " + record.failure().detail};
+  if (!record)
+    return Failure{record.failure().code, path.written() + ": " + record.failure().detail};
   return record;
 }
 

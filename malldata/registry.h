@@ -48,7 +48,7 @@ struct RegistryRecord {
   std::string net;
   std::string node;
   std::string point;
-  std::string location;   // city and state
+  std::string location;  // city and state
   std::string storeCode;
   std::string password;
   std::string ownerName;  // first and last name

@@ -14,8 +14,7 @@ constexpr std::string_view kKey = kDefaultScrambleKey;
 class RegistryTest : public testing::MallDirTest {
  protected:
   RegistryRecord Shop1() {
-    return RegistryRecord{"1", "374", "14", "0", "Springfield, IL", "SHOP1", "secret",
-                          "Ann Lee"};
+    return RegistryRecord{"1", "374", "14", "0", "Springfield, IL", "SHOP1", "secret", "Ann Lee"};
   }
 };
 
@@ -36,9 +35,14 @@ TEST_F(RegistryTest, KeyComesFromTheSettingWhenUsable) {
     const char* setting;
     std::string_view key;
     bool problem;
-  } cases[] = {{"", kDefaultScrambleKey, false},  {"ABCDE", "ABCDE", false},
-               {"TOOLONG", kDefaultScrambleKey, true}, {"ABCD", kDefaultScrambleKey, true},
-               {"AB\tDE", kDefaultScrambleKey, true},  {"AB\xC3" "DE", kDefaultScrambleKey, true}};
+  } cases[] = {{"", kDefaultScrambleKey, false},
+               {"ABCDE", "ABCDE", false},
+               {"TOOLONG", kDefaultScrambleKey, true},
+               {"ABCD", kDefaultScrambleKey, true},
+               {"AB\tDE", kDefaultScrambleKey, true},
+               {"AB\xC3"
+                "DE",
+                kDefaultScrambleKey, true}};
   for (const Case& c : cases) {
     platform::Settings settings;
     settings.scrambleKey = c.setting;
@@ -79,10 +83,10 @@ TEST_F(RegistryTest, PasswordCheckIgnoresCaseAndTrailingBlanksOnly) {
   struct Case {
     const char* typed;
     bool right;
-  } cases[] = {{"SECRET", true}, {"secret", true}, {"Secret   ", true},
+  } cases[] = {{"SECRET", true},   {"secret", true}, {"Secret   ", true},
                {" secret", false}, {"secre", false}, {"", false}};
-  for (const Case& c : cases) EXPECT_EQ(*CheckStorePassword(In("shop1.INF"), c.typed, kKey), c.right)
-                                  << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(*CheckStorePassword(In("shop1.INF"), c.typed, kKey), c.right) << c.typed;
 }
 
 TEST_F(RegistryTest, ShortOrMissingRegistryFilesAreFailures) {
@@ -115,9 +119,8 @@ TEST(StoreCodeTest, OneToEightCharactersDosAllowsInAName) {
   for (const char* good : {"SHOP1", "a", "ABCDEFGH", "MY_SHOP", "1", "A-B$~", "shop!"}) {
     EXPECT_TRUE(IsValidStoreCode(good)) << good;
   }
-  for (const char* bad : {"", "ABCDEFGHI", "A B", "A.B", "..", "A/B", "A\\B", "C:X", "A*",
-                          "A?", "\x01X", "A\"B", "A|B", "A<B", "A+B", "A,B", "A;B", "A=B",
-                          "A[B]"}) {
+  for (const char* bad : {"", "ABCDEFGHI", "A B", "A.B", "..", "A/B", "A\\B", "C:X", "A*", "A?",
+                          "\x01X", "A\"B", "A|B", "A<B", "A+B", "A,B", "A;B", "A=B", "A[B]"}) {
     EXPECT_FALSE(IsValidStoreCode(bad)) << bad;
   }
 }

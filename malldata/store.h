@@ -25,35 +25,35 @@ struct StoreRecord {
   std::array<std::string, 5> description{std::string(80, ' '), std::string(80, ' '),
                                          std::string(80, ' '), std::string(80, ' '),
                                          std::string(80, ' ')};  // 440, 520, 600, 680, 760
-  char acceptsDinersAncillary = ' ';                   // 840
-  char acceptsDinersClub = ' ';                        // 841
-  char acceptsAmericanExpress = ' ';                   // 842
-  char acceptsCarteBlanche = ' ';                      // 843
-  char acceptsVisa = ' ';                              // 844
-  char acceptsMasterCard = ' ';                        // 845
-  char acceptsDiscover = ' ';                          // 846
-  double taxRate = 0;                                  // 847, percent
-  std::string taxState = std::string(2, ' ');          // 855, "00" when no tax is charged
-  char acceptsCod = ' ';                               // 857
-  char acceptsChecks = ' ';                            // 858
-  char acceptsMoneyOrders = ' ';                       // 859
-  char acceptsCreditCards = ' ';                       // 860
-  char draftServices = ' ';                            // 861
-  double codExtra = 0;                                 // 862
-  double checkExtra = 0;                               // 870
-  double creditCardExtra = 0;                          // 878
-  char shipsUsPostal = ' ';                            // 886
-  double usPostalBase = 0;                             // 887
-  double usPostalPerOunce = 0;                         // 895
-  char shipsUpsGround = ' ';                           // 903
-  double upsGroundBase = 0;                            // 904
-  double upsGroundPerOunce = 0;                        // 912
-  char shipsUpsOther = ' ';                            // 920
-  double upsOtherBase = 0;                             // 921
-  double upsOtherPerOunce = 0;                         // 929
-  char shipsFederalExpress = ' ';                      // 937
-  double federalExpressBase = 0;                       // 938
-  double federalExpressPerOunce = 0;                   // 946
+  char acceptsDinersAncillary = ' ';                             // 840
+  char acceptsDinersClub = ' ';                                  // 841
+  char acceptsAmericanExpress = ' ';                             // 842
+  char acceptsCarteBlanche = ' ';                                // 843
+  char acceptsVisa = ' ';                                        // 844
+  char acceptsMasterCard = ' ';                                  // 845
+  char acceptsDiscover = ' ';                                    // 846
+  double taxRate = 0;                                            // 847, percent
+  std::string taxState = std::string(2, ' ');                    // 855, "00" when no tax is charged
+  char acceptsCod = ' ';                                         // 857
+  char acceptsChecks = ' ';                                      // 858
+  char acceptsMoneyOrders = ' ';                                 // 859
+  char acceptsCreditCards = ' ';                                 // 860
+  char draftServices = ' ';                                      // 861
+  double codExtra = 0;                                           // 862
+  double checkExtra = 0;                                         // 870
+  double creditCardExtra = 0;                                    // 878
+  char shipsUsPostal = ' ';                                      // 886
+  double usPostalBase = 0;                                       // 887
+  double usPostalPerOunce = 0;                                   // 895
+  char shipsUpsGround = ' ';                                     // 903
+  double upsGroundBase = 0;                                      // 904
+  double upsGroundPerOunce = 0;                                  // 912
+  char shipsUpsOther = ' ';                                      // 920
+  double upsOtherBase = 0;                                       // 921
+  double upsOtherPerOunce = 0;                                   // 929
+  char shipsFederalExpress = ' ';                                // 937
+  double federalExpressBase = 0;                                 // 938
+  double federalExpressPerOunce = 0;                             // 946
   std::array<std::string, kDepartmentSlots> departments{
       std::string(30, ' '), std::string(30, ' '), std::string(30, ' '), std::string(30, ' '),
       std::string(30, ' '), std::string(30, ' '), std::string(30, ' '), std::string(30, ' '),

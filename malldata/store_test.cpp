@@ -20,22 +20,22 @@ std::string StoreFixture() {
   Place(r, 360, "mail order");
   Place(r, 440, "Used books");
   Place(r, 760, "Fifth line");
-  Place(r, 840, "NYYnYyY");                                          // 840..846 card flags
-  Place(r, 847, Bytes({0, 0, 0, 0, 0, 0, 0x20, 0x40}));              // taxRate 8
+  Place(r, 840, "NYYnYyY");                              // 840..846 card flags
+  Place(r, 847, Bytes({0, 0, 0, 0, 0, 0, 0x20, 0x40}));  // taxRate 8
   Place(r, 855, "IL");
-  Place(r, 857, "YyNYN");                                            // 857..861
-  Place(r, 862, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));              // codExtra 1.5
-  Place(r, 870, Bytes({0, 0, 0, 0, 0, 0, 0x00, 0x40}));              // checkExtra 2
-  Place(r, 878, Bytes({0, 0, 0, 0, 0, 0, 0xE8, 0x3F}));              // creditCardExtra .75
+  Place(r, 857, "YyNYN");                                // 857..861
+  Place(r, 862, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));  // codExtra 1.5
+  Place(r, 870, Bytes({0, 0, 0, 0, 0, 0, 0x00, 0x40}));  // checkExtra 2
+  Place(r, 878, Bytes({0, 0, 0, 0, 0, 0, 0xE8, 0x3F}));  // creditCardExtra .75
   Place(r, 886, "Y");
-  Place(r, 887, Bytes({0, 0, 0, 0, 0, 0, 0x0C, 0x40}));              // usPostalBase 3.5
-  Place(r, 895, Bytes({0, 0, 0, 0, 0, 0, 0xD0, 0x3F}));              // usPostalPerOunce .25
+  Place(r, 887, Bytes({0, 0, 0, 0, 0, 0, 0x0C, 0x40}));  // usPostalBase 3.5
+  Place(r, 895, Bytes({0, 0, 0, 0, 0, 0, 0xD0, 0x3F}));  // usPostalPerOunce .25
   Place(r, 903, "n");
-  Place(r, 904, Bytes({0, 0, 0, 0, 0, 0, 0x11, 0x40}));              // upsGroundBase 4.25
+  Place(r, 904, Bytes({0, 0, 0, 0, 0, 0, 0x11, 0x40}));  // upsGroundBase 4.25
   Place(r, 912, Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
   Place(r, 920, "y");
-  Place(r, 921, Bytes({0, 0, 0, 0, 0, 0, 0x29, 0x40}));              // upsOtherBase 12.5
-  Place(r, 929, Bytes({0, 0, 0, 0, 0, 0, 0x16, 0x40}));              // upsOtherPerOunce 5.5
+  Place(r, 921, Bytes({0, 0, 0, 0, 0, 0, 0x29, 0x40}));  // upsOtherBase 12.5
+  Place(r, 929, Bytes({0, 0, 0, 0, 0, 0, 0x16, 0x40}));  // upsOtherPerOunce 5.5
   Place(r, 937, "N");
   Place(r, 938, Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
   Place(r, 946, Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
@@ -90,7 +90,7 @@ TEST(StoreRecordTest, FlagsCountAsYesOnlyForYInEitherCase) {
 TEST(StoreRecordTest, TextsAreCutOrPaddedToTheirWidth) {
   StoreRecord s;
   s.storeName = std::string(100, 'x');  // longer than its field
-  s.taxState = "I";                      // shorter
+  s.taxState = "I";                     // shorter
   std::string bytes = SerializeStore(s);
   ASSERT_EQ(bytes.size(), 1254u);
   EXPECT_EQ(bytes.substr(0, 80), std::string(80, 'x'));

@@ -21,15 +21,14 @@ inline constexpr uint8_t MakeAttr(int fg, int bg, bool blink = false) {
 
 class CellBuffer {
  public:
-  explicit CellBuffer(int rows = 25, int cols = 80) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+  explicit CellBuffer(int rows = 25, int cols = 80)
+      : rows_(rows), cols_(cols), cells_(rows * cols) {}
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
   // Rows and columns are 1-based, as on the PC screen. Out-of-range reads give a blank cell and
   // out-of-range writes are dropped.
-  Cell At(int row, int col) const {
-    return Inside(row, col) ? cells_[Index(row, col)] : Cell{};
-  }
+  Cell At(int row, int col) const { return Inside(row, col) ? cells_[Index(row, col)] : Cell{}; }
   void Set(int row, int col, Cell cell) {
     if (Inside(row, col)) cells_[Index(row, col)] = cell;
   }
@@ -54,8 +53,12 @@ class CellBuffer {
   void Touch() { ++generation_; }
 
  private:
-  bool Inside(int row, int col) const { return row >= 1 && row <= rows_ && col >= 1 && col <= cols_; }
-  size_t Index(int row, int col) const { return static_cast<size_t>((row - 1) * cols_ + (col - 1)); }
+  bool Inside(int row, int col) const {
+    return row >= 1 && row <= rows_ && col >= 1 && col <= cols_;
+  }
+  size_t Index(int row, int col) const {
+    return static_cast<size_t>((row - 1) * cols_ + (col - 1));
+  }
 
   int rows_;
   int cols_;

@@ -16,8 +16,13 @@ DateTime RealClock::Now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min,         local.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+  return DateTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec,
+                  static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
 void RealClock::Wait(std::span<const int> fds, int milliseconds) {
@@ -65,7 +70,8 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 TestClock::TestClock(DateTime start) { Set(start); }
 
 void TestClock::Set(const DateTime& t) {
-  const int64_t days = DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  const int64_t days =
+      DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
   epochMs_ = ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.hundredths * 10;
 }
 

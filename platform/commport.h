@@ -1,5 +1,6 @@
 // The comm port seam: the serial-kit operations the door uses to talk to its caller.
-// Real ports (tty, telnet socket, standard input/output) live in commports.h; tests use TestCommPort.
+// Real ports (tty, telnet socket, standard input/output) live in commports.h; tests use
+// TestCommPort.
 #pragma once
 
 #include <cstdint>
@@ -96,7 +97,9 @@ class TestCommPort : public CommPort {
   bool CarrierPresent() override;
   void ClearReceiveBuffer() override { incoming_.clear(); }
 
-  void QueueInput(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  void QueueInput(std::string_view bytes) {
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+  }
   void DropCarrier() { carrier_ = false; }
   void RestoreCarrier() { carrier_ = true; }
   // Everything the door sent since the last TakeSent().

@@ -153,8 +153,8 @@ ssize_t DescriptorCommPort::WriteSome(const char* data, size_t size) {
   // With a stall limit the door must get control back from a full line, so this one write does
   // not wait; the descriptor stays blocking for the transfer programs that inherit it.
   const int flags = fcntl(outFd_, F_GETFL);
-  const bool toggled = flags >= 0 && !(flags & O_NONBLOCK) &&
-                       fcntl(outFd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  const bool toggled =
+      flags >= 0 && !(flags & O_NONBLOCK) && fcntl(outFd_, F_SETFL, flags | O_NONBLOCK) == 0;
   const ssize_t written = WriteWithoutSigpipe(outFd_, data, size);
   const int savedErrno = errno;
   if (toggled) fcntl(outFd_, F_SETFL, flags);
@@ -475,8 +475,8 @@ CommPortChoice MakeCommPort(std::string_view choice, const Settings& settings) {
     const std::string_view digits = std::string_view(text).substr(kSocket.size());
     int fd = -1;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-    if (!digits.empty() && result.ec == std::errc() && result.ptr == digits.data() + digits.size() &&
-        fd >= 0)
+    if (!digits.empty() && result.ec == std::errc() &&
+        result.ptr == digits.data() + digits.size() && fd >= 0)
       return {std::make_unique<TelnetCommPort>(fd), {}};
     return {nullptr, "comm port \"" + text + "\": the socket must be a descriptor number"};
   }

@@ -125,8 +125,8 @@ class TelnetCommPort : public DescriptorCommPort {
   bool FramesData() const override { return true; }
 
   // Telnet commands and options.
-  static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
-                           kSb = 250, kSe = 240;
+  static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
+                           kSe = 240;
   static constexpr uint8_t kOptEcho = 1, kOptSuppressGoAhead = 3;
 
  protected:
@@ -146,7 +146,7 @@ class TelnetCommPort : public DescriptorCommPort {
   uint8_t pendingCommand_ = 0;
   bool afterCr_ = false;
   bool transferMode_ = false;
-  std::array<bool, 256> weWill_{};   // options the door performs
+  std::array<bool, 256> weWill_{};    // options the door performs
   std::array<bool, 256> theyWill_{};  // options the caller's side performs
 };
 

@@ -62,7 +62,8 @@ class TelnetPort : public ::testing::Test {
 TEST_F(TelnetPort, OffersEchoAndGoAheadAndAnswersNegotiation) {
   using T = TelnetCommPort;
   EXPECT_EQ(port_->Open({}), 0);
-  EXPECT_EQ(ReadAvailable(peer()), Iac(T::kWill, T::kOptEcho) + Iac(T::kWill, T::kOptSuppressGoAhead));
+  EXPECT_EQ(ReadAvailable(peer()),
+            Iac(T::kWill, T::kOptEcho) + Iac(T::kWill, T::kOptSuppressGoAhead));
 
   // The caller's side: acknowledges echo, offers to suppress go-ahead and to tell its window size
   // (31), asks the door for binary (0), and sends a terminal-type subnegotiation around "A".
@@ -82,8 +83,13 @@ TEST_F(TelnetPort, OffersEchoAndGoAheadAndAnswersNegotiation) {
 TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
   ASSERT_EQ(port_->Open({}), 0);
   ReadAvailable(peer());
-  port_->Send(std::string("a\xff" "b", 3));
-  EXPECT_EQ(ReadAvailable(peer()), std::string("a\xff\xff" "b", 4));
+  port_->Send(
+      std::string("a\xff"
+                  "b",
+                  3));
+  EXPECT_EQ(ReadAvailable(peer()), std::string("a\xff\xff"
+                                               "b",
+                                               4));
 
   // IAC IAC is one 255; CR NUL and CR LF are one CR; a lone LF stays.
   WriteAll(peer(), std::string("x\xff\xffy\r\0z\r\nq\n", 11));

@@ -11,7 +11,8 @@ TEST(Cp437Test, EveryByteHasOneCharacterAndComesBack) {
   std::set<char32_t> seen;
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t ch = Cp437ToUnicode(static_cast<uint8_t>(byte));
-    EXPECT_TRUE(seen.insert(ch).second) << "byte " << byte << " shares U+" << std::hex << uint32_t{ch};
+    EXPECT_TRUE(seen.insert(ch).second)
+        << "byte " << byte << " shares U+" << std::hex << uint32_t{ch};
     EXPECT_EQ(UnicodeToCp437(ch), byte) << byte;
   }
 }
@@ -21,14 +22,14 @@ TEST(Cp437Test, ThePcGlyphs) {
       {0x00, 0x0000}, {0x01, 0x263A},  // the control bytes are their graphic forms: smiley
       {0x07, 0x2022}, {0x0D, 0x266A},  // bullet, note
       {0x1B, 0x2190}, {0x1F, 0x25BC},  // left arrow, down triangle
-      {0x20, U' '},   {'A', U'A'},     {0x7E, U'~'},   {0x7F, 0x2302},  // house
-      {0x80, 0x00C7}, {0x82, 0x00E9},  // C cedilla, e acute
-      {0x9E, 0x20A7}, {0x9F, 0x0192},  // peseta, florin
-      {0xB0, 0x2591}, {0xB3, 0x2502},  // light shade, box vertical
+      {0x20, U' '},   {'A', U'A'},    {0x7E, U'~'},   {0x7F, 0x2302},  // house
+      {0x80, 0x00C7}, {0x82, 0x00E9},                                  // C cedilla, e acute
+      {0x9E, 0x20A7}, {0x9F, 0x0192},                                  // peseta, florin
+      {0xB0, 0x2591}, {0xB3, 0x2502},                                  // light shade, box vertical
       {0xC9, 0x2554}, {0xCD, 0x2550}, {0xBB, 0x2557},  // double box corners and line
-      {0xDB, 0x2588}, {0xE1, 0x00DF},  // full block, sharp s
-      {0xE3, 0x03C0}, {0xFA, 0x00B7},  // pi, middle dot
-      {0xFE, 0x25A0}, {0xFF, 0x00A0},  // square, no-break space
+      {0xDB, 0x2588}, {0xE1, 0x00DF},                  // full block, sharp s
+      {0xE3, 0x03C0}, {0xFA, 0x00B7},                  // pi, middle dot
+      {0xFE, 0x25A0}, {0xFF, 0x00A0},                  // square, no-break space
   };
   for (auto [byte, ch] : cases) EXPECT_EQ(Cp437ToUnicode(byte), ch) << int{byte};
 }

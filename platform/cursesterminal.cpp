@@ -26,15 +26,14 @@ constexpr const char* kAllMotionOn = "\033[?1003h";
 constexpr const char* kAllMotionOff = "\033[?1003l";
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses colours.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                                COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                 COLOR_YELLOW, COLOR_WHITE};
 
 // The PC scan codes of Alt with a letter (A..Z).
-constexpr std::array<int, 26> kAltLetterScan = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
-                                                0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31,
-                                                0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16,
-                                                0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::array<int, 26> kAltLetterScan = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // Alt with a letter or a digit (Alt-1 to Alt-9 are scan codes 0x78 to 0x80, Alt-0 is 0x81).
 std::optional<int> AltKey(int ch) {
@@ -46,8 +45,14 @@ std::optional<int> AltKey(int ch) {
 }
 
 void CloseStreams(FILE* in, int inFd, FILE* out, int outFd) {
-  if (in) fclose(in); else if (inFd >= 0) close(inFd);
-  if (out) fclose(out); else if (outFd >= 0) close(outFd);
+  if (in)
+    fclose(in);
+  else if (inFd >= 0)
+    close(inFd);
+  if (out)
+    fclose(out);
+  else if (outFd >= 0)
+    close(outFd);
 }
 
 }  // namespace
@@ -240,20 +245,34 @@ std::optional<int> CursesTerminal::Translate(int code, bool isFunctionKey) const
       if (code == KEY_F(n)) return key::Function(n);
     }
     switch (code) {
-      case KEY_UP: return key::kUp;
-      case KEY_DOWN: return key::kDown;
-      case KEY_LEFT: return key::kLeft;
-      case KEY_RIGHT: return key::kRight;
-      case KEY_HOME: return key::kHome;
-      case KEY_END: return key::kEnd;
-      case KEY_PPAGE: return key::kPageUp;
-      case KEY_NPAGE: return key::kPageDown;
-      case KEY_IC: return key::kInsert;
-      case KEY_DC: return key::kDelete;
-      case KEY_BACKSPACE: return key::kBackspace;
-      case KEY_ENTER: return key::kEnter;
-      case KEY_BTAB: return key::kShiftTab;
-      default: return std::nullopt;
+      case KEY_UP:
+        return key::kUp;
+      case KEY_DOWN:
+        return key::kDown;
+      case KEY_LEFT:
+        return key::kLeft;
+      case KEY_RIGHT:
+        return key::kRight;
+      case KEY_HOME:
+        return key::kHome;
+      case KEY_END:
+        return key::kEnd;
+      case KEY_PPAGE:
+        return key::kPageUp;
+      case KEY_NPAGE:
+        return key::kPageDown;
+      case KEY_IC:
+        return key::kInsert;
+      case KEY_DC:
+        return key::kDelete;
+      case KEY_BACKSPACE:
+        return key::kBackspace;
+      case KEY_ENTER:
+        return key::kEnter;
+      case KEY_BTAB:
+        return key::kShiftTab;
+      default:
+        return std::nullopt;
     }
   }
   if (code == 127) return key::kBackspace;

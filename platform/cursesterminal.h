@@ -86,7 +86,7 @@ class CursesTerminal {
   bool suspended_ = false;
   bool gone_ = false;
   bool showingMessage_ = false;
-  bool sentValid_ = false;  // false: every row is sent on the next drawing
+  bool sentValid_ = false;   // false: every row is sent on the next drawing
   std::deque<int> pending_;  // keys read ahead while telling Alt from Escape
   // What the terminal should show, and what was last sent to it (drawn again after a resize).
   CellBuffer shown_{25, 80};

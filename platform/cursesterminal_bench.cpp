@@ -30,7 +30,8 @@ void BM_DrawScreen(benchmark::State& state) {
     state.SkipWithError("no pty");
     return;
   }
-  std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open(pty.slave(), pty.slave(), "xterm");
+  std::unique_ptr<CursesTerminal> terminal =
+      CursesTerminal::Open(pty.slave(), pty.slave(), "xterm");
   if (!terminal) {
     state.SkipWithError("no terminal");
     return;

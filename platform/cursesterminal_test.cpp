@@ -61,9 +61,11 @@ TEST_F(TerminalOnPty, KeysBecomePcKeyCodes) {
       {"\x1bq", {0x1000}},     // Alt-Q
       {"\x1b\x1b", {key::kEscape, key::kEscape}},
       {"\n\r\t\x08\x7f", {key::kEnter, key::kEnter, key::kTab, key::kBackspace, key::kBackspace}},
-      {"\x03\x1a", {3, 26}},  // Ctrl-C and Ctrl-Z are keys, not signals
+      {"\x03\x1a", {3, 26}},                   // Ctrl-C and Ctrl-Z are keys, not signals
       {"\xe2\x96\x91\xc3\x87", {0xB0, 0x80}},  // light shade and C cedilla in code page 437
-      {"\xe2\x82\xac" "x", {'x'}},              // the euro sign has no PC character
+      {"\xe2\x82\xac"
+       "x",
+       {'x'}},  // the euro sign has no PC character
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Keys(c.bytes), c.codes) << c.bytes.substr(1);
 }
@@ -134,7 +136,7 @@ TEST_F(TerminalOnPty, SendsOnlyTheRowsThatChanged) {
 TEST_F(TerminalOnPty, BrightColoursAsSixteenColoursWhereTheTerminalHasThem) {
   Open("xterm-256color");
   CellBuffer cells;
-  cells.Set(1, 1, Cell{'A', MakeAttr(14, 1)});  // yellow on blue
+  cells.Set(1, 1, Cell{'A', MakeAttr(14, 1)});       // yellow on blue
   cells.Set(1, 2, Cell{'B', MakeAttr(4, 0, true)});  // blinking red on black
   terminal_->Draw(cells, 1, 1, false);
   const std::string shown = Drain();

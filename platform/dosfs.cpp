@@ -59,9 +59,12 @@ std::optional<std::string> FindVariant(const std::string& dir, const std::string
 
 int OpenFlags(Access access) {
   switch (access) {
-    case Access::kRead: return O_RDONLY;
-    case Access::kReadWrite: return O_RDWR;
-    case Access::kAppend: return O_WRONLY | O_APPEND;
+    case Access::kRead:
+      return O_RDONLY;
+    case Access::kReadWrite:
+      return O_RDWR;
+    case Access::kAppend:
+      return O_WRONLY | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -354,7 +357,8 @@ Status DeleteFile(const DosPath& path) {
 
 Status RenameFile(const DosPath& from, const DosPath& to) {
   std::optional<std::string> source = FindExisting(from);
-  if (!source) return Failure{failure::kFileNotFound, "rename " + from.written() + ": file not found"};
+  if (!source)
+    return Failure{failure::kFileNotFound, "rename " + from.written() + ": file not found"};
   std::string target = to.Resolve();
   if (::rename(source->c_str(), target.c_str()) != 0) {
     return FailureFromErrno(errno, "rename", from.written());

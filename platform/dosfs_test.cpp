@@ -47,12 +47,12 @@ TEST(DosPatternTest, WildcardsIgnoreCase) {
     const char* pattern;
     bool matches;
   } cases[] = {
-      {"SHOP1.STR", "*.STR", true},   {"shop1.str", "*.STR", true},
-      {"Shop1.Str", "*.str", true},   {"SHOP1.STRX", "*.STR", false},
-      {"SHOP1.DPT", "*.STR", false},  {"STR", "*.STR", false},
-      {"A.B.STR", "*.STR", true},     {"SHOP1.STR", "SHOP?.STR", true},
+      {"SHOP1.STR", "*.STR", true},       {"shop1.str", "*.STR", true},
+      {"Shop1.Str", "*.str", true},       {"SHOP1.STRX", "*.STR", false},
+      {"SHOP1.DPT", "*.STR", false},      {"STR", "*.STR", false},
+      {"A.B.STR", "*.STR", true},         {"SHOP1.STR", "SHOP?.STR", true},
       {"SHOP12.STR", "SHOP?.STR", false}, {"README", "*.*", true},
-      {"x.ILL", "*.ill", true},       {"ORDER.1", "ORDER.*", true},
+      {"x.ILL", "*.ill", true},           {"ORDER.1", "ORDER.*", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesDosPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;

@@ -15,14 +15,10 @@ TEST(LittleEndianTest, NumbersAtTheirOffsetsLowByteFirst) {
   };
   using namespace std::string_literals;
   const Case cases[] = {
-      {0, "\x00\x00"s, "\x00\x00\x00\x00"s},
-      {1, "\x01\x00"s, "\x01\x00\x00\x00"s},
-      {0x1234, "\x34\x12"s, "\x34\x12\x00\x00"s},
-      {-1, "\xFF\xFF"s, "\xFF\xFF\xFF\xFF"s},
-      {-32768, "\x00\x80"s, "\x00\x80\xFF\xFF"s},
-      {32767, "\xFF\x7F"s, "\xFF\x7F\x00\x00"s},
-      {0x12345678, ""s, "\x78\x56\x34\x12"s},
-      {-2147483647 - 1, ""s, "\x00\x00\x00\x80"s},
+      {0, "\x00\x00"s, "\x00\x00\x00\x00"s},      {1, "\x01\x00"s, "\x01\x00\x00\x00"s},
+      {0x1234, "\x34\x12"s, "\x34\x12\x00\x00"s}, {-1, "\xFF\xFF"s, "\xFF\xFF\xFF\xFF"s},
+      {-32768, "\x00\x80"s, "\x00\x80\xFF\xFF"s}, {32767, "\xFF\x7F"s, "\xFF\x7F\x00\x00"s},
+      {0x12345678, ""s, "\x78\x56\x34\x12"s},     {-2147483647 - 1, ""s, "\x00\x00\x00\x80"s},
   };
   for (const Case& c : cases) {
     if (!c.int16Bytes.empty()) {

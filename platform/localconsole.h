@@ -19,7 +19,8 @@ class TerminalMirror {
  public:
   virtual ~TerminalMirror() = default;
   // Shows the cells and the cursor; cells outside a smaller terminal are clipped, never fatal.
-  virtual void Render(const CellBuffer& cells, int cursorRow, int cursorCol, bool cursorVisible) = 0;
+  virtual void Render(const CellBuffer& cells, int cursorRow, int cursorCol,
+                      bool cursorVisible) = 0;
   // The next local key as a PC key code, or nothing. Never waits.
   virtual std::optional<int> ReadKey() = 0;
   // A descriptor readable when a key may be waiting, for poll(); -1 when none.

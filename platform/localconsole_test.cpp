@@ -19,9 +19,9 @@ constexpr uint8_t kWhiteOnBlack = 0x07;
 struct AnsiCase {
   const char* name;
   std::string input;
-  int row, col;       // the cell looked at
-  char ch;            // its character
-  uint8_t cellAttr;   // its attribute
+  int row, col;      // the cell looked at
+  char ch;           // its character
+  uint8_t cellAttr;  // its attribute
   int cursorRow, cursorCol;
 };
 
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                  4, 8},
         AnsiCase{"CR LF and backspace", "abc\r\nde\bF", 2, 2, 'F', kWhiteOnBlack, 2, 3},
         AnsiCase{"code page 437 bytes kept", "\xC9\xCD\xBB", 1, 2, '\xCD', kWhiteOnBlack, 1, 4},
-        AnsiCase{"column 80 wraps on the next character",
-                 std::string(80, '-') + "W", 2, 1, 'W', kWhiteOnBlack, 2, 2},
+        AnsiCase{"column 80 wraps on the next character", std::string(80, '-') + "W", 2, 1, 'W',
+                 kWhiteOnBlack, 2, 2},
         AnsiCase{"80 columns then CR LF is one line", std::string(80, '=') + "\r\nL", 2, 1, 'L',
                  kWhiteOnBlack, 2, 2},
         AnsiCase{"unknown sequence dropped", "\x1b[6n\x1b[=7hOK", 1, 1, 'O', kWhiteOnBlack, 1, 3},

@@ -45,7 +45,9 @@ inline constexpr bool IsExtended(int code) { return code >= 0x100; }
 inline constexpr int ScanCode(int code) { return code >> 8; }
 inline constexpr int Extended(uint8_t scanCode) { return scanCode << 8; }
 // Function key n (1 to 12).
-inline constexpr int Function(int n) { return n <= 10 ? kF1 + ((n - 1) << 8) : kF11 + ((n - 11) << 8); }
+inline constexpr int Function(int n) {
+  return n <= 10 ? kF1 + ((n - 1) << 8) : kF11 + ((n - 11) << 8);
+}
 
 // The key as the keyboard poll reports it: its character, or NUL and the scan code.
 inline std::string PollText(int code) {

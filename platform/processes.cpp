@@ -65,7 +65,8 @@ int CarryLine(pid_t pid, int end, ProgramLine& line) {
       toProgram += bytes;
     }
     if (!toProgram.empty()) {
-      const ssize_t put = send(end, toProgram.data(), toProgram.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t put =
+          send(end, toProgram.data(), toProgram.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (put > 0) {
         toProgram.erase(0, static_cast<size_t>(put));
       } else if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

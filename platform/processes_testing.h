@@ -25,7 +25,8 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
     const std::string_view text(*entry);
     bool replaced = false;
     for (const std::string& setting : settings)
-      replaced = replaced || text.substr(0, text.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
+      replaced = replaced ||
+                 text.substr(0, text.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
     if (!replaced) environment.emplace_back(text);
   }
   return environment;

@@ -11,8 +11,8 @@
 namespace platform {
 namespace {
 
-constexpr std::array<std::string_view, 6> kBbsVariables = {"PCBDRIVE", "PCBDIR",   "PCBNODE",
-                                                           "WCNODEID", "PCBDAT",   "IRQ"};
+constexpr std::array<std::string_view, 6> kBbsVariables = {"PCBDRIVE", "PCBDIR", "PCBNODE",
+                                                           "WCNODEID", "PCBDAT", "IRQ"};
 
 // The N of "STOREVIA_COM<N>": a whole number from 1 up, or 0.
 int PortNumberOf(std::string_view digits) {

@@ -13,13 +13,12 @@ Settings From(std::vector<const char*> entries) {
 }
 
 TEST(Settings, EachVariableLandsInItsField) {
-  const Settings s = From({"STOREVIA_COMM=socket:5", "STOREVIA_COM2=/dev/pts/7",
-                           "STOREVIA_CALLER_CHARSET=utf8",
-                           "STOREVIA_DRIVE_C=/bbs", "STOREVIA_DRIVE_D=/d",
-                           "STOREVIA_SCRAMBLE_KEY=ABCDE", "STOREVIA_NETMAIL_FIRST=2",
-                           "STOREVIA_TOSSER_COPIES=/var/spool", "STOREVIA_PRINT_COMMAND=lpr -P x",
-                           "STOREVIA_DEMO_DIR=/demo", "PCBDRIVE=C:", "PCBDAT=C:\\PCB\\PCB.DAT",
-                           "IRQ=5", "PATH=/bin", "HOME=/root"});
+  const Settings s =
+      From({"STOREVIA_COMM=socket:5", "STOREVIA_COM2=/dev/pts/7", "STOREVIA_CALLER_CHARSET=utf8",
+            "STOREVIA_DRIVE_C=/bbs", "STOREVIA_DRIVE_D=/d", "STOREVIA_SCRAMBLE_KEY=ABCDE",
+            "STOREVIA_NETMAIL_FIRST=2", "STOREVIA_TOSSER_COPIES=/var/spool",
+            "STOREVIA_PRINT_COMMAND=lpr -P x", "STOREVIA_DEMO_DIR=/demo",
+            "PCBDRIVE=C:", "PCBDAT=C:\\PCB\\PCB.DAT", "IRQ=5", "PATH=/bin", "HOME=/root"});
   EXPECT_EQ(s.comm, "socket:5");
   EXPECT_EQ(s.comDevices, (std::map<int, std::string>{{2, "/dev/pts/7"}}));
   EXPECT_EQ(s.callerCharset, "utf8");

@@ -8,21 +8,30 @@ namespace platform {
 
 int FailureCodeOfErrno(int errorNumber) {
   switch (errorNumber) {
-    case ENOENT: return failure::kFileNotFound;
-    case ENOTDIR: return failure::kPathNotFound;
+    case ENOENT:
+      return failure::kFileNotFound;
+    case ENOTDIR:
+      return failure::kPathNotFound;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return failure::kDiskFull;
+    case EFBIG:
+      return failure::kDiskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return failure::kPermissionDenied;
-    case EEXIST: return failure::kFileAlreadyExists;
+    case EROFS:
+      return failure::kPermissionDenied;
+    case EEXIST:
+      return failure::kFileAlreadyExists;
     case ENAMETOOLONG:
-    case EINVAL: return failure::kBadFileName;
+    case EINVAL:
+      return failure::kBadFileName;
     case EISDIR:
-    case ELOOP: return failure::kPathFileAccessError;
-    case EBADF: return failure::kBadFileMode;
-    default: return failure::kDeviceIoError;
+    case ELOOP:
+      return failure::kPathFileAccessError;
+    case EBADF:
+      return failure::kBadFileMode;
+    default:
+      return failure::kDeviceIoError;
   }
 }
 

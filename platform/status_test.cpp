@@ -13,10 +13,9 @@ TEST(FailureCodeOfErrnoTest, SystemErrorsGiveTheNumbersOfTheFailureTable) {
     int error;
     int code;
   } cases[] = {
-      {ENOENT, 53},       {ENOTDIR, 76},  {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},
-      {EACCES, 70},       {EPERM, 70},    {EROFS, 70},  {EEXIST, 58}, {ENAMETOOLONG, 64},
-      {EINVAL, 64},       {EISDIR, 75},   {ELOOP, 75},  {EBADF, 54},  {EIO, 57},
-      {EAGAIN, 57},       {0, 57},
+      {ENOENT, 53}, {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61},       {EFBIG, 61},  {EACCES, 70},
+      {EPERM, 70},  {EROFS, 70},   {EEXIST, 58}, {ENAMETOOLONG, 64}, {EINVAL, 64}, {EISDIR, 75},
+      {ELOOP, 75},  {EBADF, 54},   {EIO, 57},    {EAGAIN, 57},       {0, 57},
   };
   for (const Case& c : cases) EXPECT_EQ(FailureCodeOfErrno(c.error), c.code) << c.error;
 }

@@ -14,8 +14,8 @@ constexpr int kRows = 25;
 constexpr int kCols = 80;
 
 bool SameFile(int a, int b) {
-  struct stat first{};
-  struct stat second{};
+  struct stat first {};
+  struct stat second {};
   if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino &&
          first.st_rdev == second.st_rdev;
@@ -23,7 +23,8 @@ bool SameFile(int a, int b) {
 
 }  // namespace
 
-std::unique_ptr<CursesMirror> CursesMirror::OpenOn(int terminalFd, const std::string& terminalType) {
+std::unique_ptr<CursesMirror> CursesMirror::OpenOn(int terminalFd,
+                                                   const std::string& terminalType) {
   std::unique_ptr<CursesTerminal> terminal =
       CursesTerminal::Open(terminalFd, terminalFd, terminalType);
   if (terminal == nullptr) return nullptr;
@@ -36,7 +37,8 @@ int CursesMirror::visibleRows() const { return std::min(kRows, terminal_->rows()
 
 int CursesMirror::visibleCols() const { return std::min(kCols, terminal_->cols()); }
 
-void CursesMirror::Render(const CellBuffer& cells, int cursorRow, int cursorCol, bool cursorVisible) {
+void CursesMirror::Render(const CellBuffer& cells, int cursorRow, int cursorCol,
+                          bool cursorVisible) {
   terminal_->Draw(cells, cursorRow, cursorCol, cursorVisible);
 }
 

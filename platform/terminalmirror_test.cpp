@@ -76,7 +76,7 @@ TEST_F(MirrorOnPty, ShowsCodePage437AsUnicodeAndSuspendsForAShell) {
   const std::string shown = Drain();
   EXPECT_NE(shown.find("\u2554\u2550\u2557"), std::string::npos) << shown;  // ╔═╗
   EXPECT_NE(shown.find("\u00e9t\u0398"), std::string::npos);                // étΘ
-  EXPECT_NE(shown.find("\x1b[0;1m\x1b[33m\x1b[44m"), std::string::npos);  // bright as bold
+  EXPECT_NE(shown.find("\x1b[0;1m\x1b[33m\x1b[44m"), std::string::npos);    // bright as bold
 
   mirror_->Suspend();
   Drain();

@@ -17,7 +17,9 @@ std::string TrimRight(std::string_view text);
 // `text` with a..z upper-cased; every other byte (the PC's accented letters included) stays.
 std::string UpperCase(std::string_view text);
 // One character upper-cased the same way.
-constexpr char UpperCaseChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpperCaseChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Whether `text` is one or more of the digits 0..9 and nothing else.
 bool IsAllDigits(std::string_view text);
 // `text` cut or padded with blanks to exactly `width` bytes, as a text field holds it.

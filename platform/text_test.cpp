@@ -40,8 +40,8 @@ TEST(TextTest, FitTextCutsOrPadsToTheWidth) {
 }
 
 TEST(TextTest, TwoDigitClockAndDateTexts) {
-  const std::pair<int, const char*> digits[] = {{0, "00"},  {7, "07"},  {59, "59"},
-                                                {99, "99"}, {100, "00"}, {1994, "94"},
+  const std::pair<int, const char*> digits[] = {{0, "00"},    {7, "07"},   {59, "59"},
+                                                {99, "99"},   {100, "00"}, {1994, "94"},
                                                 {2026, "26"}, {-5, "95"}};
   for (auto [value, text] : digits) EXPECT_EQ(TwoDigits(value), text) << value;
 

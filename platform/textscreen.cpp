@@ -26,11 +26,13 @@ SavedRect TextScreen::SaveRect(int top, int left, int bottom, int right) const {
 void TextScreen::RestoreRect(const SavedRect& saved) {
   size_t i = 0;
   for (int r = saved.top; r <= saved.bottom; ++r)
-    for (int c = saved.left; c <= saved.right && i < saved.cells.size(); ++c) cells_.Set(r, c, saved.cells[i++]);
+    for (int c = saved.left; c <= saved.right && i < saved.cells.size(); ++c)
+      cells_.Set(r, c, saved.cells[i++]);
   cells_.Touch();
 }
 
-void TextScreen::ScrollRect(int top, int left, int bottom, int right, int lines, bool up, uint8_t attr) {
+void TextScreen::ScrollRect(int top, int left, int bottom, int right, int lines, bool up,
+                            uint8_t attr) {
   const int height = bottom - top + 1;
   if (height < 1 || right < left) return;
   const Cell blank{' ', attr};
@@ -117,7 +119,9 @@ TestTextScreen::TestTextScreen(Clock& clock, bool withMouse) : TextScreen(clock)
   SetMousePresent(withMouse);
 }
 
-void TestTextScreen::PushKey(std::string key) { script_.push_back(Event{Event::kKey, std::move(key)}); }
+void TestTextScreen::PushKey(std::string key) {
+  script_.push_back(Event{Event::kKey, std::move(key)});
+}
 
 void TestTextScreen::PushKeys(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) PushKey(key);
@@ -197,7 +201,8 @@ void TestTextScreen::WriteText(int row, int col, std::string_view text, uint8_t 
 int TestTextScreen::errorTones() const {
   int count = 0;
   for (size_t i = 0; i + 2 < tones_.size(); ++i) {
-    if (tones_[i] == ToneCall{1000, 1} && tones_[i + 1] == ToneCall{1500, 2} && tones_[i + 2] == ToneCall{500, 1}) {
+    if (tones_[i] == ToneCall{1000, 1} && tones_[i + 1] == ToneCall{1500, 2} &&
+        tones_[i + 2] == ToneCall{500, 1}) {
       ++count;
       i += 2;
     }

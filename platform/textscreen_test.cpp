@@ -18,7 +18,7 @@ TEST_F(TextScreenTest, WritesTextAsGlyphsAndDropsWhatFallsOffTheScreen) {
   EXPECT_EQ(screen.ReadChar(1, 78), 'a');
   EXPECT_EQ(screen.ReadChar(1, 80), 0x07);  // the bell is a glyph, not a sound
   EXPECT_EQ(screen.ReadAttr(1, 80), 0x1E);
-  EXPECT_EQ(screen.ReadChar(2, 1), ' ');    // nothing wrapped
+  EXPECT_EQ(screen.ReadChar(2, 1), ' ');  // nothing wrapped
   screen.WriteText(0, 1, "x", 0x1E);
   screen.WriteText(26, 1, "x", 0x1E);
   EXPECT_EQ(screen.cells().RowText(25), std::string(80, ' '));
@@ -35,7 +35,8 @@ TEST_F(TextScreenTest, SavedRectanglesComeBackAsTheyWere) {
 }
 
 TEST_F(TextScreenTest, ScrollsRectanglesUpDownAndBlanksThemWithZeroLines) {
-  for (int r = 1; r <= 4; ++r) screen.WriteText(r, 1, std::string(4, static_cast<char>('0' + r)), 0x07);
+  for (int r = 1; r <= 4; ++r)
+    screen.WriteText(r, 1, std::string(4, static_cast<char>('0' + r)), 0x07);
   screen.ScrollRect(1, 2, 4, 3, 1, true, 0x30);
   EXPECT_EQ(screen.cells().RowText(1, 1, 4), "1221");
   EXPECT_EQ(screen.cells().RowText(4, 1, 4), "4  4");
@@ -51,7 +52,8 @@ TEST_F(TextScreenTest, PrintWrapsAndScrollsThePrintAreaOfRowsOneToTwentyFour) {
   screen.SetColor(14, 1);
   screen.WriteText(25, 1, "status", 0x07);
   screen.Locate(24, 79);
-  screen.Print("abc");  // wraps onto a new row 24 after scrolling once, then the line end scrolls again
+  screen.Print(
+      "abc");  // wraps onto a new row 24 after scrolling once, then the line end scrolls again
   EXPECT_EQ(screen.cells().RowText(22, 79, 80), "ab");
   EXPECT_EQ(screen.cells().RowText(23, 1, 1), "c");
   EXPECT_EQ(screen.cursorRow(), 24);

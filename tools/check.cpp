@@ -47,11 +47,16 @@ class Checker {
     if (!store) return ReportUnreadable(name, store.failure());
     const malldata::StoreRecord& s = *store;
     const std::pair<std::string_view, const std::string*> texts[] = {
-        {"store name", &s.storeName},       {"owner names", &s.ownerNames},
-        {"mailing address", &s.mailingAddress}, {"city, state and zip", &s.cityStateZip},
-        {"phone", &s.phone},                {"store type", &s.storeType},
-        {"description line 1", &s.description[0]}, {"description line 2", &s.description[1]},
-        {"description line 3", &s.description[2]}, {"description line 4", &s.description[3]},
+        {"store name", &s.storeName},
+        {"owner names", &s.ownerNames},
+        {"mailing address", &s.mailingAddress},
+        {"city, state and zip", &s.cityStateZip},
+        {"phone", &s.phone},
+        {"store type", &s.storeType},
+        {"description line 1", &s.description[0]},
+        {"description line 2", &s.description[1]},
+        {"description line 3", &s.description[2]},
+        {"description line 4", &s.description[3]},
         {"description line 5", &s.description[4]}};
     for (const auto& [field, text] : texts) ReportControlBytes(name, field, *text);
     for (size_t i = 0; i < s.departments.size(); ++i)
@@ -62,8 +67,7 @@ class Checker {
     Result<int64_t> length = Length(name);
     if (!length) return;
     if (*length % static_cast<int64_t>(malldata::kProductRecordSize) != 0) {
-      Report(name, "product file is " + std::to_string(*length) +
-                       " bytes, not a whole number of " +
+      Report(name, "product file is " + std::to_string(*length) + " bytes, not a whole number of " +
                        std::to_string(malldata::kProductRecordSize) + "-byte records");
     }
     CheckProductTexts(name, *length);
@@ -86,10 +90,14 @@ class Checker {
             malldata::ParseProduct(std::string_view(*bytes).substr(offset, kRecord));
         if (!p) continue;
         const std::pair<std::string_view, const std::string*> texts[] = {
-            {"stock number", &p->stockNumber}, {"department", &p->department},
-            {"vendor", &p->vendor},            {"description line 1", &p->description[0]},
-            {"description line 2", &p->description[1]}, {"description line 3", &p->description[2]},
-            {"description line 4", &p->description[3]}, {"description line 5", &p->description[4]}};
+            {"stock number", &p->stockNumber},
+            {"department", &p->department},
+            {"vendor", &p->vendor},
+            {"description line 1", &p->description[0]},
+            {"description line 2", &p->description[1]},
+            {"description line 3", &p->description[2]},
+            {"description line 4", &p->description[3]},
+            {"description line 5", &p->description[4]}};
         for (const auto& [field, text] : texts) {
           if (!malldata::HoldsControlBytes(*text)) continue;
           const int64_t number = (at + static_cast<int64_t>(offset)) / kRecord + 1;
@@ -137,8 +145,8 @@ class Checker {
     for (size_t i = 0; i + 1 < sortedNames.size(); ++i) {
       for (size_t j = i + 1; j < sortedNames.size(); ++j) {
         if (platform::SameDosName(sortedNames[i], sortedNames[j])) {
-          Report(sortedNames[i], "also present as " + sortedNames[j] +
-                                     "; the mall opens only one of them");
+          Report(sortedNames[i],
+                 "also present as " + sortedNames[j] + "; the mall opens only one of them");
         }
       }
     }

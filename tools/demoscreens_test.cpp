@@ -37,8 +37,8 @@ TEST(DemoScreensTest, RawScreensPaintRowsOneToTwentyThreeOnly) {
     }
     // Every row is painted: nothing of the screen before is left (it was all blanks in
     // white on black; every demo screen paints at least its first and last rows).
-    EXPECT_NE(console.cells().RowText(1) + console.cells().RowText(23),
-              std::string(160, ' ')) << name;
+    EXPECT_NE(console.cells().RowText(1) + console.cells().RowText(23), std::string(160, ' '))
+        << name;
     EXPECT_LE(console.cursorRow(), 23) << name;
   }
 }

@@ -117,8 +117,8 @@ TEST_P(ProtocolTest, NamesOutsideTheMallDirectoryAreRefused) {
   const std::string p(1, GetParam());
   WriteRaw("secret", "not for callers");
   for (const std::string& script : {p + "down.bat", p + "up.bat"}) {
-    for (const std::string& name : {std::string("../secret"), std::string("/etc/passwd"),
-                                    std::string()}) {
+    for (const std::string& name :
+         {std::string("../secret"), std::string("/etc/passwd"), std::string()}) {
       platform::RunRequest run = Batch(script, name, dir_ + "/mall");
       run.stdinFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       run.stdoutFd = ::open((dir_ + "/caller/received").c_str(),
@@ -141,8 +141,8 @@ TEST_F(DemoScriptsTest, XmodemPaddingIsTakenOffStoreAndProductFiles) {
   // Other names, and files that are no whole records before the padding, keep it (see
   // UploadArrivesUnderTheNameTheDoorGaveInItsCaseOnDisk).
   const Case cases[] = {
-      {"SHOP1.DPT", 2 * 513, 2 * 513},      // 1152 bytes arrive: 126 of padding
-      {"shop1.str.4242.1~", 1254, 1254},    // 1280 arrive, under a temporary name
+      {"SHOP1.DPT", 2 * 513, 2 * 513},    // 1152 bytes arrive: 126 of padding
+      {"shop1.str.4242.1~", 1254, 1254},  // 1280 arrive, under a temporary name
   };
   for (const Case& c : cases) {
     std::string data;

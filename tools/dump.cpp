@@ -13,7 +13,6 @@
 
 namespace tools {
 
-
 using platform::DosPath;
 using platform::Failure;
 using platform::Result;
@@ -111,7 +110,9 @@ Json CartLineJson(int number, const malldata::CartLine& line) {
 }
 
 Json AddressJson(const malldata::NodeAddress& a) {
-  return Json{{"zone", Text(a.zone)}, {"net", Text(a.net)}, {"node", Text(a.node)},
+  return Json{{"zone", Text(a.zone)},
+              {"net", Text(a.net)},
+              {"node", Text(a.node)},
               {"point", Text(a.point)}};
 }
 
@@ -128,8 +129,8 @@ template <class Record, class Parse, class ToJson>
 Result<Json> RecordListJson(const DosPath& path, size_t size, Parse parse, ToJson toJson) {
   Result<std::string> file = platform::ReadWholeFile(path);
   if (!file) return file.failure();
-  const int64_t count = malldata::RecordCount(static_cast<int64_t>(file->size()),
-                                              static_cast<int64_t>(size));
+  const int64_t count =
+      malldata::RecordCount(static_cast<int64_t>(file->size()), static_cast<int64_t>(size));
   Json records = Json::array();
   for (int64_t number = 1; number <= count; ++number) {
     Result<Record> record = parse(RecordBytes(*file, number, size));
@@ -146,8 +147,8 @@ Result<Json> DumpStore(const DosPath& path) {
 }
 
 Result<Json> DumpProducts(const DosPath& path) {
-  Result<Json> list = RecordListJson<malldata::ProductRecord>(
-      path, malldata::kProductRecordSize, malldata::ParseProduct, ProductJson);
+  Result<Json> list = RecordListJson<malldata::ProductRecord>(path, malldata::kProductRecordSize,
+                                                              malldata::ParseProduct, ProductJson);
   if (!list) return list;
   return Json{{"length", (*list)["length"]}, {"products", (*list)["records"]}};
 }
@@ -161,7 +162,8 @@ Result<Json> DumpCart(const DosPath& path) {
 
 Result<Json> DumpRegistry(const DosPath& path) {
   // Only the password's length is shown, which the scramble key does not change.
-  Result<malldata::RegistryRecord> r = malldata::ReadRegistryFile(path, malldata::kDefaultScrambleKey);
+  Result<malldata::RegistryRecord> r =
+      malldata::ReadRegistryFile(path, malldata::kDefaultScrambleKey);
   if (!r) return r.failure();
   // The manager password is a secret: only its length is shown.
   return Json{{"record",
@@ -253,16 +255,26 @@ MallFileKind KindOfMallFile(std::string_view fileName) {
 
 std::string_view KindName(MallFileKind kind) {
   switch (kind) {
-    case MallFileKind::kStore: return "store";
-    case MallFileKind::kProducts: return "products";
-    case MallFileKind::kRegistry: return "registry";
-    case MallFileKind::kCart: return "cart";
-    case MallFileKind::kStoreOrders: return "storeOrders";
-    case MallFileKind::kMailConfig: return "mailConfig";
-    case MallFileKind::kNodeList: return "nodeList";
-    case MallFileKind::kSeenBy: return "seenBy";
-    case MallFileKind::kUpdateLog: return "updateLog";
-    case MallFileKind::kUnknown: break;
+    case MallFileKind::kStore:
+      return "store";
+    case MallFileKind::kProducts:
+      return "products";
+    case MallFileKind::kRegistry:
+      return "registry";
+    case MallFileKind::kCart:
+      return "cart";
+    case MallFileKind::kStoreOrders:
+      return "storeOrders";
+    case MallFileKind::kMailConfig:
+      return "mailConfig";
+    case MallFileKind::kNodeList:
+      return "nodeList";
+    case MallFileKind::kSeenBy:
+      return "seenBy";
+    case MallFileKind::kUpdateLog:
+      return "updateLog";
+    case MallFileKind::kUnknown:
+      break;
   }
   return "unknown";
 }
@@ -289,19 +301,38 @@ Json ExactDouble(double value) {
 
 Result<Json> DumpMallFile(const DosPath& path) {
   const MallFileKind kind = KindOfMallFile(path.written());
-  Result<Json> body = Failure{platform::failure::kBadFileName,
-                              path.written() + ": not the name of a mall file"};
+  Result<Json> body =
+      Failure{platform::failure::kBadFileName, path.written() + ": not the name of a mall file"};
   switch (kind) {
-    case MallFileKind::kStore: body = DumpStore(path); break;
-    case MallFileKind::kProducts: body = DumpProducts(path); break;
-    case MallFileKind::kRegistry: body = DumpRegistry(path); break;
-    case MallFileKind::kCart: body = DumpCart(path); break;
-    case MallFileKind::kStoreOrders: body = DumpStoreOrders(path); break;
-    case MallFileKind::kMailConfig: body = DumpMailConfig(path); break;
-    case MallFileKind::kNodeList: body = DumpNodeList(path); break;
-    case MallFileKind::kSeenBy: body = DumpSeenBy(path); break;
-    case MallFileKind::kUpdateLog: body = DumpUpdateLog(path); break;
-    case MallFileKind::kUnknown: break;
+    case MallFileKind::kStore:
+      body = DumpStore(path);
+      break;
+    case MallFileKind::kProducts:
+      body = DumpProducts(path);
+      break;
+    case MallFileKind::kRegistry:
+      body = DumpRegistry(path);
+      break;
+    case MallFileKind::kCart:
+      body = DumpCart(path);
+      break;
+    case MallFileKind::kStoreOrders:
+      body = DumpStoreOrders(path);
+      break;
+    case MallFileKind::kMailConfig:
+      body = DumpMailConfig(path);
+      break;
+    case MallFileKind::kNodeList:
+      body = DumpNodeList(path);
+      break;
+    case MallFileKind::kSeenBy:
+      body = DumpSeenBy(path);
+      break;
+    case MallFileKind::kUpdateLog:
+      body = DumpUpdateLog(path);
+      break;
+    case MallFileKind::kUnknown:
+      break;
   }
   if (!body) return body;
   Json out = {{"file", PcTextToUtf8(path.Name())}, {"kind", KindName(kind)}};

@@ -38,7 +38,8 @@ int Pack(const std::string& archive, int count, char** files) {
   // Written beside the archive and renamed over it, so a failed build leaves the old one whole.
   const std::string temporary = platform::TemporaryNameBeside(platform::DosPath(archive));
   platform::Status written = postrel::WriteArchive(temporary, entries);
-  if (written) written = platform::RenameFile(platform::DosPath(temporary), platform::DosPath(archive));
+  if (written)
+    written = platform::RenameFile(platform::DosPath(temporary), platform::DosPath(archive));
   if (!written) {
     std::remove(temporary.c_str());
     std::fprintf(stderr, "kitzip: %s\n", written.failure().detail.c_str());
@@ -51,8 +52,10 @@ int Pack(const std::string& archive, int count, char** files) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("%s\n\nWrites ARCHIVE, a ZIP archive of the FILEs, each under its own name or NAME,\n"
-                "with its permission bits.\n", kUsage);
+    std::printf(
+        "%s\n\nWrites ARCHIVE, a ZIP archive of the FILEs, each under its own name or NAME,\n"
+        "with its permission bits.\n",
+        kUsage);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

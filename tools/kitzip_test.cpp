@@ -61,7 +61,8 @@ TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
   ASSERT_EQ(RunTo({"unzip", "-Z1", OWNERKIT_ZIP_PATH}, listing), 0);
   std::vector<std::string> names;
   std::string text = platform::testing::ReadTestFile(listing);
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     names.push_back(text.substr(start, end - start));
   }
   std::vector<std::string> expected = {"ownerkit", "README.txt"};
@@ -69,7 +70,8 @@ TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
     expected.push_back(std::string(help) + ".hlp");
   }
   const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  if (build != nullptr && access((std::string(build) + "/offline/stocker/stocker").c_str(), X_OK) == 0) {
+  if (build != nullptr &&
+      access((std::string(build) + "/offline/stocker/stocker").c_str(), X_OK) == 0) {
     expected.push_back("stocker");
   }
   std::sort(names.begin(), names.end());

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "malldata/cart.h"
+#include "malldata/malldata_testing.h"
 #include "malldata/netfiles.h"
 #include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
-#include "malldata/malldata_testing.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "platform/processes_testing.h"
@@ -28,9 +28,9 @@
 namespace tools {
 namespace {
 
+using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using nlohmann::json;
 
 using RunOutput = platform::testing::CapturedRun;
 
@@ -109,10 +109,10 @@ TEST_F(MallutilTest, DemoMallChecksCleanAndHoldsWhatTheDemoPromises) {
   ASSERT_TRUE(nodes.ok());
   EXPECT_GE(nodes->size(), 1u);
 
-  for (const char* name : {"open.ans", "open.asc", "menu.ans", "menu.asc", "help.ans",
-                           "help.asc", "order.ans", "order.asc", "xdown.bat", "ydown.bat",
-                           "zdown.bat", "xup.bat", "yup.bat", "zup.bat", "11.hlp", "43.hlp",
-                           "SHOPDOOR.CFG", "LOGINS.TXT"}) {
+  for (const char* name :
+       {"open.ans", "open.asc", "menu.ans", "menu.asc", "help.ans", "help.asc", "order.ans",
+        "order.asc", "xdown.bat", "ydown.bat", "zdown.bat", "xup.bat", "yup.bat", "zup.bat",
+        "11.hlp", "43.hlp", "SHOPDOOR.CFG", "LOGINS.TXT"}) {
     EXPECT_TRUE(platform::FileExists(InMall(name))) << name;
   }
 }
@@ -158,11 +158,10 @@ TEST_P(DamagedMallTest, CheckNamesTheFileAndItsProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedMallTest,
     ::testing::Values(
-        Damage{"ShortStoreFile",
-               [](const std::string& m) {
-                 std::filesystem::resize_file(m + "/BOOKNOOK.STR", 1000);
-               },
-               "BOOKNOOK.STR: store file is 1000 bytes, shorter than one 1254-byte record"},
+        Damage{
+            "ShortStoreFile",
+            [](const std::string& m) { std::filesystem::resize_file(m + "/BOOKNOOK.STR", 1000); },
+            "BOOKNOOK.STR: store file is 1000 bytes, shorter than one 1254-byte record"},
         Damage{"ProductFileOfBrokenLength",
                [](const std::string& m) { Append(m + "/BYTEBARN.DPT", std::string(10, 'x')); },
                "BYTEBARN.DPT: product file is 3088 bytes, not a whole number of 513-byte "
@@ -194,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                "node.dat: node list of 10 lines ends inside a group of four"},
         Damage{"StoreNameWithAnEscape",
                [](const std::string& m) {
-                 std::fstream f(m + "/BOOKNOOK.STR", std::ios::binary | std::ios::in | std::ios::out);
+                 std::fstream f(m + "/BOOKNOOK.STR",
+                                std::ios::binary | std::ios::in | std::ios::out);
                  f.seekp(3);
                  f << "\x1b[2J";
                },
@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                "characters"},
         Damage{"ProductVendorsWithABell",
                [](const std::string& m) {
-                 std::fstream f(m + "/BYTEBARN.DPT", std::ios::binary | std::ios::in | std::ios::out);
+                 std::fstream f(m + "/BYTEBARN.DPT",
+                                std::ios::binary | std::ios::in | std::ios::out);
                  for (int product : {2, 4}) {
                    f.seekp((product - 1) * 513 + 40);
                    f << "\a";
@@ -297,7 +298,9 @@ TEST_F(MallutilTest, DumpTellsACartFromAStoreOrderFileByItsName) {
   EXPECT_EQ(cart["lines"][1]["deleted"], true);
   EXPECT_EQ(cart["lines"][1]["quantity"], 3);
 
-  WriteRaw("SHOP12.ORD", "stray line\r\n\x01\r\nfirst order\r\n\x01\r\nsecond \x9b" "5\r\n");
+  WriteRaw("SHOP12.ORD",
+           "stray line\r\n\x01\r\nfirst order\r\n\x01\r\nsecond \x9b"
+           "5\r\n");
   json orders = Dump("SHOP12.ORD");
   EXPECT_EQ(orders["kind"], "storeOrders");
   ASSERT_EQ(orders["orders"].size(), 2u);
@@ -306,9 +309,10 @@ TEST_F(MallutilTest, DumpTellsACartFromAStoreOrderFileByItsName) {
 }
 
 TEST_F(MallutilTest, DumpOfARegistryFileHidesThePassword) {
-  malldata::RegistryRecord registry{"1", "374", "20", "0", "Portland, OR",
-                                    "TEA",  "Secret9", "Imogen Reyes"};
-  ASSERT_TRUE(malldata::WriteRegistryFile(In("TEA.INF"), registry, malldata::kDefaultScrambleKey).ok());
+  malldata::RegistryRecord registry{"1",   "374",     "20",          "0", "Portland, OR",
+                                    "TEA", "Secret9", "Imogen Reyes"};
+  ASSERT_TRUE(
+      malldata::WriteRegistryFile(In("TEA.INF"), registry, malldata::kDefaultScrambleKey).ok());
   RunOutput dump = Run({"dump", dir_ + "/tea.inf"});
   ASSERT_EQ(dump.status, 0) << dump.err;
   json record = json::parse(dump.out)["record"];

@@ -50,7 +50,8 @@ void NoSuchRecord(portico::Session& session) {
 
 void BrowseDepartment(portico::Session& session, MallSession& visit, bool forward) {
   const std::string_view order = forward ? "FORWARD" : "REVERSE";
-  const std::string department = malldata::TerminalSafe(malldata::TrimRight(visit.currentDepartment));
+  const std::string department =
+      malldata::TerminalSafe(malldata::TrimRight(visit.currentDepartment));
   portico::ClearScreen(session, 0);
   SayLine(
       session,

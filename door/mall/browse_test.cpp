@@ -66,8 +66,8 @@ TEST_F(BrowseTest, ProductScreenWritesEveryFieldAtItsPlaceOverTheTemplate) {
 
 TEST_F(BrowseTest, ForwardThroughTheDepartmentWithItsCounts) {
   AddToyBarn(mall);
-  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("n"), Keys("x"), Idle(181),
-                                  Enter(), Keys("9"), Keys("Q")}));
+  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("n"), Keys("x"), Idle(181), Enter(),
+                                  Keys("9"), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 12u);
   const std::string& heading = run.snapshots[5].sent;
   EXPECT_NE(heading.find(Ansi(15, 0) + " Viewing Products in \x1b[0m" + Ansi(12, 0) + "TOYS"),
@@ -88,8 +88,8 @@ TEST_F(BrowseTest, ForwardThroughTheDepartmentWithItsCounts) {
 
 TEST_F(BrowseTest, ReverseFromTheLastProductStopsAtQ) {
   AddToyBarn(mall);
-  DoorRun run(mall, IntoTheStore({Keys("2"), Keys("4\r"), Keys("n"), Keys("q"), Enter(),
-                                  Keys("2"), Keys("2\r"), Enter(), Keys("9"), Keys("Q")}));
+  DoorRun run(mall, IntoTheStore({Keys("2"), Keys("4\r"), Keys("n"), Keys("q"), Enter(), Keys("2"),
+                                  Keys("2\r"), Enter(), Keys("9"), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 14u);
   EXPECT_EQ(RowText(run.snapshots[5].screen, 1),
             " Viewing Products in TOYS Department In REVERSE Order");
@@ -108,8 +108,8 @@ TEST_F(BrowseTest, ProductNumbersRoundHalfToEvenAndOutsideTheRangeAreRefused) {
     std::string typed;
     std::string shown;  // empty: " NO SUCH RECORD "
   };
-  const Case cases[] = {{"1.5", "B1"}, {"2.5", "B1"}, {"3.5", "T3"}, {"  4", "T3"},
-                        {"abc", ""},   {"0", ""},     {"5", ""},     {"-1", ""},
+  const Case cases[] = {{"1.5", "B1"}, {"2.5", "B1"},       {"3.5", "T3"}, {"  4", "T3"},
+                        {"abc", ""},   {"0", ""},           {"5", ""},     {"-1", ""},
                         {"99999", ""}, {"99999999999", ""}, {"", ""}};
   for (const Case& c : cases) {
     MallDir fresh;
@@ -137,8 +137,8 @@ TEST_F(BrowseTest, ProductNumbersBeyondSixteenBitsReachTheirProducts) {
   ASSERT_TRUE(malldata::WriteProduct(mall.File("SHOP1.DPT"), 35000,
                                      MakeProduct("FAR", "TOYS", "Far away", 1.0))
                   .ok());
-  DoorRun run(mall, IntoTheStore({Keys("3"), Keys("35000\r"), Keys("x"), Enter(), Keys("9"),
-                                  Keys("Q")}));
+  DoorRun run(mall,
+              IntoTheStore({Keys("3"), Keys("35000\r"), Keys("x"), Enter(), Keys("9"), Keys("Q")}));
   ASSERT_FALSE(run.scriptUsedUp);
   EXPECT_NE(run.snapshots[5].sent.find(" 40000"), std::string::npos);
   EXPECT_EQ(Shown(run.snapshots[6].sent), std::vector<std::string>{"FAR"});
@@ -146,8 +146,8 @@ TEST_F(BrowseTest, ProductNumbersBeyondSixteenBitsReachTheirProducts) {
 
 TEST_F(BrowseTest, ShowOneProductScreenTexts) {
   AddToyBarn(mall);
-  DoorRun run(mall, IntoTheStore({Keys("3"), Keys("2\r"), Keys("x"), Enter(), Keys("9"),
-                                  Keys("Q")}));
+  DoorRun run(mall,
+              IntoTheStore({Keys("3"), Keys("2\r"), Keys("x"), Enter(), Keys("9"), Keys("Q")}));
   const std::string& ask = run.snapshots[5].sent;
   EXPECT_NE(ask.find(At(1, 21) + Ansi(11, 1) + "Reading / Scanning Individual Products"),
             std::string::npos);
@@ -167,11 +167,12 @@ TEST_F(BrowseTest, KeywordSearchOverTheJoinedDescriptions) {
   products[1].description[0] = FitText("ABC", 80);
   products[1].description[1] = FitText("DEF", 80);
   AddToyBarn(mall, products);
-  DoorRun run(mall, IntoTheStore({Keys("4"), Keys("cdef\r"), Keys("x"), Enter(),
-                                  Keys("4"), Keys("bLuE kItE\r"), Keys("x"), Enter(),
-                                  Keys("4"), Keys("\r"), Keys("x"), Keys("x"), Keys("q"), Enter(),
-                                  Keys("4"), Keys("q\r"), Keys("4"), Keys("zebra\r"), Enter(),
-                                  Keys("9"), Keys("Q")}));
+  DoorRun run(
+      mall, IntoTheStore(
+                {Keys("4"), Keys("cdef\r"), Keys("x"), Enter(),     Keys("4"), Keys("bLuE kItE\r"),
+                 Keys("x"), Enter(),        Keys("4"), Keys("\r"),  Keys("x"), Keys("x"),
+                 Keys("q"), Enter(),        Keys("4"), Keys("q\r"), Keys("4"), Keys("zebra\r"),
+                 Enter(),   Keys("9"),      Keys("Q")}));
   ASSERT_FALSE(run.scriptUsedUp);
   ASSERT_EQ(run.snapshots.size(), 25u);
   const std::string& ask = run.snapshots[5].sent;
@@ -193,10 +194,11 @@ TEST_F(BrowseTest, KeywordSearchOverTheJoinedDescriptions) {
 
 TEST_F(BrowseTest, MissingProductFileIsAnEmptyStoreAndIsNotCreated) {
   AddToyBarn(mall, {});
-  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("4"), Keys("\r"), Enter(),
-                                  Keys("9"), Keys("Q")}));
+  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("4"), Keys("\r"), Enter(), Keys("9"),
+                                  Keys("Q")}));
   ASSERT_FALSE(run.scriptUsedUp);
-  EXPECT_EQ(RowText(run.snapshots[5].screen, 4), " There are currently  0 Products in Department TOYS");
+  EXPECT_EQ(RowText(run.snapshots[5].screen, 4),
+            " There are currently  0 Products in Department TOYS");
   EXPECT_EQ(RowText(run.snapshots[5].screen, 7), " Total Products in Toy Barn Range from  1 to  0");
   EXPECT_NE(run.snapshots[6].sent.find(" NO SUCH RECORD "), std::string::npos);
   EXPECT_TRUE(Shown(run.snapshots[8].sent).empty());

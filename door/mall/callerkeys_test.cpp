@@ -61,11 +61,11 @@ TEST_F(CallerKeysTest, CursorKeysMoveTheOrderMenuHighlightDownAndUp) {
 
 TEST_F(CallerKeysTest, CursorKeysInATextFieldTypeNothing) {
   // The department field: Left, a Home key and a stray cursor report add nothing to the name.
-  DoorRun run(mall, IntoTheStore({Keys("5"), Keys("bo\x1b[Dok\x1b[1~s\x1b[4;18R\r"), Keys("9"),
-                                  Keys("Q")}));
+  DoorRun run(mall, IntoTheStore(
+                        {Keys("5"), Keys("bo\x1b[Dok\x1b[1~s\x1b[4;18R\r"), Keys("9"), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), kOrderMenuStep + 4);
-  EXPECT_NE(run.snapshots[kOrderMenuStep + 2].sent.find("Current Department: \x1b[0m" +
-                                                        Ansi(9, 0) + "BOOKS"),
+  EXPECT_NE(run.snapshots[kOrderMenuStep + 2].sent.find("Current Department: \x1b[0m" + Ansi(9, 0) +
+                                                        "BOOKS"),
             std::string::npos);
 }
 
@@ -111,8 +111,8 @@ TEST_F(CallerKeysTest, AnIdleCallerAtTheMainMenuIsLoggedOffAfter300Seconds) {
   EXPECT_EQ(run.exitCode, 0);
 
   // A caller who presses a key now and then (Enter alone, a cursor key) is not idle.
-  DoorRun busy(mall, {Enter(), Idle(200), Keys("\x1b[B"), Idle(200), Keys("\x1b[A"), Idle(200),
-                      Keys("Q")});
+  DoorRun busy(
+      mall, {Enter(), Idle(200), Keys("\x1b[B"), Idle(200), Keys("\x1b[A"), Idle(200), Keys("Q")});
   EXPECT_EQ(busy.SentFrom(0).find("Keyboard timeout"), std::string::npos);
   EXPECT_NE(busy.SentFrom(6).find("Thank you for using "), std::string::npos);
 }

@@ -12,7 +12,8 @@
 namespace mall {
 namespace {
 
-constexpr std::string_view kTooMany = "Sorry, we can take at most 32767 of one product on one line. ";
+constexpr std::string_view kTooMany =
+    "Sorry, we can take at most 32767 of one product on one line. ";
 
 void Message(portico::Session& session, std::string_view text) {
   portico::PutText(session, text, {.fg = colour::kLightCyan, .row = 21, .col = 2, .markup = true});
@@ -34,8 +35,7 @@ std::optional<std::string> QuantityProblem(int32_t quantity, const malldata::Pro
 
 void OrderProduct(portico::Session& session, MallSession& visit, int number,
                   const malldata::ProductRecord& product) {
-  const double price =
-      malldata::PriceInEffect(product, malldata::DayNumber(session.clock().Now()));
+  const double price = malldata::PriceInEffect(product, malldata::DayNumber(session.clock().Now()));
   Message(session, "Please enter Quantity to Buy: ");
   AskField(session, 20);
   const double typed = malldata::textValue(session.state.lastInput);
@@ -62,9 +62,9 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   // It is taken before the caller is asked anything: a call that ends at the prompt below leaves
   // its cart on disk, and no line of it may keep stock it never took.
   const platform::DosPath productFile = MallFile(session, visit.productFileName);
-  const malldata::StockTaken stock = OrFatal(
-      session, malldata::TakeStock(productFile, number, line.quantity, typed),
-      position::kInventoryUpdate);
+  const malldata::StockTaken stock =
+      OrFatal(session, malldata::TakeStock(productFile, number, line.quantity, typed),
+              position::kInventoryUpdate);
   if (!stock.taken) return notEnoughInStock();
   if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line);
       !appended.ok()) {

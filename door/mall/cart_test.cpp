@@ -67,7 +67,8 @@ TEST_F(CartTest, OrderWritesTheCartLineAndTakesTheInventory) {
       {2, 1, "2", 2, ""},
       {kUnlimited, 0, "32767", 32767, ""},
       {kUnlimited, 0, "40000", 0, "Sorry, we can take at most 32767 of one product on one line. "},
-      {kUnlimited, 0, "1000000", 0, "Sorry, we can take at most 32767 of one product on one line. "},
+      {kUnlimited, 0, "1000000", 0,
+       "Sorry, we can take at most 32767 of one product on one line. "},
       {kUnlimited, 1000, "33", 0, "Sorry, that line would weigh more than 32767 ounces. "},
       {kUnlimited, 1000, "32", 32, ""},
   };
@@ -101,18 +102,20 @@ TEST_F(CartTest, OrderWritesTheCartLineAndTakesTheInventory) {
     EXPECT_EQ(line->weight, c.quantity * c.weight) << c.typed;
     EXPECT_DOUBLE_EQ(line->amount, c.quantity * 1.25) << c.typed;
     EXPECT_EQ(inventory, c.inventory - c.quantity) << c.typed;
-    EXPECT_NE(run.snapshots[8].sent.find(At(21, 2) + Ansi(11, 0) + "Product Ordered. Press [ENTER] : "),
-              std::string::npos);
+    EXPECT_NE(
+        run.snapshots[8].sent.find(At(21, 2) + Ansi(11, 0) + "Product Ordered. Press [ENTER] : "),
+        std::string::npos);
   }
 }
 
 TEST_F(CartTest, RunningTotalRoundsHalfToEvenAndShowsOnTheProductScreen) {
-  AddToyBarn(mall, {MakeProduct("A", "TOYS", "Apple", 1.5, 10), MakeProduct("B", "TOYS", "Bean", 0.5, 10),
-                    MakeProduct("C", "TOYS", "Corn", 1.0, 10)});
+  AddToyBarn(mall,
+             {MakeProduct("A", "TOYS", "Apple", 1.5, 10), MakeProduct("B", "TOYS", "Bean", 0.5, 10),
+              MakeProduct("C", "TOYS", "Corn", 1.0, 10)});
   // Forward from 1: 3 apples at 1.50 (4.5 gives 4), one bean at 0.50 (4.5 again gives 4).
-  DoorRun run(mall, IntoTheStore({Keys("1"), Keys("1\r"), Keys("O"), Keys("3\r"), Keys("x"),
-                                  Keys("o"), Keys("1\r"), Keys("x"), Keys("n"), Enter(),
-                                  Keys("Q")}));
+  DoorRun run(mall,
+              IntoTheStore({Keys("1"), Keys("1\r"), Keys("O"), Keys("3\r"), Keys("x"), Keys("o"),
+                            Keys("1\r"), Keys("x"), Keys("n"), Enter(), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 15u);
   EXPECT_NE(run.snapshots[6].sent.find(Placed(" 0", 19, 55, 4, 7)), std::string::npos);
   EXPECT_NE(run.snapshots[9].sent.find(Placed(" 4", 19, 55, 4, 7)), std::string::npos);
@@ -168,8 +171,8 @@ TEST_F(CartTest, ACallThatEndsAtTheAcknowledgementHasTakenTheStockOfItsLine) {
 
 TEST_F(CartTest, AllTheStockOrderedLeavesNoneForTheNextOrder) {
   AddToyBarn(mall, {MakeProduct("W1", "TOYS", "Widget", 1, 2)});
-  DoorRun run(mall, IntoTheStore(Then(Then(OrderOne(1, "2", true), OrderOne(1, "1", false)),
-                                      {Keys("Q")})));
+  DoorRun run(
+      mall, IntoTheStore(Then(Then(OrderOne(1, "2", true), OrderOne(1, "1", false)), {Keys("Q")})));
   EXPECT_EQ(Inventory(1), 0);
   EXPECT_EQ(CartLines().size(), 1u);
   EXPECT_NE(run.snapshots[14].sent.find("I'm Sorry but we do not have that many in stock. "),
@@ -299,10 +302,9 @@ TEST_F(CartTest, ViewOfAMissingEmptyOrAllDeletedCart) {
 
 TEST_F(CartTest, CancelDeletesTheCartAndKeepsTheInventoryTaken) {
   AddToyBarn(mall);
-  DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true), {Keys("8"), Enter(), Keys("8"),
-                                                               Enter(), Keys("Q")})));
-  EXPECT_NE(run.snapshots[11].sent.find(Ansi(12, 0) + "Deleting Your Order..."),
-            std::string::npos);
+  DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true),
+                                      {Keys("8"), Enter(), Keys("8"), Enter(), Keys("Q")})));
+  EXPECT_NE(run.snapshots[11].sent.find(Ansi(12, 0) + "Deleting Your Order..."), std::string::npos);
   EXPECT_FALSE(mall.Exists("1.ORD"));
   EXPECT_EQ(Inventory(1), 3);
   EXPECT_NE(run.snapshots[13].sent.find("Deleting Your Order..."), std::string::npos);

@@ -184,8 +184,8 @@ TEST_F(CheckoutTest, EachPaymentMethodCarriesItsOwnExtra) {
     bool card;
   };
   const std::vector<Case> cases{
-      {{"10"}, "C.O.D.", " 4", " 40", false},                 // 35.5 + 4 = 39.5 rounds to 40
-      {{"8\r"}, "Money Order", "0", " 36", false},            // 35.5 rounds to the even 36
+      {{"10"}, "C.O.D.", " 4", " 40", false},       // 35.5 + 4 = 39.5 rounds to 40
+      {{"8\r"}, "Money Order", "0", " 36", false},  // 35.5 rounds to the even 36
       {{"9\r"}, "Check", " 2", " 38", false},
       {{"3\r"}, "American Express", " 1.5", " 37", true},
       {{"1\r"}, "Diners Ancillary", " 1.5", " 37", true},
@@ -241,7 +241,7 @@ TEST_F(CheckoutTest, ShippingMenuListsOnlyWhatTheStoreOffersAndTakesOnlyThat) {
   EXPECT_EQ(Count(run.sent, "Please Select Method of Shipment:"), 5u);
   EXPECT_EQ(Count(run.sent, "U.P.S. Ground"), 5u);
   EXPECT_EQ(run.sent.find("U.S. Mail"), std::string::npos);
-  EXPECT_EQ(FormValue("    SHIPPING METHOD:") , "");
+  EXPECT_EQ(FormValue("    SHIPPING METHOD:"), "");
   const std::vector<std::string> lines = OnlyOrderLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "U.P.S. Ground"), lines.end());
   EXPECT_EQ(FormValue(" Base Shipping/Handlins ------ "), " .75");
@@ -257,7 +257,7 @@ TEST_F(CheckoutTest, TaxFollowsTheAnswerAndTheStoreRate) {
   };
   const std::vector<Case> cases{
       {"Y", 8, " 2", " 38"}, {"y", 8, " 2", " 38"}, {"N", 8, "0", " 36"},
-      {"x", 8, "0", " 36"},  {"Y", 0, "", " 36"},  {"N", 0, "0", " 36"},
+      {"x", 8, "0", " 36"},  {"Y", 0, "", " 36"},   {"N", 0, "0", " 36"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer + " at rate " + std::to_string(c.rate));
@@ -368,8 +368,7 @@ TEST_F(CheckoutTest, StoresThatCannotTakeTheOrderSaySoAndKeepTheCart) {
     size_t answersBefore;  // answers after "7" before the message
   };
   const std::vector<Case> cases{
-      {"no shipping",
-       [](malldata::StoreRecord& s) { s.shipsUsPostal = s.shipsUpsGround = 'N'; },
+      {"no shipping", [](malldata::StoreRecord& s) { s.shipsUsPostal = s.shipsUpsGround = 'N'; },
        "offers no method of shipment", 10},
       {"no payment",
        [](malldata::StoreRecord& s) {

@@ -78,8 +78,7 @@ bool DeliverOrder(portico::Session& session, MallSession& visit,
   }
   const std::string download = malldata::OrderDownloadFileName(session.caller.nodeNumber);
   DownloadFileGuard guard(MallFile(session, download));
-  OrFatal(session,
-          malldata::writeOrderForm(MallFile(session, download), order, *store, lines, now),
+  OrFatal(session, malldata::writeOrderForm(MallFile(session, download), order, *store, lines, now),
           position::kDelivery);
   portico::ClearScreen(session, colour::kBlack);
   ProtocolMenu(session, TransferDirection::kDownload, download);

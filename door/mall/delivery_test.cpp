@@ -45,10 +45,10 @@ TEST_F(DeliveryTest, DownloadOffersTheFormAndLeavesNothingBehind) {
       return 0;
     };
     // "3" and Enter are no sending method; "2" is.
-    DoorRun run(fresh,
-                UpToSending({}, {Keys("3"), Enter(), Keys("2"), Keys(c.protocol), Enter(),
-                                 Keys("Q")}),
-                options);
+    DoorRun run(
+        fresh,
+        UpToSending({}, {Keys("3"), Enter(), Keys("2"), Keys(c.protocol), Enter(), Keys("Q")}),
+        options);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(Count(run.sent, "Please Select Method of Sending Order:"), 3u);
     EXPECT_NE(run.sent.find("Please Select Download Protocol. [ENTER] Aborts."), std::string::npos);
@@ -155,9 +155,9 @@ TEST_F(DeliveryTest, AStoreOfAnotherBbsStillGetsTheOrderAppendedHere) {
   ASSERT_TRUE(registry.ok());
   registry->net = "374";
   registry->node = "20";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry,
-                                          malldata::kDefaultScrambleKey)
-                  .ok());
+  ASSERT_TRUE(
+      malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry, malldata::kDefaultScrambleKey)
+          .ok());
   DoorRun run(mall, IntoTheStore(Concat(CheckoutSteps({}), {Keys("Q")})));
   EXPECT_EQ(malldata::SplitOrders(mall.Read("SHOP1.ORD")).size(), 1u);
 }

@@ -26,10 +26,10 @@ std::set<std::string> FileNames(const MallDir& mall) {
 
 // Two of product 1 ordered, then checkout paid by card and appended to the store order file.
 std::vector<Step> WholeTrip() {
-  return IntoTheStore(Concat(
-      Concat({Keys("3"), Keys("1\r"), Keys("O"), Keys("2\r"), Keys("x"), Enter()},
-             CheckoutSteps(ByCard())),
-      {Keys("Q")}));
+  return IntoTheStore(
+      Concat(Concat({Keys("3"), Keys("1\r"), Keys("O"), Keys("2\r"), Keys("x"), Enter()},
+                    CheckoutSteps(ByCard())),
+             {Keys("Q")}));
 }
 
 TEST(HangUp, AtEveryPromptOfAShoppingTripLeavesNoPartialFile) {

@@ -25,8 +25,8 @@ class HostileFilesTest : public ::testing::Test {
 // Texts that would clear the caller's screen, make the terminal answer a cursor query (read
 // back as typing), ring the bell, or end a text early.
 malldata::StoreRecord HostileStore() {
-  auto store = MakeStore(std::string("Evil\x1b[2J Store"), "Bell\a Owner",
-                         "Toys\x1b[6n and more", {std::string("TOYS\x1b[6n")});
+  auto store = MakeStore(std::string("Evil\x1b[2J Store"), "Bell\a Owner", "Toys\x1b[6n and more",
+                         {std::string("TOYS\x1b[6n")});
   store.description[0] = malldata::FitText(std::string("Nul\0here\x1b[6n", 12), 80);
   store.phone = malldata::FitText("555\x1b[2J", 40);
   return store;
@@ -66,8 +66,7 @@ TEST_F(HostileFilesTest, ControlBytesOfStoreAndProductTextsNeverReachTheCaller) 
   // The local screen got no control byte either.
   for (int row = 1; row <= 23; ++row) {
     const std::string text = run.snapshots[8].screen.RowText(row);
-    EXPECT_EQ(std::count_if(text.begin(), text.end(),
-                            [](char ch) { return ch == 27 || ch == 7; }),
+    EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char ch) { return ch == 27 || ch == 7; }),
               0)
         << row;
   }
@@ -75,10 +74,10 @@ TEST_F(HostileFilesTest, ControlBytesOfStoreAndProductTextsNeverReachTheCaller) 
 
 struct Damage {
   const char* name;
-  std::string storeFile;  // the bytes of SHOP2.STR; the whole record when empty
-  bool registry;          // SHOP2.INF is there
+  std::string storeFile;     // the bytes of SHOP2.STR; the whole record when empty
+  bool registry;             // SHOP2.INF is there
   std::string registryText;  // its text when not the usual one
-  int code;               // the failure logged
+  int code;                  // the failure logged
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
@@ -110,7 +109,9 @@ TEST_P(DamagedStoreTest, TheMapPassesItOverLogsItOnceAndTheSessionGoesOn) {
   EXPECT_NE(map.find("Shop Number 1"), std::string::npos);
   EXPECT_NE(map.find("Shop Number 3"), std::string::npos);
   EXPECT_EQ(map.find("Shop Number 2"), std::string::npos);
-  EXPECT_NE(map.find("SHOP2.STR" "\x1b[0m"), std::string::npos);
+  EXPECT_NE(map.find("SHOP2.STR"
+                     "\x1b[0m"),
+            std::string::npos);
   EXPECT_NE(map.find("is damaged and passed over"), std::string::npos);
   const std::string log = mall.Read("PORTICO.ERR");
   EXPECT_EQ(Lines(log), 1u) << log;
@@ -123,8 +124,9 @@ TEST_P(DamagedStoreTest, TheBrowserPassesItOverAndItsStoreFrontIsNotEntered) {
   // file is damaged, shown, as the browser reads no registry file); store 3 goes by; the pause
   // after the last store.
   const bool storeFileReads = GetParam().storeFile == "whole";
-  const std::vector<Step> steps{Enter(), Keys("B"),    Keys("C\r"), storeFileReads ? Keys("C\r") : Enter(),
-                                Keys("C\r"), Enter(), Keys("Q")};
+  const std::vector<Step> steps{
+      Enter(),     Keys("B"), Keys("C\r"), storeFileReads ? Keys("C\r") : Enter(),
+      Keys("C\r"), Enter(),   Keys("Q")};
   DoorRun run(mall, steps);
   ASSERT_EQ(run.snapshots.size(), steps.size());
   EXPECT_NE(run.SentFrom(0).find("Shop Number 3"), std::string::npos);
@@ -150,11 +152,10 @@ TEST_P(DamagedStoreTest, TheBrowserPassesItOverAndItsStoreFrontIsNotEntered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedStoreTest,
-    ::testing::Values(
-        Damage{"StoreFileOf100Bytes", std::string(100, 'x'), true, "", 62},
-        Damage{"EmptyStoreFile", "", true, "", 62},
-        Damage{"NoRegistryFile", "whole", false, "", 53},
-        Damage{"RegistryFileOfFourLines", "whole", true, "1\r\n2\r\n3\r\n0\r\n", 62}),
+    ::testing::Values(Damage{"StoreFileOf100Bytes", std::string(100, 'x'), true, "", 62},
+                      Damage{"EmptyStoreFile", "", true, "", 62},
+                      Damage{"NoRegistryFile", "whole", false, "", 53},
+                      Damage{"RegistryFileOfFourLines", "whole", true, "1\r\n2\r\n3\r\n0\r\n", 62}),
     [](const ::testing::TestParamInfo<Damage>& named) { return std::string(named.param.name); });
 
 }  // namespace

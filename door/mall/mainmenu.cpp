@@ -70,7 +70,8 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
     StoreTable table = OpeningScreens(session);
     MainMenu(session, table);
   } catch (const portico::SessionEnded& ended) {
-    if (afterwords != nullptr && !session.lastWords.empty()) *afterwords += session.lastWords + "\n";
+    if (afterwords != nullptr && !session.lastWords.empty())
+      *afterwords += session.lastWords + "\n";
     return ended.exitCode;
   }
 }
@@ -103,14 +104,22 @@ void MainMenu(portico::Session& session, StoreTable& table) {
   for (;;) {
     DrawMainMenu(session, table.count());
     switch (ChooseMenuItem(session, kMainMenu, 12)) {
-      case 1: Help(session); break;
-      case 2: MallMap(session, table); break;
+      case 1:
+        Help(session);
+        break;
+      case 2:
+        MallMap(session, table);
+        break;
       case 3:
         if (std::optional<int> entry = StoreBrowser(session, table))
           EnterStore(session, table, *entry, table.count());
         break;
-      case 4: OfflineManagerDownload(session); break;
-      case 5: StoreManagerMenu(session); break;
+      case 4:
+        OfflineManagerDownload(session);
+        break;
+      case 5:
+        StoreManagerMenu(session);
+        break;
       default:
         portico::ClearScreen(session, 0);
         portico::EndSession(session, 'Y');

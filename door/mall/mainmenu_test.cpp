@@ -18,9 +18,9 @@ TEST(RegistrationTail, OnlyTheWordAddInAnyCaseWithLeadingBlanks) {
     bool registration;
   };
   const Case cases[] = {
-      {{"ADD"}, true},         {{"add"}, true},  {{"Add"}, true},         {{"  add"}, true},
-      {{"ADD "}, false},       {{"ADD", "X"}, false}, {{"ADDX"}, false}, {{}, false},
-      {{"door.cfg"}, false},   {{"LOCAL"}, false},
+      {{"ADD"}, true},       {{"add"}, true},       {{"Add"}, true},   {{"  add"}, true},
+      {{"ADD "}, false},     {{"ADD", "X"}, false}, {{"ADDX"}, false}, {{}, false},
+      {{"door.cfg"}, false}, {{"LOCAL"}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsRegistrationTail(c.arguments), c.registration)
@@ -46,7 +46,9 @@ TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
   ASSERT_EQ(run.snapshots.size(), 2u);
   const std::string& opening = run.snapshots[0].sent;
   // Before graphics detection the caller gets plain text.
-  EXPECT_NE(opening.find("\xFE" "Detecting Graphics..\r\n"), std::string::npos);
+  EXPECT_NE(opening.find("\xFE"
+                         "Detecting Graphics..\r\n"),
+            std::string::npos);
   EXPECT_NE(opening.find("\x1b[6n"), std::string::npos);
   EXPECT_NE(opening.find("[open.ans]"), std::string::npos);
   EXPECT_NE(opening.find(Ansi(8, 0) + std::string(76, '=') + "\x1b[0m"), std::string::npos);
@@ -100,8 +102,8 @@ TEST_F(MainMenuTest, HighlightMovesWrapsAndEnterRunsTheHighlightedItem) {
 }
 
 TEST_F(MainMenuTest, HotKeysInEitherCaseReturnToAFullRedraw) {
-  DoorRun run(mall, {Enter(), Keys("i"), Enter(), Keys("]"), Keys("o"), Enter(), Keys("S"),
-                     Enter(), Enter(), Keys("d"), Enter(), Keys("b"), Enter(), Keys("q")});
+  DoorRun run(mall, {Enter(), Keys("i"), Enter(), Keys("]"), Keys("o"), Enter(), Keys("S"), Enter(),
+                     Enter(), Keys("d"), Enter(), Keys("b"), Enter(), Keys("q")});
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(run.snapshots.size(), 14u);
   // Help: help.ans through the text-file display, then a pause.
@@ -113,9 +115,9 @@ TEST_F(MainMenuTest, HotKeysInEitherCaseReturnToAFullRedraw) {
   EXPECT_NE(run.snapshots[8].sent.find("WRONG CODE. PLEASE CONSULT SYSOP."), std::string::npos);
   EXPECT_NE(run.snapshots[10].sent.find("The Following Businesses are Located in the MAll..."),
             std::string::npos);
-  EXPECT_NE(run.snapshots[12].sent.find(Ansi(5, 0) +
-                                        "The Following Business is Located in the MAll..."),
-            std::string::npos);
+  EXPECT_NE(
+      run.snapshots[12].sent.find(Ansi(5, 0) + "The Following Business is Located in the MAll..."),
+      std::string::npos);
   for (size_t i : {3u, 6u, 9u, 11u, 13u}) {
     EXPECT_NE(run.snapshots[i].sent.find("[menu.ans]"), std::string::npos) << i;
     EXPECT_EQ(Highlighted(run.snapshots[i].screen), 1) << i;

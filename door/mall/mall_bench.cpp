@@ -27,9 +27,8 @@ const MallDir& BigMall() {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(kProducts) * malldata::kProductRecordSize);
     for (int i = 1; i <= kProducts; ++i)
-      bytes += malldata::SerializeProduct(MakeProduct("P" + std::to_string(i),
-                                                      i == kProducts ? "LAST" : "OTHER",
-                                                      "An ordinary thing", 1.0));
+      bytes += malldata::SerializeProduct(MakeProduct(
+          "P" + std::to_string(i), i == kProducts ? "LAST" : "OTHER", "An ordinary thing", 1.0));
     mall.Write("BIG.DPT", bytes);
     return true;
   }();

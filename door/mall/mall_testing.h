@@ -120,7 +120,7 @@ platform::DateTime TestDay();
 
 struct RunOptions {
   std::vector<std::string> arguments{"door.cfg"};
-  bool ansiCaller = true;  // the caller's terminal answers the ANSI query
+  bool ansiCaller = true;     // the caller's terminal answers the ANSI query
   bool utf8Terminal = false;  // and counts its columns in UTF-8 characters
   // Called just before step `index` is typed (to change the mall directory meanwhile).
   std::function<void(size_t index)> beforeStep;
@@ -139,8 +139,8 @@ struct RunOptions {
 struct DoorRun {
   DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions options = {});
   int exitCode = -1;
-  bool ended = false;          // RunShopdoor returned
-  bool scriptUsedUp = false;   // the door asked for more than the script held
+  bool ended = false;               // RunShopdoor returned
+  bool scriptUsedUp = false;        // the door asked for more than the script held
   std::vector<Snapshot> snapshots;  // one per step, taken when it was typed
   std::string sent;                 // everything the caller received
   platform::CellBuffer finalScreen;

@@ -28,8 +28,8 @@ constexpr size_t kDownloadBytes = 4 * 1024 * 1024;
 std::vector<malldata::CartLine> BigCart() {
   std::vector<malldata::CartLine> lines;
   for (int i = 0; i < kCartLines; ++i)
-    lines.push_back(Line("P" + std::to_string(i), "TOYS", "An ordinary thing number " +
-                                                             std::to_string(i), 1.25, 1, 2));
+    lines.push_back(Line("P" + std::to_string(i), "TOYS",
+                         "An ordinary thing number " + std::to_string(i), 1.25, 1, 2));
   return lines;
 }
 
@@ -77,10 +77,8 @@ void FiveTransfers(benchmark::internal::Benchmark* b) {
       ->Iterations(1)
       ->Repetitions(5)
       ->UseRealTime()
-      ->ComputeStatistics("min",
-                          [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                          })
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
       ->ReportAggregatesOnly(true);
 }
 

@@ -56,7 +56,8 @@ const std::array<Screen, 9>& Screens() {
       {colour::kLightBlue,
        {"Please Enter a 1-8 Character PASSWORD for this Store.  Remember, You",
         "Must tell the store what their CODE and PASSWORD is once they're ",
-        "Online so they can access the Store Manager Menu!", "Please Enter 1-8 Character Password: "},
+        "Online so they can access the Store Manager Menu!",
+        "Please Enter 1-8 Character Password: "},
        true},
       {colour::kRed, {"Please enter the First and Last name of the Store Owner."}, false},
   }};
@@ -154,9 +155,9 @@ int RunRegistration(portico::Session& session, std::string* outcome) {
     return finish("\"" + record.storeCode + "\" cannot be a store code:\r\n" + *problem +
                   ".\r\nNo store was added.\r\n");
   }
-  platform::Status written = malldata::WriteRegistryFile(
-      MallFile(session, malldata::RegistryFileName(record.storeCode)), record,
-      malldata::ScrambleKey(session.machine.settings));
+  platform::Status written =
+      malldata::WriteRegistryFile(MallFile(session, malldata::RegistryFileName(record.storeCode)),
+                                  record, malldata::ScrambleKey(session.machine.settings));
   if (!written.ok()) {
     ClearLocal(session.console(), colour::kLightRed);
     return finish("The registry file could not be written:\r\n" + written.failure().detail +

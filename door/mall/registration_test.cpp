@@ -72,8 +72,8 @@ struct Registration {
   platform::CellBuffer finalScreen;
 };
 
-const std::vector<std::string> kAnswers{"",       "shop9", "1",          "234", "5",
-                                        "0",      "Peoria, IL", "pass1", "Dana Owner"};
+const std::vector<std::string> kAnswers{"",  "shop9",      "1",     "234",       "5",
+                                        "0", "Peoria, IL", "pass1", "Dana Owner"};
 
 TEST(Registration, NineScreensThenTheRegistryFile) {
   MallDir mall;
@@ -131,9 +131,9 @@ TEST(Registration, AnExistingRegistryFileIsReplacedAndTheStoreFilesStay) {
 }
 
 TEST(Registration, ACodeThatCannotNameAFileAddsNothing) {
-  for (const char* code : {"", "../evil", "TOOLONGCODE", "A.B", "A B", "1", "0042", "/tmp/evil",
-                           "C:EVIL", "A\\B", "SUB/EVIL", "..", "*", "EV?L", "E\x1b[2J",
-                           "a;rm *", "a|b", "a>b"}) {
+  for (const char* code :
+       {"", "../evil", "TOOLONGCODE", "A.B", "A B", "1", "0042", "/tmp/evil", "C:EVIL", "A\\B",
+        "SUB/EVIL", "..", "*", "EV?L", "E\x1b[2J", "a;rm *", "a|b", "a>b"}) {
     MallDir mall;
     std::vector<std::string> answers = kAnswers;
     answers[1] = code;
@@ -143,8 +143,8 @@ TEST(Registration, ACodeThatCannotNameAFileAddsNothing) {
                             std::filesystem::directory_iterator()),
               0)
         << code;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(mall.path()).parent_path() /
-                                         "evil.INF"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(mall.path()).parent_path() / "evil.INF"));
   }
 }
 
@@ -154,7 +154,8 @@ TEST(Registration, AFileThatCannotBeWrittenIsNotReportedAsAdded) {
   Registration run(mall, kAnswers);
   EXPECT_EQ(RowText(run.finalScreen, 1), "The registry file could not be written:");
   bool said = false;
-  for (int row = 2; row <= 6; ++row) said = said || RowText(run.finalScreen, row) == "No store was added.";
+  for (int row = 2; row <= 6; ++row)
+    said = said || RowText(run.finalScreen, row) == "No store was added.";
   EXPECT_TRUE(said);
   for (int row = 1; row <= 23; ++row) EXPECT_NE(RowText(run.finalScreen, row), "New Store Added!");
   EXPECT_TRUE(std::filesystem::is_directory(mall.File("SHOP9.INF")));

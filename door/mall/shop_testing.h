@@ -108,10 +108,8 @@ inline void CheckoutMall(const MallDir& mall,
 
 // The answers of one checkout, from order menu item 7 to the sending method.
 struct CheckoutAnswers {
-  std::vector<std::string> shipTo{"Carol Caller", "1 Main St", "Springfield, IL 62701",
-                                  "555-0100"};
-  std::vector<std::string> billTo{"Carol Caller", "PO Box 9", "Springfield, IL 62702",
-                                  "555-0101"};
+  std::vector<std::string> shipTo{"Carol Caller", "1 Main St", "Springfield, IL 62701", "555-0100"};
+  std::vector<std::string> billTo{"Carol Caller", "PO Box 9", "Springfield, IL 62702", "555-0101"};
   std::string shipping = "1";
   std::string tax = "Y";
   std::string firstContinue = "Y";

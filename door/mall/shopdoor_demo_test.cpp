@@ -46,8 +46,9 @@ TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
   const std::string mall = scratch.path() + "/demo-mall";
   ASSERT_EQ(std::system(("'" + mallutil + "' demo '" + mall + "' >/dev/null 2>&1").c_str()), 0);
   const auto before = StoreOrders(mall);
-  platform::testing::WriteTestFile(mall + "/run.sh", "TERM=xterm-256color '" + door +
-                                                "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
+  platform::testing::WriteTestFile(
+      mall + "/run.sh",
+      "TERM=xterm-256color '" + door + "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
   platform::testing::TmuxWindow tmux(mall, "shopdoor-demo", "set -g alternate-screen off\n");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 

@@ -45,7 +45,8 @@ int Setting(const char* name, int fallback) {
 const char* const kToTheProduct = "B\r\r31\r";
 std::string OrderAndCheckoutKeys() {
   std::string keys = "O1\rx\r7";
-  for (int address = 0; address < 2; ++address) keys += "Node Caller\r1 Main St\rSpringfield\r555\rY";
+  for (int address = 0; address < 2; ++address)
+    keys += "Node Caller\r1 Main St\rSpringfield\r555\rY";
   return keys + "1YY9\rY1";
 }
 
@@ -80,7 +81,8 @@ void Shop(const std::string& door, const MallDir& mall, const std::string& confi
     if (caller.WaitFor(marker, kWaitMs)) return true;
     const std::string& seen = caller.received();
     run.failure = "never saw \"" + marker + "\" after " + std::to_string(run.confirmed) +
-                  " orders; the screen ended in: " + seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
+                  " orders; the screen ended in: " +
+                  seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
     return false;
   };
   if (!expect("\x1b[6n")) return;
@@ -134,7 +136,8 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
       int confirmed = 0;
       for (const auto& run : runs) confirmed += run->confirmed;
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-          std::chrono::steady_clock::now() - started).count();
+                               std::chrono::steady_clock::now() - started)
+                               .count();
       std::fprintf(stderr, "load: %d nodes, %d of %d orders, %lld s\n", nodes, confirmed, total,
                    static_cast<long long>(seconds));
       for (int tick = 0; tick < 50 && !done; ++tick)
@@ -144,7 +147,8 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   for (std::thread& caller : callers) caller.join();
   done = true;
   reporter.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(stderr, "load: %d door processes, %d orders in %.1f s\n", nodes, total, seconds);
 
   for (const auto& run : runs) {

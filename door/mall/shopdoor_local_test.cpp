@@ -79,14 +79,22 @@ Pen PenAt(const std::string& screen, int row, int column) {
       std::string code;
       while (std::getline(codes, code, ';')) {
         const int n = code.empty() ? 0 : std::stoi(code);
-        if (n == 0) fg = 7, bg = 0, bold = false;
-        else if (n == 1) bold = true;
-        else if (n == 22) bold = false;
-        else if (n >= 30 && n <= 37) fg = kPcColour[n - 30];
-        else if (n == 39) fg = 7;
-        else if (n >= 40 && n <= 47) bg = kPcColour[n - 40];
-        else if (n == 49) bg = 0;
-        else if (n >= 90 && n <= 97) fg = kPcColour[n - 90] + 8;
+        if (n == 0)
+          fg = 7, bg = 0, bold = false;
+        else if (n == 1)
+          bold = true;
+        else if (n == 22)
+          bold = false;
+        else if (n >= 30 && n <= 37)
+          fg = kPcColour[n - 30];
+        else if (n == 39)
+          fg = 7;
+        else if (n >= 40 && n <= 47)
+          bg = kPcColour[n - 40];
+        else if (n == 49)
+          bg = 0;
+        else if (n >= 90 && n <= 97)
+          fg = kPcColour[n - 90] + 8;
       }
       i = end + 1;
       continue;
@@ -121,12 +129,13 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
 
   // The window keeps what curses drew after the program ends (no alternate screen), so the
   // farewell can be read there.
-  platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-local", "set -g alternate-screen off\n");
+  platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-local",
+                                     "set -g alternate-screen off\n");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
 
   // The opening banner, under the status line of the local session.
-  ASSERT_TRUE(tmux.WaitForSettledScreen(
-      {"Storevia Version .90 InterBBS Shopping Center", "HOME=Help"}))
+  ASSERT_TRUE(
+      tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center", "HOME=Help"}))
       << tmux.Screen();
   std::string screen = tmux.Screen();
   std::string coloured = tmux.Screen(true);
@@ -135,17 +144,17 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
       << screen;
   EXPECT_EQ(Row(screen, 6), std::string(14, ' ') + "\u2554" + Repeat("\u2550", 49) + "\u2557");
   EXPECT_EQ(Row(screen, 7), std::string(14, ' ') + "\u2551" + std::string(49, ' ') + "\u2551");
-  EXPECT_EQ(Row(screen, 8), std::string(14, ' ') +
-                                "\u2551  Storevia Version .90 InterBBS Shopping Center  \u2551");
+  EXPECT_EQ(Row(screen, 8),
+            std::string(14, ' ') + "\u2551  Storevia Version .90 InterBBS Shopping Center  \u2551");
   EXPECT_EQ(Row(screen, 10), std::string(14, ' ') + "\u255a" + Repeat("\u2550", 49) + "\u255d");
   EXPECT_EQ(TextAt(screen, 24, 1, 16), "1 (LOCAL) SysOp ");
   EXPECT_EQ(TextAt(screen, 24, 27, 24), "Quillsoft's Storevia .90");  // centred
   EXPECT_EQ(TextAt(screen, 25, 60, 9), "HOME=Help");
   EXPECT_EQ(PenAt(coloured, 2, 11), (Pen{13, 0})) << coloured;  // light magenta title
-  EXPECT_EQ(PenAt(coloured, 6, 15), (Pen{8, 0}));                // dark grey frame
-  EXPECT_EQ(PenAt(coloured, 8, 18), (Pen{15, 0}));               // white inside
-  EXPECT_EQ(PenAt(coloured, 24, 1), (Pen{14, 4}));               // the node, yellow on red
-  EXPECT_EQ(PenAt(coloured, 24, 3), (Pen{0, 7}));                // black on light grey
+  EXPECT_EQ(PenAt(coloured, 6, 15), (Pen{8, 0}));               // dark grey frame
+  EXPECT_EQ(PenAt(coloured, 8, 18), (Pen{15, 0}));              // white inside
+  EXPECT_EQ(PenAt(coloured, 24, 1), (Pen{14, 4}));              // the node, yellow on red
+  EXPECT_EQ(PenAt(coloured, 24, 3), (Pen{0, 7}));               // black on light grey
   EXPECT_EQ(PenAt(coloured, 25, 60), (Pen{0, 7}));
 
   tmux.Keys("Enter");
@@ -192,7 +201,8 @@ TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
     mall.WriteScreenFiles();
     mall.Write("run.sh", "clear; TERM=xterm-256color '" + program +
                              "' LOCAL\necho $? > exit.txt\nexec sleep 30\n");
-    platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-words", "set -g alternate-screen on\n");
+    platform::testing::TmuxWindow tmux(mall.path(), "shopdoor-words",
+                                       "set -g alternate-screen on\n");
     ASSERT_TRUE(tmux.Start("sh run.sh", rows));
     ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Version .90 InterBBS Shopping Center"}))
         << tmux.Screen();

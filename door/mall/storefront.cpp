@@ -113,16 +113,30 @@ void OrderMenu(portico::Session& session, MallSession& visit, int storeCount) {
     visit.orderMenuItem = 1;
     DrawOrderMenu(session, visit, storeCount);
     switch (ChooseMenuItem(session, kOrderMenu, 9)) {
-      case 1: BrowseForward(session, visit); break;
-      case 2: BrowseReverse(session, visit); break;
-      case 3: ShowOneProduct(session, visit); break;
-      case 4: KeywordSearch(session, visit); break;
-      case 5: ChangeDepartment(session, visit); break;
-      case 6: ViewCart(session, visit); break;
+      case 1:
+        BrowseForward(session, visit);
+        break;
+      case 2:
+        BrowseReverse(session, visit);
+        break;
+      case 3:
+        ShowOneProduct(session, visit);
+        break;
+      case 4:
+        KeywordSearch(session, visit);
+        break;
+      case 5:
+        ChangeDepartment(session, visit);
+        break;
+      case 6:
+        ViewCart(session, visit);
+        break;
       case 7:
         if (Checkout(session, visit)) return;
         break;
-      case 8: CancelCart(session, visit); break;
+      case 8:
+        CancelCart(session, visit);
+        break;
       case 9:
         OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
                 position::kCancelCart);

@@ -117,12 +117,12 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
                                .autoReturn = true,
                                .promptFg = colour::kYellow,
                                .promptBg = colour::kBlue});
-  const bool matches = OrFatal(
-      session,
-      malldata::CheckStorePassword(MallFile(session, malldata::RegistryFileName(code)),
-                                   session.state.lastInput,
-                                   malldata::ScrambleKey(session.machine.settings)),
-      position::kStoreManager);
+  const bool matches =
+      OrFatal(session,
+              malldata::CheckStorePassword(MallFile(session, malldata::RegistryFileName(code)),
+                                           session.state.lastInput,
+                                           malldata::ScrambleKey(session.machine.settings)),
+              position::kStoreManager);
   session.state.lastInput.clear();
   if (!matches) {
     Refuse(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP");
@@ -135,19 +135,34 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
   for (;;) {
     DrawStoreManagerMenu(session);
     switch (ChooseMenuItem(session, kStoreManagerMenu, 9)) {
-      case 1: Download(session, malldata::StoreOrderFileName(code)); break;
-      case 2: Download(session, malldata::StoreFileName(code)); break;
-      case 3: Download(session, malldata::ProductFileName(code)); break;
-      case 4: Upload(session, malldata::StoreFileName(code)); break;
-      case 5: Upload(session, malldata::ProductFileName(code)); break;
-      case 6: DeleteStore(session, code); break;
-      case 7: DeleteOrders(session, code); break;
+      case 1:
+        Download(session, malldata::StoreOrderFileName(code));
+        break;
+      case 2:
+        Download(session, malldata::StoreFileName(code));
+        break;
+      case 3:
+        Download(session, malldata::ProductFileName(code));
+        break;
+      case 4:
+        Upload(session, malldata::StoreFileName(code));
+        break;
+      case 5:
+        Upload(session, malldata::ProductFileName(code));
+        break;
+      case 6:
+        DeleteStore(session, code);
+        break;
+      case 7:
+        DeleteOrders(session, code);
+        break;
       case 8:
         OrFatal(session,
                 malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
                 position::kStoreManager);
         break;
-      default: return;
+      default:
+        return;
     }
   }
 }

@@ -48,13 +48,17 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
   lower.storeCode = "LOWER";
   lower.password = "secret";
   lower.ownerName = "Lee";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower, malldata::kDefaultScrambleKey).ok());
+  ASSERT_TRUE(
+      malldata::WriteRegistryFile(mall.File("LOWER.INF"), lower, malldata::kDefaultScrambleKey)
+          .ok());
   lower.storeCode = "123";
-  ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("123.INF"), lower, malldata::kDefaultScrambleKey).ok());
+  ASSERT_TRUE(
+      malldata::WriteRegistryFile(mall.File("123.INF"), lower, malldata::kDefaultScrambleKey).ok());
   // A registry file in a folder of the mall, which no code may reach.
   std::filesystem::create_directory(mall.File("SUB"));
   ASSERT_TRUE(
-      malldata::WriteRegistryFile(mall.File("SUB/IN.INF"), lower, malldata::kDefaultScrambleKey).ok());
+      malldata::WriteRegistryFile(mall.File("SUB/IN.INF"), lower, malldata::kDefaultScrambleKey)
+          .ok());
 
   struct Case {
     std::string code;
@@ -104,8 +108,7 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
 }
 
 TEST_F(StoreManagerTest, ThePasswordIsReadWithTheNetworksScrambleKey) {
-  auto registry =
-      malldata::ReadRegistryFile(mall.File("SHOP1.INF"), malldata::kDefaultScrambleKey);
+  auto registry = malldata::ReadRegistryFile(mall.File("SHOP1.INF"), malldata::kDefaultScrambleKey);
   ASSERT_TRUE(registry.ok());
   ASSERT_TRUE(malldata::WriteRegistryFile(mall.File("SHOP1.INF"), *registry, "K3y!z").ok());
   struct Case {
@@ -221,8 +224,8 @@ TEST_F(StoreManagerTest, DeletingTheStoreKeepsTheRegistryAndAsksFirst) {
     std::string answer;
     bool deletes;
   };
-  for (const Case& c : std::vector<Case>{{"n", false}, {"N", false}, {"Y", true}, {"x", true},
-                                         {"\r", true}}) {
+  for (const Case& c :
+       std::vector<Case>{{"n", false}, {"N", false}, {"Y", true}, {"x", true}, {"\r", true}}) {
     SCOPED_TRACE(c.answer);
     CheckoutMall(mall);
     mall.Write("SHOP1.ORD", "\x01\r\nan order\r\n");
@@ -249,8 +252,8 @@ TEST_F(StoreManagerTest, OrdersDeletedAndUpdatesRecordedAtOnce) {
   EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\n");
   EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 4u);
   // The code as typed goes into the log.
-  DoorRun lower(mall, {Enter(), Keys("S"), Keys("shop1\r"), Keys("SECRET\r"), Keys("8"),
-                       Keys("9"), Keys("Q")});
+  DoorRun lower(mall, {Enter(), Keys("S"), Keys("shop1\r"), Keys("SECRET\r"), Keys("8"), Keys("9"),
+                       Keys("Q")});
   EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\nshop1\r\n");
 }
 

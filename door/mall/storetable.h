@@ -41,6 +41,7 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table);
 // the store is passed over, the failure is logged in PORTICO.ERR once a session, and the door
 // goes on. `storeFile` is the store file's name; `prefix` starts the caller's line.
 void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
-                          const platform::Failure& failure, int where, std::string_view prefix = "");
+                          const platform::Failure& failure, int where,
+                          std::string_view prefix = "");
 
 }  // namespace mall

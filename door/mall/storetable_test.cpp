@@ -36,9 +36,9 @@ TEST(FindStores, EveryStoreFileByNameWithoutRegardToCaseAndNoFixedLimit) {
 // cart ("5.ORD"), or its other files could not be named as a store's.
 TEST(FindStores, PassesOverNamesThatAreNoStoreCode) {
   MallDir mall;
-  for (const char* name : {"SHOP1.STR", "5.STR", "0042.STR", "A B.STR", "TOOLONGCODE.STR",
-                           "E\x1b[2J.STR", "BEL\a.STR", "A.B.STR", "*.STR", "$(ID).STR",
-                           "`ID`.STR", ";RM.STR"}) {
+  for (const char* name :
+       {"SHOP1.STR", "5.STR", "0042.STR", "A B.STR", "TOOLONGCODE.STR", "E\x1b[2J.STR", "BEL\a.STR",
+        "A.B.STR", "*.STR", "$(ID).STR", "`ID`.STR", ";RM.STR"}) {
     mall.Write(name, "x");
   }
   auto table = FindStores(platform::DosPath(mall.path()));
@@ -90,8 +90,8 @@ TEST_F(StoreDirectoryTest, MallMapPausesAfterEveryFourthStoreAndOnceAtTheEnd) {
   };
   const Case cases[] = {
       {4, {{"Shop Number 1", "Shop Number 2", "Shop Number 3", "Shop Number 4"}, {}}},
-      {5, {{"Shop Number 1", "Shop Number 2", "Shop Number 3", "Shop Number 4"},
-           {"Shop Number 5"}}},
+      {5,
+       {{"Shop Number 1", "Shop Number 2", "Shop Number 3", "Shop Number 4"}, {"Shop Number 5"}}},
   };
   for (const Case& c : cases) {
     MallDir fresh;
@@ -179,15 +179,16 @@ TEST_F(StoreDirectoryTest, BrowserStepsThroughTheStoresWithTheirEntryNumbers) {
   AddStores(3);
   // The browser reads no registry file.
   ASSERT_TRUE(platform::DeleteFile(mall.File("SHOP3.INF")).ok());
-  DoorRun run(mall, {Enter(), Keys("B"), Keys("c\r"), Keys("next\r"), Idle(181), Enter(),
-                     Keys("B"), Keys("C\r"), Keys("q\r"), Keys("Q")});
+  DoorRun run(mall, {Enter(), Keys("B"), Keys("c\r"), Keys("next\r"), Idle(181), Enter(), Keys("B"),
+                     Keys("C\r"), Keys("q\r"), Keys("Q")});
   ASSERT_EQ(run.snapshots.size(), 10u);
   for (int i = 1; i <= 3; ++i) {
     const platform::CellBuffer& screen = run.snapshots[static_cast<size_t>(1 + i)].screen;
     EXPECT_EQ(RowText(screen, 1), "The Following Business is Located in the MAll...");
-    EXPECT_EQ(RowText(screen, 3), "[ " + std::to_string(i) + "] Store Name: Shop Number " +
-                                      std::to_string(i));
-    EXPECT_EQ(RowText(screen, 22), " Press [ENTER] To Select : Press [C] to Continue : Q to Quit :");
+    EXPECT_EQ(RowText(screen, 3),
+              "[ " + std::to_string(i) + "] Store Name: Shop Number " + std::to_string(i));
+    EXPECT_EQ(RowText(screen, 22),
+              " Press [ENTER] To Select : Press [C] to Continue : Q to Quit :");
   }
   const std::string& second = run.snapshots[3].sent;
   EXPECT_NE(second.find(Ansi(3, 0) + "[\x1b[0m" + Ansi(12, 0) + " 2\x1b[0m" + Ansi(3, 0) + "] "),

@@ -1,8 +1,8 @@
 // Real transfers with lrzsz through the built shopdoor and the demo's "zdown.bat" and "zup.bat":
 // the caller on the far end of a pseudo-terminal (a serial line with XON/XOFF) and in the telnet
-// client on a telnet socket, running rz and sz against the door. Files full of 255, 0x11, 0x13 and ZMODEM's own
-// escape byte must arrive byte for byte; an upload replaces the product file, an aborted one
-// leaves it.
+// client on a telnet socket, running rz and sz against the door. Files full of 255, 0x11, 0x13 and
+// ZMODEM's own escape byte must arrive byte for byte; an upload replaces the product file, an
+// aborted one leaves it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -200,8 +200,7 @@ TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TransferProcessTest,
-                         ::testing::Values(Carrier::kPty, Carrier::kTelnet),
-                         [](const auto& named) {
+                         ::testing::Values(Carrier::kPty, Carrier::kTelnet), [](const auto& named) {
                            return named.param == Carrier::kPty ? "Pty" : "Telnet";
                          });
 

@@ -121,7 +121,8 @@ class TelnetLine : public CallerLine {
     if (!Spawn({"telnet", "-8", "-E", "127.0.0.1", port}, slave, -1, "", telnetPid_)) return false;
 
     pollfd waiting{listener, POLLIN, 0};
-    const int server = poll(&waiting, 1, 5000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    const int server =
+        poll(&waiting, 1, 5000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
     close(listener);
     if (server < 0) return false;
     constexpr int kHandle = 7;
@@ -142,8 +143,8 @@ class TelnetLine : public CallerLine {
         searchFrom_ = at + marker.size();
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - SteadyClock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
       if (left.count() <= 0) return false;
       pollfd entry{master_, POLLIN, 0};
       if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;

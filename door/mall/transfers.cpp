@@ -66,8 +66,8 @@ const Protocol* ProtocolOfKey(std::string_view answer) {
 
 }  // namespace
 
-std::vector<std::string> TransferArguments(const portico::Session& session,
-                                           std::string_view batch, std::string_view fileName) {
+std::vector<std::string> TransferArguments(const portico::Session& session, std::string_view batch,
+                                           std::string_view fileName) {
   const int port = session.state.localMode ? 0 : session.caller.comPort;
   std::string name = malldata::TrimRight(batch);
   // The sysop's file may be spelt in any case on disk.
@@ -170,8 +170,7 @@ void OfflineManagerDownload(portico::Session& session) {
   for (const char* line :
        {" OWNERKIT.ZIP is the 'Heart' of the InterBBS Mall. With it you can edit your",
         " Store and Product Departments and upload them when done. BEFORE OPERATING BE",
-        " SURE TO GET A |CODE| FROM YOUR SYSOP so you TOO can have your own online",
-        " Business!"})
+        " SURE TO GET A |CODE| FROM YOUR SYSOP so you TOO can have your own online", " Business!"})
     SayLine(session, line, colour::kLightCyan);
   portico::NewLines(session, 2);
   if (!platform::FileExists(MallFile(session, kOwnerKitArchive))) {

@@ -27,8 +27,8 @@ inline constexpr std::string_view kOwnerKitArchive = "ownerkit.zip";
 
 // The argument vector of a transfer: "sh", the batch name without its blank, the caller's port
 // number (0 in a local session) and the file name, relative to the mall directory.
-std::vector<std::string> TransferArguments(const portico::Session& session,
-                                           std::string_view batch, std::string_view fileName);
+std::vector<std::string> TransferArguments(const portico::Session& session, std::string_view batch,
+                                           std::string_view fileName);
 // Runs the batch of `protocolKey` ('X', 'Y' or 'Z') for the direction with the caller's line as
 // its standard input and output and waits for it; its exit status is not examined. A telnet line
 // is carried through the door's telnet layer; a serial line has XON/XOFF off meanwhile.

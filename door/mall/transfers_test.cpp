@@ -31,18 +31,16 @@ TEST(TransfersTest, ProtocolKeysInEitherCaseStartTheirBatchAndOthersNothing) {
     ASSERT_TRUE(run.ended);
     EXPECT_FALSE(run.scriptUsedUp);
     const std::string& menu = run.snapshots.at(2).sent;
-    for (const char* line :
-         {" OWNERKIT.ZIP is the 'Heart' of the InterBBS Mall.",
-          " Please Select Download Protocol. [ENTER] Aborts.", "Download Protocol: ",
-          " [" /* the menu lines */})
+    for (const char* line : {" OWNERKIT.ZIP is the 'Heart' of the InterBBS Mall.",
+                             " Please Select Download Protocol. [ENTER] Aborts.",
+                             "Download Protocol: ", " [" /* the menu lines */})
       EXPECT_NE(menu.find(line), std::string::npos) << line;
     EXPECT_EQ(Count(menu, "modem"), 3u);
     if (c.batch.empty()) {
       EXPECT_TRUE(run.runs.empty());
     } else {
       ASSERT_EQ(run.runs.size(), 1u);
-      EXPECT_EQ(run.runs[0].argv,
-                (std::vector<std::string>{"sh", c.batch, "1", "ownerkit.zip"}));
+      EXPECT_EQ(run.runs[0].argv, (std::vector<std::string>{"sh", c.batch, "1", "ownerkit.zip"}));
       EXPECT_EQ(run.runs[0].workingDirectory, mall.path());
     }
     // Straight back to the main menu, no pause.

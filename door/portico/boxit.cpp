@@ -15,11 +15,16 @@ struct Frame {
 
 Frame FrameOfStyle(int style) {
   switch (style) {
-    case 1: return {218, 191, 192, 217, 179, 196, 180, 195};
-    case 2: return {201, 187, 200, 188, 186, 205, 181, 198};
-    case 3: return {214, 183, 211, 189, 186, 196, 180, 195};
-    case 4: return {213, 184, 212, 190, 179, 205, 181, 198};
-    default: return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    case 1:
+      return {218, 191, 192, 217, 179, 196, 180, 195};
+    case 2:
+      return {201, 187, 200, 188, 186, 205, 181, 198};
+    case 3:
+      return {214, 183, 211, 189, 186, 196, 180, 195};
+    case 4:
+      return {213, 184, 212, 190, 179, 205, 181, 198};
+    default:
+      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   }
 }
 
@@ -51,8 +56,8 @@ void Shade(Session& session, int row, int fromCol, int toCol, int shadowBg) {
 }  // namespace
 
 void DrawBox(Session& session, int top, int left, int bottom, int right, int style, int frameFg,
-             int frameBg, int fillFg, int fillBg, int fillChar, int shadowBg, std::string_view title,
-             int titleFg, int titleBg) {
+             int frameBg, int fillFg, int fillBg, int fillChar, int shadowBg,
+             std::string_view title, int titleFg, int titleBg) {
   const Frame frame = FrameOfStyle(style);
   const int inner = right - left - 1;
   const bool fill = fillFg != 0 || fillBg != 0;

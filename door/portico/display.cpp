@@ -23,14 +23,22 @@ bool IsPcboardType(const Session& session) {
 // The colour a marker character stands for, or -1 for an ordinary character.
 int MarkerColour(char ch) {
   switch (ch) {
-    case '^': return 12;
-    case '{': return 14;
-    case '}': return 15;
-    case '~': return 9;
-    case '@': return 11;
-    case '|': return 13;
-    case '`': return 10;
-    default: return -1;
+    case '^':
+      return 12;
+    case '{':
+      return 14;
+    case '}':
+      return 15;
+    case '~':
+      return 9;
+    case '@':
+      return 11;
+    case '|':
+      return 13;
+    case '`':
+      return 10;
+    default:
+      return -1;
   }
 }
 
@@ -46,7 +54,7 @@ void PutCells(Session& session, int row, int col, std::string_view text, uint8_t
 
 std::string ThreeOrFourDigits(int value) {
   std::string digits = std::to_string(value);
-  if (value > 999) return digits;  // columns 70-73
+  if (value > 999) return digits;                                // columns 70-73
   while (digits.size() < 4) digits.insert(digits.begin(), ' ');  // three digits from column 71
   return digits;
 }
@@ -60,11 +68,16 @@ std::string WithThousands(int value) {
 std::string TimesOnText(int timesOn) {
   std::string text = WithThousands(timesOn);
   size_t width = 2;
-  if (timesOn > 9999) width = 6;
-  else if (timesOn >= 1000) width = 5;
-  else if (timesOn >= 100) width = 3;
-  else if (timesOn >= 10) width = 2;
-  else return " " + text + " ";
+  if (timesOn > 9999)
+    width = 6;
+  else if (timesOn >= 1000)
+    width = 5;
+  else if (timesOn >= 100)
+    width = 3;
+  else if (timesOn >= 10)
+    width = 2;
+  else
+    return " " + text + " ";
   while (text.size() < width) text.insert(text.begin(), ' ');
   return text;
 }
@@ -145,9 +158,12 @@ std::string ProcessMarkers(const Session& session, std::string text, int fg, int
     size_t begin = at;
     for (int look = 0; look < 2 && begin > 0; ++look) {
       const char prefix = text[begin - 1];
-      if (prefix == '*' && !dark) dark = true;
-      else if (prefix == '%' && !blinking) blinking = true;
-      else break;
+      if (prefix == '*' && !dark)
+        dark = true;
+      else if (prefix == '%' && !blinking)
+        blinking = true;
+      else
+        break;
       --begin;
     }
     const std::string enclosed = text.substr(at + 1, closing - at - 1);
@@ -218,7 +234,8 @@ void PutText(Session& session, std::string_view text, const TextStyle& style) {
 
   std::string output;
   if (state.ansiOn) {
-    output = "\x1b[" + std::to_string(state.cursorRow) + ";" + std::to_string(state.cursorCol) + "f";
+    output =
+        "\x1b[" + std::to_string(state.cursorRow) + ";" + std::to_string(state.cursorCol) + "f";
     output += state.colorOn ? marked.coloured : marked.visible;
     output += kReset;
   } else {
@@ -347,7 +364,8 @@ void ToggleKeyHelp(Session& session) {
   PutCells(session, 24, 1, node, platform::MakeAttr(14, 4));
   std::string legend;
   if (IsPcboardType(session)) {
-    legend = "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
+    legend =
+        "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
   } else {
     legend =
         " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract Level ";

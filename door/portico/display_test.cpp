@@ -50,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         PutTextCase{"NoAnsi", false, true, "^I^}nstructions}", 14, "Instructions"},
         PutTextCase{"LoneMarkerStaysVisible", false, true, "Price ^ 10", 7, "Price ^ 10"},
         PutTextCase{"NestedPairReturnsToCallColour", true, true, "^ab{cd{ef^", 7,
-                    E + "[12;37f" + E + "[0;37;40m" + E + "[0m" + E + "[1;31;40mab" + E + "[0m" + E +
-                        "[1;33;40mcd" + E + "[0m" + E + "[0;37;40mef" + E + "[0m" + E + "[0;37;40m" +
-                        E + "[0m"},
-        PutTextCase{"DarkPrefix", true, true, "*^red^", 7,
-                    E + "[12;37f" + E + "[0;37;40m" + E + "[0m" + E + "[0;31;40mred" + E + "[0m" + E +
+                    E + "[12;37f" + E + "[0;37;40m" + E + "[0m" + E + "[1;31;40mab" + E + "[0m" +
+                        E + "[1;33;40mcd" + E + "[0m" + E + "[0;37;40mef" + E + "[0m" + E +
                         "[0;37;40m" + E + "[0m"},
+        PutTextCase{"DarkPrefix", true, true, "*^red^", 7,
+                    E + "[12;37f" + E + "[0;37;40m" + E + "[0m" + E + "[0;31;40mred" + E + "[0m" +
+                        E + "[0;37;40m" + E + "[0m"},
         PutTextCase{"BlinkOfBrightMarker", true, true, "(%}ENTER})", 12,
                     E + "[12;37f" + E + "[1;31;40m(" + E + "[0m" + E + "[1;37;40m" + E +
                         "[5;37;40mENTER" + E + "[0m" + E + "[1;31;40m)" + E + "[0m"},
@@ -80,9 +80,9 @@ TEST(PutText, CentresOnTheLine) {
     std::string text;
     int col;
   };
-  for (const Case& c : {Case{"Thank you", 35}, Case{std::string(79, 'x'), 1},
-                        Case{std::string(78, 'x'), 1}, Case{std::string(76, 'x'), 2},
-                        Case{"^Thank^ you", 35}}) {
+  for (const Case& c :
+       {Case{"Thank you", 35}, Case{std::string(79, 'x'), 1}, Case{std::string(78, 'x'), 1},
+        Case{std::string(76, 'x'), 2}, Case{"^Thank^ you", 35}}) {
     TestDoor door;
     PutText(door.session, c.text, 15, 0, 0, 0, 5, 0, 0, 1, 0, 1);
     EXPECT_EQ(door.port.TakeSent().substr(0, 8).find("[5;" + std::to_string(c.col) + "f"), 1u)
@@ -246,7 +246,8 @@ TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   const auto& cells = door.console.cells();
   EXPECT_EQ(cells.At(2, 21).attr, platform::MakeAttr(2, 1));
   EXPECT_EQ(cells.At(3, 21), (platform::Cell{'o', platform::MakeAttr(6, 0)}));  // yellow -> brown
-  EXPECT_EQ(cells.At(4, 22), (platform::Cell{'o', platform::MakeAttr(8, 0)}));  // green -> dark grey
+  EXPECT_EQ(cells.At(4, 22),
+            (platform::Cell{'o', platform::MakeAttr(8, 0)}));  // green -> dark grey
   EXPECT_EQ(cells.At(7, 11).attr, platform::MakeAttr(14, 1));
   EXPECT_EQ(cells.At(7, 12), (platform::Cell{'o', platform::MakeAttr(6, 0)}));
   EXPECT_EQ(cells.At(7, 22), (platform::Cell{'o', platform::MakeAttr(6, 0)}));
@@ -269,7 +270,8 @@ TEST(ClearToEol, BlanksTheRestOfTheRowOnBothSides) {
   ClearToEol(door.session, 23, 10, 1);
   EXPECT_EQ(door.Row(23), std::string(9, 'x') + std::string(71, ' '));
   EXPECT_EQ(door.Row(22), std::string(80, ' '));  // the local window did not scroll
-  EXPECT_EQ(door.port.TakeSent(), E + "[23;10f" + E + "[0;30;40m" + E + "[0m" + E + "[1;37;44m" + E + "[0K");
+  EXPECT_EQ(door.port.TakeSent(),
+            E + "[23;10f" + E + "[0;30;40m" + E + "[0m" + E + "[1;37;44m" + E + "[0K");
   EXPECT_EQ(door.session.state.cursorCol, 10);
   ClearToEol(door.session, 24, 1, 0);
   EXPECT_EQ(door.port.TakeSent(), "");

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
-#include <string_view>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ class TelnetClient {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (text_.find(text) == std::string::npos) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()).count());
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0 || !ReadSome(left)) return false;
     }
     return true;
@@ -49,13 +50,16 @@ class TelnetClient {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!ended_) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()).count());
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return false;
       ReadSome(left);
     }
     return true;
   }
-  void Send(std::string_view bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   const std::string& text() const { return text_; }
   const std::vector<std::pair<uint8_t, uint8_t>>& offers() const { return offers_; }
@@ -189,10 +193,12 @@ TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
   TelnetClient& caller = call.caller();
 
   EXPECT_TRUE(caller.WaitFor("Your word? ")) << caller.text();
-  EXPECT_NE(caller.text().find("Hello Alice Example on node 2"), std::string::npos) << caller.text();
+  EXPECT_NE(caller.text().find("Hello Alice Example on node 2"), std::string::npos)
+      << caller.text();
   // The door offered to echo and to suppress go-ahead, as a telnet server does.
-  EXPECT_NE(std::find(caller.offers().begin(), caller.offers().end(), std::make_pair(kWill, uint8_t{1})),
-            caller.offers().end());
+  EXPECT_NE(
+      std::find(caller.offers().begin(), caller.offers().end(), std::make_pair(kWill, uint8_t{1})),
+      caller.offers().end());
   // A telnet client ends the line with CR NUL; the door echoes what is typed.
   caller.Send(std::string("mall\r\0", 6));
   EXPECT_TRUE(caller.WaitFor("You said mall")) << caller.text();
@@ -207,7 +213,8 @@ TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
 }
 
 TEST(Door32SessionTest, TelnetCallerVisitsTheMallAndQuits) {
-  if (std::string_view(PORTICO_SHOPDOOR).empty()) GTEST_SKIP() << "shopdoor is not part of this build";
+  if (std::string_view(PORTICO_SHOPDOOR).empty())
+    GTEST_SKIP() << "shopdoor is not part of this build";
   Door32Call call;
   call.Start(PORTICO_SHOPDOOR);
   TelnetClient& caller = call.caller();

@@ -15,8 +15,8 @@
 
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
-#include "platform/commports.h"
 #include "door/portico/ptycaller_testing.h"
+#include "platform/commports.h"
 #include "platform/files_testing.h"
 #include "platform/tmux_testing.h"
 
@@ -24,9 +24,9 @@ namespace portico {
 namespace {
 
 using platform::testing::ReadTestFile;
+using platform::testing::WriteTestFile;
 using testing::PtyCaller;
 using testing::PtyCallerDoorSys;
-using platform::testing::WriteTestFile;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
 
@@ -173,9 +173,11 @@ TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
 }
 
 TEST(EndToEnd, HelpVersionAndUsage) {
-  EXPECT_NE(platform::testing::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
-            std::string::npos);
-  EXPECT_EQ(platform::testing::ShellOutput("'" + kTestDoor + "' --version"), "portico_testdoor .90\n");
+  EXPECT_NE(
+      platform::testing::ShellOutput("'" + kTestDoor + "' --help").find("usage: portico_testdoor"),
+      std::string::npos);
+  EXPECT_EQ(platform::testing::ShellOutput("'" + kTestDoor + "' --version"),
+            "portico_testdoor .90\n");
   EXPECT_NE(std::system(("'" + kTestDoor + "' >/dev/null 2>&1").c_str()), 0);
 }
 

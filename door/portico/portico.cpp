@@ -143,7 +143,9 @@ void ReadConfiguration(Session& session) {
   auto contents = platform::ReadWholeFile(InWorkingDirectory(session, state.configPath));
   if (!contents) FatalError(session, contents.failure().code, 0);
   const std::vector<std::string> lines = DropFileLines(*contents, 6);
-  auto line = [&](size_t index) { return index < lines.size() ? Trim(lines[index]) : std::string(); };
+  auto line = [&](size_t index) {
+    return index < lines.size() ? Trim(lines[index]) : std::string();
+  };
 
   std::string dropPath = UpperCase(line(0));
   for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
@@ -294,10 +296,10 @@ void StartSession(Session& session) {
     }
     ReadConfiguration(session);
     if (state.dropFileType == DropFileType::kNone) {
-      ShowLocalLines(session,
-                     {"", "Configuration error!  You must specify the path to one of the following:",
-                      "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                      "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
+      ShowLocalLines(
+          session, {"", "Configuration error!  You must specify the path to one of the following:",
+                    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
       Delay(session, 3);
       EndAtOnce();
     }
@@ -330,38 +332,70 @@ void StartSession(Session& session) {
 
 std::string_view FailureText(int code) {
   switch (code) {
-    case 1: return "NEXT without FOR";
-    case 2: return "Syntax Error";
-    case 3: return "RETURN without GOSUB";
-    case 4: return "Out of DATA";
-    case 5: return "Illegal Function Call";
-    case 6: return "Overflow";
-    case 7: return "Out of Memory";
-    case 9: return "Subscript out of range";
-    case 10: return "Duplicate Definition";
-    case 11: return "Division by Zero";
-    case 13: return "Type Mismatch";
-    case 14: return "Out of String Space";
-    case 24: return "Device Timeout";
-    case 26: return "FOR without NEXT";
-    case 29: return "WHILE without WEND";
-    case 30: return "WEND without WHILE";
-    case 50: return "FIELD overflow";
-    case 52: return "Bad File Number";
-    case 53: return "File not found";
-    case 54: return "Bad File Mode";
-    case 55: return "File already OPEN";
-    case 57: return "Device I/O Error";
-    case 58: return "File Already Exists";
-    case 61: return "Disk Full";
-    case 62: return "Input Past End";
-    case 63: return "Bad record number";
-    case 64: return "Bad file name";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Undefined error";
+    case 1:
+      return "NEXT without FOR";
+    case 2:
+      return "Syntax Error";
+    case 3:
+      return "RETURN without GOSUB";
+    case 4:
+      return "Out of DATA";
+    case 5:
+      return "Illegal Function Call";
+    case 6:
+      return "Overflow";
+    case 7:
+      return "Out of Memory";
+    case 9:
+      return "Subscript out of range";
+    case 10:
+      return "Duplicate Definition";
+    case 11:
+      return "Division by Zero";
+    case 13:
+      return "Type Mismatch";
+    case 14:
+      return "Out of String Space";
+    case 24:
+      return "Device Timeout";
+    case 26:
+      return "FOR without NEXT";
+    case 29:
+      return "WHILE without WEND";
+    case 30:
+      return "WEND without WHILE";
+    case 50:
+      return "FIELD overflow";
+    case 52:
+      return "Bad File Number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad File Mode";
+    case 55:
+      return "File already OPEN";
+    case 57:
+      return "Device I/O Error";
+    case 58:
+      return "File Already Exists";
+    case 61:
+      return "Disk Full";
+    case 62:
+      return "Input Past End";
+    case 63:
+      return "Bad record number";
+    case 64:
+      return "Bad file name";
+    case 68:
+      return "Device unavailable";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    default:
+      return "Undefined error";
   }
 }
 
@@ -373,8 +407,8 @@ std::string ErrorLogLine(int code, int position, const platform::DateTime& when)
 
 void LogFailure(Session& session, int code, int position) {
   const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
-  auto log = platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"),
-                                    platform::Access::kAppend);
+  auto log =
+      platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"), platform::Access::kAppend);
   // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
   if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
 }

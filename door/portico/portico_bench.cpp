@@ -36,7 +36,9 @@ double Median(std::vector<double> values) {
 
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[std::min(values.size() - 1, static_cast<size_t>(values.size() * p))];
+  return values.empty()
+             ? 0
+             : values[std::min(values.size() - 1, static_cast<size_t>(values.size() * p))];
 }
 
 // A door started for a pty caller and brought to its free-line prompt.
@@ -77,8 +79,8 @@ void BM_IdleDoorCpu(benchmark::State& state) {
     door.caller.HangUp();
     rusage usage{};
     door.caller.WaitForExit(5000, &usage);
-    const double total = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                         usage.ru_stime.tv_usec / 1e6;
+    const double total = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     state.counters["idle_s"] = idleSeconds;
     state.counters["cpu_total_s"] = total;
   }

@@ -31,9 +31,11 @@ std::string CrLf(const std::vector<std::string>& lines) {
 
 // A DOOR.SYS of 31 lines for a caller on COM1 at 38400.
 std::string DoorSys(const std::string& port = "COM1:") {
-  return CrLf({port, "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "JANE SHOPPER", "SPRINGFIELD",
-               "555-1234", "555-9876", "SECRET", "50", "12", "03-10-94", "3600", "60", "GR", "23",
-               "N", "1,2", "1", "12-31-99", "42", "Z", "3", "4", "0", "9999"});
+  return CrLf(
+      {port,       "38400",        "8",           "1",        "38400",    "Y",      "N",   "Y",
+       "Y",        "JANE SHOPPER", "SPRINGFIELD", "555-1234", "555-9876", "SECRET", "50",  "12",
+       "03-10-94", "3600",         "60",          "GR",       "23",       "N",      "1,2", "1",
+       "12-31-99", "42",           "Z",           "3",        "4",        "0",      "9999"});
 }
 
 // A door that starts as the BBS starts it: unstarted state, a fresh port, its own directory.
@@ -53,15 +55,20 @@ struct StartDoor : TestDoor {
     lines.insert(lines.end(), more.begin(), more.end());
     WriteTestFile(Path("door.cfg"), CrLf(lines));
   }
-  void Arguments(std::vector<std::string> arguments) { session.machine.arguments = std::move(arguments); }
+  void Arguments(std::vector<std::string> arguments) {
+    session.machine.arguments = std::move(arguments);
+  }
   std::string ErrorLog() const { return ReadTestFile(Path("PORTICO.ERR")); }
   // Opens of the port by the session (the fixture opened it once before).
   int opens() const { return port.openCount() - 1; }
 };
 
 TEST(StartSession, LocalTestSessionWhereverLocalStands) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"LOCAL"}, {"missing.cfg", "local"}, {"missing.cfg", "/FD", "LOCAL"}, {"missing.cfg LOCAL"}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"LOCAL"},
+                                             {"missing.cfg", "local"},
+                                             {"missing.cfg", "/FD", "LOCAL"},
+                                             {"missing.cfg LOCAL"}}) {
     StartDoor door;
     door.Arguments(arguments);
     StartSession(door.session);
@@ -122,7 +129,8 @@ TEST(StartSession, CommandTailSwitches) {
     WriteTestFile(door.Path("DOOR.SYS"), DoorSys());
     if (c.irqVariable) door.session.machine.settings.bbsVariables["IRQ"] = c.irqVariable;
     door.Arguments(c.arguments);
-    if (c.arguments[0] == "04*door.cfg") WriteTestFile(door.Path("04*door.cfg"), ReadTestFile(door.Path("door.cfg")));
+    if (c.arguments[0] == "04*door.cfg")
+      WriteTestFile(door.Path("04*door.cfg"), ReadTestFile(door.Path("door.cfg")));
     StartSession(door.session);
     EXPECT_EQ(door.session.state.irq, c.irq) << c.arguments.back();
     EXPECT_EQ(door.session.state.fossilMode, c.fossil) << c.arguments.back();
@@ -157,13 +165,17 @@ TEST(StartSession, CallerSessionFromDoorSys) {
   DrawStatusLine(door.session);
   EXPECT_TRUE(door.Ends([&] { EndSession(door.session, 'Y'); }));
   const std::string sent = door.port.sent();
-  EXPECT_NE(sent.find("\x1b[2;19f\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mQuillsoft's Storevia "
-                      "\x1b[0m\x1b[1;33;40m\x1b[0m"),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find(
+          "\x1b[2;19f\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mQuillsoft's Storevia "
+          "\x1b[0m\x1b[1;33;40m\x1b[0m"),
+      std::string::npos)
       << sent;
-  EXPECT_NE(sent.find("f\x1b[1;36;40mPlease wait while \x1b[0m\x1b[1;35;40mThe Mall BBS\x1b[0m\x1b[1;36;40m "
-                      "reloads."),
-            std::string::npos);
+  EXPECT_NE(
+      sent.find(
+          "f\x1b[1;36;40mPlease wait while \x1b[0m\x1b[1;35;40mThe Mall BBS\x1b[0m\x1b[1;36;40m "
+          "reloads."),
+      std::string::npos);
   EXPECT_FALSE(door.port.isOpen());
   const std::string written = ReadTestFile(door.Path("DOOR.SYS"));
   EXPECT_NE(written.find("\r\n03-10-94\r\n3600\r\n50\r\nGR\r\n"), std::string::npos) << written;
@@ -179,8 +191,9 @@ TEST(StartSession, PlainCallerFarewellIsPaddedByHand) {
   door.session.state.ansiOn = false;
   door.port.TakeSent();
   EXPECT_TRUE(door.Ends([&] { EndSession(door.session, 'y'); }));
-  EXPECT_EQ(door.port.sent(), "\r\n" + std::string(20, ' ') + "Thank you for using Quillsoft's Storevia \r\n\r\n" +
-                                  std::string(20, ' ') + "Please wait while The Mall BBS reloads. \r\n");
+  EXPECT_EQ(door.port.sent(),
+            "\r\n" + std::string(20, ' ') + "Thank you for using Quillsoft's Storevia \r\n\r\n" +
+                std::string(20, ' ') + "Please wait while The Mall BBS reloads. \r\n");
 }
 
 TEST(StartSession, LocalSpeedMeansNoPort) {
@@ -204,9 +217,12 @@ TEST(StartSession, EnvironmentTokensAndDropFileKinds) {
     DropFileType type;
   };
   const Case cases[] = {
-      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", "C:", "\\PCB", "C:\\PCB\\PCBOARD.SYS", DropFileType::kPcboardSys},
-      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", nullptr, nullptr, "\\PCBOARD.SYS", DropFileType::kPcboardSys},
-      {"c:\\bbs\\dorinfo2.def", nullptr, nullptr, "C:\\BBS\\DORINFO2.DEF", DropFileType::kDorinfoDef},
+      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", "C:", "\\PCB", "C:\\PCB\\PCBOARD.SYS",
+       DropFileType::kPcboardSys},
+      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", nullptr, nullptr, "\\PCBOARD.SYS",
+       DropFileType::kPcboardSys},
+      {"c:\\bbs\\dorinfo2.def", nullptr, nullptr, "C:\\BBS\\DORINFO2.DEF",
+       DropFileType::kDorinfoDef},
       {"c:\\bbs\\users.sys", nullptr, nullptr, "C:\\BBS\\USERS.SYS", DropFileType::kUsersSys},
       {"callinfo.bbs", nullptr, nullptr, "CALLINFO.BBS", DropFileType::kCallinfoBbs},
       {"sfdoors.dat", nullptr, nullptr, "SFDOORS.DAT", DropFileType::kSfdoorsDat},
@@ -241,8 +257,8 @@ TEST(StartSession, GtuserPortAndNodeLinesAreWholeNumbers) {
     int comPort, nodeNumber;
   };
   const Case cases[] = {
-      {"2", "4", 2, 4},     {" 2.7", "3.5", 3, 4},    {"2.5", "0.4", 2, 1},
-      {"x", "", 1, 1},      {"99999", "-40000", 1, 1}, {"40000.5", "7 nodes", 1, 7},
+      {"2", "4", 2, 4}, {" 2.7", "3.5", 3, 4},     {"2.5", "0.4", 2, 1},
+      {"x", "", 1, 1},  {"99999", "-40000", 1, 1}, {"40000.5", "7 nodes", 1, 7},
   };
   for (const Case& c : cases) {
     StartDoor door;
@@ -307,8 +323,9 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   StartDoor door;
   door.session.machine.port = nullptr;  // the real port the drop file names
   door.Configure("door32.sys");
-  WriteTestFile(door.Path("door32.sys"), CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7",
-                                           "Kim Telnet", "kim", "20", "45", "1", "3"}));
+  WriteTestFile(door.Path("door32.sys"),
+                CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7", "Kim Telnet",
+                      "kim", "20", "45", "1", "3"}));
   door.Arguments({"door.cfg"});
   StartSession(door.session);
   ASSERT_NE(door.session.port(), nullptr);

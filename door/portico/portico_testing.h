@@ -30,8 +30,13 @@ struct TestSeams {
   // `arguments`, in `directory`, with `settings`.
   Machine MachineOn(platform::CommPort* port, std::vector<std::string> arguments,
                     std::string directory, platform::Settings settings = {}) {
-    return Machine{&clock,          port, &console, &processes, std::move(arguments),
-                   std::move(directory), std::move(settings)};
+    return Machine{&clock,
+                   port,
+                   &console,
+                   &processes,
+                   std::move(arguments),
+                   std::move(directory),
+                   std::move(settings)};
   }
 
   ScriptedClock clock;

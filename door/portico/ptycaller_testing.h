@@ -25,10 +25,11 @@ namespace portico::testing {
 // A DOOR.SYS for a caller on COM1 at 38400 with an hour left.
 inline std::string PtyCallerDoorSys() {
   std::string text;
-  for (const char* line : {"COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "PAT CALLER",
-                           "SPRINGFIELD", "555-1234", "555-9876", "SECRET", "50", "12", "03-10-94",
-                           "3600", "60", "GR", "23", "N", "1", "1", "12-31-99", "42", "Z", "3", "4",
-                           "0", "9999"})
+  for (const char* line :
+       {"COM1:",    "38400",      "8",           "1",        "38400",    "Y",      "N",   "Y",
+        "Y",        "PAT CALLER", "SPRINGFIELD", "555-1234", "555-9876", "SECRET", "50",  "12",
+        "03-10-94", "3600",       "60",          "GR",       "23",       "N",      "1",   "1",
+        "12-31-99", "42",         "Z",           "3",        "4",        "0",      "9999"})
     text += std::string(line) + "\r\n";
   return text;
 }
@@ -86,7 +87,8 @@ class PtyCaller {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     started_ = std::chrono::steady_clock::now();
-    const int rc = posix_spawn(&pid_, door.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int rc =
+        posix_spawn(&pid_, door.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) pid_ = -1;
@@ -132,7 +134,8 @@ class PtyCaller {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (pid_ > 0) {
       int status = 0;
-      const pid_t done = usage ? wait4(pid_, &status, WNOHANG, usage) : waitpid(pid_, &status, WNOHANG);
+      const pid_t done =
+          usage ? wait4(pid_, &status, WNOHANG, usage) : waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -18,11 +18,16 @@ namespace {
 
 const char* ArrowWord(int ch) {
   switch (ch) {
-    case 72: return "UP";
-    case 80: return "DOWN";
-    case 75: return "LEFT";
-    case 77: return "RIGHT";
-    default: return nullptr;
+    case 72:
+      return "UP";
+    case 80:
+      return "DOWN";
+    case 75:
+      return "LEFT";
+    case 77:
+      return "RIGHT";
+    default:
+      return nullptr;
   }
 }
 
@@ -42,8 +47,8 @@ int64_t MillisecondsOfDay(Session& session) {
 class CallerKeys {
  public:
   struct Key {
-    int byte = -1;                // a byte to handle as typed; -1 when none
-    const char* word = nullptr;   // an arrow word
+    int byte = -1;               // a byte to handle as typed; -1 when none
+    const char* word = nullptr;  // an arrow word
   };
 
   Key Feed(uint8_t byte, int64_t nowMs) {
@@ -132,8 +137,9 @@ void Echo(Session& session, const std::string& text, const InputField& field) {
 
 }  // namespace
 
-void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoReturn,
-               std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo) {
+void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg,
+               int autoReturn, std::string_view prompt, int promptFg, int promptBg, int row,
+               int col, int echo) {
   ReadInput(session, {.maxLen = maxLen,
                       .timeout = timeout,
                       .echoFg = echoFg,
@@ -194,7 +200,8 @@ void ReadInput(Session& session, const InputField& field) {
       wrapped.pop_back();
       if (state.cursorRow > 1) --state.cursorRow;
       const int length = static_cast<int>(state.lastInput.size());
-      state.cursorCol = static_cast<int16_t>(std::min(80, wrapped.empty() ? typingCol + length : length + 1));
+      state.cursorCol =
+          static_cast<int16_t>(std::min(80, wrapped.empty() ? typingCol + length : length + 1));
       placeLocalCursor();
     }
   };
@@ -312,7 +319,8 @@ void ReadInput(Session& session, const InputField& field) {
       return;
     }
     if (ended) break;
-    if (!callerByte && !local) WaitForInput(session, callerKeys.RemainingMs(MillisecondsOfDay(session)));
+    if (!callerByte && !local)
+      WaitForInput(session, callerKeys.RemainingMs(MillisecondsOfDay(session)));
   }
 
   if (state.noLineFeedAfterInput) {
@@ -397,9 +405,9 @@ void CheckLimits(Session& session) {
 
   if (idle > state.keyboardTimeout) {
     NewLines(session, 2);
-    const std::string message = "Keyboard timeout after " + std::to_string(state.keyboardTimeout / 60) +
-                                "." + std::to_string((state.keyboardTimeout % 60) * 100 / 60) +
-                                " minutes . . .";
+    const std::string message =
+        "Keyboard timeout after " + std::to_string(state.keyboardTimeout / 60) + "." +
+        std::to_string((state.keyboardTimeout % 60) * 100 / 60) + " minutes . . .";
     PutText(session, message, {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 3);
     EndSession(session, 'Y');

@@ -24,7 +24,7 @@ TEST(ReadInput, AutoReturnEndsAfterOneKey) {
   door.port.QueueInput("yz");
   HotKey(door);
   EXPECT_EQ(door.session.state.lastInput, "y");
-  EXPECT_TRUE(door.port.DataWaiting());  // the z is left for the next input
+  EXPECT_TRUE(door.port.DataWaiting());         // the z is left for the next input
   EXPECT_EQ(door.session.state.cursorRow, 11);  // the line feed after the input
 }
 
@@ -43,7 +43,10 @@ TEST(ReadInput, FullFieldRefusesWithTheBell) {
 
 TEST(ReadInput, EchoOffAndControlCharactersIgnored) {
   TestDoor door;
-  door.port.QueueInput(std::string("se\x01\xe9" "cret\r", 9));
+  door.port.QueueInput(
+      std::string("se\x01\xe9"
+                  "cret\r",
+                  9));
   ReadInput(door.session, 20, 0, 14, 1, 0, "", 3, 0, 22, 2, 0);
   EXPECT_EQ(door.session.state.lastInput, "secret");
   EXPECT_EQ(door.port.TakeSent().find("secret"), std::string::npos);
@@ -114,7 +117,9 @@ TEST(ReadInput, WrappedLinesAreJoinedAtEnter) {
 
 TEST(ReadInput, LocalBackspaceAndDeleteFromLinuxTerminals) {
   TestDoor door;
-  door.port.QueueInput("abc\x7f" "d");
+  door.port.QueueInput(
+      "abc\x7f"
+      "d");
   door.clock.At(1, [&] {
     door.console.QueueKey(key::kBackspace);
     door.console.QueueKey('e');
@@ -190,8 +195,8 @@ TEST(ReadInput, IdleTimeRunsAcrossWaitsFromTheCallersLastKey) {
     const char* keys;  // typed 200 seconds in, in the second wait
     bool loggedOff;    // before the third wait is 200 seconds old
   };
-  for (const Case& c : {Case{"", true}, Case{"\r", false}, Case{"\x1b[A", false},
-                        Case{"x", false}}) {
+  for (const Case& c :
+       {Case{"", true}, Case{"\r", false}, Case{"\x1b[A", false}, Case{"x", false}}) {
     TestDoor door;
     door.session.state.arrowKeyMode = true;  // a menu's key wait: a cursor key ends it too
     door.clock.At(200, [&] { door.port.QueueInput(c.keys); });
@@ -249,7 +254,8 @@ TEST(ReadInput, MaskedEchoHidesTheFieldLocallyOnly) {
   EXPECT_EQ(door.Row(22).substr(1, 5), "**** ");
   EXPECT_EQ(door.console.cells().At(22, 2).attr, platform::MakeAttr(14, 1));
   const std::string sent = door.port.sent();
-  EXPECT_NE(sent.find("\x1b[22;2f\x1b[1;33;44m4\x1b[0m\x1b[22;3f\x1b[1;33;44m1"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[22;2f\x1b[1;33;44m4\x1b[0m\x1b[22;3f\x1b[1;33;44m1"),
+            std::string::npos);
 }
 
 TEST(ReadInput, FossilStarIsNothing) {

@@ -120,12 +120,14 @@ TEST(SysopKeys, AltXOnPcboardTypesAndOthers) {
   pcboard.session.state.dropFileType = DropFileType::kPcboardSys;
   pcboard.InputWithKeys({key::kAltX});
   EXPECT_EQ(pcboard.session.caller.pcbSysopFlag, "X");
-  EXPECT_EQ(pcboard.console.cells().At(24, 74), (platform::Cell{'X', platform::MakeAttr(0, 7, true)}));
+  EXPECT_EQ(pcboard.console.cells().At(24, 74),
+            (platform::Cell{'X', platform::MakeAttr(0, 7, true)}));
   pcboard.InputWithKeys({key::kAltN});
   EXPECT_EQ(pcboard.session.caller.pcbSysopFlag, "N");
   pcboard.InputWithKeys({key::kAltN, key::kAltX, key::kAltX});
   EXPECT_EQ(pcboard.session.caller.pcbSysopFlag, " ");
-  EXPECT_EQ(pcboard.console.cells().At(24, 74), (platform::Cell{' ', platform::MakeAttr(0, 7, true)}));
+  EXPECT_EQ(pcboard.console.cells().At(24, 74),
+            (platform::Cell{' ', platform::MakeAttr(0, 7, true)}));
 
   SysopDoor other;
   other.session.state.dropFileType = DropFileType::kDoorSys;
@@ -139,8 +141,10 @@ TEST(SysopKeys, KeyLegendAndFlagToggles) {
   pcboard.session.state.dropFileType = DropFileType::kUsersSys;
   pcboard.InputWithKeys({key::kHome});
   EXPECT_TRUE(pcboard.session.state.keyHelpShown);
-  EXPECT_EQ(pcboard.Row(24), Row80({{1, "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
-                                        "\x1a = Level+   \x1b = Level-"}}));
+  EXPECT_EQ(pcboard.Row(24),
+            Row80({{1,
+                    "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
+                    "\x1a = Level+   \x1b = Level-"}}));
   const std::string legend =
       "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat";
   EXPECT_EQ(pcboard.Row(25), Row80({{1, legend}}));
@@ -148,8 +152,9 @@ TEST(SysopKeys, KeyLegendAndFlagToggles) {
   EXPECT_EQ(pcboard.session.caller.printerOn, -1);
   EXPECT_EQ(pcboard.session.caller.pageBell, -1);
   EXPECT_EQ(pcboard.session.caller.callerAlarm, 0);
-  EXPECT_EQ(pcboard.Row(25).substr(11, 1) + pcboard.Row(25).substr(23, 1) + pcboard.Row(25).substr(46, 1),
-            "YYN");
+  EXPECT_EQ(
+      pcboard.Row(25).substr(11, 1) + pcboard.Row(25).substr(23, 1) + pcboard.Row(25).substr(46, 1),
+      "YYN");
   pcboard.ExpectAttr(24, 3, 80, kStatus);
   pcboard.ExpectAttr(24, 1, 2, platform::MakeAttr(14, 4));
   pcboard.InputWithKeys({key::kHome});
@@ -158,8 +163,10 @@ TEST(SysopKeys, KeyLegendAndFlagToggles) {
 
   SysopDoor other;
   other.InputWithKeys({key::kHome});
-  EXPECT_EQ(other.Row(24), Row80({{1, "1  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
-                                      "\x1b = Subtract Level "}}));
+  EXPECT_EQ(other.Row(24),
+            Row80({{1,
+                    "1  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
+                    "\x1b = Subtract Level "}}));
 }
 
 TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
@@ -212,7 +219,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
   EXPECT_NE(sent.find("Sysop CHAT active at 21:00"), std::string::npos);
   EXPECT_NE(sent.find("Sysop CHAT ended at 21:07"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[1;32;40mh"), std::string::npos);  // the sysop's line in light green
-  EXPECT_EQ(chat.Row(2).substr(2, 9), "Main menu");  // the screen came back
+  EXPECT_EQ(chat.Row(2).substr(2, 9), "Main menu");           // the screen came back
 }
 
 TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
@@ -256,7 +263,9 @@ TEST(SysopKeys, AFloodingCallerCannotLockOutTheSysop) {
   SysopDoor door;
   door.port.QueueInput(std::string(1 << 20, 'a'));
   door.console.QueueKey(key::kF8);
-  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, {.maxLen = 10, .echoFg = 10, .row = 5, .col = 1, .echo = true}); }));
+  EXPECT_TRUE(door.Ends([&] {
+    ReadInput(door.session, {.maxLen = 10, .echoFg = 10, .row = 5, .col = 1, .echo = true});
+  }));
   EXPECT_NE(door.port.sent().find("Thank you for using"), std::string::npos);
   EXPECT_TRUE(door.port.DataWaiting());  // the key was taken with the flood still unread
 }

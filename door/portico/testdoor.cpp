@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: portico_testdoor <configuration file> [/FD] [/<irq>] | LOCAL";
+constexpr const char* kUsage =
+    "usage: portico_testdoor <configuration file> [/FD] [/<irq>] | LOCAL";
 
 void RunDoor(portico::Session& session) {
   using namespace portico;

@@ -112,21 +112,20 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
       // libzip frees the copy when the archive is written.
       void* copy = std::malloc(entry.bytes.size() + 1);
       if (copy != nullptr) std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
-      source = copy == nullptr ? nullptr
-                               : zip_source_buffer(archive, copy, entry.bytes.size(), 1);
+      source = copy == nullptr ? nullptr : zip_source_buffer(archive, copy, entry.bytes.size(), 1);
     }
-    const zip_int64_t index =
-        source == nullptr
-            ? -1
-            : zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index = source == nullptr ? -1
+                                                : zip_file_add(archive, entry.name.c_str(), source,
+                                                               ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE);
     if (index >= 0 && entry.unixMode != 0) {
       // The source now belongs to the archive; a failure here leaves nothing to free but it.
       const zip_uint32_t attributes = (S_IFREG | (entry.unixMode & 07777)) << 16;
-      if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                           attributes) < 0) {
+      if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                           ZIP_OPSYS_UNIX, attributes) < 0) {
         std::string why = ArchiveErrorText(archive);
         zip_discard(archive);
-        return Failure{platform::failure::kDeviceIoError, "cannot mark " + entry.name + " in " + archivePath + ": " + why};
+        return Failure{platform::failure::kDeviceIoError,
+                       "cannot mark " + entry.name + " in " + archivePath + ": " + why};
       }
     }
     if (index < 0) {
@@ -145,8 +144,7 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
   if (closed < 0) {
     std::string why = ArchiveErrorText(archive);
     zip_discard(archive);
-    return Failure{platform::failure::kDeviceIoError,
-                   "cannot write " + archivePath + ": " + why};
+    return Failure{platform::failure::kDeviceIoError, "cannot write " + archivePath + ": " + why};
   }
   return Status::Ok();
 }
@@ -174,9 +172,9 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath) {
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
             zip_fopen_index(archive.get(), index, 0), zip_fclose);
         if (!file) {
-          return Failure{platform::failure::kDeviceIoError,
-                         archivePath + ": cannot read " + entry.name + ": " +
-                             ArchiveErrorText(archive.get())};
+          return Failure{
+              platform::failure::kDeviceIoError,
+              archivePath + ": cannot read " + entry.name + ": " + ArchiveErrorText(archive.get())};
         }
         entry.bytes.resize(stat.size);
         zip_int64_t got = zip_fread(file.get(), entry.bytes.data(), stat.size);

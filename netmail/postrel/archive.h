@@ -17,7 +17,7 @@ struct ArchiveEntry {
   std::string name;
   std::string sourcePath;  // a file on disk, read when the archive is written; or
   std::string bytes;       // the content itself when sourcePath is empty
-  uint32_t unixMode = 0;   // when set, the permission bits unzip gives the file (0755 for a program)
+  uint32_t unixMode = 0;  // when set, the permission bits unzip gives the file (0755 for a program)
 };
 
 // Writes a new archive holding `entries`, in order, readable by its owner alone (it carries

@@ -59,7 +59,8 @@ TEST(ArchiveTest, AnArchiveIsNeverReplacedNorLeftHalfMade) {
   EXPECT_EQ(ReadFile(archive), before);
 
   std::string other = folder.path() + "/B.ILL";
-  EXPECT_FALSE(WriteArchive(other, {{"SEENBY.DAT", "", "x"}, {"X.STR", folder.path() + "/none", ""}}));
+  EXPECT_FALSE(
+      WriteArchive(other, {{"SEENBY.DAT", "", "x"}, {"X.STR", folder.path() + "/none", ""}}));
   EXPECT_FALSE(Exists(other));
 }
 
@@ -94,7 +95,8 @@ TEST(UnpackArchiveTest, StreamsEveryEntryIntoAFileWithinTheLimitAndWhatItDeclare
   for (const UnpackCase& c : cases) {
     TempFolder folder;
     const std::string archive = folder.path() + "/A.ILL";
-    ASSERT_TRUE(WriteArchive(archive, {{"SEENBY.DAT", "", "seen by"}, {"SHOP1.DPT", "", products}}));
+    ASSERT_TRUE(
+        WriteArchive(archive, {{"SEENBY.DAT", "", "seen by"}, {"SHOP1.DPT", "", products}}));
     if (c.declared >= 0) DeclareEntrySizes(archive, static_cast<uint32_t>(c.declared));
     const std::string work = folder.path() + "/work";
     std::filesystem::create_directory(work);

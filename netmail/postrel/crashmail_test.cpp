@@ -80,8 +80,8 @@ class CrashMailTest : public ::testing::Test {
   void Scan() {
     int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     platform::RealProcesses processes;
-    int status = processes.Run({{"crashmail", "SETTINGS", root + "/crashmail.prefs", "SCAN"},
-                                root, -1, out, out});
+    int status = processes.Run(
+        {{"crashmail", "SETTINGS", root + "/crashmail.prefs", "SCAN"}, root, -1, out, out});
     ::close(out);
     ASSERT_EQ(status, 0) << ReadFile(log);
     EXPECT_EQ(ReadFile(log).find("message lost"), std::string::npos) << ReadFile(log);
@@ -132,8 +132,9 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
     std::sort(sent.begin(), sent.end());
     std::sort(expected[node].begin(), expected[node].end());
     EXPECT_EQ(sent, expected[node]) << "1:374/" << node << ": " << ReadFile(flow);
-    bool hasArchive = std::any_of(sent.begin(), sent.end(),
-                                  [](const std::string& bytes) { return bytes.rfind("PK", 0) == 0; });
+    bool hasArchive = std::any_of(sent.begin(), sent.end(), [](const std::string& bytes) {
+      return bytes.rfind("PK", 0) == 0;
+    });
     EXPECT_TRUE(hasArchive) << "the update archive goes to 1:374/" << node;
   }
   for (const TestBbs::Message& message : bbs.Messages()) {

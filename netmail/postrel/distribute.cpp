@@ -126,8 +126,8 @@ std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime
   std::string name = UpdateArchiveName(when);
   long number = std::stol(name.substr(0, 8));
   // Anything of that name, a folder too, takes the name: the archive could not be created there.
-  for (long tries = 0; (platform::FindExisting(site.File(name)) || site.TosserHolds(name)) &&
-                       tries < 100000000;
+  for (long tries = 0;
+       (platform::FindExisting(site.File(name)) || site.TosserHolds(name)) && tries < 100000000;
        ++tries) {
     number = (number + 1) % 100000000;
     char moved[32];
@@ -168,7 +168,9 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
   return malldata::ReadUpdateLog(work);
 }
 
-Status FinishUpdateLog(const MallSite& site) { return platform::DeleteFile(site.File(kUpdateWorkName)); }
+Status FinishUpdateLog(const MallSite& site) {
+  return platform::DeleteFile(site.File(kUpdateWorkName));
+}
 
 Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
                          NetmailWriter& writer, platform::Clock& clock, Screen& screen,
@@ -185,8 +187,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
       screen.Say("Skipping \"" + code + "\": not a store code");
       continue;
     }
-    for (const std::string& name : {malldata::RegistryFileName(code),
-                                    malldata::StoreFileName(code),
+    for (const std::string& name : {malldata::RegistryFileName(code), malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
       if (!packed.Add(entryName)) continue;
@@ -277,20 +278,21 @@ std::optional<std::string> StoreRefusal(const MallSite& site, const std::string&
   if (!platform::FindExisting(local)) return std::nullopt;  // a store new to this mall
   Result<malldata::RegistryRecord> held = malldata::ReadRegistryFile(local, site.scrambleKey);
   if (!held) {
-    return "the registry file of store " + code + " here cannot be read (" +
-           held.failure().detail + ")";
+    return "the registry file of store " + code + " here cannot be read (" + held.failure().detail +
+           ")";
   }
   const malldata::NodeAddress heldHome{held->zone, held->net, held->node, held->point};
   if (malldata::AddressText(heldHome) == site.OwnAddressText()) {
     return "store " + code + " is homed on this BBS";
   }
   if (incoming == nullptr) return std::nullopt;
-  Result<malldata::RegistryRecord> sent = malldata::ParseRegistry(Opening(*incoming), site.scrambleKey);
+  Result<malldata::RegistryRecord> sent =
+      malldata::ParseRegistry(Opening(*incoming), site.scrambleKey);
   if (!sent) return "its " + malldata::RegistryFileName(code) + " is no registry file";
   const malldata::NodeAddress sentHome{sent->zone, sent->net, sent->node, sent->point};
   if (malldata::AddressText(sentHome) != malldata::AddressText(heldHome)) {
-    return "it would move the home of store " + code + " from " +
-           malldata::AddressText(heldHome) + " to " + malldata::AddressText(sentHome);
+    return "it would move the home of store " + code + " from " + malldata::AddressText(heldHome) +
+           " to " + malldata::AddressText(sentHome);
   }
   return std::nullopt;
 }
@@ -316,10 +318,9 @@ std::optional<std::string> Refusal(const MallSite& site, const std::vector<Unpac
   Result<malldata::NodeAddress> address = malldata::ParseSeenBy(Opening(seenBy->file));
   if (!address) return "its SEENBY.DAT has fewer than four lines";
   sender = malldata::AddressText(*address);
-  bool known = std::any_of(site.nodeList.begin(), site.nodeList.end(),
-                           [&](const malldata::NodeAddress& group) {
-                             return malldata::AddressText(group) == sender;
-                           });
+  bool known = std::any_of(
+      site.nodeList.begin(), site.nodeList.end(),
+      [&](const malldata::NodeAddress& group) { return malldata::AddressText(group) == sender; });
   if (!known) return "its sender " + sender + " is not in the node list";
   for (const auto& [code, incoming] : stores) {
     if (std::optional<std::string> refused = StoreRefusal(site, code, incoming)) return refused;

@@ -164,11 +164,11 @@ TEST_F(DistributeTest, EveryReceivedArchiveIsTakenOldestFirstUnderAnyNameTheMail
       {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "FARSHOP", "pw", "Ann"},
       malldata::kDefaultScrambleKey);
   auto place = [&](const std::string& name, const std::string& text, int secondsAgo) {
-    ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
-                             {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
-                              {"FARSHOP.INF", "", farshopRegistry},
-                              {"FARSHOP.STR", "", text},
-                              {"FARSHOP.DPT", "", "products"}}));
+    ASSERT_TRUE(
+        WriteArchive(bbs.inbound + "/" + name, {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                                                {"FARSHOP.INF", "", farshopRegistry},
+                                                {"FARSHOP.STR", "", text},
+                                                {"FARSHOP.DPT", "", "products"}}));
     std::filesystem::last_write_time(
         bbs.inbound + "/" + name,
         std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
@@ -192,7 +192,7 @@ TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
 
 TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
   const std::pair<const char*, uint64_t> good[] = {
-      {"", kDefaultArchiveLimit}, {"1000", 1000},        {"64K", 64ull << 10},
+      {"", kDefaultArchiveLimit}, {"1000", 1000},         {"64K", 64ull << 10},
       {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
   platform::Settings settings;
   for (const auto& [value, limit] : good) {
@@ -285,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"no_seen_by", {{"SHOP1.STR", "", "taken over"}}},
         HostileCase{"not_a_zip", {}, false},
         HostileCase{"huge_entry", {{"SEENBY.DAT", "", kNorthSeenBy}}, true, true}),
-    [](const ::testing::TestParamInfo<HostileCase>& named) { return std::string(named.param.what); });
+    [](const ::testing::TestParamInfo<HostileCase>& named) {
+      return std::string(named.param.what);
+    });
 
 }  // namespace
 }  // namespace postrel

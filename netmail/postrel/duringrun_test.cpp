@@ -16,7 +16,6 @@ namespace {
 
 using namespace postrel::testing;
 
-
 std::string Order(const std::string& business) {
   return "\x01\r\n---- NEW ORDER ----\r\nBusiness: " + business + "\r\n";
 }
@@ -160,11 +159,12 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Stages, KilledRunTest,
     ::testing::Values(KillPoint{"before_any_copy", "for *.ORD Orders", 1},
-                    KillPoint{"after_the_first_message", "Writing NetMsg", 1},
-                    KillPoint{"after_every_message_before_the_files_are_emptied", "Sending FAR", 3},
-                    KillPoint{"after_the_files_are_emptied", "for Incoming Orders", 1},
-                    KillPoint{"between_appending_and_deleting_received_files", "Appending", 2},
-                    KillPoint{"at_the_end", "DONE!", 1}),
+                      KillPoint{"after_the_first_message", "Writing NetMsg", 1},
+                      KillPoint{"after_every_message_before_the_files_are_emptied", "Sending FAR",
+                                3},
+                      KillPoint{"after_the_files_are_emptied", "for Incoming Orders", 1},
+                      KillPoint{"between_appending_and_deleting_received_files", "Appending", 2},
+                      KillPoint{"at_the_end", "DONE!", 1}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,10 +41,9 @@ void BM_ThreeBbsOrdersAndUpdates(benchmark::State& state) {
       for (int bbs : {A, B, C}) net.Mall(bbs).AddStore(Code(i), net.Mall(C).address);
       WriteFile(net.Mall(C).MallFile(Code(i) + ".DPT"), products);
       const int from = i % 2 == 0 ? A : B;
-      (void)malldata::AppendTextLocked(
-          DosPath(net.Mall(from).MallFile(Code(i) + ".ORD")),
-          "\x01\r\n---- NEW ORDER ----\r\nBusiness: " + Code(i) + "\r\n" + std::string(600, 'o') +
-              "\r\n");
+      (void)malldata::AppendTextLocked(DosPath(net.Mall(from).MallFile(Code(i) + ".ORD")),
+                                       "\x01\r\n---- NEW ORDER ----\r\nBusiness: " + Code(i) +
+                                           "\r\n" + std::string(600, 'o') + "\r\n");
     }
     for (int i = 0; i < kUpdates; ++i) net.Mall(C).RequestUpdate(Code(i));
     platform::RealClock clock;
@@ -89,11 +88,10 @@ void BM_ThreeBbsOrdersAndUpdates(benchmark::State& state) {
     state.PauseTiming();
     Result<std::vector<std::string>> orders =
         malldata::ReadStoreOrders(DosPath(net.Mall(C).MallFile(Code(1) + ".ORD")));
-    const bool arrived =
-        orders && orders->size() == 1 &&
-        net.Mall(A).Messages().size() > 0 &&  // CrashMail's 1.msg at least
-        ReadFile(net.Mall(B).MallFile(Code(kUpdates - 1) + ".DPT")) == products &&
-        FilesBelow(net.Mall(C).inbound).empty();
+    const bool arrived = orders && orders->size() == 1 &&
+                         net.Mall(A).Messages().size() > 0 &&  // CrashMail's 1.msg at least
+                         ReadFile(net.Mall(B).MallFile(Code(kUpdates - 1) + ".DPT")) == products &&
+                         FilesBelow(net.Mall(C).inbound).empty();
     if (failed || !arrived) state.SkipWithError("the network did not carry everything");
     state.counters["postrel_s"] = postrelSeconds;
     state.counters["crashmail_s"] = crashmailSeconds;

@@ -211,7 +211,7 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
 
 INSTANTIATE_TEST_SUITE_P(BinkdRenameStyles, InPlaceTossing,
                          ::testing::Values(RenameStyle{false, {"SHOPC.ORD", "SHOPC.ORD.1"}},
-                                         RenameStyle{true, {"SHOPC.OR0", "SHOPC.ORD"}}),
+                                           RenameStyle{true, {"SHOPC.OR0", "SHOPC.ORD"}}),
                          [](const ::testing::TestParamInfo<RenameStyle>& named) {
                            return named.param.extension ? "Extension" : "Postfix";
                          });

@@ -117,9 +117,8 @@ void ChildProcess::Kill() {
 }
 
 FidoNet::FidoNet(const std::string& root) {
-  const std::vector<malldata::NodeAddress> addresses{Address("1", "100", "1", "0"),
-                                                     Address("1", "100", "2", "0"),
-                                                     Address("1", "100", "3", "0")};
+  const std::vector<malldata::NodeAddress> addresses{
+      Address("1", "100", "1", "0"), Address("1", "100", "2", "0"), Address("1", "100", "3", "0")};
   for (int i = 0; i < kBbsCount; ++i) {
     Bbs& bbs = bbses_[i];
     bbs.root = root + "/" + std::string(1, static_cast<char>('a' + i));
@@ -201,8 +200,8 @@ void FidoNet::WriteConfigs(int i) {
   for (int j = 0; j < kBbsCount; ++j) {
     if (j == i) continue;
     const std::string pair = std::to_string(std::min(i, j)) + std::to_string(std::max(i, j));
-    binkd.push_back("node " + Aka(bbses_[j].mall->address) + "@fidonet 127.0.0.1:" +
-                    std::to_string(bbses_[j].port) + " secret-" + pair);
+    binkd.push_back("node " + Aka(bbses_[j].mall->address) +
+                    "@fidonet 127.0.0.1:" + std::to_string(bbses_[j].port) + " secret-" + pair);
   }
   // The poll runs beside the daemon: the same configuration without its process id file.
   WriteFile(bbs.root + "/poll.cfg", malldata::JoinLines(binkd));
@@ -237,7 +236,10 @@ int FidoNet::CrashMail(int i, const char* what) {
   platform::RealProcesses processes;
   int status = processes.Run(
       {{ProgramPath("crashmail"), "SETTINGS", bbses_[i].root + "/crashmail.prefs", what},
-       bbses_[i].root, -1, fd, fd});
+       bbses_[i].root,
+       -1,
+       fd,
+       fd});
   ::close(fd);
   return status;
 }

@@ -11,14 +11,13 @@
 #include "malldata/netfiles.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/screen.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
-
 
 // The sysop's terminal: everything an AnsiScreen writes, in colour.
 class CapturedScreen {

@@ -57,9 +57,8 @@ std::string SerializeHeader(const NetmailHeader& h) {
   std::string bytes = NameField(h.fromName, 36) + NameField(h.toName, 36) +
                       NameField(h.subject, 72) + malldata::FitText(h.dateTime, 20);
   bytes.resize(kNetmailHeaderSize, '\0');
-  const int16_t words[] = {h.timesRead, h.destNode,  h.origNode,  h.cost,    h.origNet,
-                           h.destNet,   h.destZone,  h.origZone,  h.destPoint, h.origPoint,
-                           h.replyTo};
+  const int16_t words[] = {h.timesRead, h.destNode, h.origNode,  h.cost,      h.origNet, h.destNet,
+                           h.destZone,  h.origZone, h.destPoint, h.origPoint, h.replyTo};
   size_t offset = 164;
   for (int16_t word : words) {
     platform::PutUint16(bytes, offset, static_cast<uint16_t>(word));
@@ -79,9 +78,8 @@ Result<NetmailHeader> ParseHeader(std::string_view bytes) {
   h.toName = FieldText(bytes, 36, 36);
   h.subject = FieldText(bytes, 72, 72);
   h.dateTime = std::string(bytes.substr(144, 20));
-  int16_t* words[] = {&h.timesRead, &h.destNode, &h.origNode,  &h.cost,      &h.origNet,
-                      &h.destNet,   &h.destZone, &h.origZone,  &h.destPoint, &h.origPoint,
-                      &h.replyTo};
+  int16_t* words[] = {&h.timesRead, &h.destNode, &h.origNode,  &h.cost,      &h.origNet, &h.destNet,
+                      &h.destZone,  &h.origZone, &h.destPoint, &h.origPoint, &h.replyTo};
   size_t offset = 164;
   for (int16_t* word : words) {
     *word = static_cast<int16_t>(platform::GetUint16(bytes, offset));
@@ -94,8 +92,8 @@ Result<NetmailHeader> ParseHeader(std::string_view bytes) {
 
 std::string FidoDateText(const platform::DateTime& when) {
   using platform::TwoDigits;
-  return TwoDigits(when.day) + " " + std::string(kMonths[std::clamp(when.month, 1, 12) - 1]) +
-         " " + TwoDigits(when.year) + "  " + platform::TimeText(when) + " ";
+  return TwoDigits(when.day) + " " + std::string(kMonths[std::clamp(when.month, 1, 12) - 1]) + " " +
+         TwoDigits(when.year) + "  " + platform::TimeText(when) + " ";
 }
 
 Result<NumericAddress> NumericAddressOf(const malldata::NodeAddress& address) {
@@ -115,8 +113,8 @@ Result<NumericAddress> NumericAddressOf(const malldata::NodeAddress& address) {
 }
 
 std::string FourDText(const NumericAddress& a) {
-  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-                     std::to_string(a.node);
+  std::string text =
+      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
   if (a.point != 0) text += "." + std::to_string(a.point);
   return text;
 }
@@ -128,21 +126,36 @@ std::string MessageText(const NumericAddress& dest, const NumericAddress& orig, 
   };
   char serialText[16];
   std::snprintf(serialText, sizeof serialText, "%08x", serial);
-  std::string text = "\x01" "FLAGS KFS \r\n";
-  text += "\x01" "INTL " + twoD(dest) + " " + twoD(orig) + "\r\n";
-  if (orig.point != 0) text += "\x01" "FMPT " + std::to_string(orig.point) + "\r\n";
-  if (dest.point != 0) text += "\x01" "TOPT " + std::to_string(dest.point) + "\r\n";
-  text += "\x01" "MSGID: " + FourDText(orig) + " " + serialText + "\r\n";
+  std::string text =
+      "\x01"
+      "FLAGS KFS \r\n";
+  text +=
+      "\x01"
+      "INTL " +
+      twoD(dest) + " " + twoD(orig) + "\r\n";
+  if (orig.point != 0)
+    text +=
+        "\x01"
+        "FMPT " +
+        std::to_string(orig.point) + "\r\n";
+  if (dest.point != 0)
+    text +=
+        "\x01"
+        "TOPT " +
+        std::to_string(dest.point) + "\r\n";
+  text +=
+      "\x01"
+      "MSGID: " +
+      FourDText(orig) + " " + serialText + "\r\n";
   text += "\x01" + std::string(pid) + "\r\n";
   return text;
 }
 
 std::string AttachmentSubject(std::string_view mallDirectoryPath, std::string_view relativeName) {
-  const char separator =
-      mallDirectoryPath.find('\\') == std::string_view::npos &&
-              mallDirectoryPath.find('/') != std::string_view::npos
-          ? '/'
-          : '\\';
+  const char separator = mallDirectoryPath.find('\\') == std::string_view::npos &&
+                                 mallDirectoryPath.find('/') != std::string_view::npos
+                             ? '/'
+                             : '\\';
   std::string name(relativeName);
   std::replace(name.begin(), name.end(), '\\', separator);
   std::string subject(mallDirectoryPath);
@@ -159,7 +172,8 @@ Result<int> NetmailFirstSetting(const platform::Settings& settings) {
   if (errno != 0 || *end != '\0' || number < 1 || number > 32767) {
     return Failure{platform::failure::kIllegalFunctionCall,
                    std::string("STOREVIA_NETMAIL_FIRST must be a message number from 1 to 32767, "
-                               "not \"") + value + "\""};
+                               "not \"") +
+                       value + "\""};
   }
   return static_cast<int>(number);
 }
@@ -170,7 +184,8 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
   int highest = 0;
   for (const std::string& name : *names) {
     double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
-    if (value >= 1 && value < 1e9) highest = std::max(highest, static_cast<int>(std::lround(value)));
+    if (value >= 1 && value < 1e9)
+      highest = std::max(highest, static_cast<int>(std::lround(value)));
   }
   Result<int> mark = HighWaterMark(netmailDirectory);
   if (!mark) return mark.failure();
@@ -225,8 +240,9 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   std::string subject = AttachmentSubject(setup_.mallDirectoryPath, relativeName);
   if (subject.size() > 71) {
     return Failure{platform::failure::kBadFileName,
-                   "the attachment path " + subject + " is longer than the 71 characters of a "
-                   "message subject; shorten the mall directory path in MAIL.CFG"};
+                   "the attachment path " + subject +
+                       " is longer than the 71 characters of a "
+                       "message subject; shorten the mall directory path in MAIL.CFG"};
   }
   Result<uint32_t> serial = serials_.Next();
   if (!serial) return serial.failure();

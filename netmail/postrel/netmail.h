@@ -43,23 +43,23 @@ inline constexpr std::string_view kPostrelPid = "PID: Postrel v1.00 ferrin100";
 
 // The header fields in file order; names and subject hold their text without padding.
 struct NetmailHeader {
-  std::string fromName;      // 0, 36 bytes
-  std::string toName;        // 36, 36
-  std::string subject;       // 72, 72
-  std::string dateTime;      // 144, 20: "DD Mon YY  HH:MM:SS "
-  int16_t timesRead = 0;     // 164
-  int16_t destNode = 0;      // 166
-  int16_t origNode = 0;      // 168
-  int16_t cost = 0;          // 170
-  int16_t origNet = 0;       // 172
-  int16_t destNet = 0;       // 174
-  int16_t destZone = 0;      // 176
-  int16_t origZone = 0;      // 178
-  int16_t destPoint = 0;     // 180
-  int16_t origPoint = 0;     // 182
-  int16_t replyTo = 0;       // 184
-  uint16_t attributes = 0;   // 186
-  int16_t nextReply = 0;     // 188
+  std::string fromName;     // 0, 36 bytes
+  std::string toName;       // 36, 36
+  std::string subject;      // 72, 72
+  std::string dateTime;     // 144, 20: "DD Mon YY  HH:MM:SS "
+  int16_t timesRead = 0;    // 164
+  int16_t destNode = 0;     // 166
+  int16_t origNode = 0;     // 168
+  int16_t cost = 0;         // 170
+  int16_t origNet = 0;      // 172
+  int16_t destNet = 0;      // 174
+  int16_t destZone = 0;     // 176
+  int16_t origZone = 0;     // 178
+  int16_t destPoint = 0;    // 180
+  int16_t origPoint = 0;    // 182
+  int16_t replyTo = 0;      // 184
+  uint16_t attributes = 0;  // 186
+  int16_t nextReply = 0;    // 188
 };
 
 // A name or subject field: the text, a NUL, blanks to the width; a text of the full width or
@@ -95,10 +95,10 @@ std::string AttachmentSubject(std::string_view mallDirectoryPath, std::string_vi
 
 // Where the messages go and what they say about this BBS, fixed for one run.
 struct NetmailSetup {
-  DosPath netmailDirectory;   // on disk
+  DosPath netmailDirectory;       // on disk
   std::string mallDirectoryPath;  // as the mailer reads it (MAIL.CFG line 6)
   NumericAddress origin;
-  int firstNumber = 1;        // STOREVIA_NETMAIL_FIRST
+  int firstNumber = 1;  // STOREVIA_NETMAIL_FIRST
 };
 
 // The lowest message number to write: STOREVIA_NETMAIL_FIRST (a whole number from 1 to 32767),

@@ -80,37 +80,83 @@ TEST_P(MessageBytesTest, HeaderFieldByFieldAndControlLines) {
   EXPECT_EQ(bytes.substr(190), text) << "no NUL at the end: the file's end ends the text";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, MessageBytesTest,
-    ::testing::Values(
-        MessageCase{"distribution", {1, 374, 14, 0}, "C:\\MALL", Address("1", "374", "16", "0"),
-                    "03053307.ILL", kSendovaPid, "C:\\MALL\\03053307.ILL",
-                    {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14",
-                     std::string("\x01" "MSGID: 1:374/14 ") + kFirstSerial,
-                     "\x01" "PID: Sendova v1.00 ferrin100"}},
-        MessageCase{"forward to a point of another zone", {1, 374, 14, 0}, "C:\\MALL",
-                    Address("2", "250", "8", "3"), "03053308.ILL", kPostrelPid,
-                    "C:\\MALL\\03053308.ILL",
-                    {"\x01" "FLAGS KFS ", "\x01" "INTL 2:250/8 1:374/14", "\x01" "TOPT 3",
-                     std::string("\x01" "MSGID: 1:374/14 ") + kFirstSerial,
-                     "\x01" "PID: Postrel v1.00 ferrin100"}},
-        MessageCase{"order from a point to a point", {1, 374, 14, 5}, "/srv/bbs/mall",
-                    Address(" 1", "374", "16", "2"), "SPOOL\\18\\SHOP1.ORD", kPostrelPid,
-                    "/srv/bbs/mall/SPOOL/18/SHOP1.ORD",
-                    {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14", "\x01" "FMPT 5",
-                     "\x01" "TOPT 2", std::string("\x01" "MSGID: 1:374/14.5 ") + kFirstSerial,
-                     "\x01" "PID: Postrel v1.00 ferrin100"}},
-        MessageCase{"order to a node", {1, 374, 14, 0}, "D:\\BBS\\MALL",
-                    Address("1", "374", "16", "0"), "SPOOL\\3\\SHOP1.ORD", kPostrelPid,
-                    "D:\\BBS\\MALL\\SPOOL\\3\\SHOP1.ORD",
-                    {"\x01" "FLAGS KFS ", "\x01" "INTL 1:374/16 1:374/14",
-                     std::string("\x01" "MSGID: 1:374/14 ") + kFirstSerial,
-                     "\x01" "PID: Postrel v1.00 ferrin100"}}),
-    [](const ::testing::TestParamInfo<MessageCase>& named) {
-      std::string name;
-      for (char c : std::string(named.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Messages, MessageBytesTest,
+                         ::testing::Values(MessageCase{"distribution",
+                                                       {1, 374, 14, 0},
+                                                       "C:\\MALL",
+                                                       Address("1", "374", "16", "0"),
+                                                       "03053307.ILL",
+                                                       kSendovaPid,
+                                                       "C:\\MALL\\03053307.ILL",
+                                                       {"\x01"
+                                                        "FLAGS KFS ",
+                                                        "\x01"
+                                                        "INTL 1:374/16 1:374/14",
+                                                        std::string("\x01"
+                                                                    "MSGID: 1:374/14 ") +
+                                                            kFirstSerial,
+                                                        "\x01"
+                                                        "PID: Sendova v1.00 ferrin100"}},
+                                           MessageCase{"forward to a point of another zone",
+                                                       {1, 374, 14, 0},
+                                                       "C:\\MALL",
+                                                       Address("2", "250", "8", "3"),
+                                                       "03053308.ILL",
+                                                       kPostrelPid,
+                                                       "C:\\MALL\\03053308.ILL",
+                                                       {"\x01"
+                                                        "FLAGS KFS ",
+                                                        "\x01"
+                                                        "INTL 2:250/8 1:374/14",
+                                                        "\x01"
+                                                        "TOPT 3",
+                                                        std::string("\x01"
+                                                                    "MSGID: 1:374/14 ") +
+                                                            kFirstSerial,
+                                                        "\x01"
+                                                        "PID: Postrel v1.00 ferrin100"}},
+                                           MessageCase{"order from a point to a point",
+                                                       {1, 374, 14, 5},
+                                                       "/srv/bbs/mall",
+                                                       Address(" 1", "374", "16", "2"),
+                                                       "SPOOL\\18\\SHOP1.ORD",
+                                                       kPostrelPid,
+                                                       "/srv/bbs/mall/SPOOL/18/SHOP1.ORD",
+                                                       {"\x01"
+                                                        "FLAGS KFS ",
+                                                        "\x01"
+                                                        "INTL 1:374/16 1:374/14",
+                                                        "\x01"
+                                                        "FMPT 5",
+                                                        "\x01"
+                                                        "TOPT 2",
+                                                        std::string("\x01"
+                                                                    "MSGID: 1:374/14.5 ") +
+                                                            kFirstSerial,
+                                                        "\x01"
+                                                        "PID: Postrel v1.00 ferrin100"}},
+                                           MessageCase{"order to a node",
+                                                       {1, 374, 14, 0},
+                                                       "D:\\BBS\\MALL",
+                                                       Address("1", "374", "16", "0"),
+                                                       "SPOOL\\3\\SHOP1.ORD",
+                                                       kPostrelPid,
+                                                       "D:\\BBS\\MALL\\SPOOL\\3\\SHOP1.ORD",
+                                                       {"\x01"
+                                                        "FLAGS KFS ",
+                                                        "\x01"
+                                                        "INTL 1:374/16 1:374/14",
+                                                        std::string("\x01"
+                                                                    "MSGID: 1:374/14 ") +
+                                                            kFirstSerial,
+                                                        "\x01"
+                                                        "PID: Postrel v1.00 ferrin100"}}),
+                         [](const ::testing::TestParamInfo<MessageCase>& named) {
+                           std::string name;
+                           for (char c : std::string(named.param.what))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST(FidoDateTextTest, TwoDigitFieldsAndTheClosingBlank) {
   EXPECT_EQ(FidoDateText({1994, 3, 5, 21, 7, 33, 0}), "05 Mar 94  21:07:33 ");

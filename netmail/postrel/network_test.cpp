@@ -84,7 +84,9 @@ class Network : public ::testing::Test {
                       fs::copy_options::overwrite_existing);
         received[to].push_back(fs::path(attached).filename().string());
       }
-      if (message.text.find("\x01" "FLAGS KFS") != std::string::npos) fs::remove(attached);
+      if (message.text.find("\x01"
+                            "FLAGS KFS") != std::string::npos)
+        fs::remove(attached);
       if (message.header.attributes & attribute::kKillSent) {
         fs::remove(from.netmail + "/" + std::to_string(message.number) + ".msg");
       }

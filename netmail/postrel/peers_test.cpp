@@ -12,8 +12,8 @@
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
-#include "netmail/postrel/site.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/site.h"
 
 namespace postrel {
 namespace {

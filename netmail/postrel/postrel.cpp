@@ -26,10 +26,10 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   RunOutcome outcome;
   Result<RunLock> lock = RunLock::Acquire(mallDirectory);
   if (!lock) {
-    return Failed(outcome,
-                  lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning
-                                                                              : kRunFailed,
-                  lock.failure().detail);
+    return Failed(
+        outcome,
+        lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning : kRunFailed,
+        lock.failure().detail);
   }
 
   // 1 and 2: the title, the configuration and the node list.
@@ -65,8 +65,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Say("Searching " + site.config.mallDirectory + " for Update.LOG..");
   Result<std::vector<std::string>> codes = TakeOverUpdateLog(site);
   if (!codes) return Failed(outcome, kRunFailed, "update.log: " + codes.failure().detail);
-  if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems),
-            "store updates")) {
+  if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems), "store updates")) {
     return outcome;
   }
 

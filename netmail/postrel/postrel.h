@@ -18,7 +18,7 @@ inline constexpr const char* kTitle =
 
 enum ExitStatus : int {
   kRunOk = 0,
-  kRunFailed = 1,      // a step failed, or something was refused (an archive, an order file)
+  kRunFailed = 1,  // a step failed, or something was refused (an archive, an order file)
   kUsage = 2,
   kAlreadyRunning = 3,
 };

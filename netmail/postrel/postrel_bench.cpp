@@ -40,7 +40,8 @@ std::unique_ptr<TestBbs> BuildMall(const std::string& root) {
     log += code + "\r\n";
     std::string far = Code("F", i);
     bbs->AddStore(far, kNorth);
-    WriteFile(bbs->MallFile(far + ".ORD"), "\x01\r\n---- NEW ORDER ----\r\n" + std::string(2000, 'o') + "\r\n");
+    WriteFile(bbs->MallFile(far + ".ORD"),
+              "\x01\r\n---- NEW ORDER ----\r\n" + std::string(2000, 'o') + "\r\n");
   }
   WriteFile(bbs->MallFile("update.log"), log);
   return bbs;
@@ -52,14 +53,16 @@ double OneZipProcess(const TestBbs& bbs) {
   WriteFile(bbs.MallFile("SEENBY.DAT"), "1\r\n374\r\n14\r\n0\r\n");
   std::vector<std::string> command{"zip", "-q", "-6", "ZIPWORK.ZIP", "SEENBY.DAT"};
   for (int i = 0; i < kStores; ++i) {
-    for (const char* extension : {".INF", ".STR", ".DPT"}) command.push_back(Code("S", i) + extension);
+    for (const char* extension : {".INF", ".STR", ".DPT"})
+      command.push_back(Code("S", i) + extension);
   }
   platform::RealProcesses processes;
   int devnull = ::open("/dev/null", O_WRONLY);
   const auto start = std::chrono::steady_clock::now();
   int status = processes.Run({command, bbs.mall, -1, devnull, devnull});
   std::filesystem::copy_file(bbs.MallFile("ZIPWORK.ZIP"), bbs.MallFile("ZIPCOPY.ZIP"));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::close(devnull);
   std::remove(bbs.MallFile("SEENBY.DAT").c_str());
   std::remove(bbs.MallFile("ZIPWORK.ZIP").c_str());
@@ -85,7 +88,8 @@ void BM_PostrelRun(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     RunOutcome outcome = RunPostrel(bbs->mall, clock, screen, {});
-    postrelSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    postrelSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     if (outcome.exitStatus != 0 || bbs->Messages().size() != 2 + kStores) {
       state.SkipWithError("the run did not do its work");
@@ -117,10 +121,12 @@ void BM_ZipProcessPerFile(benchmark::State& state) {
     state.ResumeTiming();
     std::vector<std::string> files{"SEENBY.DAT"};
     for (int i = 0; i < kStores; ++i) {
-      for (const char* extension : {".INF", ".STR", ".DPT"}) files.push_back(Code("S", i) + extension);
+      for (const char* extension : {".INF", ".STR", ".DPT"})
+        files.push_back(Code("S", i) + extension);
     }
     for (const std::string& file : files) {
-      int status = processes.Run({{"zip", "-q", "03053307.ILL", file}, bbs->mall, -1, devnull, devnull});
+      int status =
+          processes.Run({{"zip", "-q", "03053307.ILL", file}, bbs->mall, -1, devnull, devnull});
       if (status != 0) {
         state.SkipWithError("zip failed or is not installed");
         break;
@@ -179,8 +185,14 @@ void BM_OutgoingOrderFiles(benchmark::State& state) {
       },
       [](TestBbs& bbs, int files) { return static_cast<int>(bbs.Messages().size()) == files; });
 }
-BENCHMARK(BM_OutgoingOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OutgoingOrderFiles)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // N received order files of stores that live here are appended, every fifth one under a
 // duplicate name the mailer gave it.
@@ -195,8 +207,14 @@ void BM_ReceivedOrderFiles(benchmark::State& state) {
       },
       [](TestBbs& bbs, int) { return FilesBelow(bbs.inbound).empty(); });
 }
-BENCHMARK(BM_ReceivedOrderFiles)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReceivedOrderFiles)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace postrel

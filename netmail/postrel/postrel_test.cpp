@@ -7,15 +7,14 @@
 
 #include <cstdlib>
 
-#include "netmail/postrel/runlock.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/runlock.h"
 #include "platform/processes.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
-
 
 using RunTest = PostrelRunTest;
 
@@ -92,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetupCase{"missing_node_list", "node.dat", "", "node.dat"},
         BadSetupCase{"node_list_ending_inside_a_group", "node.dat",
                      "1\r\n374\r\n16\r\n0\r\n1\r\n374\r\n", "node.dat"}),
-    [](const ::testing::TestParamInfo<BadSetupCase>& named) { return std::string(named.param.what); });
+    [](const ::testing::TestParamInfo<BadSetupCase>& named) {
+      return std::string(named.param.what);
+    });
 
 TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
   Result<RunLock> running = RunLock::Acquire(bbs.mall);

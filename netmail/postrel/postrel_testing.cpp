@@ -18,7 +18,8 @@ malldata::NodeAddress Address(std::string zone, std::string net, std::string nod
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  if (!platform::testing::WriteTestFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+  if (!platform::testing::WriteTestFile(path, bytes))
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) { return platform::testing::ReadTestFile(path); }
@@ -42,9 +43,8 @@ TestBbs::TestBbs(const std::string& root, const malldata::NodeAddress& own,
                  const std::vector<malldata::NodeAddress>& nodeList)
     : mall(root + "/mall"), netmail(root + "/netmail"), inbound(root + "/inbound"), address(own) {
   for (const std::string& folder : {mall, netmail, inbound}) fs::create_directories(folder);
-  WriteFile(MallFile("MAIL.CFG"),
-            malldata::JoinLines({"Test BBS", own.zone, own.net, own.node, own.point, mall,
-                                 netmail, inbound}));
+  WriteFile(MallFile("MAIL.CFG"), malldata::JoinLines({"Test BBS", own.zone, own.net, own.node,
+                                                       own.point, mall, netmail, inbound}));
   std::vector<std::string> lines;
   for (const malldata::NodeAddress& node : nodeList) {
     for (const std::string& line : {node.zone, node.net, node.node, node.point}) {
@@ -55,9 +55,10 @@ TestBbs::TestBbs(const std::string& root, const malldata::NodeAddress& own,
 }
 
 void TestBbs::AddStore(const std::string& code, const malldata::NodeAddress& home) const {
-  malldata::RegistryRecord record{home.zone, home.net,  home.node,   home.point,
-                                  "Lund, SE", code,     "secret",    "Ann Owner"};
-  WriteFile(MallFile(code + ".INF"), *malldata::RegistryText(record, malldata::kDefaultScrambleKey));
+  malldata::RegistryRecord record{home.zone,  home.net, home.node, home.point,
+                                  "Lund, SE", code,     "secret",  "Ann Owner"};
+  WriteFile(MallFile(code + ".INF"),
+            *malldata::RegistryText(record, malldata::kDefaultScrambleKey));
   WriteFile(MallFile(code + ".STR"), "store record of " + code);
   WriteFile(MallFile(code + ".DPT"), "product records of " + code);
 }

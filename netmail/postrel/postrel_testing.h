@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "malldata/netfiles.h"
 #include <gtest/gtest.h>
+#include "malldata/netfiles.h"
 
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"

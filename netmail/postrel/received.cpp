@@ -11,8 +11,7 @@ namespace {
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 long NumberOf(std::string_view digits) {
@@ -41,8 +40,8 @@ std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view e
     return std::nullopt;
   }
   // The extension style: binkd puts 0 to 9, then a to z, in place of the extension's last letter
-  // ("SHOP9.OR0", "SHOP9.ORa"); other mailers put two digits in place of the last two ("SHOP9.O10").
-  // Three digits alone would not say whether an order file or an archive was sent.
+  // ("SHOP9.OR0", "SHOP9.ORa"); other mailers put two digits in place of the last two
+  // ("SHOP9.O10"). Three digits alone would not say whether an order file or an archive was sent.
   if (rest.size() != extension.size()) return std::nullopt;
   const size_t last = extension.size() - 1;
   if (platform::SameDosName(rest.substr(0, last), extension.substr(0, last))) {

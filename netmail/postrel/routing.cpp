@@ -368,8 +368,8 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
     screen.Say("Appending " + code + ".ORD" + CountShown(n + 1, files.size()));
     // Looked up again as it is written: a file the door made meanwhile is appended to. Read in
     // pieces: a file from another BBS may be of any size.
-    if (Status added = malldata::AppendLinesLocked(
-            site.File(malldata::StoreOrderFileName(code)), received, malldata::kOrderFileMode);
+    if (Status added = malldata::AppendLinesLocked(site.File(malldata::StoreOrderFileName(code)),
+                                                   received, malldata::kOrderFileMode);
         !added) {
       (void)settle();
       return added;

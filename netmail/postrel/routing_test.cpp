@@ -15,7 +15,6 @@ namespace {
 
 using namespace postrel::testing;
 
-
 const std::string kOrderA = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nA\r\n";
 const std::string kOrderB = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nB\r\n";
 const std::string kOrderC = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nC\r\n";
@@ -30,7 +29,7 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderB);
   WriteFile(bbs.MallFile("far2.ord"), kOrderC);
   std::string cart(132, 'c');
-  WriteFile(bbs.MallFile("1.ORD"), cart);       // a caller's cart, no registry file
+  WriteFile(bbs.MallFile("1.ORD"), cart);  // a caller's cart, no registry file
   WriteFile(bbs.MallFile("STRAY.ORD"), kOrderA);
 
   RunOutcome outcome = Run();
@@ -94,8 +93,8 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGo
   EXPECT_EQ(bbs.Messages().size(), 1u);
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
   // The scan was a while ago.
-  std::filesystem::last_write_time(messagePath, std::filesystem::last_write_time(messagePath) -
-                                                    std::chrono::seconds(10));
+  std::filesystem::last_write_time(
+      messagePath, std::filesystem::last_write_time(messagePath) - std::chrono::seconds(10));
   ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_EQ(bbs.Messages().size(), 2u);
   EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "the waiting order alone";
@@ -116,8 +115,8 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGo
   std::remove(inPlace.c_str());
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_EQ(FilesBelow(bbs.MallFile("SPOOL")),
-            (std::vector<std::string>{bbs.Messages()[1].header.subject.substr(
-                bbs.MallFile("SPOOL/").size())}));
+            (std::vector<std::string>{
+                bbs.Messages()[1].header.subject.substr(bbs.MallFile("SPOOL/").size())}));
 }
 
 // binkd takes a file of the same name, size and time (to two seconds) for one it holds already

@@ -13,9 +13,9 @@ platform::Result<RunLock> RunLock::Acquire(const std::string& mallDirectory) {
   if (!file) return file.failure();
   if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      return platform::Failure{platform::failure::kPermissionDenied,
-                               "another postrel is running on " + mallDirectory +
-                                   " (it holds " + file->path() + ")"};
+      return platform::Failure{
+          platform::failure::kPermissionDenied,
+          "another postrel is running on " + mallDirectory + " (it holds " + file->path() + ")"};
     }
     return platform::FailureFromErrno(errno, "lock", file->path());
   }

@@ -33,8 +33,8 @@ bool MallSite::TosserHolds(std::string_view name) const {
 }
 
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path) {
-  bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
-                                    (path.size() >= 2 && path[1] == ':'));
+  bool absolute =
+      !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
   if (absolute || path.empty()) return DosPath(path.empty() ? mallDirectory : path);
   return DosPath(mallDirectory, path);
 }
@@ -62,9 +62,9 @@ Status LoadConfig(MallSite& site) {
   for (const std::string* line : {&site.config.address.zone, &site.config.address.net,
                                   &site.config.address.node, &site.config.address.point}) {
     if (!malldata::AddressNumber(*line)) {
-      return Failure{platform::failure::kOverflow,
-                     configFile.written() + ": the address value \"" + *line +
-                         "\" is not a number from -32768 to 32767"};
+      return Failure{platform::failure::kOverflow, configFile.written() + ": the address value \"" +
+                                                       *line +
+                                                       "\" is not a number from -32768 to 32767"};
     }
   }
   return Status::Ok();
@@ -75,12 +75,11 @@ Status LoadFolders(MallSite& site, const std::string& copies) {
   const std::string configName = site.File(malldata::kMailConfigName).written();
   site.netmail = ConfiguredFolder(site.directory, site.config.netmailDirectory);
   site.inbound = ConfiguredFolder(site.directory, site.config.inboundDirectory);
-  for (const auto& [folder, what] : {std::pair{&site.netmail, "netmail"},
-                                     std::pair{&site.inbound, "inbound"}}) {
+  for (const auto& [folder, what] :
+       {std::pair{&site.netmail, "netmail"}, std::pair{&site.inbound, "inbound"}}) {
     if (!IsFolder(*folder)) {
-      return Failure{platform::failure::kPathNotFound,
-                     configName + ": the " + what + " folder " + folder->written() +
-                         " does not exist"};
+      return Failure{platform::failure::kPathNotFound, configName + ": the " + what + " folder " +
+                                                           folder->written() + " does not exist"};
     }
   }
   // Received order files are appended to the mall's own and then deleted: were the inbound folder
@@ -96,9 +95,9 @@ Status LoadFolders(MallSite& site, const std::string& copies) {
   if (!copies.empty()) {
     site.tosserCopies = ConfiguredFolder(site.directory, copies);
     if (!IsFolder(site.tosserCopies)) {
-      return Failure{platform::failure::kPathNotFound,
-                     std::string("STOREVIA_TOSSER_COPIES: the folder ") + copies +
-                         " does not exist"};
+      return Failure{
+          platform::failure::kPathNotFound,
+          std::string("STOREVIA_TOSSER_COPIES: the folder ") + copies + " does not exist"};
     }
   }
   return Status::Ok();
@@ -131,10 +130,20 @@ Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
   std::string_view text = value;
   uint64_t unit = 1;
   switch (text.back()) {
-    case 'K': case 'k': unit = 1ull << 10; break;
-    case 'M': case 'm': unit = 1ull << 20; break;
-    case 'G': case 'g': unit = 1ull << 30; break;
-    default: break;
+    case 'K':
+    case 'k':
+      unit = 1ull << 10;
+      break;
+    case 'M':
+    case 'm':
+      unit = 1ull << 20;
+      break;
+    case 'G':
+    case 'g':
+      unit = 1ull << 30;
+      break;
+    default:
+      break;
   }
   if (unit != 1) text.remove_suffix(1);
   uint64_t number = 0;

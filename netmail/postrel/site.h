@@ -38,7 +38,7 @@ struct MallSite {
   std::string directory;  // the mall directory on disk
   malldata::MailConfig config;
   std::vector<malldata::NodeAddress> nodeList;
-  DosPath netmail;        // on disk, from MAIL.CFG
+  DosPath netmail;  // on disk, from MAIL.CFG
   DosPath inbound;
   // STOREVIA_TOSSER_COPIES: where the tosser keeps its copies of attached files until the mailer
   // has sent them (CrashMail II's PACKETDIR); empty when unset.

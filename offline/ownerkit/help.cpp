@@ -42,15 +42,17 @@ platform::Status HelpBrowser(Owner& owner) {
   for (;;) {
     HelpIntroduction(owner);
     int menu = 0, item = 0, status = 0;
-    toolkit::BARMENU(owner.screen, "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15, 1, 14,
-                     5, {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, kItems, menu, item, status);
+    toolkit::BARMENU(owner.screen,
+                     "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15,
+                     1, 14, 5, {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, kItems, menu, item, status);
     if (menu == 0) {
       toolkit::WAIT(owner.screen, 4.0f, status);
       continue;
     }
     if (menu == 1 && item == 3) return platform::Status::Ok();
     if (menu == 5) continue;  // under construction
-    platform::Status shown = ShowHelpFile(owner, std::to_string(menu) + std::to_string(item) + ".hlp");
+    platform::Status shown =
+        ShowHelpFile(owner, std::to_string(menu) + std::to_string(item) + ".hlp");
     if (!shown) return shown;
   }
 }

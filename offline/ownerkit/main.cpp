@@ -58,14 +58,15 @@ int Run(const char* argv0) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("%s\n\n"
-                "The offline manager of a Storevia store. Run it in the folder that holds your\n"
-                "store's files: it asks for the store code your sysop gave you, writes the store\n"
-                "file <code>.STR, shows and prints the orders in <code>.ORD and starts the product\n"
-                "manager stocker that sits beside it. It needs an 80 x 25 terminal.\n\n"
-                "STOREVIA_PRINT_COMMAND  the command that prints the orders (default lp); the\n"
-                "                        order file is added as its last argument\n",
-                kUsage);
+    std::printf(
+        "%s\n\n"
+        "The offline manager of a Storevia store. Run it in the folder that holds your\n"
+        "store's files: it asks for the store code your sysop gave you, writes the store\n"
+        "file <code>.STR, shows and prints the orders in <code>.ORD and starts the product\n"
+        "manager stocker that sits beside it. It needs an 80 x 25 terminal.\n\n"
+        "STOREVIA_PRINT_COMMAND  the command that prints the orders (default lp); the\n"
+        "                        order file is added as its last argument\n",
+        kUsage);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -14,7 +14,8 @@ namespace ownerkit {
 namespace {
 
 // A box whose lines roll in from its bottom, a fifth of a second apart.
-void RollingBox(platform::TextScreen& screen, int top, int left, int fg, const std::vector<std::string>& lines) {
+void RollingBox(platform::TextScreen& screen, int top, int left, int fg,
+                const std::vector<std::string>& lines) {
   Window(screen, top, left, top + 8, left + 19, {1, fg, 0, true, true});
   for (const std::string& line : lines) {
     int status = 0;
@@ -48,7 +49,8 @@ void ShowFailure(platform::TextScreen& screen, const platform::Failure& failure)
 }  // namespace
 
 std::string StoreCodeProblem(const std::string& code) {
-  if (code.find_first_of("/\\:") != std::string::npos) return "A store code names no folder: leave out / \\ and :.";
+  if (code.find_first_of("/\\:") != std::string::npos)
+    return "A store code names no folder: leave out / \\ and :.";
   if (!code.empty() && code[0] == '-') return "A store code does not start with -.";
   return "";
 }
@@ -58,10 +60,13 @@ void OpeningScreen(Owner& owner) {
   Window(screen, 1, 1, 24, 80, {0, 0, 0});
   Backdrop(screen);
   RollingBox(screen, 5, 8, 13,
-             {"     Quillsoft", "  Storevia project", "  Open source for", "  Linux BBSes; see", "  the README file"});
+             {"     Quillsoft", "  Storevia project", "  Open source for", "  Linux BBSes; see",
+              "  the README file"});
   RollingBox(screen, 9, 29, 11, {"     STOREVIA", "", "  Online InterBBS", "", "   Shopping Mall"});
-  RollingBox(screen, 13, 50, 10, {"   Offline Store", "", "  Owner Management", "", "       Utility", ""});
-  std::string title = std::string(" ") + kVersionText + ": the offline store manager of the Storevia mall";
+  RollingBox(screen, 13, 50, 10,
+             {"   Offline Store", "", "  Owner Management", "", "       Utility", ""});
+  std::string title =
+      std::string(" ") + kVersionText + ": the offline store manager of the Storevia mall";
   title.resize(80, ' ');  // the whole row, over the backdrop
   Put(screen, 1, 1, title, 12, 4);
   Window(screen, 19, 5, 19, 19, {2, 12, 4, false, false});
@@ -91,8 +96,9 @@ platform::Status StoreMaintenance(Owner& owner) {
   const int status = owner.processes.Run(request);
   owner.screen.Resume();
   if (status < 0) {
-    return platform::Failure{platform::failure::kFileNotFound,
-                             "the product manager " + owner.settings.stockerPath + " could not be started"};
+    return platform::Failure{
+        platform::failure::kFileNotFound,
+        "the product manager " + owner.settings.stockerPath + " could not be started"};
   }
   return platform::Status::Ok();
 }
@@ -104,21 +110,34 @@ void MainMenu(Owner& owner) {
     if (failed) ShowFailure(owner.screen, *failed);
     failed.reset();
     const int choice = Menu(owner.screen, "8:55",
-                            {"  Help", "  Store Information", "  Store Maintenance", "  Draft Services",
-                             "  Calendar", "  Order History", "  Quit"});
+                            {"  Help", "  Store Information", "  Store Maintenance",
+                             "  Draft Services", "  Calendar", "  Order History", "  Quit"});
     platform::Status done;
     switch (choice) {
-      case 1: done = HelpBrowser(owner); break;
-      case 2: done = StoreInformation(owner); break;
-      case 3: done = StoreMaintenance(owner); break;
-      case 4: DraftServices(owner.screen); break;
-      case 5: CalendarScreen(owner); break;
-      case 6: done = OrderHistory(owner); break;
+      case 1:
+        done = HelpBrowser(owner);
+        break;
+      case 2:
+        done = StoreInformation(owner);
+        break;
+      case 3:
+        done = StoreMaintenance(owner);
+        break;
+      case 4:
+        DraftServices(owner.screen);
+        break;
+      case 5:
+        CalendarScreen(owner);
+        break;
+      case 6:
+        done = OrderHistory(owner);
+        break;
       case 7:
         owner.screen.SetColor(7, 0);
         owner.screen.ClearScreen();
         return;
-      default: break;  // Escape: the menu again
+      default:
+        break;  // Escape: the menu again
     }
     if (!done) failed = done.failure();
   }

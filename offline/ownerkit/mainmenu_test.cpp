@@ -24,7 +24,8 @@ class MainMenuTest : public OwnerTest {
   void RollingIn() { screen.PushPause(4000); }
   static bool MainMenuShown(const platform::CellBuffer& cells) {
     return cells.RowText(7, 7, 40) == "***Quillsoft's OFFLine Manager*** " &&
-           cells.RowText(10, 7, 39) == " Store Manager.  Here you will be" && cells.At(1, 1).attr == 0x5D;
+           cells.RowText(10, 7, 39) == " Store Manager.  Here you will be" &&
+           cells.At(1, 1).attr == 0x5D;
   }
   void WriteStocker() {
     WriteFile("stocker", "#!/bin/sh\n");
@@ -47,7 +48,8 @@ TEST_F(MainMenuTest, OpeningScreenStoreCodeAndQuit) {
   const platform::CellBuffer& opening = screen.snapshots()[0];
   EXPECT_EQ(opening.RowText(1, 1, 25), " ownerkit (Storevia) 0.90");
   EXPECT_EQ(opening.At(1, 1).attr, 0x4C);
-  EXPECT_EQ(opening.RowText(1, 74, 80), std::string(7, ' '));  // the whole row, none of the backdrop
+  EXPECT_EQ(opening.RowText(1, 74, 80),
+            std::string(7, ' '));  // the whole row, none of the backdrop
   EXPECT_EQ(opening.At(1, 80).attr, 0x4C);
   EXPECT_EQ(opening.RowText(19, 6, 18), "Press [ENTER]");
   // The boxes with their lines rolled in: the last line sits on the box's last rolling row.
@@ -57,9 +59,10 @@ TEST_F(MainMenuTest, OpeningScreenStoreCodeAndQuit) {
   EXPECT_EQ(opening.RowText(15, 29, 45), "   Shopping Mall ");
   EXPECT_EQ(opening.RowText(18, 50, 63), "       Utility");  // an empty line rolled in after it
   EXPECT_EQ(opening.At(18, 50).attr, 0x0A);
-  EXPECT_EQ(opening.At(14, 7).ch, 0xC0);  // box 1's frame corner...
+  EXPECT_EQ(opening.At(14, 7).ch, 0xC0);    // box 1's frame corner...
   EXPECT_EQ(opening.At(13, 5).attr, 0x07);  // ...and its shadow to the lower left
-  EXPECT_EQ(opening.RowText(23, 1, 20), std::string("Quillsoft*Quillsoft*"));  // the backdrop's last line
+  EXPECT_EQ(opening.RowText(23, 1, 20),
+            std::string("Quillsoft*Quillsoft*"));  // the backdrop's last line
   EXPECT_EQ(opening.At(23, 1).attr, 0x08);
 
   const platform::CellBuffer& code = screen.snapshots()[1];
@@ -75,7 +78,8 @@ TEST_F(MainMenuTest, AStoreCodeThatNamesAFolderIsAskedAgain) {
   const struct {
     const char* typed;
     bool refused;
-  } cases[] = {{"../SHOP1", true}, {"a\\b", true}, {"C:SHOP", true}, {"-x", true}, {"", false}, {"shop 1", false}};
+  } cases[] = {{"../SHOP1", true}, {"a\\b", true}, {"C:SHOP", true},
+               {"-x", true},       {"", false},    {"shop 1", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(StoreCodeProblem(c.typed).empty(), !c.refused);
@@ -92,12 +96,12 @@ TEST_F(MainMenuTest, AStoreCodeThatNamesAFolderIsAskedAgain) {
 
 TEST_F(MainMenuTest, TwoFailuresInARowEachBringBackTheMainMenu) {
   Open("SHOP1");
-  Choose(1);               // Help
-  Type("");                // its introduction
+  Choose(1);                     // Help
+  Type("");                      // its introduction
   screen.PushKey(keys::kEnter);  // General Help: 11.hlp is nowhere
   screen.PushSnapshot();
-  Choose(6);               // Order History
-  Choose(1);               // View: there is no SHOP1.ORD
+  Choose(6);  // Order History
+  Choose(1);  // View: there is no SHOP1.ORD
   screen.PushSnapshot();
   Choose(7);
   RunOwnerkit(owner);
@@ -176,7 +180,7 @@ class HelpTest : public OwnerTest {
 
 TEST_F(HelpTest, EscapePausesFourSecondsThenTheIntroductionAgain) {
   screen.PushSnapshot();
-  Type("");                      // the introduction
+  Type("");                       // the introduction
   screen.PushKey(keys::kEscape);  // in the bar
   screen.PushPause(4100);         // the pause takes every key but Escape
   screen.PushSnapshot();          // the introduction again, after the pause
@@ -222,7 +226,8 @@ TEST_F(HelpTest, HelpFilesBesideTheProgramAndUnderConstruction) {
   Type("");
   screen.PushKeys({keys::kLeft, keys::kEnter});  // SERVICES, Under Construction: the browser again
   Type("");
-  screen.PushKeys({keys::kLeft, keys::kLeft, keys::kDown, keys::kDown, keys::kEnter});  // MANAGEMENT, Uploading
+  screen.PushKeys(
+      {keys::kLeft, keys::kLeft, keys::kDown, keys::kDown, keys::kEnter});  // MANAGEMENT, Uploading
   screen.PushSnapshot();
   Type("");
   Type("");

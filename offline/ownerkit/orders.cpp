@@ -3,8 +3,8 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
-#include "platform/filelock.h"
 #include "offline/toolkit/toolkit.h"
+#include "platform/filelock.h"
 
 namespace ownerkit {
 
@@ -21,7 +21,8 @@ void PaintOrderMenu(platform::TextScreen& screen) {
 platform::Status OrderHistory(Owner& owner) {
   for (;;) {
     PaintOrderMenu(owner.screen);
-    const int choice = Menu(owner.screen, "8:55", {"  View Orders", "  Delete Orders", "  Print Orders", "  Quit"});
+    const int choice = Menu(owner.screen, "8:55",
+                            {"  View Orders", "  Delete Orders", "  Print Orders", "  Quit"});
     platform::Status done;
     if (choice == 2) done = DeleteOrders(owner);
     if (choice == 3) done = PrintOrders(owner);
@@ -55,7 +56,8 @@ platform::Status ViewOrders(Owner& owner) {
 platform::Status DeleteOrders(Owner& owner, const std::function<void()>& whileLocked) {
   const platform::DosPath path = owner.OrderFile();
   if (!platform::FindExisting(path)) return platform::Status::Ok();  // nothing to delete
-  platform::Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, malldata::kOrderFileMode);
+  platform::Result<platform::LockedFile> locked =
+      platform::OpenLockedForWriting(path, malldata::kOrderFileMode);
   if (!locked) return locked.failure();
   if (whileLocked) whileLocked();
   // The name goes while the lock is held: a writer waiting for it finds the name gone once it
@@ -77,8 +79,9 @@ platform::Status PrintOrders(Owner& owner) {
                              "the print command " + request.argv[0] + " could not be started"};
   }
   if (status != 0) {
-    return platform::Failure{platform::failure::kDeviceIoError,
-                             "the print command " + request.argv[0] + " ended with status " + std::to_string(status)};
+    return platform::Failure{
+        platform::failure::kDeviceIoError,
+        "the print command " + request.argv[0] + " ended with status " + std::to_string(status)};
   }
   return platform::Status::Ok();
 }

@@ -30,14 +30,16 @@ TEST_F(OrdersTest, ViewNumbersEachOrderOnAClearedScreen) {
   EXPECT_TRUE(screen.scriptDone());
   const platform::CellBuffer& atEnd = screen.snapshots()[0];
   // The last order's screen: cleared, "Order #  3" written on row 24 and scrolled up with it.
-  const std::vector<std::string> expected = {"Order #  3", "\x01", "--- third ---", "third line 1", "third line 2",
-                                             "third line 3"};
+  const std::vector<std::string> expected = {"Order #  3",   "\x01",         "--- third ---",
+                                             "third line 1", "third line 2", "third line 3"};
   const int top = 24 - static_cast<int>(expected.size());  // the prompt on row 24 ends it
-  for (int row = 1; row < top; ++row) EXPECT_EQ(atEnd.RowText(row, 1, 80), std::string(80, ' ')) << row;
+  for (int row = 1; row < top; ++row)
+    EXPECT_EQ(atEnd.RowText(row, 1, 80), std::string(80, ' ')) << row;
   for (size_t i = 0; i < expected.size(); ++i) {
     const int row = top + static_cast<int>(i);
     const int col = i == 0 ? 2 : 1;
-    EXPECT_EQ(atEnd.RowText(row, col, col + static_cast<int>(expected[i].size()) - 1), expected[i]) << row;
+    EXPECT_EQ(atEnd.RowText(row, col, col + static_cast<int>(expected[i].size()) - 1), expected[i])
+        << row;
   }
   EXPECT_EQ(atEnd.RowText(24, 1, 25), "Press Enter to Continue: ");
   EXPECT_EQ(atEnd.At(top, 2).attr, 0x03);
@@ -50,7 +52,8 @@ TEST_F(OrdersTest, CounterStartsAtOneForEachViewingAndTextBeforeTheFirstOrderSho
     Type("");
     ASSERT_TRUE(ViewOrders(owner).ok());
     EXPECT_EQ(screen.snapshots().back().RowText(20, 2, 11), "Order #  1");
-    EXPECT_EQ(screen.snapshots().back().RowText(19, 1, 80), std::string(80, ' '));  // the text before it cleared
+    EXPECT_EQ(screen.snapshots().back().RowText(19, 1, 80),
+              std::string(80, ' '));  // the text before it cleared
   }
   // Before the first order mark the text starts at the top of the black screen.
   WriteFile("SHOP1.ORD", "no order mark\r\nat all\r\n");
@@ -80,7 +83,8 @@ TEST_F(OrdersTest, AnOrderAppendedDuringTheDeleteSurvives) {
   platform::Status appended;
   const platform::Status deleted = DeleteOrders(owner, [&] {
     // The door appends while the delete holds the lock: it has to wait for it.
-    door = std::thread([&] { appended = malldata::AppendTextLocked(owner.OrderFile(), Order("new", 1)); });
+    door = std::thread(
+        [&] { appended = malldata::AppendTextLocked(owner.OrderFile(), Order("new", 1)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   });
   door.join();
@@ -97,7 +101,8 @@ TEST_F(OrdersTest, PrintRunsThePrintCommandWithTheFile) {
   Choose(4);
   ASSERT_TRUE(OrderHistory(owner).ok());
   ASSERT_EQ(processes.calls.size(), 1u);
-  EXPECT_EQ(processes.calls[0].argv, (std::vector<std::string>{"lpr", "-P", "office", PathOf("shop1.ord")}));
+  EXPECT_EQ(processes.calls[0].argv,
+            (std::vector<std::string>{"lpr", "-P", "office", PathOf("shop1.ord")}));
 
   processes.status = -1;  // the command is not there
   Choose(3);

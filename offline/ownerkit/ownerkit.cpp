@@ -17,30 +17,35 @@ Settings MakeSettings(const std::string& executable, std::string_view printSetti
   return settings;
 }
 
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, WindowStyle style) {
+void Window(platform::TextScreen& screen, int top, int left, int bottom, int right,
+            WindowStyle style) {
   int explode = style.explode ? 1 : 0, shadow = style.shadow ? 1 : 0, status = 0;
-  toolkit::MAKEWIND(screen, top, left, bottom, right, style.frame, style.fg, style.bg, explode, shadow, "", status);
+  toolkit::MAKEWIND(screen, top, left, bottom, right, style.frame, style.fg, style.bg, explode,
+                    shadow, "", status);
 }
 
 void Put(platform::TextScreen& screen, int row, int col, std::string_view text, int fg, int bg) {
   screen.WriteText(row, col, text, toolkit::Attr(fg, bg));
 }
 
-int Menu(platform::TextScreen& screen, const std::string& position, const std::vector<std::string>& items) {
+int Menu(platform::TextScreen& screen, const std::string& position,
+         const std::vector<std::string>& items) {
   int shadow = 1, choice = 1, status = 0;
-  toolkit::POPMENU(screen, "MAIN MENU", static_cast<int>(items.size()), items, 1, 7, 14, 1, position, shadow, choice,
-                   status);
+  toolkit::POPMENU(screen, "MAIN MENU", static_cast<int>(items.size()), items, 1, 7, 14, 1,
+                   position, shadow, choice, status);
   return choice;
 }
 
 void Backdrop(platform::TextScreen& screen) {
   screen.SetColor(8, 0);
   screen.ClearScreen();
-  const std::string line = "Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft";
+  const std::string line =
+      "Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft*Quillsoft";
   for (int i = 0; i < 23; ++i) screen.Print(line);
 }
 
-void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom, const std::vector<std::string>& lines) {
+void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom,
+                   const std::vector<std::string>& lines) {
   Window(screen, 1, 1, 24, 80, {0, 0, 0});
   screen.SetColor(colour, colour);
   screen.ClearScreen();

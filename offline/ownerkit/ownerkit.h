@@ -53,18 +53,21 @@ struct WindowStyle {
   bool explode = true;
   bool shadow = false;
 };
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, WindowStyle style);
+void Window(platform::TextScreen& screen, int top, int left, int bottom, int right,
+            WindowStyle style);
 // `text` at (row, col) in fg on bg, straight into the cells.
 void Put(platform::TextScreen& screen, int row, int col, std::string_view text, int fg, int bg);
 // A POPMENU at `position` in the menus' colours (blue on grey, the title yellow on blue) with a
 // shadow, item 1 highlighted first. Returns the choice, 0 after Escape.
-int Menu(platform::TextScreen& screen, const std::string& position, const std::vector<std::string>& items);
+int Menu(platform::TextScreen& screen, const std::string& position,
+         const std::vector<std::string>& items);
 // The screen cleared and "Quillsoft*...*Quillsoft" printed on rows 1 to 23 in dark grey.
 void Backdrop(platform::TextScreen& screen);
 // The screens of the main menu and of the order manager: black, then cleared in `colour` on
 // `colour`; the grey box from (7, 7) to (`boxBottom`, 40) with its white title on the frame and
 // `lines` in blue from row 9.
-void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom, const std::vector<std::string>& lines);
+void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom,
+                   const std::vector<std::string>& lines);
 // A line answer at (row, col) in fg on bg.
 std::string AnswerAt(platform::TextScreen& screen, int row, int col, int fg, int bg);
 

@@ -17,14 +17,16 @@ std::string Orders(int count) {
   std::string text;
   for (int n = 0; n < count; ++n) {
     text += "\x01\r\n----------------------------- NEW ORDER -----------------------------\r\n";
-    for (int line = 0; line < 58; ++line) text += "Item # " + std::to_string(line) + " of a bench order\r\n";
+    for (int line = 0; line < 58; ++line)
+      text += "Item # " + std::to_string(line) + " of a bench order\r\n";
   }
   return text;
 }
 
 void BM_ViewOrders(benchmark::State& state) {
   platform::testing::TemporaryDirectory folder("ownerkit_bench");
-  platform::testing::WriteTestFile(folder.path() + "/SHOP1.ORD", Orders(static_cast<int>(state.range(0))));
+  platform::testing::WriteTestFile(folder.path() + "/SHOP1.ORD",
+                                   Orders(static_cast<int>(state.range(0))));
   platform::TestClock clock;
   platform::TestTextScreen screen(clock);
   platform::TestProcesses processes;

@@ -26,8 +26,12 @@ class OwnerTest : public toolkit::testing::ScreenTest {
   }
 
   std::string PathOf(const std::string& name) const { return folder.path() + "/" + name; }
-  std::string ReadFile(const std::string& name) const { return platform::testing::ReadTestFile(PathOf(name)); }
-  void WriteFile(const std::string& name, std::string_view bytes) const { platform::testing::WriteTestFile(PathOf(name), bytes); }
+  std::string ReadFile(const std::string& name) const {
+    return platform::testing::ReadTestFile(PathOf(name));
+  }
+  void WriteFile(const std::string& name, std::string_view bytes) const {
+    platform::testing::WriteTestFile(PathOf(name), bytes);
+  }
 
   // Item `n` of a menu whose highlight starts on item 1.
   void Choose(int n) {
@@ -50,7 +54,9 @@ class OwnerTest : public toolkit::testing::ScreenTest {
     }
   }
   // All 80 columns of row `row`.
-  static std::string RowOf(const platform::CellBuffer& cells, int row) { return cells.RowText(row, 1, 80); }
+  static std::string RowOf(const platform::CellBuffer& cells, int row) {
+    return cells.RowText(row, 1, 80);
+  }
 
   platform::testing::TemporaryDirectory folder{"ownerkit_test"};
   platform::TestProcesses processes;

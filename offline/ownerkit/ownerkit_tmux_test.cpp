@@ -63,31 +63,77 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   platform::testing::TmuxWindow tmux(mall.path(), "ownerkit", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   // Keys typed while the boxes roll in are dropped, so the screen has to settle first.
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Shopping Mall", "Owner Management"})) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Shopping Mall", "Owner Management"}))
+      << tmux.Screen();
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
   Answer(tmux, "SHOP9");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information", "Order History"})) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information", "Order History"}))
+      << tmux.Screen();
   // The menu at 8:55 has its items from row 11: "  Store Information" is on row 12.
   tmux.Click(12, 60);
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center", "Create Store Information File"}))
+  ASSERT_TRUE(tmux.WaitForSettledScreen(
+      {"Store Information Control Center", "Create Store Information File"}))
       << tmux.Screen();
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter the Name of Your Store:"})) << tmux.Screen();
-  const std::vector<std::string> answers = {
-      "Tea House", "1 Leaf Lane", "Springfield, IL 62701", "555-0123", "Ann Lee", "Tea and cakes",
-      "Fine teas from far away.", "Cakes baked daily.", "", "", "",
-      "Y", "Y", "Y", "Y", "Y", "Y", "Y",  // the seven cards
-      "8", "IL", "Y", "Y", "Y", "Y", "N",
-      "0", "0", "0",                      // extra charges
-      "Y", "3", ".1", "Y", "4", ".2", "N", "0", "0", "N", "0", "0",
-      "TEAS", "CAKES", "", "", "", "", "", "", "", ""};
+  const std::vector<std::string> answers = {"Tea House",
+                                            "1 Leaf Lane",
+                                            "Springfield, IL 62701",
+                                            "555-0123",
+                                            "Ann Lee",
+                                            "Tea and cakes",
+                                            "Fine teas from far away.",
+                                            "Cakes baked daily.",
+                                            "",
+                                            "",
+                                            "",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "Y",  // the seven cards
+                                            "8",
+                                            "IL",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "Y",
+                                            "N",
+                                            "0",
+                                            "0",
+                                            "0",  // extra charges
+                                            "Y",
+                                            "3",
+                                            ".1",
+                                            "Y",
+                                            "4",
+                                            ".2",
+                                            "N",
+                                            "0",
+                                            "0",
+                                            "N",
+                                            "0",
+                                            "0",
+                                            "TEAS",
+                                            "CAKES",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            ""};
   for (const std::string& answer : answers) Answer(tmux, answer);
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Data Entry Completed."})) << tmux.Screen();
   Answer(tmux, "Y");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center"})) << tmux.Screen();
   tmux.Keys("Up Enter");  // "  Quit", by wrapping round from the first item
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+  ASSERT_TRUE(tmux.WaitForSettledScreen(
+      {"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
       << tmux.Screen();
 
   platform::Result<malldata::StoreRecord> store = malldata::ReadStoreFile(mall.File("SHOP9.STR"));
@@ -105,12 +151,14 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     tmux.Keys("Down Down Enter");  // Store Maintenance: stocker for SHOP9 in the same terminal
     ASSERT_TRUE(tmux.WaitForSettledScreen({"Add New Products"})) << tmux.Screen();
     tmux.Keys("Up Enter");  // stocker's "  Quit"
-    ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+    ASSERT_TRUE(tmux.WaitForSettledScreen(
+        {"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
         << tmux.Screen();
   }
   tmux.Keys("Up Enter");  // "  Quit": the menu is drawn afresh with item 1 highlighted
   std::string exitStatus;
-  for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000; waited += 50) {
+  for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000;
+       waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
@@ -119,7 +167,8 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   for (const char* name : {"open.ans", "menu.ans", "help.ans", "order.ans"}) {
     ASSERT_TRUE(Copy(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name)));
   }
-  mall.Write("door.sh", "TERM=xterm-256color '" + build + "/door/mall/shopdoor' LOCAL\nexec sleep 30\n");
+  mall.Write("door.sh",
+             "TERM=xterm-256color '" + build + "/door/mall/shopdoor' LOCAL\nexec sleep 30\n");
   platform::testing::TmuxWindow door(mall.path(), "ownerkit-door", "set -g status off\n");
   ASSERT_TRUE(door.Start("sh door.sh"));
   ASSERT_TRUE(door.WaitForSettledScreen({"InterBBS Shopping Center"})) << door.Screen();
@@ -128,8 +177,9 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
   door.Keys("B");
   ASSERT_TRUE(door.WaitForSettledScreen({"Tea House"})) << door.Screen();
   door.Keys("Enter");
-  ASSERT_TRUE(door.WaitForSettledScreen({"Ann Lee Welcomes you to....", "TEA HOUSE", "Fine teas from far away.",
-                                         "Cakes baked daily.", "Springfield, IL", "555-0123"}))
+  ASSERT_TRUE(door.WaitForSettledScreen({"Ann Lee Welcomes you to....", "TEA HOUSE",
+                                         "Fine teas from far away.", "Cakes baked daily.",
+                                         "Springfield, IL", "555-0123"}))
       << door.Screen();
 }
 
@@ -143,11 +193,13 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
   ASSERT_EQ(chmod((d + "/ownerkit").c_str(), 0755), 0);
   // A stand-in stocker that reads a line the ordinary way: it works only in the terminal's own
   // modes, with ownerkit's curses out of the way.
-  platform::testing::WriteTestFile(d + "/stocker",
-                          "#!/bin/sh\necho \"stand-in stocker for [$1] ($#)\"\nprintf 'type a line: '\nread line\n"
-                          "echo \"$1 $line\" > stocker.txt\n");
+  platform::testing::WriteTestFile(
+      d + "/stocker",
+      "#!/bin/sh\necho \"stand-in stocker for [$1] ($#)\"\nprintf 'type a line: '\nread line\n"
+      "echo \"$1 $line\" > stocker.txt\n");
   ASSERT_EQ(chmod((d + "/stocker").c_str(), 0755), 0);
-  platform::testing::WriteTestFile(d + "/kit.sh", "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+  platform::testing::WriteTestFile(d + "/kit.sh",
+                                   "./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
   platform::testing::TmuxWindow tmux(d, "ownerkit-stocker", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
@@ -156,15 +208,19 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
   Answer(tmux, "SHOP 9");  // a blank in the code stays one argument
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
   tmux.Keys("Down Down Enter");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP 9] (1)", "type a line:"})) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP 9] (1)", "type a line:"}))
+      << tmux.Screen();
   Answer(tmux, "hello there");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
+  ASSERT_TRUE(
+      tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
       << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("stand-in stocker"), std::string::npos);  // every cell drawn again
   EXPECT_EQ(platform::testing::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
   tmux.Keys("Up Enter");
   std::string exitStatus;
-  for (int waited = 0; (exitStatus = platform::testing::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000; waited += 50) {
+  for (int waited = 0;
+       (exitStatus = platform::testing::ReadTestFile(d + "/exit.txt")).empty() && waited < 10000;
+       waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(exitStatus, "0\n");
@@ -176,25 +232,31 @@ TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   platform::testing::TemporaryDirectory dir("ownerkit_signal");
   const std::string program = std::string(buildDir) + "/offline/ownerkit/ownerkit";
-  platform::testing::WriteTestFile(dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
-                                                      "'\necho $? > exit.txt\nstty -a > after.txt\nexec sleep 30\n");
+  platform::testing::WriteTestFile(
+      dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
+                                  "'\necho $? > exit.txt\nstty -a > after.txt\nexec sleep 30\n");
   platform::testing::TmuxWindow tmux(dir.path(), "ownerkit-signal", "set -g status off\n");
   ASSERT_TRUE(tmux.Start("sh kit.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   // ownerkit is the only child of the pane's shell.
   const std::string shell = tmux.Format("#{pane_pid}");
-  const std::string child = platform::testing::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
+  const std::string child =
+      platform::testing::ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())));
   const pid_t pid = std::atoi(child.c_str());
   ASSERT_GT(pid, 0) << shell << child;
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   std::string exitStatus;
-  for (int waited = 0; (exitStatus = platform::testing::ReadTestFile(dir.path() + "/after.txt")).empty() && waited < 10000;
+  for (int waited = 0;
+       (exitStatus = platform::testing::ReadTestFile(dir.path() + "/after.txt")).empty() &&
+       waited < 10000;
        waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/exit.txt"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/exit.txt"),
+            std::to_string(128 + SIGTERM) + "\n");
   // The terminal's modes are as they were before: line editing and echo back on.
-  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/after.txt"), platform::testing::ReadTestFile(dir.path() + "/before.txt"));
+  EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/after.txt"),
+            platform::testing::ReadTestFile(dir.path() + "/before.txt"));
 }
 
 // Runs the program with input and output away from any terminal.

@@ -41,168 +41,249 @@ const std::string kCardNotLine = " If Not Press  N.  One Character Maximum.  The
 
 std::vector<Question> MakeCreateQuestions() {
   std::vector<Question> q = {
-      {Text(&StoreRecord::storeName, 80), 78, 8,
+      {Text(&StoreRecord::storeName, 80),
+       78,
+       8,
        {" Please Enter the Name of Your Store.  80 Characters Maximum.", " Then Press [Enter]."},
        " Please Enter the Name of Your Store:"},
-      {Text(&StoreRecord::mailingAddress, 80), 78, 8,
+      {Text(&StoreRecord::mailingAddress, 80),
+       78,
+       8,
        {" Please Enter Your Mailing Address.  80 Characters Maximum.",
         " Do not include City, State or Zip. Then Press [Enter]."},
        " Please Enter Your Mailing Address:"},
-      {Text(&StoreRecord::cityStateZip, 80), 78, 8,
+      {Text(&StoreRecord::cityStateZip, 80),
+       78,
+       8,
        {" Please Enter Your City, State and Zip.  80 Characters Maximum.", " Then Press [Enter]."},
        " Please Enter Your City, State and Zip Address:"},
-      {Text(&StoreRecord::phone, 40), 78, 8,
+      {Text(&StoreRecord::phone, 40),
+       78,
+       8,
        {" Please Enter Your Business Phone.  40 Characters Maximum.", " Then Press [Enter]."},
        " Please Enter Your Business Phone:"},
-      {Text(&StoreRecord::ownerNames, 80), 78, 8,
+      {Text(&StoreRecord::ownerNames, 80),
+       78,
+       8,
        {" Please Enter the Name of the Store Owner(s). 80 Characters Maximum.",
         " If more than One Owner Seperate by a Space. Then Press [Enter]."},
        " Please Enter the Name or Names of the Store Owners:"},
-      {Text(&StoreRecord::storeType, 80), 78, 8,
+      {Text(&StoreRecord::storeType, 80),
+       78,
+       8,
        {" Please Enter the Type of Store you own . 80 Characters Maximum.",
         " For Example: Service, Mail Order, Food, etc.. Then Press [Enter]."},
        " Please Enter The Type of Store You Own:"},
-      {Description(), 78, 5,
+      {Description(),
+       78,
+       5,
        {" You now have 5 lines in which to enter a detailed description of your",
         " Business.  Line Wrap is NOT Active and 80 Characters per line. When",
         " Finished Press [ENTER] until a new screen appears."},
        " Please Enter A Detailed Description Of your Business:"},
-      {Flag(&StoreRecord::acceptsDinersAncillary), 1, 5,
+      {Flag(&StoreRecord::acceptsDinersAncillary),
+       1,
+       5,
        {" If Your Business Accepts Diners Ancillary Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept Diners Ancillary Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsDinersClub), 1, 5,
+      {Flag(&StoreRecord::acceptsDinersClub),
+       1,
+       5,
        {" If Your Business Accepts Diners Club Credit Cards Then Press Y. If",
         " Not Press  N.  One Character Maximum.  Then Press [ENTER]"},
        " Does your business Accept Diners Club Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsAmericanExpress), 1, 5,
+      {Flag(&StoreRecord::acceptsAmericanExpress),
+       1,
+       5,
        {" If Your Business Accepts American Express Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept American Express Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsCarteBlanche), 1, 5,
+      {Flag(&StoreRecord::acceptsCarteBlanche),
+       1,
+       5,
        {" If Your Business Accepts Carte Blanche Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept Carte Blanche Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsVisa), 1, 8,
+      {Flag(&StoreRecord::acceptsVisa),
+       1,
+       8,
        {" If Your Business Accepts Visa Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept Visa Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsMasterCard), 1, 8,
+      {Flag(&StoreRecord::acceptsMasterCard),
+       1,
+       8,
        {" If Your Business Accepts MasterCard Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept MasterCard Credit Cards [Y or N] :"},
-      {Flag(&StoreRecord::acceptsDiscover), 1, 5,
+      {Flag(&StoreRecord::acceptsDiscover),
+       1,
+       5,
        {" If Your Business Accepts Discover Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept Discover Credit Cards [Y or N] :"},
-      {Number(&StoreRecord::taxRate), 9, 5,
+      {Number(&StoreRecord::taxRate),
+       9,
+       5,
        {" Please Enter the Tax Percentage Rate you charge. For example, for 8%",
         " Sales tax you Would Enter a 8 .  Then Press [ENTER]."},
        " What is the Sales Tax Rate:"},
-      {Text(&StoreRecord::taxState, 2), 2, 5,
+      {Text(&StoreRecord::taxState, 2),
+       2,
+       5,
        {" Please Enter State Sales Tax Is Charged. 2 Characters Maximum. If",
         " No Sales Tax then enter 00 .  Then Press [Enter]."},
        " Please Enter State Where you Charge Sales Tax :"},
-      {Flag(&StoreRecord::acceptsCod), 1, 8,
+      {Flag(&StoreRecord::acceptsCod),
+       1,
+       8,
        {" If your Business Accepts C.O.D. Orders then enter a Y . If Not then",
         " Enter a N  . One Character Maximum. Then Press [Enter]."},
        " Does your business accept C.O.D. Orders [Y/N] :"},
-      {Flag(&StoreRecord::acceptsChecks), 1, 8,
+      {Flag(&StoreRecord::acceptsChecks),
+       1,
+       8,
        {" If your Business Accepts Checks then enter a Y . If Not then",
         " Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business accept Checks [Y/N] :"},
-      {Flag(&StoreRecord::acceptsMoneyOrders), 1, 5,
+      {Flag(&StoreRecord::acceptsMoneyOrders),
+       1,
+       5,
        {" If your Business Accepts Money Orders then enter a Y . If Not then",
         " Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business accept Money Orders [Y/N] :"},
-      {Flag(&StoreRecord::acceptsCreditCards), 1, 8,
+      {Flag(&StoreRecord::acceptsCreditCards),
+       1,
+       8,
        {" If your Business Accepts Credit Cards then enter a Y . If Not then",
         " Enter a N  . One Character Maximum. Then Press [Enter]."},
        " Does your business accept Credit Card Orders [Y/N] :"},
-      {Flag(&StoreRecord::draftServices), 1, 8,
+      {Flag(&StoreRecord::draftServices),
+       1,
+       8,
        {" If your Business Participate in Draft Service then enter a Y .",
         " If not then Enter a N . One Character Maximum. Then Press [Enter]."},
        " Does your business Participate in Draft Services [Y/N] :"},
-      {Number(&StoreRecord::codExtra), 31, 8,
+      {Number(&StoreRecord::codExtra),
+       31,
+       8,
        {" Enter the Amount Extra You Charge For C.O.D. Orders .", " Then Press [Enter]."},
        " Enter Amount Extra you Charge for C.O.D. Orders :"},
-      {Number(&StoreRecord::checkExtra), 31, 8,
+      {Number(&StoreRecord::checkExtra),
+       31,
+       8,
        {" Enter the Amount Extra You Charge For Check Orders .", " Then Press [Enter]."},
        " Enter Amount Extra you Charge for Check Orders :"},
-      {Number(&StoreRecord::creditCardExtra), 31, 8,
+      {Number(&StoreRecord::creditCardExtra),
+       31,
+       8,
        {" Enter the Amount Extra You Charge For Credit Card Orders .", " Then Press [Enter]."},
        " Enter Amount Extra you Charge for Credit Card Orders :"},
-      {Flag(&StoreRecord::shipsUsPostal), 1, 8,
+      {Flag(&StoreRecord::shipsUsPostal),
+       1,
+       8,
        {" If your Business Ships by U.S. Mail then enter a Y . If not",
         " then Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business ship by U.S. Mail [Y/N] :"},
-      {Number(&StoreRecord::usPostalBase), 16, 8,
+      {Number(&StoreRecord::usPostalBase),
+       16,
+       8,
        {" Please Enter Base Rate for Shipping U.S. Mail . If you do not ",
         " Ship By U.S. Mail then enter a  0 . Then Press [Enter]."},
        " Enter Base Rate for Shipping U.S. Mail :"},
-      {Number(&StoreRecord::usPostalPerOunce), 14, 5,
+      {Number(&StoreRecord::usPostalPerOunce),
+       14,
+       5,
        {" Please Enter Per Ounce Rate for Shipping U.S. Mail . If you do not",
         " Ship by U.S. Mail then enter a  0 . Then Press [Enter]."},
        " Enter Per Ounce Rate for Shipping U.S. Mail :"},
-      {Flag(&StoreRecord::shipsUpsGround), 1, 8,
+      {Flag(&StoreRecord::shipsUpsGround),
+       1,
+       8,
        {" If your Business Ships by UPS Ground then enter a Y . If not",
         " then Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business ship by UPS Ground [Y/N] :"},
-      {Number(&StoreRecord::upsGroundBase), 16, 8,
+      {Number(&StoreRecord::upsGroundBase),
+       16,
+       8,
        {" Please Enter Base Rate for Shipping UPS Ground . If you do not ",
         " Ship By UPS Ground then enter a  0 . Then Press [Enter]."},
        " Enter Base Rate for Shipping UPS Ground Mail :"},
-      {Number(&StoreRecord::upsGroundPerOunce), 14, 5,
+      {Number(&StoreRecord::upsGroundPerOunce),
+       14,
+       5,
        {" Please Enter Per Ounce Rate for Shipping UPS Ground . If you do not",
         " Ship by UPS Ground then enter a  0 . Then Press [Enter]."},
        " Enter Per Ounce Rate for Shipping UPS Ground Mail:"},
-      {Flag(&StoreRecord::shipsUpsOther), 1, 8,
+      {Flag(&StoreRecord::shipsUpsOther),
+       1,
+       8,
        {" If your Business Ships by UPS Other then enter a Y . If not",
         " then Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business ship by UPS Other [Y/N] :"},
-      {Number(&StoreRecord::upsOtherBase), 16, 8,
+      {Number(&StoreRecord::upsOtherBase),
+       16,
+       8,
        {"", " Ship By UPS Other then enter a  0 . Then Press [Enter]."},
        " Enter Base Rate for Shipping UPS Other Mail :"},
-      {Number(&StoreRecord::upsOtherPerOunce), 14, 5,
+      {Number(&StoreRecord::upsOtherPerOunce),
+       14,
+       5,
        {" Please Enter Per Ounce Rate for Shipping UPS Other . If you do not",
         " Ship by UPS Other then enter a  0 . Then Press [Enter]."},
        " Enter Per Ounce Rate for Shipping UPS Other Mail:"},
-      {Flag(&StoreRecord::shipsFederalExpress), 1, 8,
+      {Flag(&StoreRecord::shipsFederalExpress),
+       1,
+       8,
        {" If your Business Ships by Federal Express then enter a Y . If not",
         " then Enter a N  .  One Character Maximum. Then Press [Enter]."},
        " Does your business ship by Federal Express [Y/N] :"},
-      {Number(&StoreRecord::federalExpressBase), 16, 8,
+      {Number(&StoreRecord::federalExpressBase),
+       16,
+       8,
        {" Please Enter Base Rate for Federal Express . If you do not ",
         " Ship By Federal Express then enter a  0 . Then Press [Enter]."},
        " Enter Base Rate for Shipping Federal Express Mail :"},
-      {Number(&StoreRecord::federalExpressPerOunce), 14, 5,
+      {Number(&StoreRecord::federalExpressPerOunce),
+       14,
+       5,
        {" Please Enter Per Ounce Rate for Shipping Fed Express . If you do not",
         " Ship by Federal Express then enter a  0 . Then Press [Enter]."},
        " Enter Per Ounce Rate for Shipping Federal Express Mail:"},
-      {Department(0), 30, 5,
+      {Department(0),
+       30,
+       5,
        {" You Can Divide your store into Departments.  For Example: Food,",
-        " Books, Software, etc. 30 Characters Maximum. Then Press ", " [Enter].If None Press Enter"},
+        " Books, Software, etc. 30 Characters Maximum. Then Press ",
+        " [Enter].If None Press Enter"},
        " Enter Department # 1 In your Store:"},
   };
   for (int slot = 1; slot < malldata::kDepartmentSlots; ++slot) {
-    q.push_back({Department(slot), 30, 5,
-                 {" You Can Divide your store into Departments.  For Example: Food, Books,",
-                  " Software, etc. 30 Characters Maximum.Then Press [Enter]. If", " None Press Enter"},
-                 " Enter Department # " + std::to_string(slot + 1) + " In your Store:"});
+    q.push_back(
+        {Department(slot),
+         30,
+         5,
+         {" You Can Divide your store into Departments.  For Example: Food, Books,",
+          " Software, etc. 30 Characters Maximum.Then Press [Enter]. If", " None Press Enter"},
+         " Enter Department # " + std::to_string(slot + 1) + " In your Store:"});
   }
   return q;
 }
 
 // The help lines the edit pages show instead of the create dialogue's.
 std::array<std::string, 3> EditHelp(const Question& question) {
-  if (question.field.kind == StoreField::kNumber && question.field.number == &StoreRecord::taxRate) {
-    return {" Please Enter the Tax Percentage Rate you charge. For example, for .08%", question.help[1], ""};
+  if (question.field.kind == StoreField::kNumber &&
+      question.field.number == &StoreRecord::taxRate) {
+    return {" Please Enter the Tax Percentage Rate you charge. For example, for .08%",
+            question.help[1], ""};
   }
   if (question.field.kind == StoreField::kDepartment) {
     return {" You Can Divide your store into Departments.  For Example: Food, Books,",
-            question.field.slot == 0 ? " Software, etc. 30 Characters Maximum. Then Press [Enter].If None Press Enter"
-                                     : " Software, etc. 30 Characters Maximum.Then Press [Enter].If None Press Enter",
+            question.field.slot == 0
+                ? " Software, etc. 30 Characters Maximum. Then Press [Enter].If None Press Enter"
+                : " Software, etc. 30 Characters Maximum.Then Press [Enter].If None Press Enter",
             ""};
   }
   return question.help;
 }
 
-void PaintEntryScreen(platform::TextScreen& screen, const std::array<std::string, 3>& help, int helpColumn,
-                      const std::string& prompt) {
+void PaintEntryScreen(platform::TextScreen& screen, const std::array<std::string, 3>& help,
+                      int helpColumn, const std::string& prompt) {
   Window(screen, 2, 1, 11, 79, {0, 1, 1});
   Window(screen, 20, 5, 23, 75, {2, 0, 7});
   for (int i = 0; i < 3; ++i) Put(screen, 21 + i, helpColumn, help[static_cast<size_t>(i)], 0, 7);
@@ -216,15 +297,17 @@ const Question& CreateQuestion(int step) {
   return questions.at(static_cast<size_t>(step - 1));
 }
 
-void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking, StoreRecord& store) {
-  PaintEntryScreen(screen, asking == Asking::kEdit ? EditHelp(question) : question.help, question.helpColumn,
-                   question.prompt);
+void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
+                 StoreRecord& store) {
+  PaintEntryScreen(screen, asking == Asking::kEdit ? EditHelp(question) : question.help,
+                   question.helpColumn, question.prompt);
   const std::string blanks(static_cast<size_t>(question.blanks), ' ');
   const StoreField& field = question.field;
   if (field.kind == StoreField::kDescription) {
     for (int row = 6; row <= 10; ++row) Put(screen, row, 1, blanks, 12, 0);
     for (int line = 0; line < 5; ++line) {
-      store.description[static_cast<size_t>(line)] = malldata::FitText(AnswerAt(screen, 6 + line, 1, 12, 0), 80);
+      store.description[static_cast<size_t>(line)] =
+          malldata::FitText(AnswerAt(screen, 6 + line, 1, 12, 0), 80);
     }
     return;
   }
@@ -245,7 +328,8 @@ void AskQuestion(platform::TextScreen& screen, const Question& question, Asking 
       break;
     case StoreField::kDepartment:
       store.departments[static_cast<size_t>(field.slot)] = malldata::FitText(
-          asking == Asking::kEdit ? toolkit::DepartmentAnswer(screen) : toolkit::LineAnswer(screen), 30);
+          asking == Asking::kEdit ? toolkit::DepartmentAnswer(screen) : toolkit::LineAnswer(screen),
+          30);
       break;
     case StoreField::kDescription:
       break;
@@ -254,11 +338,16 @@ void AskQuestion(platform::TextScreen& screen, const Question& question, Asking 
 
 std::string FieldText(const StoreRecord& store, const StoreField& field) {
   switch (field.kind) {
-    case StoreField::kText: return store.*field.text;
-    case StoreField::kFlag: return std::string(1, store.*field.flag);
-    case StoreField::kNumber: return malldata::numberText(store.*field.number);
-    case StoreField::kDescription: return store.description[static_cast<size_t>(field.slot)];
-    case StoreField::kDepartment: return store.departments[static_cast<size_t>(field.slot)];
+    case StoreField::kText:
+      return store.*field.text;
+    case StoreField::kFlag:
+      return std::string(1, store.*field.flag);
+    case StoreField::kNumber:
+      return malldata::numberText(store.*field.number);
+    case StoreField::kDescription:
+      return store.description[static_cast<size_t>(field.slot)];
+    case StoreField::kDepartment:
+      return store.departments[static_cast<size_t>(field.slot)];
   }
   return "";
 }

@@ -38,7 +38,8 @@ const Question& CreateQuestion(int step);
 // own help lines for the tax rate and the departments.
 enum class Asking { kCreate, kEdit };
 // Paints the entry screen, asks the question and stores the answer in `store`.
-void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking, malldata::StoreRecord& store);
+void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
+                 malldata::StoreRecord& store);
 
 // The current value of a field as the edit pages show it: texts as stored, flags as typed,
 // numbers as numberText writes them.

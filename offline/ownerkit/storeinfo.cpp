@@ -11,12 +11,14 @@ namespace {
 
 void PaintEditorMenu(platform::TextScreen& screen) {
   Window(screen, 1, 1, 24, 80, {0, 1, 1});
-  Put(screen, 1, 1, "        Quillsoft's Offline Store Manager Store Information Control Center      ", 15, 1);
+  Put(screen, 1, 1,
+      "        Quillsoft's Offline Store Manager Store Information Control Center      ", 15, 1);
   static const char* const kLines[] = {
-      "  Here you will be asked to input",  " Information about your Store.",     " You Will be able to Add, Delete",
-      " List and Edit Your Entry in this",  " Area.  The File created will be",   " the 1-8 character code given to",
-      " you by the SysOp + the extension", " .STR  .  This file is needed when", " creating or updating your online",
-      " InterBBS Store."};
+      "  Here you will be asked to input", " Information about your Store.",
+      " You Will be able to Add, Delete",  " List and Edit Your Entry in this",
+      " Area.  The File created will be",  " the 1-8 character code given to",
+      " you by the SysOp + the extension", " .STR  .  This file is needed when",
+      " creating or updating your online", " InterBBS Store."};
   int row = 9;
   for (const char* line : kLines) Put(screen, row++, 2, line, 15, 1);
 }
@@ -26,17 +28,28 @@ void PaintEditorMenu(platform::TextScreen& screen) {
 platform::Status StoreInformation(Owner& owner) {
   for (;;) {
     PaintEditorMenu(owner.screen);
-    const int choice = Menu(owner.screen, "8:45",
-                            {"  Create Store Information File", "  Edit Store Information File",
-                             "  Delete Store Information File", "  List Store Information", "  Quit"});
+    const int choice =
+        Menu(owner.screen, "8:45",
+             {"  Create Store Information File", "  Edit Store Information File",
+              "  Delete Store Information File", "  List Store Information", "  Quit"});
     platform::Status done;
     switch (choice) {
-      case 1: done = CreateStore(owner); break;
-      case 2: done = EditStore(owner); break;
-      case 3: done = DeleteStore(owner); break;
-      case 4: done = ListStore(owner); break;
-      case 5: return platform::Status::Ok();
-      default: break;  // Escape: the menu again
+      case 1:
+        done = CreateStore(owner);
+        break;
+      case 2:
+        done = EditStore(owner);
+        break;
+      case 3:
+        done = DeleteStore(owner);
+        break;
+      case 4:
+        done = ListStore(owner);
+        break;
+      case 5:
+        return platform::Status::Ok();
+      default:
+        break;  // Escape: the menu again
     }
     if (!done) return done;
   }
@@ -64,10 +77,11 @@ platform::Status DeleteStore(Owner& owner) {
   screen.SetColor(15, 15);
   screen.ClearScreen();
   int answer = 0;
-  toolkit::WARNING(screen, 4,
-                   {"You are about to Delete A file That ", "contains Information about your business", " ",
-                    "ARE YOU ABSOLUTELY SURE YOU WANT TO DO THIS?"},
-                   "0", answer);
+  toolkit::WARNING(
+      screen, 4,
+      {"You are about to Delete A file That ", "contains Information about your business", " ",
+       "ARE YOU ABSOLUTELY SURE YOU WANT TO DO THIS?"},
+      "0", answer);
   // Dark on the white screen, so the word can be read.
   screen.SetColor(0, 15);
   screen.Locate(25, 38);

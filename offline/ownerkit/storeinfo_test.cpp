@@ -19,22 +19,22 @@ namespace keys = platform::keys;
 using malldata::FitText;
 using malldata::StoreRecord;
 
-const std::string kLongName = "Book Nook, \"Used\" & Rare" + std::string(76, '.');  // 100 characters
+const std::string kLongName =
+    "Book Nook, \"Used\" & Rare" + std::string(76, '.');  // 100 characters
 
 // The answers of the whole create dialogue in order, refused number answers included.
 std::vector<std::string> CreateAnswers() {
-  return {kLongName, "12 Elm St", "Springfield, IL 62701", "217-555-0100", "Ann Lee Bob Lee", "Books",
+  return {kLongName, "12 Elm St", "Springfield, IL 62701", "217-555-0100", "Ann Lee Bob Lee",
+          "Books",
           // the five description lines
           "Used books,", "rare books", "", "maps", "and \"prints\"",
           // cards: Diners Ancillary, Diners Club, Amex, Carte Blanche, Visa, MasterCard, Discover
-          "yes", "", "N", "n", "Y", "Y", "x",
-          "8%", "8",  // the tax rate, refused once
-          "ILL", "Y", "Y", "N", "Y", "N",
-          "2.5", "", ".75",              // extra charges
-          "Y", "3", "0.1",               // U.S. Mail
-          "Y", "4.5", ".2",              // UPS Ground
-          "N", "abc", "0", "",           // UPS Other, a base rate refused once
-          "Y", "12", "1e-1",             // Federal Express
+          "yes", "", "N", "n", "Y", "Y", "x", "8%", "8",     // the tax rate, refused once
+          "ILL", "Y", "Y", "N", "Y", "N", "2.5", "", ".75",  // extra charges
+          "Y", "3", "0.1",                                   // U.S. Mail
+          "Y", "4.5", ".2",                                  // UPS Ground
+          "N", "abc", "0", "",                               // UPS Other, a base rate refused once
+          "Y", "12", "1e-1",                                 // Federal Express
           "Fiction", "Maps, Charts", "\"Quoted\"", "", "", "", "", "", "", ""};
 }
 
@@ -46,8 +46,8 @@ StoreRecord ExpectedStore() {
   s.phone = FitText("217-555-0100", 40);
   s.ownerNames = FitText("Ann Lee Bob Lee", 80);
   s.storeType = FitText("Books", 80);
-  s.description = {FitText("Used books,", 80), FitText("rare books", 80), FitText("", 80), FitText("maps", 80),
-                   FitText("and \"prints\"", 80)};
+  s.description = {FitText("Used books,", 80), FitText("rare books", 80), FitText("", 80),
+                   FitText("maps", 80), FitText("and \"prints\"", 80)};
   s.acceptsDinersAncillary = 'y';
   s.acceptsDinersClub = ' ';
   s.acceptsAmericanExpress = 'N';
@@ -163,8 +163,8 @@ TEST_F(StoreInfoTest, EditPageChoices) {
   TypeAll({"", "", "", "", ""});
   ASSERT_TRUE(EditStore(owner).ok());
   StoreRecord expected = start;
-  expected.description = {FitText("one", 80), FitText("two", 80), FitText("three", 80), FitText("four", 80),
-                          FitText("five", 80)};
+  expected.description = {FitText("one", 80), FitText("two", 80), FitText("three", 80),
+                          FitText("four", 80), FitText("five", 80)};
   EXPECT_EQ(ReadFile("SHOP1.STR"), malldata::SerializeStore(expected));
   const platform::CellBuffer& again = screen.snapshots().back();
   EXPECT_EQ(again.RowText(1, 1, 19), "[1] Store Owner(s):");
@@ -232,11 +232,16 @@ TEST_F(StoreInfoTest, EditHelpLinesDifferForTaxRateAndDepartments) {
     const std::string shown = text.substr(0, 76);
     return cells.RowText(row, 5, 4 + static_cast<int>(shown.size())) == shown;
   };
-  EXPECT_TRUE(helpRow(shots[0], 21, " Please Enter the Tax Percentage Rate you charge. For example, for .08%"));
+  EXPECT_TRUE(helpRow(shots[0], 21,
+                      " Please Enter the Tax Percentage Rate you charge. For example, for .08%"));
   EXPECT_TRUE(helpRow(shots[0], 22, " Sales tax you Would Enter a 8 .  Then Press [ENTER]."));
-  EXPECT_TRUE(helpRow(shots[1], 22, " Software, etc. 30 Characters Maximum. Then Press [Enter].If None Press Enter"));
+  EXPECT_TRUE(
+      helpRow(shots[1], 22,
+              " Software, etc. 30 Characters Maximum. Then Press [Enter].If None Press Enter"));
   EXPECT_EQ(shots[1].RowText(5, 4, 39), " Enter Department # 1 In your Store:");
-  EXPECT_TRUE(helpRow(shots[2], 22, " Software, etc. 30 Characters Maximum.Then Press [Enter].If None Press Enter"));
+  EXPECT_TRUE(
+      helpRow(shots[2], 22,
+              " Software, etc. 30 Characters Maximum.Then Press [Enter].If None Press Enter"));
   EXPECT_EQ(shots[2].RowText(5, 4, 39), " Enter Department # 3 In your Store:");
   const std::string bytes = ReadFile("SHOP1.STR");
   EXPECT_EQ(malldata::GetDouble(bytes, 847), 7.0);
@@ -266,7 +271,8 @@ TEST_F(StoreInfoTest, DeleteWithCancelContinueAndEscape) {
     // The warning box, centred, with Cancel highlighted first.
     const platform::CellBuffer& box = screen.snapshots().back();
     bool titleFound = false;
-    for (int row = 1; row <= 25; ++row) titleFound |= box.RowText(row, 1, 80).find("W  A  R  N  I  N  G") != std::string::npos;
+    for (int row = 1; row <= 25; ++row)
+      titleFound |= box.RowText(row, 1, 80).find("W  A  R  N  I  N  G") != std::string::npos;
     EXPECT_TRUE(titleFound);
   }
 }
@@ -327,22 +333,27 @@ TEST_F(StoreInfoTest, ListPagesCellByCell) {
       pad("Per Ounce Rate for UPS Ground Mail:  .2 "),
       pad("Per Ounce Rate for UPS Other Mail:  0 "),
       pad("Per Ounce Rate for Federal Express Mail:  .1 "),
-      pad(""), pad(""),
+      pad(""),
+      pad(""),
       pad(" Press [ENTER] to Continue...."),
   };
   std::vector<std::string> page3 = {pad("Listing Store Information Page 3"), std::string(80, '-')};
   const char* departments[] = {"Fiction", "Maps, Charts", "\"Quoted\"", "", "", "", "", "", "", ""};
-  for (int d = 0; d < 10; ++d) page3.push_back(pad("Department #" + std::to_string(d + 1) + " " + FitText(departments[d], 30)));
+  for (int d = 0; d < 10; ++d)
+    page3.push_back(
+        pad("Department #" + std::to_string(d + 1) + " " + FitText(departments[d], 30)));
   const std::string city = "Your City/State/Zip: " + FitText("Springfield, IL 62701", 80);  // wraps
-  page3.insert(page3.end(), {pad("Your Mailing Address:"), pad("12 Elm St"), city.substr(0, 80), pad(city.substr(80)),
-                             pad("Your Business Phone: " + FitText("217-555-0100", 40))});
+  page3.insert(page3.end(),
+               {pad("Your Mailing Address:"), pad("12 Elm St"), city.substr(0, 80),
+                pad(city.substr(80)), pad("Your Business Phone: " + FitText("217-555-0100", 40))});
   while (page3.size() < 24) page3.push_back(pad(""));
   page3.push_back(pad(" Press [ENTER] to Continue...."));
   const std::vector<std::string>* pages[] = {&page1, &page2, &page3};
   for (int p = 0; p < 3; ++p) {
     SCOPED_TRACE("page " + std::to_string(p + 1));
     const platform::CellBuffer& shot = screen.snapshots()[static_cast<size_t>(p)];
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(shot.RowText(row, 1, 80), (*pages[p])[static_cast<size_t>(row - 1)]) << row;
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(shot.RowText(row, 1, 80), (*pages[p])[static_cast<size_t>(row - 1)]) << row;
     EXPECT_EQ(shot.At(1, 1).attr, 0x17);
     EXPECT_EQ(shot.At(2, 80).attr, 0x17);
     EXPECT_EQ(shot.At(3, 1).attr, 0x71);
@@ -362,7 +373,8 @@ TEST_F(StoreInfoTest, MenuEscapeShowsItAgainAndQuitLeaves) {
   ASSERT_TRUE(StoreInformation(owner).ok());
   EXPECT_TRUE(screen.scriptDone());
   const platform::CellBuffer& menu = screen.snapshots()[0];
-  EXPECT_EQ(menu.RowText(1, 1, 80), "        Quillsoft's Offline Store Manager Store Information Control Center      ");
+  EXPECT_EQ(menu.RowText(1, 1, 80),
+            "        Quillsoft's Offline Store Manager Store Information Control Center      ");
   EXPECT_EQ(menu.RowText(9, 2, 34), "  Here you will be asked to input");
   EXPECT_EQ(menu.At(9, 2).attr, 0x1F);
 }

@@ -83,7 +83,8 @@ std::string ItemValue(const StoreRecord& store, const PageItem& item) {
   return FieldText(store, CreateQuestion(item.step).field);
 }
 
-void PrintIn(platform::TextScreen& screen, int fg, const std::string& text, bool lineEnd, int bg = 0) {
+void PrintIn(platform::TextScreen& screen, int fg, const std::string& text, bool lineEnd,
+             int bg = 0) {
   screen.SetColor(fg, bg);
   screen.Print(text, lineEnd);
 }
@@ -101,12 +102,14 @@ platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool one
     PrintIn(screen, 9, ItemValue(owner.store, item), true);
   }
   screen.Print("");
-  PrintIn(screen, 13, "Enter the Number in [BRACKETS] You wish to Edit OR Press [ENTER] to Continue: ", false);
+  PrintIn(screen, 13,
+          "Enter the Number in [BRACKETS] You wish to Edit OR Press [ENTER] to Continue: ", false);
   const std::string choice = toolkit::LineAnswer(screen);
   screen.ClearScreen();
   for (int n = 1; n <= 10; ++n) {
     if (choice == std::to_string(n)) {
-      AskQuestion(screen, CreateQuestion(page[static_cast<size_t>(n - 1)].step), Asking::kEdit, owner.store);
+      AskQuestion(screen, CreateQuestion(page[static_cast<size_t>(n - 1)].step), Asking::kEdit,
+                  owner.store);
     }
   }
   const double value = malldata::textValue(choice);
@@ -149,7 +152,8 @@ platform::Status EditStore(Owner& owner) {
 platform::Status ListStore(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
   // Label in blue, value in red, on the grey page; `below` puts the value on the next line.
-  const auto entry = [&screen](const std::string& label, const std::string& value, bool below = false) {
+  const auto entry = [&screen](const std::string& label, const std::string& value,
+                               bool below = false) {
     PrintIn(screen, 1, label, below, 7);
     PrintIn(screen, 4, value, true, 7);
   };
@@ -197,7 +201,8 @@ platform::Status ListStore(Owner& owner) {
   if (!done) return done;
   return ListPage(owner, 3, [&](const StoreRecord& s) {
     for (int slot = 0; slot < malldata::kDepartmentSlots; ++slot) {
-      entry("Department #" + std::to_string(slot + 1) + " ", s.departments[static_cast<size_t>(slot)]);
+      entry("Department #" + std::to_string(slot + 1) + " ",
+            s.departments[static_cast<size_t>(slot)]);
     }
     entry("Your Mailing Address:", s.mailingAddress, true);
     entry("Your City/State/Zip: ", s.cityStateZip);

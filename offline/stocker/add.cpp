@@ -11,7 +11,11 @@ const FieldLayout kConfirmation = {
     {"StockNumber: ", "Department: ", "Vendor/Maker: ", "Description: ", "Weight in Ounces: ",
      "Amount: ", "Number in Inventory: ", "Is This Product on Sale: ", "Sale Price: ",
      "Sale Ends: "},
-    12, 0, 12, 0, true};
+    12,
+    0,
+    12,
+    0,
+    true};
 
 void Confirmation(platform::TextScreen& screen, const ProductRecord& p) {
   screen.SetColor(12, 0);

@@ -41,7 +41,8 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
   for (const Case& c : cases) {
     std::vector<std::string> argv = {STOCKER_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    platform::testing::CapturedRun run = platform::testing::RunCaptured(argv, scratch.path(), work.path());
+    platform::testing::CapturedRun run =
+        platform::testing::RunCaptured(argv, scratch.path(), work.path());
     const std::string shown = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << shown;

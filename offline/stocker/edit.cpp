@@ -41,10 +41,14 @@ std::string AskOnBlack(platform::TextScreen& screen, const std::string& question
 }
 
 const FieldLayout kEditScreen = {
-    {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:",
-     "[5] Weight: ", "[6] Amount: $", "[7] Number in Inventory: ", "[8] Is This Item on Sale: ",
-     "[9] Sale Price: ", "[10] Sale Ends: "},
-    1, 15, 1, 15, true};
+    {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:", "[5] Weight: ",
+     "[6] Amount: $", "[7] Number in Inventory: ", "[8] Is This Item on Sale: ", "[9] Sale Price: ",
+     "[10] Sale Ends: "},
+    1,
+    15,
+    1,
+    15,
+    true};
 
 // The product numbered, then the number of the field to ask again.
 std::string EditScreen(platform::TextScreen& screen, const ProductRecord& p) {
@@ -100,7 +104,8 @@ int FindStockNumber(const DosPath& productFile, int16_t typed) {
   const std::string wanted = numberText(typed);
   int found = 0;
   Check(malldata::ScanProducts(productFile, [&](int number, const ProductRecord& product) {
-    platform::Result<int16_t> stock = malldata::roundHalfEven(malldata::textValue(product.stockNumber));
+    platform::Result<int16_t> stock =
+        malldata::roundHalfEven(malldata::textValue(product.stockNumber));
     if (stock && numberText(*stock).find(wanted) != std::string::npos) {
       found = number;
       return false;

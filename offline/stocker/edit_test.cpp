@@ -63,10 +63,17 @@ TEST_F(EditTest, StockNumberTwelveFindsTheFirstWhoseNumberTextContainsIt) {
     int16_t typed;
     int found;
   } cases[] = {
-      {{"112", "12"}, 12, 2},     {{"112", "120"}, 12, 2},   {{"112", "1234"}, 12, 2},
-      {{"112"}, 12, 0},           {{"12", "120"}, 12, 1},    {{"ABC", "12"}, 0, 1},
-      {{"40000", "12"}, 12, 2},   {{"12.5"}, 12, 1},         {{"-50"}, -5, 1},
-      {{"5"}, -5, 0},             {{}, 12, 0},
+      {{"112", "12"}, 12, 2},
+      {{"112", "120"}, 12, 2},
+      {{"112", "1234"}, 12, 2},
+      {{"112"}, 12, 0},
+      {{"12", "120"}, 12, 1},
+      {{"ABC", "12"}, 0, 1},
+      {{"40000", "12"}, 12, 2},
+      {{"12.5"}, 12, 1},
+      {{"-50"}, -5, 1},
+      {{"5"}, -5, 0},
+      {{}, 12, 0},
   };
   for (const Case& c : cases) {
     std::vector<ProductRecord> products;
@@ -93,7 +100,8 @@ TEST_F(EditTest, ByStockNumberRewritesTheProductFoundAndRefusesNumbersBeyondSixt
   EXPECT_EQ(Stored(2).vendor, malldata::FitText("New Vendor", 30));
   EXPECT_EQ(ProductFileBytes().substr(0, 513), first);
   EXPECT_EQ(screen.snapshots()[0].RowText(2, 2, 36), "Please Enter Stock Number to Edit: ");
-  EXPECT_EQ(screen.snapshots()[1].RowText(1, 1, 48), "Stock numbers are searched from -32768 to 32767.");
+  EXPECT_EQ(screen.snapshots()[1].RowText(1, 1, 48),
+            "Stock numbers are searched from -32768 to 32767.");
 }
 
 TEST_F(EditTest, NumberAnswersGoStraightIntoTheirFields) {

@@ -22,41 +22,51 @@ struct Question {
 
 // The questions of the add dialogue, in field order.
 const Question kQuestions[] = {
-    {10, 8,
+    {10,
+     8,
      {" Please Enter the Stock Number/Product Code of Product.",
       " 10 Characters Maximum. Then Press [Enter]."},
      " Please Enter the Stock Number for This Product:"},
-    {30, 5,
+    {30,
+     5,
      {" Please Enter the Department This Product is Located. For example:",
       " Electronics, Books, Food, etc. 30 Characters Maximum. Then", " Press [Enter]."},
      " Please Enter the Department for This Product:"},
-    {30, 8,
+    {30,
+     8,
      {" Please Enter Brand or Maker/Vendor of this Product.",
       " 30 Characters Maximum. Then Press [Enter]."},
      " Please Enter the Makers' Name of This Product:"},
-    {79, 5,
+    {79,
+     5,
      {" You now have 5 lines in which to enter a detailed description of this",
       " Product.  Line Wrap is NOT Active and 80 Characters per line. When",
       " Finished Press [ENTER] until a new screen appears."},
      " Please Enter A Detailed Description Of this Product:"},
-    {78, 8,
+    {78,
+     8,
      {" Please Enter the Weight (In Ounces) of this Product.", " Then Press [Enter]."},
      " Please Enter the Weight of this Product:"},
-    {78, 8, {" Please Enter the Amount this Product Costs.", " Then Press [Enter]."},
+    {78,
+     8,
+     {" Please Enter the Amount this Product Costs.", " Then Press [Enter]."},
      " Please Enter the Cost of this Product:"},
-    {78, 5,
+    {78,
+     5,
      {" Please Enter How many of this Product you Have in Inventory. If ",
       " Unlimited enter 9999999999. Then Press [Enter]."},
      " Please Enter the Inventory Amount of this Product:"},
-    {1, 8,
-     {" If this item is on Sale then Enter a Y.  If not then Enter.",
-      " a N . Then Press [Enter]."},
+    {1,
+     8,
+     {" If this item is on Sale then Enter a Y.  If not then Enter.", " a N . Then Press [Enter]."},
      " Is this product on Sale:"},
-    {78, 8,
+    {78,
+     8,
      {" If this Item is on Sale, Enter the SALE PRICE.  If Not on.",
       " Sale then enter a 0 . Then Press [Enter]."},
      " Please Enter the sale price of this Product:"},
-    {78, 5,
+    {78,
+     5,
      {" If this product is on sale, Enter the NUMBER OF DAYS It is on.",
       " Sale starting Today. For example; 30. Then Press [Enter]."},
      " Please Enter Days this product is On Sale:"},
@@ -64,7 +74,8 @@ const Question kQuestions[] = {
 
 // The edit dialogue asks the department with two help lines and no department list.
 const Question kEditDepartment = {
-    30, 5,
+    30,
+    5,
     {" Please Enter the Department This Product is Located. For example:",
      " Electronics, Books, Food, etc. 30 Characters Maximum. Then Press [Enter]."},
     " Please Enter the Department for This Product:"};
@@ -128,10 +139,10 @@ int16_t AskWeight(Session& session, const Question& question, Dialogue dialogue)
     EntryScreen(session.screen, question);
     if (refused) {
       SayAt(session.screen, 8, 4,
-            " Weights are whole ounces from -32768 to 32767; please enter it again.",
-            14, kBlue);
+            " Weights are whole ounces from -32768 to 32767; please enter it again.", 14, kBlue);
     }
-    platform::Result<int16_t> weight = malldata::roundHalfEven(ReadNumber(session.screen, dialogue));
+    platform::Result<int16_t> weight =
+        malldata::roundHalfEven(ReadNumber(session.screen, dialogue));
     if (weight) return *weight;
   }
 }

@@ -20,7 +20,11 @@ const FieldLayout kListing = {
     {"Product Stock # : ", "Product Department : ", "Product Vendor : ", "Product Description:",
      "Weight : ", "Amount : $", "Number in Inventory : ", "Is This a Sales Item : ",
      "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
-    kLabel, kGrey, kValue, kGrey, false};
+    kLabel,
+    kGrey,
+    kValue,
+    kGrey,
+    false};
 
 std::string ListMenu(platform::TextScreen& screen) {
   BlackScreen(screen);
@@ -67,10 +71,10 @@ void Show(Session& session, int number) {
 }
 
 void Reverse(Session& session, int count) {
-  const int start =
-      StartNumber(session.screen, count,
-                  {"Viewing Products in Reverse Order", "Products range from 1 to " + numberText(count)},
-                  " Input Product Number To Start Reading in REVERSE Order", true);
+  const int start = StartNumber(
+      session.screen, count,
+      {"Viewing Products in Reverse Order", "Products range from 1 to " + numberText(count)},
+      " Input Product Number To Start Reading in REVERSE Order", true);
   if (start == 0) return;
   for (int number = start; number >= 1; --number) {
     Show(session, number);

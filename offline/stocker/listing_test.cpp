@@ -126,8 +126,8 @@ TEST_F(ListingTest, TheListingShowsTheSaleEndDayFirst) {
   EXPECT_EQ(row(16), "Is This a Sales Item : Y");
   EXPECT_EQ(row(17), "Product Sale Price if Sale Item : .5");
   EXPECT_EQ(row(18), "End of Sale if Sale Item : 15/ 6/ 1995");
-  EXPECT_EQ(screen.ReadAttr(4, 1), platform::MakeAttr(1, 7));   // label
-  EXPECT_EQ(screen.ReadAttr(4, 19), platform::MakeAttr(4, 7));  // value
+  EXPECT_EQ(screen.ReadAttr(4, 1), platform::MakeAttr(1, 7));    // label
+  EXPECT_EQ(screen.ReadAttr(4, 19), platform::MakeAttr(4, 7));   // value
   EXPECT_EQ(screen.ReadAttr(25, 80), platform::MakeAttr(4, 7));  // the whole screen grey
 }
 

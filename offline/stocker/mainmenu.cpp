@@ -43,11 +43,11 @@ void DeleteProductFile(Session& session) {
   platform::TextScreen& screen = session.screen;
   screen.ClearScreen();
   int answer = 0;
-  toolkit::WARNING(screen, 4,
-                   {"You are about to Delete A file That ",
-                    "contains Product Information about your business", " ",
-                    "ARE YOU ABSOLUTELY SURE YOU WANT TO DO THIS?"},
-                   "0", answer);
+  toolkit::WARNING(
+      screen, 4,
+      {"You are about to Delete A file That ", "contains Product Information about your business",
+       " ", "ARE YOU ABSOLUTELY SURE YOU WANT TO DO THIS?"},
+      "0", answer);
   screen.Locate(25, 38);
   if (answer == 1) {
     screen.Print("Deleting", false);

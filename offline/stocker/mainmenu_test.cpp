@@ -32,7 +32,7 @@ TEST_F(MainMenuTest, TheWholeFileGoesOnlyAfterContinue) {
   struct Case {
     std::vector<std::string> keys;  // at the warning
     bool deleted;
-    std::string said;               // row 25 from column 38
+    std::string said;  // row 25 from column 38
   } cases[] = {
       {{platform::keys::kEnter}, false, "CANCEL"},  // "Cancel" is highlighted first
       {{platform::keys::kRight, platform::keys::kEnter}, true, "Deleting"},

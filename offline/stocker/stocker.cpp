@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "malldata/registry.h"
 #include "malldata/fields.h"
+#include "malldata/registry.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/session.h"
 #include "offline/toolkit/basics.h"

@@ -67,7 +67,8 @@ double RunList(const std::string& typed, int answers) {
 
 void BM_StockerKeywordSearch(benchmark::State& state) {
   const char* word = kWords[state.range(0)];
-  const int matches = *malldata::CountEditorKeywordMatches(malldata::bench::LargeProductFile(), word);
+  const int matches =
+      *malldata::CountEditorKeywordMatches(malldata::bench::LargeProductFile(), word);
   const long before = PeakKilobytes();
   double firstScreen = 0;
   for (auto _ : state) {
@@ -115,7 +116,12 @@ void BM_Grep(benchmark::State& state) {
   }
   close(devNull);
 }
-BENCHMARK(BM_Grep)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grep)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -47,13 +47,15 @@ class StockerLocalTest : public ::testing::Test {
     if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_EQ(access(stocker_.c_str(), X_OK), 0) << stocker_;
     ASSERT_EQ(access(shopdoor_.c_str(), X_OK), 0) << shopdoor_;
-    mall.AddStore("SHOP1", mall::testing::MakeStore("Toy Barn", "Ann Owner", "Mail order",
-                                                    {"GENERAL", "KITES"}),
-                  "Springfield, IL");
+    mall.AddStore(
+        "SHOP1",
+        mall::testing::MakeStore("Toy Barn", "Ann Owner", "Mail order", {"GENERAL", "KITES"}),
+        "Springfield, IL");
   }
 
   // Types `answer` and Enter once the screen shows `prompt`.
-  void AnswerAt(platform::testing::TmuxWindow& tmux, const std::string& prompt, const std::string& answer) {
+  void AnswerAt(platform::testing::TmuxWindow& tmux, const std::string& prompt,
+                const std::string& answer) {
     ASSERT_TRUE(tmux.WaitForSettledScreen({prompt})) << prompt << "\n" << tmux.Screen();
     tmux.Keys((answer.empty() ? "" : "'" + answer + "' ") + "Enter");
   }
@@ -67,7 +69,8 @@ class StockerLocalTest : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitForSettledScreen({"Avalaible Departments:", "KITES"})) << tmux.Screen();
     AnswerAt(tmux, "Please Enter the Department for This Product:", "KITES");
     AnswerAt(tmux, "Please Enter the Makers' Name of This Product:", "Skyward");
-    ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter A Detailed Description"})) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter A Detailed Description"}))
+        << tmux.Screen();
     tmux.Keys("'A red box kite' Enter 'with a long tail' Enter Enter Enter Enter");
     AnswerAt(tmux, "Please Enter the Weight of this Product:", "9");
     AnswerAt(tmux, "Please Enter the Cost of this Product:", "24.5");
@@ -83,7 +86,8 @@ class StockerLocalTest : public ::testing::Test {
   }
 
   int Products() const {
-    platform::Result<int> count = malldata::ProductCount(platform::DosPath(mall.path(), "SHOP1.DPT"));
+    platform::Result<int> count =
+        malldata::ProductCount(platform::DosPath(mall.path(), "SHOP1.DPT"));
     return count ? *count : -1;
   }
 
@@ -138,7 +142,8 @@ TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
     std::filesystem::copy_file(program, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
   }
-  mall.Write("run.sh", "export TERM=xterm-256color\n./ownerkit\necho $? > ownerkit.txt\nexec sleep 30\n");
+  mall.Write("run.sh",
+             "export TERM=xterm-256color\n./ownerkit\necho $? > ownerkit.txt\nexec sleep 30\n");
   platform::testing::TmuxWindow tmux(mall.path(), "stocker-ownerkit");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
@@ -149,11 +154,11 @@ TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
   AddTheKite(tmux);
   EXPECT_EQ(Products(), 1);
   tmux.Keys("Up Enter");  // stocker's "  Quit"
-  ASSERT_TRUE(
-      tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
+  ASSERT_TRUE(tmux.WaitForSettledScreen(
+      {"MAIN MENU", "Store Maintenance", "Welcome To Quillsoft's Offline"}))
       << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("Add New Products"), std::string::npos);  // all drawn again
-  tmux.Keys("Up Enter");  // ownerkit's "  Quit"
+  tmux.Keys("Up Enter");                                                 // ownerkit's "  Quit"
   EXPECT_EQ(AwaitFile(mall, "ownerkit.txt"), "0\n") << tmux.Screen();
 }
 
@@ -163,9 +168,10 @@ TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
     for (const char* file : {"pid.txt", "before.txt", "after.txt"})
       std::filesystem::remove(mall.File(file));
     // The inner shell runs stocker as itself (exec), so the process id it wrote is stocker's.
-    mall.Write("run.sh", "export TERM=xterm-256color\nstty -a > before.txt\n"
-                         "sh -c 'echo $$ > pid.txt; exec \"$0\" SHOP1' '" + stocker_ +
-                         "'\nstty -a > after.txt\nexec sleep 30\n");
+    mall.Write("run.sh",
+               "export TERM=xterm-256color\nstty -a > before.txt\n"
+               "sh -c 'echo $$ > pid.txt; exec \"$0\" SHOP1' '" +
+                   stocker_ + "'\nstty -a > after.txt\nexec sleep 30\n");
     platform::testing::TmuxWindow tmux(mall.path(), "stocker-signal");
     ASSERT_TRUE(tmux.Start("sh run.sh"));
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
@@ -189,7 +195,7 @@ TEST_F(StockerLocalTest, AFailureGivesTheTerminalBackAndSaysWhatFailed) {
   platform::testing::TmuxWindow tmux(mall.path(), "stocker-failure");
   ASSERT_TRUE(tmux.Start("sh run.sh"));
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
-  tmux.Keys("Down Down Down Enter");  // list and search
+  tmux.Keys("Down Down Down Enter");                 // list and search
   AnswerAt(tmux, "in which to List Product:", "2");  // forward: the file is counted
   EXPECT_EQ(AwaitFile(mall, "status.txt"), "1\n") << tmux.Screen();
   EXPECT_EQ(AwaitFile(mall, "after.txt"), mall.Read("before.txt"));

@@ -116,9 +116,13 @@ auto AskAgainUntilRead(platform::TextScreen& screen, Read read) {
 
 std::string LineAnswer(platform::TextScreen& screen) { return LineEditor(screen).Run(); }
 
-double NumberAnswer(platform::TextScreen& screen) { return AskAgainUntilRead(screen, ReadNumberAnswer); }
+double NumberAnswer(platform::TextScreen& screen) {
+  return AskAgainUntilRead(screen, ReadNumberAnswer);
+}
 
-std::string DepartmentAnswer(platform::TextScreen& screen) { return AskAgainUntilRead(screen, ReadItemAnswer); }
+std::string DepartmentAnswer(platform::TextScreen& screen) {
+  return AskAgainUntilRead(screen, ReadItemAnswer);
+}
 
 std::optional<double> ReadNumberAnswer(std::string_view answer) {
   std::string text = TrimBlanks(answer);

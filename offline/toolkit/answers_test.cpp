@@ -16,13 +16,29 @@ TEST(AnswersTest, NumberAnswerForms) {
     const char* typed;
     std::optional<double> value;
   } cases[] = {
-      {"8", 8.0},         {"  8  ", 8.0},      {"", 0.0},         {"    ", 0.0},         {"-2.5", -2.5},
-      {".08", 0.08},      {"+3", 3.0},         {"1.", 1.0},       {"1e3", 1000.0},     {"2.5D-1", 0.25},
-      {"8%", std::nullopt}, {"1,5", std::nullopt}, {"12abc", std::nullopt}, {"abc", std::nullopt},
-      {".", std::nullopt},  {"-", std::nullopt},   {"1e", std::nullopt},    {"1 2", std::nullopt},
-      {"1e999", std::nullopt}, {"$5", std::nullopt},
+      {"8", 8.0},
+      {"  8  ", 8.0},
+      {"", 0.0},
+      {"    ", 0.0},
+      {"-2.5", -2.5},
+      {".08", 0.08},
+      {"+3", 3.0},
+      {"1.", 1.0},
+      {"1e3", 1000.0},
+      {"2.5D-1", 0.25},
+      {"8%", std::nullopt},
+      {"1,5", std::nullopt},
+      {"12abc", std::nullopt},
+      {"abc", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"1e", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1e999", std::nullopt},
+      {"$5", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadNumberAnswer(c.typed), c.value) << '"' << c.typed << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadNumberAnswer(c.typed), c.value) << '"' << c.typed << '"';
 }
 
 TEST(AnswersTest, DepartmentAnswerHoldsOneItem) {
@@ -69,11 +85,17 @@ TEST_F(LineAnswerTest, EditingKeys) {
       {"Left then type", {"a", "c", keys::kLeft, "b"}, "abc"},
       {"Right stops at the end", {"a", keys::kHome, keys::kRight, keys::kRight, "b"}, "ab"},
       {"End after Home", {"a", "b", keys::kHome, keys::kEnd, "c"}, "abc"},
-      {"Insert switches to overwrite", {"a", "b", "c", keys::kHome, keys::kInsert, "X", "Y"}, "XYc"},
+      {"Insert switches to overwrite",
+       {"a", "b", "c", keys::kHome, keys::kInsert, "X", "Y"},
+       "XYc"},
       {"overwrite at the end appends", {"a", keys::kInsert, "b"}, "ab"},
-      {"Insert twice inserts again", {"a", "c", keys::kLeft, keys::kInsert, keys::kInsert, "b"}, "abc"},
+      {"Insert twice inserts again",
+       {"a", "c", keys::kLeft, keys::kInsert, keys::kInsert, "b"},
+       "abc"},
       {"Escape empties the line", {"a", "b", keys::kEscape, "c"}, "c"},
-      {"arrows and control keys are no text", {keys::kUp, keys::kDown, keys::kTab, keys::kPageUp, "\x01", "x"}, "x"},
+      {"arrows and control keys are no text",
+       {keys::kUp, keys::kDown, keys::kTab, keys::kPageUp, "\x01", "x"},
+       "x"},
       {"nothing typed", {}, ""},
   };
   for (const auto& c : cases) {
@@ -107,7 +129,8 @@ TEST_F(LineAnswerTest, LongLineScrollsWithinItsRowAndStopsAt255) {
   EXPECT_EQ(answer, std::string(255, 'x'));
   EXPECT_EQ(screen.errorTones(), 55);
   const platform::CellBuffer& atEnd = screen.snapshots()[0];
-  EXPECT_EQ(atEnd.RowText(10, 71, 80), std::string(9, 'x') + ".");  // the cursor cell, never written
+  EXPECT_EQ(atEnd.RowText(10, 71, 80),
+            std::string(9, 'x') + ".");                       // the cursor cell, never written
   EXPECT_EQ(atEnd.RowText(11, 1, 80), std::string(80, '.'));  // nothing wrapped onto the next row
   EXPECT_EQ(atEnd.RowText(10, 1, 70), std::string(70, '.'));
   EXPECT_EQ(screen.snapshots()[1].RowText(10, 71, 80), std::string(10, 'x'));

@@ -15,10 +15,17 @@ constexpr int kBarRow = 2;
 
 class MenuBar {
  public:
-  MenuBar(platform::TextScreen& screen, int fg, int bg, int slotWidth, int menus, const std::vector<int>& widths,
-          const std::vector<int>& counts, const std::vector<std::vector<std::string>>& items)
-      : screen_(screen), fg_(fg), bg_(bg), slotWidth_(std::max(1, slotWidth)), menus_(menus),
-        widths_(widths), counts_(counts), items_(items) {}
+  MenuBar(platform::TextScreen& screen, int fg, int bg, int slotWidth, int menus,
+          const std::vector<int>& widths, const std::vector<int>& counts,
+          const std::vector<std::vector<std::string>>& items)
+      : screen_(screen),
+        fg_(fg),
+        bg_(bg),
+        slotWidth_(std::max(1, slotWidth)),
+        menus_(menus),
+        widths_(widths),
+        counts_(counts),
+        items_(items) {}
 
   int menu() const { return menu_; }
   int current() const { return current_; }
@@ -31,7 +38,8 @@ class MenuBar {
     barSave_ = screen_.SaveRect(kBarRow, 1, kBarRow, 80);
     left_ = 3 + (m - 1) * slotWidth_;
     width_ = 0;
-    for (int k = 1; k <= ItemCount(m); ++k) width_ = std::max(width_, static_cast<int>(Item(m, k).size()));
+    for (int k = 1; k <= ItemCount(m); ++k)
+      width_ = std::max(width_, static_cast<int>(Item(m, k).size()));
     bottom_ = 3 + ItemCount(m);
     right_ = left_ + width_ - 1;
     pullSave_ = screen_.SaveRect(3, left_ - 1, bottom_ + 1, right_ + 1);
@@ -40,7 +48,8 @@ class MenuBar {
     screen_.MouseHide();
     const int titleCol = 2 + (m - 1) * slotWidth_;
     std::string title;
-    for (int c = titleCol; c < titleCol + slotWidth_; ++c) title.push_back(static_cast<char>(screen_.ReadChar(kBarRow, c)));
+    for (int c = titleCol; c < titleCol + slotWidth_; ++c)
+      title.push_back(static_cast<char>(screen_.ReadChar(kBarRow, c)));
     screen_.WriteText(kBarRow, titleCol, title, static_cast<uint8_t>(fg_ * 16 + bg_));
     int noExplode = 0, noShadow = 0, status = 0;
     MAKEWIND(screen_, 4, left_, bottom_, right_, 4, fg_, bg_, noExplode, noShadow, "", status);
@@ -98,21 +107,25 @@ class MenuBar {
   }
 
   // The menu whose title slot is under a pointer on the bar row.
-  int SlotAt(platform::MousePoint p) const { return std::clamp((p.col - 2) / slotWidth_ + 1, 1, menus_); }
+  int SlotAt(platform::MousePoint p) const {
+    return std::clamp((p.col - 2) / slotWidth_ + 1, 1, menus_);
+  }
 
  private:
   int ItemCount(int m) const {
     const size_t i = static_cast<size_t>(m - 1);
     return std::max(0, std::min(counts_[i], static_cast<int>(items_[i].size())));
   }
-  const std::string& Item(int m, int k) const { return items_[static_cast<size_t>(m - 1)][static_cast<size_t>(k - 1)]; }
+  const std::string& Item(int m, int k) const {
+    return items_[static_cast<size_t>(m - 1)][static_cast<size_t>(k - 1)];
+  }
   bool IsSeparator(int k) const {
     const size_t i = static_cast<size_t>(menu_ - 1);
     const int declared = i < widths_.size() ? widths_[i] : -1;
     const std::string& text = Item(menu_, k);
-    return static_cast<int>(text.size()) == declared && std::all_of(text.begin(), text.end(), [](char ch) {
-             return static_cast<uint8_t>(ch) == 196;
-           });
+    return static_cast<int>(text.size()) == declared &&
+           std::all_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<uint8_t>(ch) == 196; });
   }
 
   platform::TextScreen& screen_;
@@ -130,7 +143,8 @@ class MenuBar {
 
 void BARMENU(platform::TextScreen& screen, const std::string& bar, int fg, int bg, int slotWidth,
              int menus, const std::vector<int>& widths, const std::vector<int>& counts,
-             const std::vector<std::vector<std::string>>& items, int& menu, int& item, int& status) {
+             const std::vector<std::vector<std::string>>& items, int& menu, int& item,
+             int& status) {
   status = kStatusOk;
   menus = std::min({menus, static_cast<int>(counts.size()), static_cast<int>(items.size())});
   const uint8_t barAttrBefore = screen.ReadAttr(kBarRow, 2);

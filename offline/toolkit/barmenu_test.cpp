@@ -26,7 +26,8 @@ class BarmenuTest : public ScreenTest {
   }
   std::pair<int, int> Run() {
     int menu = 99, item = 99, status = 99;
-    BARMENU(screen, kBar, 15, 1, 14, static_cast<int>(items.size()), widths, counts, items, menu, item, status);
+    BARMENU(screen, kBar, 15, 1, 14, static_cast<int>(items.size()), widths, counts, items, menu,
+            item, status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(screen.scriptDone());
     EXPECT_FALSE(screen.pointerShown());
@@ -73,7 +74,8 @@ TEST_F(BarmenuTest, OpenMenuLayoutAndWhatIsPutBack) {
   for (size_t i = 0; i < kBar.size(); ++i)
     expected.Set(2, 2 + static_cast<int>(i), platform::Cell{static_cast<uint8_t>(kBar[i]), 0x08});
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cells().At(r, c), expected.At(r, c)) << r << "," << c;
+    for (int c = 1; c <= 80; ++c)
+      ASSERT_EQ(screen.cells().At(r, c), expected.At(r, c)) << r << "," << c;
   }
 }
 
@@ -98,7 +100,10 @@ TEST_F(BarmenuTest, KeyRules) {
       {"a line of another width is an item", {keys::kDown, keys::kDown}, {1, 4}, 0},
       {"up wraps to the last item", {keys::kUp}, {1, 5}, 0},
       {"down wraps to the first", {keys::kUp, keys::kDown}, {1, 1}, 0},
-      {"opening a menu starts on item 1", {keys::kRight, keys::kDown, keys::kLeft, keys::kRight}, {2, 1}, 0},
+      {"opening a menu starts on item 1",
+       {keys::kRight, keys::kDown, keys::kLeft, keys::kRight},
+       {2, 1},
+       0},
       {"search moves without choosing", {keys::kRight, keys::kRight, "F"}, {3, 3}, 0},
       {"search is case-sensitive", {keys::kRight, keys::kRight, "f"}, {3, 1}, 1},
       {"search finding only the current item", {keys::kRight, keys::kRight, "H", "H"}, {3, 2}, 1},

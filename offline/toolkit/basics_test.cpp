@@ -14,7 +14,8 @@ namespace {
 using namespace toolkit::testing;
 
 TEST(BasicsTest, NearestTakesHalvesToTheEvenNeighbour) {
-  const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {4.5, 4}, {30.5, 30}, {2.4999, 2}, {-0.6, -1}};
+  const std::pair<double, int> cases[] = {{2.5, 2},   {3.5, 4},    {-2.5, -2}, {4.5, 4},
+                                          {30.5, 30}, {2.4999, 2}, {-0.6, -1}};
   for (auto [x, expected] : cases) EXPECT_EQ(Nearest(x), expected) << x;
 }
 
@@ -25,9 +26,11 @@ TEST(BasicsTest, PositionStrings) {
     int row, column, quadrant;
   };
   const Case cases[] = {
-      {"8:55", true, 8, 55, 0}, {"  8 : 55  ", true, 8, 55, 0}, {":", true, 7, 0, 0}, {":12", true, 7, 12, 0},
-      {"9:", true, 9, 0, 0},    {"x:y", true, 0, 0, 0},          {"2.5:3.5", true, 2, 4, 0},
-      {"3", false, 0, 0, 3},    {" 2 ", false, 0, 0, 2},         {"", false, 0, 0, 0},
+      {"8:55", true, 8, 55, 0},     {"  8 : 55  ", true, 8, 55, 0},
+      {":", true, 7, 0, 0},         {":12", true, 7, 12, 0},
+      {"9:", true, 9, 0, 0},        {"x:y", true, 0, 0, 0},
+      {"2.5:3.5", true, 2, 4, 0},   {"3", false, 0, 0, 3},
+      {" 2 ", false, 0, 0, 2},      {"", false, 0, 0, 0},
       {"quadrant", false, 0, 0, 0}, {"99999999999:1", true, 100000, 1, 0},
   };
   for (const Case& c : cases) {

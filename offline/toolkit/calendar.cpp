@@ -12,9 +12,9 @@ namespace toolkit {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonthNames = {"January  ", "February ", "March    ", "April    ",
-                                                     "May      ", "June     ", "July     ", "August   ",
-                                                     "September", "October ",  "November", "December"};
+constexpr std::array<const char*, 12> kMonthNames = {
+    "January  ", "February ", "March    ", "April    ", "May      ", "June     ",
+    "July     ", "August   ", "September", "October ",  "November",  "December"};
 constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 }  // namespace
@@ -34,8 +34,8 @@ int FirstWeekday(int month, int year) {
   return static_cast<int>(n + 6 + 7 * std::floor(-n / 7));
 }
 
-void CALENDAR(platform::TextScreen& screen, int month, int year, const std::string& position, int fg, int bg,
-              int& shadow, int& status) {
+void CALENDAR(platform::TextScreen& screen, int month, int year, const std::string& position,
+              int fg, int bg, int& shadow, int& status) {
   status = kStatusOk;
   if (month < 1 || month > 12) {
     status = kStatusBadArgument;
@@ -67,7 +67,8 @@ void CALENDAR(platform::TextScreen& screen, int month, int year, const std::stri
   int noExplode = 0, makeStatus = 0;
   MAKEWIND(screen, top, left, bottom, right, 4, fg, bg, noExplode, shadow, "", makeStatus);
   const uint8_t attr = Attr(fg, bg);
-  for (int row = top + 4; row <= bottom; ++row) screen.WriteText(row, left, std::string(21, ' '), attr);
+  for (int row = top + 4; row <= bottom; ++row)
+    screen.WriteText(row, left, std::string(21, ' '), attr);
 
   const std::string name = kMonthNames[static_cast<size_t>(month - 1)];
   // 22 characters in all; a year of more than four digits takes its extra digits from the gap,
@@ -75,7 +76,8 @@ void CALENDAR(platform::TextScreen& screen, int month, int year, const std::stri
   const std::string yearText = std::to_string(year);
   const int extraDigits = std::max(0, static_cast<int>(yearText.size()) - 4);
   const int gap = std::max(0, right - left - 6 - static_cast<int>(name.size()) - extraDigits);
-  const std::string header = " " + name + std::string(static_cast<size_t>(gap), ' ') + " " + yearText + " ";
+  const std::string header =
+      " " + name + std::string(static_cast<size_t>(gap), ' ') + " " + yearText + " ";
   screen.WriteText(top, left, header, attr);
   screen.WriteText(top + 1, left, std::string(22, '\xCD'), attr);
   screen.WriteText(top + 2, left + 1, "S  M  T  W  T  F  S", attr);

@@ -15,8 +15,8 @@ TEST(CalendarRulesTest, WeekdayOfTheFirstAndLeapYears) {
     int month, year, weekday, days;
   };
   const Case cases[] = {
-      {1, 1995, 0, 31}, {3, 2000, 3, 31}, {2, 1900, 4, 28}, {2, 2000, 2, 29}, {2, 1996, 4, 29},
-      {2, 2100, 1, 28}, {1, 1, 1, 31},    {12, 1995, 5, 31}, {2, 0, 2, 29},   {9, 1752, 5, 30},
+      {1, 1995, 0, 31}, {3, 2000, 3, 31}, {2, 1900, 4, 28},  {2, 2000, 2, 29}, {2, 1996, 4, 29},
+      {2, 2100, 1, 28}, {1, 1, 1, 31},    {12, 1995, 5, 31}, {2, 0, 2, 29},    {9, 1752, 5, 30},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FirstWeekday(c.month, c.year), c.weekday) << c.month << "/" << c.year;
@@ -43,14 +43,14 @@ struct MonthCase {
 TEST_F(CalendarTest, FebruaryOf1900And2000And1996) {
   const MonthCase cases[] = {
       {1900,
-       {"             1  2  3  ", " 4  5  6  7  8  9  10 ", " 11 12 13 14 15 16 17 ", " 18 19 20 21 22 23 24 ",
-        " 25 26 27 28          ", "                      "}},
+       {"             1  2  3  ", " 4  5  6  7  8  9  10 ", " 11 12 13 14 15 16 17 ",
+        " 18 19 20 21 22 23 24 ", " 25 26 27 28          ", "                      "}},
       {2000,
-       {"       1  2  3  4  5  ", " 6  7  8  9  10 11 12 ", " 13 14 15 16 17 18 19 ", " 20 21 22 23 24 25 26 ",
-        " 27 28 29             ", "                      "}},
+       {"       1  2  3  4  5  ", " 6  7  8  9  10 11 12 ", " 13 14 15 16 17 18 19 ",
+        " 20 21 22 23 24 25 26 ", " 27 28 29             ", "                      "}},
       {1996,
-       {"             1  2  3  ", " 4  5  6  7  8  9  10 ", " 11 12 13 14 15 16 17 ", " 18 19 20 21 22 23 24 ",
-        " 25 26 27 28 29       ", "                      "}},
+       {"             1  2  3  ", " 4  5  6  7  8  9  10 ", " 11 12 13 14 15 16 17 ",
+        " 18 19 20 21 22 23 24 ", " 25 26 27 28 29       ", "                      "}},
   };
   for (const MonthCase& c : cases) {
     SCOPED_TRACE(c.year);
@@ -60,7 +60,8 @@ TEST_F(CalendarTest, FebruaryOf1900And2000And1996) {
     EXPECT_EQ(Line(4), Repeat(22, 0xCD));
     EXPECT_EQ(Line(5), " S  M  T  W  T  F  S  ");
     EXPECT_EQ(Line(6), std::string(22, ' '));
-    for (int week = 0; week < 6; ++week) EXPECT_EQ(Line(7 + week), c.weeks[static_cast<size_t>(week)]) << week;
+    for (int week = 0; week < 6; ++week)
+      EXPECT_EQ(Line(7 + week), c.weeks[static_cast<size_t>(week)]) << week;
     // Frame style 4 around interior rows 3 to 12, columns 5 to 26, black on light grey.
     EXPECT_EQ(Row(2, 4, 27), "\xD5" + Repeat(22, 0xCD) + "\xB8");
     EXPECT_EQ(Row(13, 4, 27), "\xD4" + Repeat(22, 0xCD) + "\xBE");
@@ -71,7 +72,8 @@ TEST_F(CalendarTest, FebruaryOf1900And2000And1996) {
 TEST_F(CalendarTest, HeaderIsTwentyTwoCharacters) {
   Draw(9, 1995);
   EXPECT_EQ(Line(3), " September" + std::string(6, ' ') + " 1995 ");
-  EXPECT_EQ(Row(3, 5, 27), " September" + std::string(6, ' ') + " 1995 \xB3");  // 22 and then the frame
+  EXPECT_EQ(Row(3, 5, 27),
+            " September" + std::string(6, ' ') + " 1995 \xB3");  // 22 and then the frame
   Draw(10, 1995);
   EXPECT_EQ(Line(3), " October " + std::string(7, ' ') + " 1995 ");  // "October " is 8 long
   Draw(5, 1995);
@@ -86,7 +88,8 @@ TEST_F(CalendarTest, PlacementAndRefusals) {
     const char* position;
     int top, left;
   };
-  const PlaceCase cases[] = {{"0", 8, 28}, {"1", 3, 8}, {"3", 14, 48}, {"30:0", 2, 2}, {":99", 1, 30}, {" 4:6 ", 4, 6}};
+  const PlaceCase cases[] = {{"0", 8, 28},   {"1", 3, 8},    {"3", 14, 48},
+                             {"30:0", 2, 2}, {":99", 1, 30}, {" 4:6 ", 4, 6}};
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.position);
     screen.cells().Clear();
@@ -119,7 +122,14 @@ TEST_F(CalendarTest, KeycalKeys) {
       {"escape", 6, 1995, {keys::kEscape}, 6, 1995, -1, 0},
       {"right from december keeps the year", 12, 1995, {keys::kRight, keys::kEnter}, 1, 1995, 0, 0},
       {"left from january keeps the year", 1, 1995, {keys::kLeft, keys::kEscape}, 12, 1995, -1, 0},
-      {"up and down change the year", 3, 1995, {keys::kUp, keys::kUp, keys::kDown, keys::kEnter}, 3, 1996, 0, 0},
+      {"up and down change the year",
+       3,
+       1995,
+       {keys::kUp, keys::kUp, keys::kDown, keys::kEnter},
+       3,
+       1996,
+       0,
+       0},
       {"not below year 0", 3, 1, {keys::kDown, keys::kDown, keys::kEnter}, 3, 0, 0, 1},
       {"other keys", 3, 1995, {"x", keys::kHome, keys::kEnter}, 3, 1995, 0, 2},
       {"bad month", 13, 1995, {}, 13, 1995, -2, 0},

@@ -7,8 +7,8 @@ namespace toolkit {
 
 namespace keys = platform::keys;
 
-void KEYCAL(platform::TextScreen& screen, int& month, int& year, const std::string& position, int fg, int bg,
-            int& shadow, int& status) {
+void KEYCAL(platform::TextScreen& screen, int& month, int& year, const std::string& position,
+            int fg, int bg, int& shadow, int& status) {
   CALENDAR(screen, month, year, position, fg, bg, shadow, status);
   if (status < 0) return;
   for (;;) {

@@ -20,8 +20,8 @@ constexpr FrameChars kFrames[5] = {
     {'\xD5', '\xCD', '\xB8', '\xB3', '\xD4', '\xBE'},
 };
 
-void DrawBox(platform::TextScreen& screen, int top, int left, int bottom, int right, const FrameChars& f,
-             const std::string& title, uint8_t attr) {
+void DrawBox(platform::TextScreen& screen, int top, int left, int bottom, int right,
+             const FrameChars& f, const std::string& title, uint8_t attr) {
   const int inner = std::max(0, right - left + 1);
   const int width = inner + 2;
   std::string topLine = f.topLeft + std::string(inner, f.horizontal) + f.topRight;
@@ -71,7 +71,8 @@ void MAKEWIND(platform::TextScreen& screen, int top, int left, int bottom, int r
     }
     auto shade = [&screen](int row, int col) {
       if (row < 1 || row > screen.rows() || col < 1 || col > screen.cols()) return;
-      screen.WriteText(row, col, std::string(1, static_cast<char>(screen.ReadChar(row, col))), 0x07);
+      screen.WriteText(row, col, std::string(1, static_cast<char>(screen.ReadChar(row, col))),
+                       0x07);
     };
     for (int row = top; row <= bottom + 2; ++row) {
       shade(row, s);

@@ -9,8 +9,8 @@ using namespace toolkit::testing;
 
 class MakewindTest : public ScreenTest {
  protected:
-  void Draw(int top, int left, int bottom, int right, int frame, const std::string& title = "", int explode = 0,
-            int shadow = 0) {
+  void Draw(int top, int left, int bottom, int right, int frame, const std::string& title = "",
+            int explode = 0, int shadow = 0) {
     explode_ = explode;
     shadow_ = shadow;
     MAKEWIND(screen, top, left, bottom, right, frame, 14, 9, explode_, shadow_, title, status_);
@@ -42,7 +42,9 @@ TEST_F(MakewindTest, DrawsEachFrameStyleOneCellOutsideTheInterior) {
     const std::string k = c.corners;
     EXPECT_EQ(status_, 0);
     EXPECT_EQ(Row(4, 8, 22), "." + k.substr(0, 1) + std::string(11, k[1]) + k.substr(2, 1) + ".");
-    for (int row = 5; row <= 7; ++row) EXPECT_EQ(Row(row, 8, 22), "." + k.substr(3, 1) + std::string(11, ' ') + k.substr(3, 1) + ".");
+    for (int row = 5; row <= 7; ++row)
+      EXPECT_EQ(Row(row, 8, 22),
+                "." + k.substr(3, 1) + std::string(11, ' ') + k.substr(3, 1) + ".");
     EXPECT_EQ(Row(8, 8, 22), "." + k.substr(4, 1) + std::string(11, k[1]) + k.substr(5, 1) + ".");
     EXPECT_EQ(Row(3, 8, 22), std::string(15, '.'));
     EXPECT_EQ(Row(9, 8, 22), std::string(15, '.'));
@@ -53,7 +55,8 @@ TEST_F(MakewindTest, DrawsEachFrameStyleOneCellOutsideTheInterior) {
 
 TEST_F(MakewindTest, WholeScreenWindowsLoseOnlyTheCellsOffTheScreen) {
   Draw(1, 1, 24, 80, 2);
-  EXPECT_EQ(Row(1, 1, 80), std::string(80, ' '));  // the top border fell on row 0, the sides on 0 and 81
+  EXPECT_EQ(Row(1, 1, 80),
+            std::string(80, ' '));  // the top border fell on row 0, the sides on 0 and 81
   EXPECT_EQ(Row(25, 1, 80), std::string(80, '\xCD'));
   EXPECT_TRUE(RowAttr(25, 1, 80, 0x1E));
   EXPECT_TRUE(RowAttr(1, 1, 80, 0x1E));
@@ -93,7 +96,8 @@ TEST_F(MakewindTest, ExplodingGrowsFromTheCentreAndEndsAsThePlainWindow) {
   EXPECT_EQ(tops.back().row, 4);
   EXPECT_EQ(tops.back().col, 9);
   EXPECT_EQ(lastBottom, 16);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.cells().RowText(row), plain.cells().RowText(row)) << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.cells().RowText(row), plain.cells().RowText(row)) << row;
 }
 
 TEST_F(MakewindTest, ShadowFallsToTheLowerLeftKeepingTheCharacters) {
@@ -122,7 +126,8 @@ TEST_F(MakewindTest, NoShadowLeftOfColumnFour) {
 }
 
 TEST_F(MakewindTest, InsideOutWindowsNeitherHangNorStrayOffTheScreen) {
-  const int boxes[][4] = {{10, 30, 5, 20}, {5, 30, 10, 20}, {10, 20, 5, 30}, {-5, -9, 40, 120}, {12, 40, 12, 40}};
+  const int boxes[][4] = {
+      {10, 30, 5, 20}, {5, 30, 10, 20}, {10, 20, 5, 30}, {-5, -9, 40, 120}, {12, 40, 12, 40}};
   for (const auto& b : boxes) {
     Draw(b[0], b[1], b[2], b[3], 2, "title", 1, 1);
     EXPECT_EQ(explode_, 0);

@@ -23,7 +23,8 @@ enum class Action { kNone, kDown, kUp, kPageDown, kPageUp, kHome, kEnd, kEnter, 
 // The list while it is open: its geometry, its view and the current item.
 class PickList {
  public:
-  PickList(platform::TextScreen& screen, std::vector<std::string> shown, int visible, int fg, int bg)
+  PickList(platform::TextScreen& screen, std::vector<std::string> shown, int visible, int fg,
+           int bg)
       : screen_(screen),
         shown_(std::move(shown)),
         count_(static_cast<int>(shown_.size())),
@@ -59,7 +60,8 @@ class PickList {
       const int start = Nearest(width_ / 2.0 - length / 2.0 - 0.5) + 1;
       for (int i = 0; i < length; ++i) {
         const int at = start - 1 + i;
-        if (at >= 0 && at < width_) titleLine[static_cast<size_t>(at)] = title[static_cast<size_t>(i)];
+        if (at >= 0 && at < width_)
+          titleLine[static_cast<size_t>(at)] = title[static_cast<size_t>(i)];
       }
     }
     screen_.WriteText(top_, left_, titleLine, titleAttr);
@@ -242,8 +244,8 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
 
   screen.MouseReset();
   int noExplode = 0, makeStatus = 0;
-  MAKEWIND(screen, list.top(), list.left(), list.bottom(), list.right(), 4, fg, bg, noExplode, shadow, "",
-           makeStatus);
+  MAKEWIND(screen, list.top(), list.left(), list.bottom(), list.right(), 4, fg, bg, noExplode,
+           shadow, "", makeStatus);
   list.DrawFixedRows(title, Attr(titleFg, titleBg));
   list.Start(choice);
   list.DrawItems();

@@ -43,14 +43,16 @@ void RunList(benchmark::State& state, const std::string& key, int keys) {
     benchmark::DoNotOptimize(choice);
   }
   if (keys > 0) {
-    state.counters["per_key"] =
-        benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_key"] = benchmark::Counter(
+        keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
 }
 
 void BM_PoplistOpenAndEscape(benchmark::State& state) { RunList(state, "", 0); }
 void BM_PoplistDown(benchmark::State& state) { RunList(state, platform::keys::kDown, kKeysPerRun); }
-void BM_PoplistPageDown(benchmark::State& state) { RunList(state, platform::keys::kPageDown, kKeysPerRun); }
+void BM_PoplistPageDown(benchmark::State& state) {
+  RunList(state, platform::keys::kPageDown, kKeysPerRun);
+}
 // The next match is at most 26 items on.
 void BM_PoplistSearchNear(benchmark::State& state) { RunList(state, "a", kKeysPerRun); }
 // The next match is 5,000 items on, round the end of the list half of the time.

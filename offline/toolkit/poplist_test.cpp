@@ -12,17 +12,19 @@ namespace keys = platform::keys;
 
 std::vector<std::string> NumberedItems(int n) {
   std::vector<std::string> items;
-  for (int k = 1; k <= n; ++k) items.push_back("Item " + std::string(k < 10 ? "0" : "") + std::to_string(k));
+  for (int k = 1; k <= n; ++k)
+    items.push_back("Item " + std::string(k < 10 ? "0" : "") + std::to_string(k));
   return items;
 }
 
 class PoplistTest : public ScreenTest {
  protected:
   // A list of `items` at "5:10": title row 6, rule row 7, item rows 8 on, left column 10.
-  int Run(const std::vector<std::string>& items, int visible, int choice, const std::string& position = "5:10") {
+  int Run(const std::vector<std::string>& items, int visible, int choice,
+          const std::string& position = "5:10") {
     int shadow = 0, status = 99;
-    POPLIST(screen, "LIST", visible, static_cast<int>(items.size()), items, 1, 7, 14, 1, position, shadow, choice,
-            status);
+    POPLIST(screen, "LIST", visible, static_cast<int>(items.size()), items, 1, 7, 14, 1, position,
+            shadow, choice, status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(screen.scriptDone());
     EXPECT_FALSE(screen.pointerShown());
@@ -72,7 +74,8 @@ TEST_F(PoplistTest, ScrollMarkersOnlyWhenTheListScrolls) {
 }
 
 TEST_F(PoplistTest, TextAfterANulIsNeitherShownNorMeasured) {
-  const std::vector<std::string> items = {std::string("Apple\0hidden part", 17), "Fig", std::string("\0Z", 2)};
+  const std::vector<std::string> items = {std::string("Apple\0hidden part", 17), "Fig",
+                                          std::string("\0Z", 2)};
   screen.PushKey(keys::kDown);
   screen.PushKey(keys::kEnter);
   EXPECT_EQ(Run(items, 3, 1), 2);
@@ -92,9 +95,9 @@ TEST_F(PoplistTest, PlacementFromRowColumnOrQuadrant) {
   // Width 19 ("  Store Information"), 3 items.
   const std::vector<std::string> items = {"  Help", "  Store Information", "  Quit"};
   const PlaceCase cases[] = {
-      {"8:55", 9, 55},   {" 8 : 55 ", 9, 55}, {"30:5", 3, 5},  {"0:5", 3, 5},
-      {":", 3, 2},       {"4:-3", 5, 2},      {"4:99", 5, 30},  // centred: nearest(40 - 9.5) is 30
-      {"0", 10, 31},     {"1", 5, 11},        {"3", 16, 51},    {"9", 10, 31},
+      {"8:55", 9, 55}, {" 8 : 55 ", 9, 55}, {"30:5", 3, 5},  {"0:5", 3, 5},
+      {":", 3, 2},     {"4:-3", 5, 2},      {"4:99", 5, 30},  // centred: nearest(40 - 9.5) is 30
+      {"0", 10, 31},   {"1", 5, 11},        {"3", 16, 51},   {"9", 10, 31},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.position);
@@ -159,8 +162,8 @@ TEST_F(PoplistTest, TheViewFollowsTheCurrentItem) {
     const char* top;  // the item on the first item row
   };
   const ViewCase cases[] = {
-      {5, {}, "Item 05"},          // not in the first page: the view starts at it
-      {9, {}, "Item 07"},          // fewer than a page follow it: the view ends at the last item
+      {5, {}, "Item 05"},  // not in the first page: the view starts at it
+      {9, {}, "Item 07"},  // fewer than a page follow it: the view ends at the last item
       {4, {keys::kDown}, "Item 02"},
       {3, {keys::kPageDown}, "Item 05"},
       {9, {keys::kPageUp}, "Item 03"},
@@ -180,7 +183,8 @@ TEST_F(PoplistTest, TheViewFollowsTheCurrentItem) {
 }
 
 TEST_F(PoplistTest, TypingSearchesFromTheNextItemIgnoringCaseAndLeadingBlanks) {
-  const std::vector<std::string> items = {"  Help", "  Store Information", "stocker", "  Quit", "Quarry"};
+  const std::vector<std::string> items = {"  Help", "  Store Information", "stocker", "  Quit",
+                                          "Quarry"};
   struct SearchCase {
     int choice;
     std::string typed;
@@ -188,9 +192,9 @@ TEST_F(PoplistTest, TypingSearchesFromTheNextItemIgnoringCaseAndLeadingBlanks) {
     int tones;
   };
   const SearchCase cases[] = {
-      {1, "s", 2, 0},   {2, "s", 3, 0},  {3, "S", 2, 0},  // cycles round past the end
-      {4, "q", 5, 0},   {5, "q", 4, 0},  {1, "x", 1, 1},  // no item: tone
-      {2, "h", 1, 0},   {1, "h", 1, 1},                   // only the current item matches: tone
+      {1, "s", 2, 0}, {2, "s", 3, 0}, {3, "S", 2, 0},  // cycles round past the end
+      {4, "q", 5, 0}, {5, "q", 4, 0}, {1, "x", 1, 1},  // no item: tone
+      {2, "h", 1, 0}, {1, "h", 1, 1},                  // only the current item matches: tone
       {1, " ", 1, 1},
   };
   for (const SearchCase& c : cases) {
@@ -213,8 +217,8 @@ TEST_F(PoplistTest, TypingSearchesFromTheNextItemIgnoringCaseAndLeadingBlanks) {
 struct MouseCase {
   const char* name;
   int count;
-  std::vector<std::pair<int, int>> moves;   // pointer moves before the press
-  std::pair<int, int> press;                // (0, 0): no press, Enter instead
+  std::vector<std::pair<int, int>> moves;  // pointer moves before the press
+  std::pair<int, int> press;               // (0, 0): no press, Enter instead
   bool enterAfter;
   int expected;
 };
@@ -227,7 +231,8 @@ TEST_F(PoplistTest, MouseRules) {
       {"press on an item chooses it", 10, {}, {10, 16}, false, 3},
       {"press left of the frame is Escape", 10, {}, {9, 8}, false, 0},
       {"press right of the frame is Escape", 10, {}, {9, 18}, false, 0},
-      {"press on the frame column is not", 10, {}, {7, 9}, true, 10},  // marker row: Page Up, acts as End
+      {"press on the frame column is not", 10, {}, {7, 9}, true, 10},  // marker row: Page Up, acts
+                                                                       // as End
       {"down arrow on the top marker row", 10, {}, {7, 15}, true, 5},
       {"up arrow on the top marker row", 10, {}, {7, 11}, true, 10},
       {"up arrow on the bottom border", 10, {}, {12, 11}, true, 10},
@@ -269,9 +274,7 @@ TEST_F(PoplistTest, WorksWithoutAMouse) {
   EXPECT_EQ(choice, 2);
 }
 
-TEST_F(PoplistTest, NoItemsReturnsNothingChosen) {
-  EXPECT_EQ(Run({}, 4, 1), 0);
-}
+TEST_F(PoplistTest, NoItemsReturnsNothingChosen) { EXPECT_EQ(Run({}, 4, 1), 0); }
 
 }  // namespace
 }  // namespace toolkit

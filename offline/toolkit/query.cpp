@@ -26,7 +26,8 @@ std::string Centred(const std::string& text, int width) {
   const int length = static_cast<int>(text.size());
   if (length >= width) return text;
   const int front = (width - length) / 2;
-  return std::string(static_cast<size_t>(front), ' ') + text + std::string(static_cast<size_t>(width - length - front), ' ');
+  return std::string(static_cast<size_t>(front), ' ') + text +
+         std::string(static_cast<size_t>(width - length - front), ' ');
 }
 
 struct Button {
@@ -58,7 +59,8 @@ struct DialogLayout {
 };
 
 DialogLayout LayOut(int count, const std::vector<std::string>& lines, const std::string& position,
-                    const std::string& title, const std::string& button1, const std::string& button2) {
+                    const std::string& title, const std::string& button1,
+                    const std::string& button2) {
   DialogLayout box;
   std::string heading = TrimBlanks(title);
   box.buttons[0].text = Centred(TrimBlanks(button1), 8);
@@ -68,8 +70,10 @@ DialogLayout LayOut(int count, const std::vector<std::string>& lines, const std:
   box.buttonWidth = b;
 
   int contentWidth = std::max(static_cast<int>(heading.size()), 2 * b + 8);
-  for (int k = 0; k < count; ++k) contentWidth = std::max(contentWidth, static_cast<int>(lines[static_cast<size_t>(k)].size()));
-  const std::string pad(static_cast<size_t>((contentWidth - static_cast<int>(heading.size())) / 2), ' ');
+  for (int k = 0; k < count; ++k)
+    contentWidth = std::max(contentWidth, static_cast<int>(lines[static_cast<size_t>(k)].size()));
+  const std::string pad(static_cast<size_t>((contentWidth - static_cast<int>(heading.size())) / 2),
+                        ' ');
   box.heading = pad + heading + pad;
   const int width = contentWidth + 2;
 
@@ -99,11 +103,11 @@ DialogLayout LayOut(int count, const std::vector<std::string>& lines, const std:
 }
 
 // The exploding box with its rules, title and message lines.
-void DrawBox(platform::TextScreen& screen, const DialogLayout& box, int count, const std::vector<std::string>& lines,
-             const DialogColours& colours) {
+void DrawBox(platform::TextScreen& screen, const DialogLayout& box, int count,
+             const std::vector<std::string>& lines, const DialogColours& colours) {
   int explode = 1, noShadow = 0, status = 0;
-  MAKEWIND(screen, box.top, box.left, box.bottom, box.right, 1, colours.boxFg, colours.boxBg, explode, noShadow, "",
-           status);
+  MAKEWIND(screen, box.top, box.left, box.bottom, box.right, 1, colours.boxFg, colours.boxBg,
+           explode, noShadow, "", status);
   const uint8_t boxAttr = Attr(colours.boxFg, colours.boxBg);
   const std::string rule(static_cast<size_t>(box.right - box.left + 1), '\xCD');
   screen.WriteText(box.top, box.left, rule, boxAttr);
@@ -111,19 +115,21 @@ void DrawBox(platform::TextScreen& screen, const DialogLayout& box, int count, c
   screen.WriteText(box.top + 2, box.left, rule, boxAttr);
   const int messageCol = Nearest(box.middle - (box.right - box.left + 1) / 2.0 + 1);
   for (int k = 1; k <= count; ++k) {
-    screen.WriteText(box.top + 3 + k, messageCol, lines[static_cast<size_t>(k - 1)], colours.message);
+    screen.WriteText(box.top + 3 + k, messageCol, lines[static_cast<size_t>(k - 1)],
+                     colours.message);
   }
 }
 
 // Both buttons, each in a one-row window of its own colours.
-void DrawButtons(platform::TextScreen& screen, const DialogLayout& box, int highlighted, const DialogColours& colours) {
+void DrawButtons(platform::TextScreen& screen, const DialogLayout& box, int highlighted,
+                 const DialogColours& colours) {
   screen.MouseHide();
   for (int i = 0; i < 2; ++i) {
     const Button& button = box.buttons[i];
     const uint8_t attr = i == highlighted ? colours.selected : colours.other;
     int noExplode = 0, noShadow = 0, status = 0;
-    MAKEWIND(screen, box.buttonRow, button.left, box.buttonRow, button.right, 1, attr & 15, attr >> 4, noExplode,
-             noShadow, "", status);
+    MAKEWIND(screen, box.buttonRow, button.left, box.buttonRow, button.right, 1, attr & 15,
+             attr >> 4, noExplode, noShadow, "", status);
     screen.WriteText(box.buttonRow, button.left, button.text, attr);
   }
   screen.MouseShow();
@@ -133,8 +139,8 @@ void DrawButtons(platform::TextScreen& screen, const DialogLayout& box, int high
 
 void QUERY(platform::TextScreen& screen, int count, const std::vector<std::string>& lines,
            const std::string& position, const std::string& title, const std::string& button1,
-           const std::string& keys1, const std::string& button2, const std::string& keys2, int style,
-           int& answer) {
+           const std::string& keys1, const std::string& button2, const std::string& keys2,
+           int style, int& answer) {
   count = std::clamp(count, 0, static_cast<int>(lines.size()));
   const DialogColours colours = ColoursFor(style);
   const DialogLayout box = LayOut(count, lines, position, title, button1, button2);
@@ -176,7 +182,8 @@ void QUERY(platform::TextScreen& screen, int count, const std::vector<std::strin
         if (pressed == highlighted) return finish(pressed);
         // A press on the other button acts as the first key of its list.
         const std::string& keyList = pressed == 0 ? keys1 : keys2;
-        if (pressed >= 0 && !keyList.empty() && takeKey(keyList[0])) DrawButtons(screen, box, highlighted, colours);
+        if (pressed >= 0 && !keyList.empty() && takeKey(keyList[0]))
+          DrawButtons(screen, box, highlighted, colours);
         continue;
       }
     }

@@ -15,7 +15,7 @@ namespace toolkit {
 // any other style the plain brown one. The box is left on the screen.
 void QUERY(platform::TextScreen& screen, int count, const std::vector<std::string>& lines,
            const std::string& position, const std::string& title, const std::string& button1,
-           const std::string& keys1, const std::string& button2, const std::string& keys2, int style,
-           int& answer);
+           const std::string& keys1, const std::string& button2, const std::string& keys2,
+           int style, int& answer);
 
 }  // namespace toolkit

@@ -22,12 +22,16 @@ class ScreenTest : public ::testing::Test {
       if (screen.ReadAttr(row, c) != attr) return false;
     return true;
   }
-  void FillScreen(char ch, uint8_t attr) { screen.cells().Fill(1, 1, 25, 80, platform::Cell{static_cast<uint8_t>(ch), attr}); }
+  void FillScreen(char ch, uint8_t attr) {
+    screen.cells().Fill(1, 1, 25, 80, platform::Cell{static_cast<uint8_t>(ch), attr});
+  }
 
   platform::TestClock clock{platform::DateTime{1995, 6, 15, 12, 0, 0, 0}};
   platform::TestTextScreen screen{clock};
 };
 
-inline std::string Repeat(int n, uint8_t ch) { return std::string(static_cast<size_t>(n), static_cast<char>(ch)); }
+inline std::string Repeat(int n, uint8_t ch) {
+  return std::string(static_cast<size_t>(n), static_cast<char>(ch));
+}
 
 }  // namespace toolkit::testing

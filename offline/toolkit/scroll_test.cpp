@@ -42,7 +42,8 @@ TEST_F(ScrollTest, ScrollingDownWritesTheTopLine) {
 }
 
 TEST_F(ScrollTest, ALineWiderThanTheRectangleIsCutAtItsEdge) {
-  const std::string address = "1234 Long Street Name, Springfield";  // 34 characters, the box is 20 wide
+  const std::string address =
+      "1234 Long Street Name, Springfield";  // 34 characters, the box is 20 wide
   for (int direction : {1, -1}) {
     SCOPED_TRACE(direction);
     int status = 99;

@@ -17,7 +17,7 @@ TEST(SetquadTest, PlacesTheCentreAndPullsLargeBoxesBackOnTheScreen) {
       {1, 40, 4, 7, 20, 1, 0},   // width / 2 = 20 reaches the edge: the column becomes 20
       {1, 50, 14, 8, 25, 1, 0},  // 7 - 7 < 1: the row becomes 8
       {2, 10, 12, 7, 60, 2, 0},
-      {2, 42, 14, 8, 58, 2, 0},  // 21 + 60 >= 80: the column becomes 79 - 21
+      {2, 42, 14, 8, 58, 2, 0},   // 21 + 60 >= 80: the column becomes 79 - 21
       {3, 42, 14, 16, 58, 3, 0},  // 7 + 18 >= 24: the row becomes 23 - 7
       {3, 10, 10, 18, 60, 3, 0},
       {3, 10, 12, 17, 60, 3, 0},

@@ -49,7 +49,8 @@ bool WindowsAndScrolling(platform::TextScreen& screen) {
   Backdrop(screen, 1);
   int explode = 1, shadow = 1, status = 0;
   MAKEWIND(screen, 5, 8, 13, 40, 2, 14, 1, explode, shadow, "MAKEWIND", status);
-  const char* credits[] = {"  Windows with frames,", "  titles and shadows,", "  lines rolling in", "  through SCROLL", "  with WAIT between."};
+  const char* credits[] = {"  Windows with frames,", "  titles and shadows,", "  lines rolling in",
+                           "  through SCROLL", "  with WAIT between."};
   for (const char* line : credits) {
     SCROLL(screen, 5, 8, 11, 40, 1, 1, line, status);
     WAIT(screen, 0.2f, status);
@@ -68,7 +69,8 @@ bool WindowsAndScrolling(platform::TextScreen& screen) {
 bool PickList(platform::TextScreen& screen) {
   Backdrop(screen, 3);
   std::vector<std::string> items;
-  for (int k = 1; k <= 40; ++k) items.push_back((k < 10 ? " Product 0" : " Product ") + std::to_string(k) + " ");
+  for (int k = 1; k <= 40; ++k)
+    items.push_back((k < 10 ? " Product 0" : " Product ") + std::to_string(k) + " ");
   Footer(screen, " POPLIST: arrows, Page Up/Down, Home, End, a letter searches.  Enter: next.");
   int shadow = 1, choice = 1, status = 0;
   POPLIST(screen, "PRODUCTS", 10, 40, items, 1, 7, 14, 1, "0", shadow, choice, status);
@@ -78,8 +80,13 @@ bool PickList(platform::TextScreen& screen) {
 
 bool PopMenu(platform::TextScreen& screen) {
   Backdrop(screen, 5);
-  const std::vector<std::string> items = {"  Help", "  Store Information", "  Store Maintenance", "  Draft Services",
-                                          "  Calendar", "  Order History", "  Quit"};
+  const std::vector<std::string> items = {"  Help",
+                                          "  Store Information",
+                                          "  Store Maintenance",
+                                          "  Draft Services",
+                                          "  Calendar",
+                                          "  Order History",
+                                          "  Quit"};
   Footer(screen, " POPMENU: Up and Down wrap round.  Enter or click an item: next.");
   int shadow = 1, choice = 1, status = 0;
   POPMENU(screen, "MAIN MENU", 7, items, 1, 7, 14, 1, "8:55", shadow, choice, status);
@@ -97,8 +104,8 @@ bool MenuBar(platform::TextScreen& screen) {
       {"Under Construction"}};
   Footer(screen, " BARMENU: Left and Right open menus, Up and Down move.  Enter: next.");
   int menu = 0, item = 0, status = 0;
-  BARMENU(screen, "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15, 1, 14, 5,
-          {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, items, menu, item, status);
+  BARMENU(screen, "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15, 1,
+          14, 5, {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, items, menu, item, status);
   lastAnswer = "BARMENU chose menu " + std::to_string(menu) + " item " + std::to_string(item);
   return menu != 0;
 }
@@ -107,8 +114,8 @@ bool Dialogs(platform::TextScreen& screen) {
   Backdrop(screen, 2);
   Footer(screen, " QUERY: Left and Right, or the keys Y and N.  Enter: next.");
   int answer = 0;
-  QUERY(screen, 2, {"Save the changes to the store", "before going on?"}, "0", "QUESTION", "Yes", "Yy", "No", "Nn", 2,
-        answer);
+  QUERY(screen, 2, {"Save the changes to the store", "before going on?"}, "0", "QUESTION", "Yes",
+        "Yy", "No", "Nn", 2, answer);
   if (answer < 0) return false;
   lastAnswer = "QUERY answered " + std::to_string(answer);
   Backdrop(screen, 7);
@@ -139,8 +146,8 @@ int RunDemo() {
     std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());
     return 1;
   }
-  const bool finished = WindowsAndScrolling(*screen) && PickList(*screen) && PopMenu(*screen) && MenuBar(*screen) &&
-                        Dialogs(*screen) && Calendar(*screen, clock);
+  const bool finished = WindowsAndScrolling(*screen) && PickList(*screen) && PopMenu(*screen) &&
+                        MenuBar(*screen) && Dialogs(*screen) && Calendar(*screen, clock);
   screen.reset();
   std::printf("toolkit_demo: %s\n", finished ? "every widget shown" : "left with Escape");
   return 0;
@@ -151,8 +158,10 @@ int RunDemo() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("%s\n\nShows each widget of the offline programs' text-window toolkit in turn in an\n"
-                "80 x 25 terminal: Enter or a click moves on, Escape leaves.\n", toolkit::kUsage);
+    std::printf(
+        "%s\n\nShows each widget of the offline programs' text-window toolkit in turn in an\n"
+        "80 x 25 terminal: Enter or a click moves on, Escape leaves.\n",
+        toolkit::kUsage);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -32,7 +32,8 @@ struct DemoWindow {
       if (all) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ADD_FAILURE() << "waited for \"" << *texts.begin() << "\"; the screen shows:\n" << tmux.History();
+    ADD_FAILURE() << "waited for \"" << *texts.begin() << "\"; the screen shows:\n"
+                  << tmux.History();
     return false;
   }
   bool WaitForEnd() {
@@ -43,7 +44,7 @@ struct DemoWindow {
 
   platform::testing::TemporaryDirectory directory{"toolkit-demo"};
   platform::testing::TmuxWindow tmux{directory.path(), "storevia-toolkit",
-                            "set -g remain-on-exit on\nset -g status off\n"};
+                                     "set -g remain-on-exit on\nset -g status off\n"};
 };
 
 TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
@@ -53,8 +54,9 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
   ASSERT_TRUE(demo.Start(80, 25));
 
   // Code page 437 frames arrive as Unicode box drawing.
-  ASSERT_TRUE(demo.WaitFor({"\u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550[MAKEWIND]",
-                            "with WAIT between.", "\u2502Style1\u2502", "\u2551Style3\u2551"}));
+  ASSERT_TRUE(demo.WaitFor(
+      {"\u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550[MAKEWIND]",
+       "with WAIT between.", "\u2502Style1\u2502", "\u2551Style3\u2551"}));
   tmux.Keys("Enter");
   ASSERT_TRUE(demo.WaitFor({"PRODUCTS", "\u2550 \u25B2 \u2550 \u25BC \u2550", " Product 10 "}));
   tmux.Keys("End");
@@ -81,9 +83,11 @@ TEST(ToolkitDemoTest, EveryWidgetInAnEightyByTwentyFiveTerminal) {
   ASSERT_TRUE(demo.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S"}));
   // Made smaller the terminal says so; back at 80 x 25 the screen comes back.
   tmux.Resize(70, 20);
-  ASSERT_TRUE(demo.WaitFor({"needs a terminal of at least 80 columns and 25 rows", "70 columns and 20 rows"}));
+  ASSERT_TRUE(demo.WaitFor(
+      {"needs a terminal of at least 80 columns and 25 rows", "70 columns and 20 rows"}));
   tmux.Resize(80, 25);
-  ASSERT_TRUE(demo.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S", "KEYCAL: Left and Right"}));
+  ASSERT_TRUE(
+      demo.WaitFor({"WARNING answered 0", "S  M  T  W  T  F  S", "KEYCAL: Left and Right"}));
   tmux.Keys("Escape");
   ASSERT_TRUE(demo.WaitForEnd());
   EXPECT_NE(tmux.History().find("toolkit_demo: left with Escape"), std::string::npos);
@@ -94,7 +98,8 @@ TEST(ToolkitDemoTest, SaysPlainlyWhenTheTerminalIsTooSmall) {
   DemoWindow demo;
   ASSERT_TRUE(demo.Start(70, 20));
   ASSERT_TRUE(demo.WaitForEnd());
-  ASSERT_TRUE(demo.WaitFor({"needs a terminal of at least 80 columns and 25 rows", "70 columns and 20 rows"}));
+  ASSERT_TRUE(demo.WaitFor(
+      {"needs a terminal of at least 80 columns and 25 rows", "70 columns and 20 rows"}));
 }
 
 TEST(ToolkitDemoTest, CommandLine) {
@@ -103,7 +108,8 @@ TEST(ToolkitDemoTest, CommandLine) {
   std::string text;
   auto run = [&](std::vector<std::string> argv) {
     argv.insert(argv.begin(), TOOLKIT_DEMO_PATH);
-    const platform::testing::CapturedRun result = platform::testing::RunCaptured(argv, scratch.path());
+    const platform::testing::CapturedRun result =
+        platform::testing::RunCaptured(argv, scratch.path());
     text = result.out + result.err;
     return result.status;
   };

@@ -24,7 +24,10 @@ TEST(WaitTest, WaitsTheDurationAlsoAcrossMidnight) {
       {"zero becomes one second", {1995, 6, 15, 8, 0, 0, 0}, 0.0f, 1000},
       {"negative becomes one second", {1995, 6, 15, 8, 0, 0, 0}, -3.0f, 1000},
       {"over a day becomes one second", {1995, 6, 15, 8, 0, 0, 0}, 90000.0f, 1000},
-      {"not a number becomes one second", {1995, 6, 15, 8, 0, 0, 0}, std::numeric_limits<float>::quiet_NaN(), 1000},
+      {"not a number becomes one second",
+       {1995, 6, 15, 8, 0, 0, 0},
+       std::numeric_limits<float>::quiet_NaN(),
+       1000},
   };
   for (const WaitCase& c : cases) {
     platform::TestClock clock(c.start);

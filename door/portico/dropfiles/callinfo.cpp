@@ -65,15 +65,17 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,
                            const SessionState& state) {
-  return ReplaceTextFile(context, context.dropFilePath, RenderCallinfoBbs(caller, state), kPosition);
+  return ReplaceTextFile(context, context.dropFilePath, RenderCallinfoBbs(caller, state),
+                         kPosition);
 }
 
 }  // namespace
 
-const DropFileFormat kCallinfoBbsFormat = {DropFileType::kCallinfoBbs, "CALLINFO.BBS", kPosition,
-                                           Matches, Read, WriteBack};
+const DropFileFormat kCallinfoBbsFormat = {
+    DropFileType::kCallinfoBbs, "CALLINFO.BBS", kPosition, Matches, Read, WriteBack};
 
-platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller, SessionState& state) {
+platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller,
+                                  SessionState& state) {
   Lines lines(bytes, kLineCount, true, kPosition);
   StartCarrying(caller, lines);
   state.dropFileType = DropFileType::kCallinfoBbs;

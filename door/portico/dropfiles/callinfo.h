@@ -10,7 +10,8 @@ namespace portico {
 
 extern const DropFileFormat kCallinfoBbsFormat;
 
-platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller, SessionState& state);
+platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller,
+                                  SessionState& state);
 // The file as written back, always 36 lines; the time left is state.timeLeft.
 std::string RenderCallinfoBbs(const CallerRecord& caller, const SessionState& state);
 

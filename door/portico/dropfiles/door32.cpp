@@ -25,8 +25,8 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 
 }  // namespace
 
-const DropFileFormat kDoor32SysFormat = {DropFileType::kDoor32Sys, "DOOR32.SYS", kPosition, Matches,
-                                         Read, nullptr};
+const DropFileFormat kDoor32SysFormat = {
+    DropFileType::kDoor32Sys, "DOOR32.SYS", kPosition, Matches, Read, nullptr};
 
 platform::Status ParseDoor32Sys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

@@ -81,8 +81,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kDoorSysFormat = {DropFileType::kDoorSys, "DOOR.SYS", kPosition, Matches,
-                                       Read, WriteBack};
+const DropFileFormat kDoorSysFormat = {
+    DropFileType::kDoorSys, "DOOR.SYS", kPosition, Matches, Read, WriteBack};
 
 platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& now,
                               CallerRecord& caller, SessionState& state) {
@@ -98,7 +98,8 @@ platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& 
   state.localDisplay = lines[6] == "Y";
   const std::string& lastCall = lines[17];
   caller.lastDateOn =
-      lastCall.empty() ? "" : Mid(lastCall, 1, 2) + "-" + Mid(lastCall, 4, 2) + "-" + Right(lastCall, 2);
+      lastCall.empty() ? ""
+                       : Mid(lastCall, 1, 2) + "-" + Mid(lastCall, 4, 2) + "-" + Right(lastCall, 2);
   caller.timeAllowed = lines.Int16(19);
   caller.graphicsText = UpperCase(caller.graphicsText);
   state.colorOn = caller.graphicsText == "GR" || caller.graphicsText == "RIP";

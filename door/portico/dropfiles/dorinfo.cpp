@@ -51,8 +51,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kDorinfoDefFormat = {DropFileType::kDorinfoDef, "DORINFOx.DEF", kPosition,
-                                          Matches, Read, WriteBack};
+const DropFileFormat kDorinfoDefFormat = {
+    DropFileType::kDorinfoDef, "DORINFOx.DEF", kPosition, Matches, Read, WriteBack};
 
 platform::Status ParseDorinfoDef(std::string_view bytes, std::string_view path,
                                  const platform::DateTime& now, CallerRecord& caller,

@@ -19,7 +19,7 @@ namespace {
 
 // In the order their names are tried.
 const DropFileFormat* const kFormats[] = {
-    &kPcboardSysFormat, &kUsersSysFormat,  &kDoorSysFormat,    &kCallinfoBbsFormat,
+    &kPcboardSysFormat, &kUsersSysFormat,   &kDoorSysFormat,     &kCallinfoBbsFormat,
     &kDorinfoDefFormat, &kSfdoorsDatFormat, &kUserinfoDatFormat, &kGtuserBbsFormat,
     &kTribbsSysFormat,  &kDoor32SysFormat,
 };

@@ -35,7 +35,8 @@ platform::Result<std::string> ReadTextFile(const DropFileContext& context, std::
   if (!file) return At(file.failure(), position);
   auto length = platform::FileLength(*file);
   if (!length) return At(length.failure(), position);
-  auto bytes = platform::ReadAt(*file, 0, std::min<size_t>(static_cast<size_t>(*length), kReadLimit));
+  auto bytes =
+      platform::ReadAt(*file, 0, std::min<size_t>(static_cast<size_t>(*length), kReadLimit));
   if (!bytes) return At(bytes.failure(), position);
   return bytes;
 }

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -123,7 +123,8 @@ class BbsDirectory {
   // The names in a directory under the root.
   std::vector<std::string> Names(const std::string& relative) const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root()) / relative)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(root()) / relative)) {
       names.push_back(entry.path().filename());
     }
     std::sort(names.begin(), names.end());

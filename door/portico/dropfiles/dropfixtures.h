@@ -8,34 +8,166 @@
 namespace portico::testing {
 
 inline std::string DoorSys52() {
-  return CrLfLines({"COM2:", "19200", "8", "3", "38400", "Y", "N", "Y", "N", "JOHN DOE",
-                    "SPRINGFIELD, IL", "217-555-1212", "217-555-3434", "SECRET", "30", "120",
-                    "01/31/94", "3600", "60", "gr", "24", "Y", "1,2,3", "2", "12/31/99", "42", "Z",
-                    "5", "10", "100", "1000", "05/06/70", "C:\\PCB\\", "C:\\PCB\\GEN\\", "JANE SYSOP",
-                    "JD", "00:00", "Y", "N", "Y", "7", "0", "01/30/94", "21:07", "18:30", "9999", "2",
-                    "500", "1200", "A COMMENT", "4", "77"});
+  return CrLfLines({"COM2:",
+                    "19200",
+                    "8",
+                    "3",
+                    "38400",
+                    "Y",
+                    "N",
+                    "Y",
+                    "N",
+                    "JOHN DOE",
+                    "SPRINGFIELD, IL",
+                    "217-555-1212",
+                    "217-555-3434",
+                    "SECRET",
+                    "30",
+                    "120",
+                    "01/31/94",
+                    "3600",
+                    "60",
+                    "gr",
+                    "24",
+                    "Y",
+                    "1,2,3",
+                    "2",
+                    "12/31/99",
+                    "42",
+                    "Z",
+                    "5",
+                    "10",
+                    "100",
+                    "1000",
+                    "05/06/70",
+                    "C:\\PCB\\",
+                    "C:\\PCB\\GEN\\",
+                    "JANE SYSOP",
+                    "JD",
+                    "00:00",
+                    "Y",
+                    "N",
+                    "Y",
+                    "7",
+                    "0",
+                    "01/30/94",
+                    "21:07",
+                    "18:30",
+                    "9999",
+                    "2",
+                    "500",
+                    "1200",
+                    "A COMMENT",
+                    "4",
+                    "77"});
 }
 
 // The 31-line form of a local call.
 inline std::string DoorSys31Local() {
-  return CrLfLines({"COM0:", "2400", "8", "1", "2400", "Y", "N", "N", "N", "JOHN DOE",
-                    "SPRINGFIELD, IL", "217-555-1212", "217-555-3434", "SECRET", "30", "120",
-                    "01/31/94", "3600", "60", "NG", "24", "N", "1", "0", "12/31/99", "42", "Z", "5",
-                    "10", "100", "1000"});
+  return CrLfLines({"COM0:",
+                    "2400",
+                    "8",
+                    "1",
+                    "2400",
+                    "Y",
+                    "N",
+                    "N",
+                    "N",
+                    "JOHN DOE",
+                    "SPRINGFIELD, IL",
+                    "217-555-1212",
+                    "217-555-3434",
+                    "SECRET",
+                    "30",
+                    "120",
+                    "01/31/94",
+                    "3600",
+                    "60",
+                    "NG",
+                    "24",
+                    "N",
+                    "1",
+                    "0",
+                    "12/31/99",
+                    "42",
+                    "Z",
+                    "5",
+                    "10",
+                    "100",
+                    "1000"});
 }
 
 inline std::string CallinfoBbs() {
-  return CrLfLines({"JOHN DOE", "3", "SPRINGFIELD, IL", "30", "60", "COLOR", "SECRET", "42", "12",
-                    "1", "21:07 01/31/94", "1,2,3", "2", "1000", "100", "77", "217-555-1212",
-                    "01/30/94 18:30", "Y", "Z", "01/30/94", "120", "24", "0", "5", "10", "0", "REMOTE",
-                    "COM2", "05/06/70", "38400", "0", "USR MNP", "N", "3", "X"});
+  return CrLfLines({"JOHN DOE",
+                    "3",
+                    "SPRINGFIELD, IL",
+                    "30",
+                    "60",
+                    "COLOR",
+                    "SECRET",
+                    "42",
+                    "12",
+                    "1",
+                    "21:07 01/31/94",
+                    "1,2,3",
+                    "2",
+                    "1000",
+                    "100",
+                    "77",
+                    "217-555-1212",
+                    "01/30/94 18:30",
+                    "Y",
+                    "Z",
+                    "01/30/94",
+                    "120",
+                    "24",
+                    "0",
+                    "5",
+                    "10",
+                    "0",
+                    "REMOTE",
+                    "COM2",
+                    "05/06/70",
+                    "38400",
+                    "0",
+                    "USR MNP",
+                    "N",
+                    "3",
+                    "X"});
 }
 
 // A local call written by an older BBS: 30 lines only, speed code 5.
 inline std::string CallinfoBbs30Local() {
-  return CrLfLines({"SYSOP", "5", "SPRINGFIELD, IL", "110", "999", "MONO", "SECRET", "1", "0", "1",
-                    "08:00", "1", "0", "1000", "0", "0", "217-555-1212", "01/30/94", "Y", "Z",
-                    "01/30/94", "12", "24", "0", "0", "0", "0", "LOCAL", "COM0", "05/06/70"});
+  return CrLfLines({"SYSOP",
+                    "5",
+                    "SPRINGFIELD, IL",
+                    "110",
+                    "999",
+                    "MONO",
+                    "SECRET",
+                    "1",
+                    "0",
+                    "1",
+                    "08:00",
+                    "1",
+                    "0",
+                    "1000",
+                    "0",
+                    "0",
+                    "217-555-1212",
+                    "01/30/94",
+                    "Y",
+                    "Z",
+                    "01/30/94",
+                    "12",
+                    "24",
+                    "0",
+                    "0",
+                    "0",
+                    "0",
+                    "LOCAL",
+                    "COM0",
+                    "05/06/70"});
 }
 
 inline std::string Dorinfo3Def() {
@@ -49,10 +181,39 @@ inline std::string Dorinfo1DefLocal() {
 }
 
 inline std::string SfdoorsDat() {
-  return CrLfLines({"42", "JOHN DOE", "SECRET", "JOHN", "19200", "2", "60", "3600", "C:\\SF\\", "TRUE",
-                    "30", "5", "10", "1000", "76020", "60", "FALSE", "FALSE", "FALSE", "0", "TRUE",
-                    "0", "0", "3", "100", "2", "1000", "100", "500", "1200", "217-555-1212",
-                    "SPRINGFIELD, IL", "01-30-94"});
+  return CrLfLines({"42",
+                    "JOHN DOE",
+                    "SECRET",
+                    "JOHN",
+                    "19200",
+                    "2",
+                    "60",
+                    "3600",
+                    "C:\\SF\\",
+                    "TRUE",
+                    "30",
+                    "5",
+                    "10",
+                    "1000",
+                    "76020",
+                    "60",
+                    "FALSE",
+                    "FALSE",
+                    "FALSE",
+                    "0",
+                    "TRUE",
+                    "0",
+                    "0",
+                    "3",
+                    "100",
+                    "2",
+                    "1000",
+                    "100",
+                    "500",
+                    "1200",
+                    "217-555-1212",
+                    "SPRINGFIELD, IL",
+                    "01-30-94"});
 }
 
 inline std::string UserinfoDat() {
@@ -60,16 +221,19 @@ inline std::string UserinfoDat() {
                     "24", "N", "N", "N", "1000", "100", "01/29/94"});
 }
 
-inline std::string GtuserBbs() { return CrLfLines({"0 JOHN DOE 2400,19200 ANSI 01-31-94  60 90 X 21:07"}); }
+inline std::string GtuserBbs() {
+  return CrLfLines({"0 JOHN DOE 2400,19200 ANSI 01-31-94  60 90 X 21:07"});
+}
 
 inline std::string TribbsSys() {
-  return CrLfLines({"42", "JOHN DOE", "SECRET", "30", "Y", "Y", "60", "217-555-1212", "SPRINGFIELD, IL",
-                    "05/06/70", "3", "2", "0", "0", "Y", "N", "THE SPRINGFIELD BBS", "JANE SYSOP"});
+  return CrLfLines({"42", "JOHN DOE", "SECRET", "30", "Y", "Y", "60", "217-555-1212",
+                    "SPRINGFIELD, IL", "05/06/70", "3", "2", "0", "0", "Y", "N",
+                    "THE SPRINGFIELD BBS", "JANE SYSOP"});
 }
 
 inline std::string Door32Sys(std::string_view commType, std::string_view handle) {
-  return CrLfLines({commType, handle, "38400", "Mystic BBS 1.12", "42", "John Doe", "Johnny", "30", "60",
-                    "1", "3"});
+  return CrLfLines({commType, handle, "38400", "Mystic BBS 1.12", "42", "John Doe", "Johnny", "30",
+                    "60", "1", "3"});
 }
 
 // PCBOARD.SYS of a remote caller: graphics, error-correcting, node 3 on COM2.

@@ -32,8 +32,8 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 
 }  // namespace
 
-const DropFileFormat kGtuserBbsFormat = {DropFileType::kGtuserBbs, "GTUSER.BBS", kPosition, Matches,
-                                         Read, nullptr};
+const DropFileFormat kGtuserBbsFormat = {
+    DropFileType::kGtuserBbs, "GTUSER.BBS", kPosition, Matches, Read, nullptr};
 
 platform::Status ParseGtuserBbs(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

@@ -8,9 +8,9 @@
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "platform/littleendian.h"
 
 namespace portico {
 namespace {
@@ -94,8 +94,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kPcboardSysFormat = {DropFileType::kPcboardSys, "PCBOARD.SYS", kPosition,
-                                          Matches, Read, WriteBack};
+const DropFileFormat kPcboardSysFormat = {
+    DropFileType::kPcboardSys, "PCBOARD.SYS", kPosition, Matches, Read, WriteBack};
 
 platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, PcboardUse use,
                                                      CallerRecord& caller, SessionState& state) {
@@ -166,9 +166,9 @@ platform::Status ReadPcboardCompanions(const DropFileContext& context,
                            kPcboardUserSize, position);
   if (!record) return record.failure();
   if (record->size() < kPcboardUserSize) {
-    return FailureAt(failure::kBadRecordNumber, position,
-                     "user record " + std::to_string(caller.recordNumber) + " not in " +
-                         caller.usersFilePath);
+    return FailureAt(
+        failure::kBadRecordNumber, position,
+        "user record " + std::to_string(caller.recordNumber) + " not in " + caller.usersFilePath);
   }
   ParsePcboardUserRecord(*record, use, caller);
   return platform::Status::Ok();

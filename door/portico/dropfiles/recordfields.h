@@ -54,9 +54,9 @@ class Record {
   }
   // A signed 16-bit number, kept at its limit when it does not fit.
   void Word(size_t offset, int32_t value) {
-    UnsignedWord(offset, static_cast<uint16_t>(std::clamp<int32_t>(
-                             value, std::numeric_limits<int16_t>::min(),
-                             std::numeric_limits<int16_t>::max())));
+    UnsignedWord(offset, static_cast<uint16_t>(
+                             std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
+                                                 std::numeric_limits<int16_t>::max())));
   }
   void UnsignedWord(size_t offset, uint16_t word) { platform::PutUint16(bytes_, offset, word); }
   // "-1" for yes, " 0" for no.
@@ -126,7 +126,9 @@ class RecordReader {
 class RecordWriter {
  public:
   explicit RecordWriter(Record& record) : record_(record) {}
-  void Text(size_t offset, size_t width, std::string_view field) { record_.Text(offset, width, field); }
+  void Text(size_t offset, size_t width, std::string_view field) {
+    record_.Text(offset, width, field);
+  }
   void Byte(size_t offset, int32_t field) { record_.ByteOf(offset, field); }
   void Word(size_t offset, int32_t field) { record_.Word(offset, field); }
   void Flag(size_t offset, int32_t field) { record_.Flag(offset, field != 0); }

@@ -60,8 +60,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kSfdoorsDatFormat = {DropFileType::kSfdoorsDat, "SFDOORS.DAT", kPosition,
-                                          Matches, Read, WriteBack};
+const DropFileFormat kSfdoorsDatFormat = {
+    DropFileType::kSfdoorsDat, "SFDOORS.DAT", kPosition, Matches, Read, WriteBack};
 
 platform::Status ParseSfdoorsDat(std::string_view bytes, const platform::DateTime& now,
                                  CallerRecord& caller, SessionState& state) {
@@ -83,7 +83,8 @@ platform::Status ParseSfdoorsDat(std::string_view bytes, const platform::DateTim
   }
   // Line 15 is the logon time in seconds of the day.
   int32_t logonSeconds = lines.Int32(15);
-  caller.logonTime = std::to_string(logonSeconds / 3600) + ":" + std::to_string(logonSeconds % 3600 / 60);
+  caller.logonTime =
+      std::to_string(logonSeconds / 3600) + ":" + std::to_string(logonSeconds % 3600 / 60);
   caller.errorCorrected = UpperCase(lines[21]) == "TRUE" ? 1 : 0;
   return lines.status();
 }

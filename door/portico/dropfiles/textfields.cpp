@@ -2,10 +2,10 @@
 #include "door/portico/dropfiles/textfields.h"
 
 #include "door/portico/dropfields.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/dropfiles/dropfileio.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace portico::dropfiles {
 

@@ -47,8 +47,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kTribbsSysFormat = {DropFileType::kTribbsSys, "TRIBBS.SYS", kPosition, Matches,
-                                         Read, WriteBack};
+const DropFileFormat kTribbsSysFormat = {
+    DropFileType::kTribbsSys, "TRIBBS.SYS", kPosition, Matches, Read, WriteBack};
 
 platform::Status ParseTribbsSys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

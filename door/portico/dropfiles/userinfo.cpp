@@ -31,8 +31,8 @@ bool Matches(std::string_view upperPath) { return upperPath.ends_with("USERINFO.
 
 platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord& caller,
                                     SessionState& state) {
-  auto doorSys = ReadTextFile(context, Beside(context.dropFilePath, 12, "DOOR.SYS"),
-                              kDoorSysFormat.position);
+  auto doorSys =
+      ReadTextFile(context, Beside(context.dropFilePath, 12, "DOOR.SYS"), kDoorSysFormat.position);
   if (!doorSys) return doorSys.failure();
   platform::Status status = ParseDoorSys(*doorSys, context.now, caller, state);
   if (!status) return status.failure();
@@ -45,15 +45,17 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 
 platform::Status WriteBack(const DropFileContext& context, const CallerRecord& caller,
                            const SessionState& state) {
-  return ReplaceTextFile(context, context.dropFilePath, RenderUserinfoDat(caller, state), kPosition);
+  return ReplaceTextFile(context, context.dropFilePath, RenderUserinfoDat(caller, state),
+                         kPosition);
 }
 
 }  // namespace
 
-const DropFileFormat kUserinfoDatFormat = {DropFileType::kUserinfoDat, "USERINFO.DAT", kPosition,
-                                           Matches, Read, WriteBack};
+const DropFileFormat kUserinfoDatFormat = {
+    DropFileType::kUserinfoDat, "USERINFO.DAT", kPosition, Matches, Read, WriteBack};
 
-platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller, SessionState& state) {
+platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller,
+                                  SessionState& state) {
   Lines lines(bytes, kLineCount, true, kPosition);
   // The carried lines of the DOOR.SYS read before are not written back.
   StartCarrying(caller, lines);

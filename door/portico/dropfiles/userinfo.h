@@ -11,7 +11,8 @@ namespace portico {
 
 extern const DropFileFormat kUserinfoDatFormat;
 
-platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller, SessionState& state);
+platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller,
+                                  SessionState& state);
 // The file as written back; line 16 says "Y" when the caller hung up.
 std::string RenderUserinfoDat(const CallerRecord& caller, const SessionState& state);
 

@@ -9,9 +9,9 @@
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "platform/littleendian.h"
 
 namespace portico {
 namespace {
@@ -70,9 +70,9 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
                            const SessionState& state) {
   platform::Status status = WritePcboardUserRecord(context, caller, kPosition);
   if (!status) return status;
-  status = RewriteRecord(context, PcboardSysBeside(context.dropFilePath), 0,
-                         RenderPcboardSysRecord(caller, state, PcboardUse::kBesideUsersSys),
-                         kPosition);
+  status =
+      RewriteRecord(context, PcboardSysBeside(context.dropFilePath), 0,
+                    RenderPcboardSysRecord(caller, state, PcboardUse::kBesideUsersSys), kPosition);
   if (!status) return status;
   return RewriteRecord(context, context.dropFilePath, 0,
                        RenderUsersSysRecord(caller, state, context.now), kPosition);
@@ -80,8 +80,8 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 
 }  // namespace
 
-const DropFileFormat kUsersSysFormat = {DropFileType::kUsersSys, "USERS.SYS", kPosition, Matches,
-                                        Read, WriteBack};
+const DropFileFormat kUsersSysFormat = {
+    DropFileType::kUsersSys, "USERS.SYS", kPosition, Matches, Read, WriteBack};
 
 platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& caller) {
   bool longLayout = bytes.size() >= kUsersSysShortSize && platform::GetInt16(bytes, 0) >= 1500;
@@ -120,7 +120,8 @@ uint16_t ExpiryDayNumber(std::string_view yymmdd) {
   int year = 1900 + static_cast<int>(textValue(Mid(yymmdd, 1, 2)));
   int month = static_cast<int>(textValue(Mid(yymmdd, 3, 2)));
   int day = static_cast<int>(textValue(Mid(yymmdd, 5, 2)));
-  int days = (year - 1900) * 36525 / 100 + day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
+  int days =
+      (year - 1900) * 36525 / 100 + day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
   return static_cast<uint16_t>(std::clamp(days, 0, 0xffff));
 }
 

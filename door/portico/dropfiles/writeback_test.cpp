@@ -41,7 +41,7 @@ struct RoundTripCase {
   const char* name;
   DropFileType type;
   const char* dropPath;
-  std::vector<std::pair<std::string, std::string>> files;     // on disk before the session
+  std::vector<std::pair<std::string, std::string>> files;  // on disk before the session
   Changes changes;
   std::vector<std::pair<std::string, std::string>> expected;  // on disk after the write-back
 };
@@ -77,75 +77,130 @@ std::vector<RoundTripCase> RoundTripCases() {
   };
 
   return {
-      {"DOOR.SYS of 52 lines", DropFileType::kDoorSys, "C:\\BBS\\DOOR.SYS",
-       {{"bbs/door.sys", doorSys}}, pageBellOff,
+      {"DOOR.SYS of 52 lines",
+       DropFileType::kDoorSys,
+       "C:\\BBS\\DOOR.SYS",
+       {{"bbs/door.sys", doorSys}},
+       pageBellOff,
        {{"bbs/door.sys",
          WithLines(doorSys, {{8, "N"}, {15, "50"}, {17, "01-31-94"}, {19, "45"}, {20, "GR"}})}}},
-      {"DOOR.SYS of 31 lines comes back with 32", DropFileType::kDoorSys, "C:\\BBS\\DOOR.SYS",
-       {{"bbs/DOOR.SYS", DoorSys31Local()}}, localTimeUp,
+      {"DOOR.SYS of 31 lines comes back with 32",
+       DropFileType::kDoorSys,
+       "C:\\BBS\\DOOR.SYS",
+       {{"bbs/DOOR.SYS", DoorSys31Local()}},
+       localTimeUp,
        {{"bbs/DOOR.SYS",
          WithLines(DoorSys31Local(), {{7, "Y"}, {15, "50"}, {17, "01-31-94"}, {19, "0"}}, 32)}}},
-      {"DOOR.SYS of 52 lines with empty directory lines keeps all 52", DropFileType::kDoorSys,
-       "C:\\BBS\\DOOR.SYS", {{"bbs/door.sys", WithLines(doorSys, {{33, ""}, {34, ""}})}}, standard,
-       {{"bbs/door.sys", WithLines(doorSys, {{15, "50"}, {17, "01-31-94"}, {19, "45"}, {20, "GR"},
-                                             {33, ""}, {34, ""}})}}},
-      {"DOOR.SYS of 33 lines comes back with 33", DropFileType::kDoorSys, "C:\\BBS\\DOOR.SYS",
-       {{"bbs/door.sys", WithLines(doorSys, {}, 33)}}, standard,
+      {"DOOR.SYS of 52 lines with empty directory lines keeps all 52",
+       DropFileType::kDoorSys,
+       "C:\\BBS\\DOOR.SYS",
+       {{"bbs/door.sys", WithLines(doorSys, {{33, ""}, {34, ""}})}},
+       standard,
+       {{"bbs/door.sys",
+         WithLines(doorSys,
+                   {{15, "50"}, {17, "01-31-94"}, {19, "45"}, {20, "GR"}, {33, ""}, {34, ""}})}}},
+      {"DOOR.SYS of 33 lines comes back with 33",
+       DropFileType::kDoorSys,
+       "C:\\BBS\\DOOR.SYS",
+       {{"bbs/door.sys", WithLines(doorSys, {}, 33)}},
+       standard,
        {{"bbs/door.sys",
          WithLines(doorSys, {{15, "50"}, {17, "01-31-94"}, {19, "45"}, {20, "GR"}}, 33)}}},
-      {"CALLINFO.BBS keeps speed code 3", DropFileType::kCallinfoBbs, "C:\\WC\\CALLINFO.BBS",
-       {{"wc/callinfo.bbs", CallinfoBbs()}}, standard,
+      {"CALLINFO.BBS keeps speed code 3",
+       DropFileType::kCallinfoBbs,
+       "C:\\WC\\CALLINFO.BBS",
+       {{"wc/callinfo.bbs", CallinfoBbs()}},
+       standard,
        {{"wc/callinfo.bbs", WithLines(CallinfoBbs(), {{4, "50"}, {5, "45"}, {9, "27"}})}}},
-      {"CALLINFO.BBS of 30 lines comes back with 36", DropFileType::kCallinfoBbs,
-       "C:\\WC\\CALLINFO.BBS", {{"wc/CALLINFO.BBS", CallinfoBbs30Local()}}, localTimeUp,
+      {"CALLINFO.BBS of 30 lines comes back with 36",
+       DropFileType::kCallinfoBbs,
+       "C:\\WC\\CALLINFO.BBS",
+       {{"wc/CALLINFO.BBS", CallinfoBbs30Local()}},
+       localTimeUp,
        {{"wc/CALLINFO.BBS",
          WithLines(CallinfoBbs30Local(), {{4, "50"}, {5, "0"}, {9, "27"}}, 36)}}},
-      {"DORINFO3.DEF", DropFileType::kDorinfoDef, "C:\\RA\\DORINFO3.DEF",
-       {{"ra/dorinfo3.def", Dorinfo3Def()}}, standard,
+      {"DORINFO3.DEF",
+       DropFileType::kDorinfoDef,
+       "C:\\RA\\DORINFO3.DEF",
+       {{"ra/dorinfo3.def", Dorinfo3Def()}},
+       standard,
        {{"ra/dorinfo3.def", WithLines(Dorinfo3Def(), {{11, " 50"}, {12, " 45"}})}}},
-      {"DORINFO1.DEF of a local call with no time left", DropFileType::kDorinfoDef,
-       "C:\\RA\\DORINFO1.DEF", {{"ra/dorinfo1.def", Dorinfo1DefLocal()}}, localTimeUp,
+      {"DORINFO1.DEF of a local call with no time left",
+       DropFileType::kDorinfoDef,
+       "C:\\RA\\DORINFO1.DEF",
+       {{"ra/dorinfo1.def", Dorinfo1DefLocal()}},
+       localTimeUp,
        {{"ra/dorinfo1.def", WithLines(Dorinfo1DefLocal(), {{11, " 50"}, {12, " 0"}})}}},
-      {"SFDOORS.DAT", DropFileType::kSfdoorsDat, "C:\\SF\\SFDOORS.DAT",
-       {{"sf/sfdoors.dat", SfdoorsDat()}}, standard,
+      {"SFDOORS.DAT",
+       DropFileType::kSfdoorsDat,
+       "C:\\SF\\SFDOORS.DAT",
+       {{"sf/sfdoors.dat", SfdoorsDat()}},
+       standard,
        {{"sf/sfdoors.dat", WithLines(SfdoorsDat(), {{7, "45"}, {11, "50"}})}}},
-      {"USERINFO.DAT of a caller who hung up", DropFileType::kUserinfoDat,
+      {"USERINFO.DAT of a caller who hung up",
+       DropFileType::kUserinfoDat,
        "C:\\WWIV\\USERINFO.DAT",
-       {{"wwiv/door.sys", doorSys}, {"wwiv/userinfo.dat", UserinfoDat()}}, hungUp,
+       {{"wwiv/door.sys", doorSys}, {"wwiv/userinfo.dat", UserinfoDat()}},
+       hungUp,
        {{"wwiv/userinfo.dat", WithLines(UserinfoDat(), {{8, "45"}, {16, "Y"}})},
         {"wwiv/door.sys", doorSys}}},
-      {"TRIBBS.SYS of a local call", DropFileType::kTribbsSys, "C:\\TRIBBS\\TRIBBS.SYS",
-       {{"tribbs/tribbs.sys", TribbsSys()}}, standard,
+      {"TRIBBS.SYS of a local call",
+       DropFileType::kTribbsSys,
+       "C:\\TRIBBS\\TRIBBS.SYS",
+       {{"tribbs/tribbs.sys", TribbsSys()}},
+       standard,
        {{"tribbs/tribbs.sys", WithLines(TribbsSys(), {{4, "50"}, {7, "45"}})}}},
-      {"PCBOARD.SYS after Alt-X", DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS",
-       {{"pcb/pcboard.sys", PcboardSys()}, {"pcb/pcboard.dat", PcboardDat("0")},
+      {"PCBOARD.SYS after Alt-X",
+       DropFileType::kPcboardSys,
+       "C:\\PCB\\PCBOARD.SYS",
+       {{"pcb/pcboard.sys", PcboardSys()},
+        {"pcb/pcboard.dat", PcboardDat("0")},
         {"pcb/main/users", PcboardUsers()}},
        pcboard,
-       {{"pcb/pcboard.sys", pcboardSysAfter}, {"pcb/main/users", usersFileAfter},
+       {{"pcb/pcboard.sys", pcboardSysAfter},
+        {"pcb/main/users", usersFileAfter},
         {"pcb/pcboard.dat", PcboardDat("0")}}},
-      {"USERS.SYS version 1500", DropFileType::kUsersSys, "C:\\PCB\\USERS.SYS",
-       {{"pcb/users.sys", UsersSys(1500)}, {"pcb/pcboard.sys", PcboardSys()},
-        {"pcb/pcboard.dat", PcboardDat("0")}, {"pcb/main/users", PcboardUsers()}},
+      {"USERS.SYS version 1500",
+       DropFileType::kUsersSys,
+       "C:\\PCB\\USERS.SYS",
+       {{"pcb/users.sys", UsersSys(1500)},
+        {"pcb/pcboard.sys", PcboardSys()},
+        {"pcb/pcboard.dat", PcboardDat("0")},
+        {"pcb/main/users", PcboardUsers()}},
        pcboard,
-       {{"pcb/users.sys", usersSysAfter(1500)}, {"pcb/pcboard.sys", pcboardSysBesideUsersAfter},
+       {{"pcb/users.sys", usersSysAfter(1500)},
+        {"pcb/pcboard.sys", pcboardSysBesideUsersAfter},
         {"pcb/main/users", usersFileAfter}}},
-      {"USERS.SYS before version 1500", DropFileType::kUsersSys, "C:\\PCB\\USERS.SYS",
-       {{"pcb/users.sys", UsersSys(1400)}, {"pcb/pcboard.sys", PcboardSys()},
-        {"pcb/pcboard.dat", PcboardDat("0")}, {"pcb/main/users", PcboardUsers()}},
+      {"USERS.SYS before version 1500",
+       DropFileType::kUsersSys,
+       "C:\\PCB\\USERS.SYS",
+       {{"pcb/users.sys", UsersSys(1400)},
+        {"pcb/pcboard.sys", PcboardSys()},
+        {"pcb/pcboard.dat", PcboardDat("0")},
+        {"pcb/main/users", PcboardUsers()}},
        pcboard,
-       {{"pcb/users.sys", usersSysAfter(1400)}, {"pcb/pcboard.sys", pcboardSysBesideUsersAfter},
+       {{"pcb/users.sys", usersSysAfter(1400)},
+        {"pcb/pcboard.sys", pcboardSysBesideUsersAfter},
         {"pcb/main/users", usersFileAfter}}},
-      {"GTUSER.BBS is not written", DropFileType::kGtuserBbs, "C:\\GT\\GTUSER.BBS",
-       {{"gt/gtuser.bbs", GtuserBbs()}}, standard, {{"gt/gtuser.bbs", GtuserBbs()}}},
-      {"DOOR32.SYS is not written", DropFileType::kDoor32Sys, "C:\\BBS\\DOOR32.SYS",
-       {{"bbs/door32.sys", Door32Sys("2", "7")}}, standard,
+      {"GTUSER.BBS is not written",
+       DropFileType::kGtuserBbs,
+       "C:\\GT\\GTUSER.BBS",
+       {{"gt/gtuser.bbs", GtuserBbs()}},
+       standard,
+       {{"gt/gtuser.bbs", GtuserBbs()}}},
+      {"DOOR32.SYS is not written",
+       DropFileType::kDoor32Sys,
+       "C:\\BBS\\DOOR32.SYS",
+       {{"bbs/door32.sys", Door32Sys("2", "7")}},
+       standard,
        {{"bbs/door32.sys", Door32Sys("2", "7")}}},
   };
 }
 
 // What StartSession does after the reader, then the session's changes as EndSession finds them.
 void RunSession(CallerRecord& caller, SessionState& state, const Changes& changes) {
-  if (caller.firstName.empty()) caller.firstName = caller.fullName.substr(0, caller.fullName.find(' '));
+  if (caller.firstName.empty())
+    caller.firstName = caller.fullName.substr(0, caller.fullName.find(' '));
   state.localMode = caller.connectSpeed == "LOCAL";
   state.timeLeft = static_cast<int16_t>(changes.timeLeft);
   caller.minutesUsed = static_cast<int16_t>(changes.minutesUsed);
@@ -224,7 +279,8 @@ TEST(WriteBackTest, UnwritableDropFileIsAFailure) {
 // packed its user file during the session, and PCBOARD.DAT may name a file that is none.
 TEST(WriteBackTest, AUserRecordThatIsNotTheCallersIsLeftAsItIs) {
   const std::string users = testing::PcboardUsers();
-  const std::string otherCaller = users.substr(0, 400) + testing::PcboardUser().Text(0, "JANE ROE").str();
+  const std::string otherCaller =
+      users.substr(0, 400) + testing::PcboardUser().Text(0, "JANE ROE").str();
   const std::string text(800, 'x');
   struct Case {
     const char* name;
@@ -256,7 +312,8 @@ TEST(WriteBackTest, AUserRecordThatIsNotTheCallersIsLeftAsItIs) {
     platform::Status written = WriteDropFile(context, c.type, caller, state);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.failure().code, 63);
-    EXPECT_NE(written.failure().detail.find("JOHN DOE"), std::string::npos) << written.failure().detail;
+    EXPECT_NE(written.failure().detail.find("JOHN DOE"), std::string::npos)
+        << written.failure().detail;
     EXPECT_EQ(bbs.Read("pcb/main/users"), before);
     EXPECT_EQ(bbs.Read("pcb/pcboard.sys"), testing::PcboardSys().str());
   }
@@ -276,8 +333,8 @@ TEST(WriteBackTest, CallinfoSpeedsGoBackAsTheirCodes) {
   struct Case {
     const char* speed;
     const char* line2;
-  } cases[] = {{"2400", "0"}, {"300", "1"},     {"1200", "2"}, {"9600", "3"}, {"19200", "4"},
-               {"LOCAL", "5"}, {"38400", "38400"}, {"7", "7"}};
+  } cases[] = {{"2400", "0"},  {"300", "1"},   {"1200", "2"},      {"9600", "3"},
+               {"19200", "4"}, {"LOCAL", "5"}, {"38400", "38400"}, {"7", "7"}};
   for (const Case& c : cases) {
     CallerRecord caller;
     SessionState state;

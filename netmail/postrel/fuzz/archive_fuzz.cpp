@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!fs::exists(mall / "UNPACK"));
   Check(Read(mall / "HOME.STR") == "home store");
   Check(Read(mall / "HOME.INF") == RegistryOf("HOME", kHere));
-  Result<malldata::RegistryRecord> far =
-      malldata::ReadRegistryFile(DosPath((mall / "FAR.INF").string()), malldata::kDefaultScrambleKey);
+  Result<malldata::RegistryRecord> far = malldata::ReadRegistryFile(
+      DosPath((mall / "FAR.INF").string()), malldata::kDefaultScrambleKey);
   Check(far.ok() && malldata::RoutingAddress(*far) == "1:374/16.0");
   // Nothing but mall files, archives and the quarantine folder.
   for (const fs::directory_entry& entry : fs::directory_iterator(mall)) {

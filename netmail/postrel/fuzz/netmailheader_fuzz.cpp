@@ -33,8 +33,8 @@ bool SameHeader(const NetmailHeader& a, const NetmailHeader& b) {
 // One netmail folder for the whole run, holding the input as "1.msg"; removed when the fuzzer
 // ends.
 struct RunFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("fuzz-netmail-" + std::to_string(::getpid()));
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("fuzz-netmail-" + std::to_string(::getpid()));
   RunFolder() { std::filesystem::create_directories(path); }
   ~RunFolder() {
     std::error_code ignored;

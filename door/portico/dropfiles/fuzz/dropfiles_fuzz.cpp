@@ -65,20 +65,22 @@ void FuzzTextFormat(const TextFormat& format, std::string_view bytes) {
 const TextFormat kCallinfo = {
     [](std::string_view b, CallerRecord& c, SessionState& s) { return ParseCallinfoBbs(b, c, s); },
     RenderCallinfoBbs, 36, 36};
-const TextFormat kDoorSys = {
-    [](std::string_view b, CallerRecord& c, SessionState& s) { return ParseDoorSys(b, kNow, c, s); },
-    RenderDoorSys, 32, 52};
-const TextFormat kDorinfo = {
-    [](std::string_view b, CallerRecord& c, SessionState& s) {
-      return ParseDorinfoDef(b, "C:\\RA\\DORINFO2.DEF", kNow, c, s);
-    },
-    RenderDorinfoDef, 12, 13};
-const TextFormat kSfdoors = {
-    [](std::string_view b, CallerRecord& c, SessionState& s) { return ParseSfdoorsDat(b, kNow, c, s); },
-    RenderSfdoorsDat, 32, 33};
-const TextFormat kTribbs = {
-    [](std::string_view b, CallerRecord& c, SessionState& s) { return ParseTribbsSys(b, kNow, c, s); },
-    RenderTribbsSys, 18, 18};
+const TextFormat kDoorSys = {[](std::string_view b, CallerRecord& c, SessionState& s) {
+                               return ParseDoorSys(b, kNow, c, s);
+                             },
+                             RenderDoorSys, 32, 52};
+const TextFormat kDorinfo = {[](std::string_view b, CallerRecord& c, SessionState& s) {
+                               return ParseDorinfoDef(b, "C:\\RA\\DORINFO2.DEF", kNow, c, s);
+                             },
+                             RenderDorinfoDef, 12, 13};
+const TextFormat kSfdoors = {[](std::string_view b, CallerRecord& c, SessionState& s) {
+                               return ParseSfdoorsDat(b, kNow, c, s);
+                             },
+                             RenderSfdoorsDat, 32, 33};
+const TextFormat kTribbs = {[](std::string_view b, CallerRecord& c, SessionState& s) {
+                              return ParseTribbsSys(b, kNow, c, s);
+                            },
+                            RenderTribbsSys, 18, 18};
 const TextFormat kUserinfo = {
     [](std::string_view b, CallerRecord& c, SessionState& s) { return ParseUserinfoDat(b, c, s); },
     RenderUserinfoDat, 19, 19};
