@@ -1,5 +1,7 @@
 #include "malldata/registry.h"
 
+#include "platform/text.h"
+
 namespace malldata {
 
 namespace {
@@ -48,9 +50,7 @@ bool IsValidStoreCode(std::string_view code) {
   return true;
 }
 
-bool IsNodeNumberCode(std::string_view code) {
-  return !code.empty() && code.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool IsNodeNumberCode(std::string_view code) { return platform::IsAllDigits(code); }
 
 bool IsMallStoreCode(std::string_view code) {
   return IsValidStoreCode(code) && !IsNodeNumberCode(code);
