@@ -21,9 +21,9 @@ struct NumberRule {
 // Prices and sale prices, in dollars.
 inline constexpr NumberRule kPriceRule{0, 999999.99, false,
                                        "A price is a number of dollars from 0 to 999,999.99."};
-// A product's weight, in whole ounces (a signed 16-bit field, so at most 32767).
-inline constexpr NumberRule kWeightRule{0, 32767, true,
-                                        "A weight is a whole number of ounces from 0 to 32,767."};
+// A product's weight in ounces, stored rounded to whole ounces in a signed 16-bit field.
+inline constexpr NumberRule kWeightRule{0, 32767, false,
+                                        "A weight is a number of ounces from 0 to 32,767."};
 // A stock count; 9999999999 stands for an unlimited stock.
 inline constexpr NumberRule kInventoryRule{
     0, 9999999999.0, true, "A stock count is a whole number from 0 to 9999999999 (unlimited)."};

@@ -71,7 +71,8 @@ TEST(NumberRulesTest, EachKindOfNumberKeepsToItsRange) {
       {"32767", &kWeightRule, 32767},
       {"32768", &kWeightRule, std::nullopt},
       {"-5", &kWeightRule, std::nullopt},
-      {"2.5", &kWeightRule, std::nullopt},
+      {"2.5", &kWeightRule, 2.5},  // stored rounded to whole ounces
+      {"32767.6", &kWeightRule, std::nullopt},
       {"9999999999", &kInventoryRule, 9999999999.0},
       {"10000000000", &kInventoryRule, std::nullopt},
       {"1.5", &kInventoryRule, std::nullopt},
