@@ -59,11 +59,12 @@ bool IsMallStoreCode(std::string_view code) {
 std::string StoreCodeProblem(std::string_view code) {
   if (code.empty()) return "Please enter the store code your sysop gave you.";
   if (code.find(' ') != std::string_view::npos) return "A store code holds no blanks.";
+  if (code.find_first_of("/\\:") != std::string_view::npos) {
+    return "A store code names no folder: leave out / \\ and :.";
+  }
   if (code.size() > 8) return "A store code has at most 8 characters.";
   for (char c : code) {
     if (!IsDosNameCharacter(static_cast<unsigned char>(c))) {
-      if (c == '/' || c == '\\' || c == ':')
-        return "A store code names no folder: leave out / \\ and :.";
       return "A store code is letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~ only.";
     }
   }

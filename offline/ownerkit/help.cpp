@@ -45,10 +45,7 @@ platform::Status HelpBrowser(Owner& owner) {
     toolkit::BARMENU(owner.screen,
                      "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15,
                      1, 14, 5, {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, kItems, menu, item, status);
-    if (menu == 0) {
-      toolkit::WAIT(owner.screen, 4.0f, status);
-      continue;
-    }
+    if (menu == 0) return platform::Status::Ok();  // Escape leaves the browser
     if (menu == 1 && item == 3) return platform::Status::Ok();
     if (menu == 5) continue;  // under construction
     platform::Status shown =

@@ -7,8 +7,8 @@
 
 namespace ownerkit {
 
-// The introduction box, then the menu bar, until "QUIT to Main Menu". A help file that cannot be
-// read ends the browser with its failure.
+// The introduction box, then the menu bar, until "QUIT to Main Menu" or Escape in the bar. A help
+// file that cannot be read ends the browser with its failure.
 platform::Status HelpBrowser(Owner& owner);
 
 // A help file, 22 lines at a time. It is looked for in the store's folder first and then beside

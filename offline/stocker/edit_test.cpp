@@ -139,6 +139,7 @@ TEST_F(EditTest, EscapeWritesNothingAndTheDescriptionIsShownToEdit) {
   screen.PushKeys({platform::keys::kEscape, platform::keys::kRight, platform::keys::kEnter});
   Answers({"2", "1", "4"});
   screen.PushSnapshot();
+  screen.PushKey(platform::keys::kEnd);
   screen.PushText(" with a tail");
   Answers({"", "", "", "", ""});
   Answers({"3"});

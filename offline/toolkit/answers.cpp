@@ -23,7 +23,8 @@ class LineEditor {
         attr_(screen.currentAttr()),
         escapeLeaves_(escapeLeaves),
         text_(initial.substr(0, kAnswerLength)),
-        pos_(text_.size()) {}
+        pos_(text_.size()),
+        fresh_(!text_.empty()) {}
 
   // The line, or nothing when the owner left the dialogue.
   std::optional<std::string> Run() {
@@ -58,6 +59,7 @@ class LineEditor {
 
  private:
   void Edit(const std::string& key) {
+    if (key.size() != 1 || static_cast<uint8_t>(key[0]) < 32) fresh_ = false;
     if (key == keys::kBackspace || key == "\x7f") {
       if (pos_ > 0) text_.erase(--pos_, 1);
     } else if (key == keys::kDelete) {
@@ -82,6 +84,12 @@ class LineEditor {
   }
 
   void Type(char ch) {
+    // A current value shown untouched is replaced by what is typed; an editing key keeps it.
+    if (fresh_) {
+      text_.clear();
+      pos_ = 0;
+      fresh_ = false;
+    }
     if (overwrite_ && pos_ < text_.size()) {
       text_[pos_++] = ch;
     } else if (text_.size() < kAnswerLength) {
@@ -114,6 +122,7 @@ class LineEditor {
   size_t offset_ = 0;
   size_t drawn_ = 0;
   bool overwrite_ = false;
+  bool fresh_ = false;  // the current value, shown and not yet edited
 };
 
 template <typename Read>

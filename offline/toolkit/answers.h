@@ -21,7 +21,9 @@ std::string LineAnswer(platform::TextScreen& screen);
 
 // How an answer of a long dialogue is read.
 struct DialogueLineOptions {
-  std::string_view initial;  // the current value, shown and edited as if typed
+  // The current value, shown with the cursor after it: Enter keeps it, a character typed first
+  // replaces it, and the editing keys (arrows, Home, End, Backspace, Delete) change it.
+  std::string_view initial;
 };
 // A line answer inside a dialogue: Escape asks (ConfirmLeaving) whether to leave the dialogue
 // without saving. The line typed, or nothing when the owner chose to leave.

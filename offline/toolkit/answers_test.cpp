@@ -200,11 +200,23 @@ TEST_F(LineAnswerTest, DialogueLineLeavesOnlyWhenTheOwnerSaysSo) {
     EXPECT_TRUE(screen.scriptDone()) << c.name;
   }
 
-  screen.Locate(10, 1);
-  screen.PushKey(keys::kBackspace);
-  screen.PushText("Y");
-  screen.PushKey(keys::kEnter);
-  EXPECT_EQ(DialogueLine(screen, {.initial = "Fine teas"}), "Fine teaY");
+  struct Edit {
+    std::vector<std::string> keys;
+    std::string typed;  // after the keys
+    std::string line;
+  } edits[] = {
+      {{keys::kBackspace}, "Y", "Fine teaY"},
+      {{keys::kEnd}, " and cakes", "Fine teas and cakes"},
+      {{}, "Cakes", "Cakes"},  // typed first: it replaces the line
+      {{}, "", "Fine teas"},
+  };
+  for (const Edit& e : edits) {
+    screen.Locate(10, 1);
+    screen.PushKeys(e.keys);
+    screen.PushText(e.typed);
+    screen.PushKey(keys::kEnter);
+    EXPECT_EQ(DialogueLine(screen, {.initial = "Fine teas"}), e.line);
+  }
 }
 
 }  // namespace
