@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "malldata/fields.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/ownerkit_testing.h"
 #include "platform/text.h"
@@ -273,6 +274,19 @@ TEST_F(HelpTest, HelpFilesBesideTheProgramAndUnderConstruction) {
   ASSERT_TRUE(HelpBrowser(owner).ok());
   EXPECT_TRUE(screen.scriptDone());
   EXPECT_EQ(screen.snapshots()[0].RowText(1, 1, 11), "help line 1");
+}
+
+// The help files the kit ships are shown as they are, a line a row: none is wider than the screen.
+TEST(HelpFilesTest, EveryLineFitsTheScreen) {
+  for (const char* name : {"11.hlp", "12.hlp", "21.hlp", "22.hlp", "31.hlp", "32.hlp", "33.hlp",
+                           "41.hlp", "42.hlp", "43.hlp"}) {
+    const std::string text =
+        platform::testing::ReadTestFile(std::string(STOREVIA_SOURCE_DIR) + "/demo/" + name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (const std::string& line : malldata::SplitLines(text)) {
+      EXPECT_LE(line.size(), 80u) << name << ": " << line;
+    }
+  }
 }
 
 }  // namespace

@@ -323,7 +323,11 @@ TEST(OwnerkitTmux, TheOrdersSeenAreDeletedAndFailuresAreSaid) {
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Create Store Information File"})) << tmux.Screen();
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter the Name of Your Store:"})) << tmux.Screen();
-  Answer(tmux, "Tea House");
+  // A letter code page 437 lacks goes in as its plain letter; the euro sign, which has no form
+  // there at all, not (the terminal's bell says so).
+  tmux.Keys("-l 'Caf\u00e9 Nov\u00fd \u20ac5'");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Caf\u00e9 Novy 5"})) << tmux.Screen();
+  tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter Your Mailing Address:"})) << tmux.Screen();
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Leave this dialogue without saving?", "Stay", "Leave"}))
