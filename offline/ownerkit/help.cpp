@@ -58,8 +58,14 @@ platform::Status ShowHelpFile(Owner& owner, const std::string& name) {
   platform::TextScreen& screen = owner.screen;
   screen.SetColor(3, 0);
   screen.ClearScreen();
+  // The store's folder, then beside ownerkit, then the kit's folder above it (the programs of
+  // another machine sit in a folder of their own, aarch64/).
   platform::DosPath path = owner.File(name);
-  if (!platform::FindExisting(path)) path = platform::DosPath(owner.settings.programFolder, name);
+  for (const std::string& folder :
+       {owner.settings.programFolder, owner.settings.programFolder + "/.."}) {
+    if (platform::FindExisting(path)) break;
+    path = platform::DosPath(folder, name);
+  }
   platform::Result<std::vector<std::string>> lines = malldata::ReadTextLines(path);
   if (!lines) return lines.failure();
   int printed = 0;

@@ -259,6 +259,22 @@ TEST_F(HelpTest, AFileOfFiftyLinesStopsTwiceAndTheBrowserStartsOver) {
   EXPECT_EQ(shots[3].RowText(5, 5, 42), "    ***  Storevia Online Help   ***   ");
 }
 
+TEST_F(HelpTest, HelpFilesInTheKitAboveAProgramFolderOfItsOwn) {
+  ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
+  owner.settings.programFolder += "/aarch64";
+  ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
+  WriteHelp("program/11.hlp", 1);
+  Type("");
+  screen.PushKey(keys::kEnter);  // General Help
+  screen.PushSnapshot();
+  Type("");
+  Type("");
+  screen.PushKey(keys::kEscape);
+  ASSERT_TRUE(HelpBrowser(owner).ok());
+  EXPECT_TRUE(screen.scriptDone());
+  EXPECT_EQ(screen.snapshots()[0].RowText(1, 1, 11), "help line 1");
+}
+
 TEST_F(HelpTest, HelpFilesBesideTheProgramAndUnderConstruction) {
   ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
   WriteHelp("program/43.hlp", 1);

@@ -355,6 +355,60 @@ TEST(OwnerkitTmux, TheOrdersSeenAreDeletedAndFailuresAreSaid) {
   EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
 }
 
+// The kit's aarch64 ownerkit, unpacked from ownerkit.zip and run through qemu in a real terminal
+// from a store folder of its own: its screens and keys, and the kit's help files above its folder.
+TEST(OwnerkitTmux, TheAarch64KitRunsInATerminal) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string build = buildDir;
+  if (access((build + "/kit-aarch64").c_str(), F_OK) != 0) {
+    GTEST_SKIP() << "this build has no aarch64 programs";
+  }
+  if (platform::testing::ShellOutput("command -v qemu-aarch64").empty() ||
+      platform::testing::ShellOutput("command -v unzip").empty()) {
+    GTEST_SKIP() << "qemu-aarch64 or unzip is not installed";
+  }
+  platform::testing::TemporaryDirectory dir("ownerkit_aarch64");
+  const std::string d = dir.path();
+  ASSERT_EQ(std::system(("unzip -q '" + build + "/ownerkit.zip' -d '" + d + "/kit'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(d + "/store"));
+  platform::testing::WriteTestFile(
+      d + "/store/kit.sh",
+      "export TERM=xterm-256color\nqemu-aarch64 ../kit/aarch64/ownerkit\necho $? > exit.txt\n"
+      "exec sleep 30\n");
+  platform::testing::TmuxWindow tmux(d + "/store", "ownerkit-aarch64", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"}, 30000))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP1");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Enter");  // Help
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Online Help"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL", "UPDATES"})) << tmux.Screen();
+  tmux.Keys("Enter");  // General Help: 11.hlp of the kit, above aarch64/
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL HELP", "Press [ENTER] to Return to Help Menu:"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Online Help"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL", "UPDATES"})) << tmux.Screen();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Up Enter");
+  std::string exitStatus;
+  for (int waited = 0;
+       (exitStatus = platform::testing::ReadTestFile(d + "/store/exit.txt")).empty() &&
+       waited < 10000;
+       waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
+}
+
 // Runs the program with input and output away from any terminal.
 int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
   platform::testing::TemporaryDirectory dir("ownerkit_cli");
