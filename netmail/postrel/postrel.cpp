@@ -24,12 +24,10 @@ RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
 RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
                       const platform::Settings& settings) {
   RunOutcome outcome;
-  Result<RunLock> lock = RunLock::Acquire(mallDirectory);
-  if (!lock) {
-    return Failed(
-        outcome,
-        lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning : kRunFailed,
-        lock.failure().detail);
+  RunLockAttempt lock = RunLock::Acquire(mallDirectory);
+  if (!lock.lock) {
+    return Failed(outcome, lock.heldByAnotherRun ? kAlreadyRunning : kRunFailed,
+                  lock.failure.detail);
   }
 
   // 1 and 2: the title, the configuration and the node list.
