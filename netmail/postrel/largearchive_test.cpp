@@ -31,6 +31,7 @@ constexpr bool kMemoryMeasured = false;  // the sanitizer's shadow memory is in 
 constexpr bool kMemoryMeasured = true;
 #endif
 constexpr long kMemoryBoundKb = 64 * 1024;
+constexpr uint64_t kMegabyte = 1 << 20;
 
 std::string PostrelProgram() {
   const char* build = std::getenv("STOREVIA_BUILD_DIR");
@@ -114,7 +115,7 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   const std::string scratch = folder.path() + "/seed.zip";
 
   // 250 entries of 32 MB: 8 GB, far above the default limit.
-  WriteZeroArchive(bbs.inbound + "/01010101.ILL", scratch, 250, kMaxEntryBytes);
+  WriteZeroArchive(bbs.inbound + "/01010101.ILL", scratch, 250, 32 * kMegabyte);
   ChildRun refused = RunPostrelProgram(bbs.mall, output);
   ReportFigures("250 x 32 MB refused", refused);
   EXPECT_EQ(refused.exitStatus, 1) << refused.output;
@@ -125,7 +126,7 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   }
 
   // The same, each entry's directory record claiming 1 KB: found out while it streams.
-  WriteZeroArchive(bbs.inbound + "/02020202.ILL", scratch, 250, kMaxEntryBytes);
+  WriteZeroArchive(bbs.inbound + "/02020202.ILL", scratch, 250, 32 * kMegabyte);
   DeclareEntrySizes(bbs.inbound + "/02020202.ILL", 1024);
   ChildRun lying = RunPostrelProgram(bbs.mall, output);
   ReportFigures("250 x 32 MB declaring 1 KB each refused", lying);
@@ -144,12 +145,13 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   EXPECT_EQ(next.exitStatus, 0) << next.output;
   EXPECT_NE(next.output.find("No Errors Detected"), std::string::npos) << next.output;
 
-  // A product file of the largest size taken, unpacked and forwarded as a stream.
-  WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, kMaxEntryBytes);
+  // A product file of 36 MB (more than 70,000 products), within the default limit of the whole
+  // archive, unpacked and forwarded as a stream.
+  WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, 36 * kMegabyte);
   ChildRun taken = RunPostrelProgram(bbs.mall, output);
-  ReportFigures("1 x 32 MB taken in", taken);
+  ReportFigures("1 x 36 MB taken in", taken);
   EXPECT_EQ(taken.exitStatus, 0) << taken.output;
-  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("Z0.DPT")), kMaxEntryBytes);
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("Z0.DPT")), 36 * kMegabyte);
   EXPECT_FALSE(Exists(bbs.inbound + "/03030303.ILL"));
   EXPECT_EQ(bbs.Messages().size(), 1u) << "forwarded to 1:374/18.0";
   if (kMemoryMeasured) {
