@@ -1,8 +1,10 @@
 #include "netmail/postrel/postrel.h"
 
+#include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/receiveorders.h"
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
@@ -55,6 +57,11 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
     return false;
   };
 
+  // What a stopped run was appending is finished before any order file is sent on.
+  if (!step(FinishStoppedAppends(site, screen), "received orders a stopped run was appending")) {
+    return outcome;
+  }
+
   // 3: the message number.
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
@@ -83,6 +90,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
 
   // 7: incoming orders.
   if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;
+  ReportWhatIsNoFile(site, screen, problems);
 
   // 8: the update requests of this run are done.
   if (!step(FinishUpdateLog(site), "update log")) return outcome;
