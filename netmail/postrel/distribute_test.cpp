@@ -192,25 +192,40 @@ TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
   EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
 }
 
-TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
-  const std::pair<const char*, uint64_t> good[] = {
-      {"", kDefaultArchiveLimit}, {"1000", 1000},         {"64K", 64ull << 10},
-      {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
-  platform::Settings settings;
-  for (const auto& [value, limit] : good) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_TRUE(read) << value << ": " << read.failure().detail;
-    EXPECT_EQ(*read, limit) << value;
+// Both size settings, the archive limit and the order file limit, in the one form.
+TEST(SizeSettingsTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
+  struct SizeSetting {
+    const char* name;
+    std::string platform::Settings::*field;
+    Result<uint64_t> (*read)(const platform::Settings&);
+    uint64_t fallback;
+  };
+  for (const SizeSetting& setting :
+       {SizeSetting{"STOREVIA_ARCHIVE_LIMIT", &platform::Settings::archiveLimit,
+                    &ArchiveLimitSetting, kDefaultArchiveLimit},
+        SizeSetting{"STOREVIA_ORDER_LIMIT", &platform::Settings::orderLimit, &OrderLimitSetting,
+                    kDefaultOrderLimit}}) {
+    SCOPED_TRACE(setting.name);
+    const std::pair<const char*, uint64_t> good[] = {
+        {"", setting.fallback},     {"1000", 1000},         {"64K", 64ull << 10},
+        {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+    platform::Settings settings;
+    for (const auto& [value, limit] : good) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_TRUE(read) << value << ": " << read.failure().detail;
+      EXPECT_EQ(*read, limit) << value;
+    }
+    for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_FALSE(read) << value;
+      EXPECT_NE(read.failure().detail.find(setting.name), std::string::npos);
+    }
+    const std::string variable = std::string(setting.name) + "=8M";
+    const char* environment[] = {variable.c_str(), nullptr};
+    EXPECT_EQ(*setting.read(platform::SettingsFromEnvironment(environment)), 8ull << 20);
   }
-  for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_FALSE(read) << value;
-    EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
-  }
-  const char* environment[] = {"STOREVIA_ARCHIVE_LIMIT=8M", nullptr};
-  EXPECT_EQ(*ArchiveLimitSetting(platform::SettingsFromEnvironment(environment)), 8ull << 20);
 }
 
 TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
