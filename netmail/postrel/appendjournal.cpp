@@ -158,8 +158,8 @@ class AppendedText {
 
 // Where an append stands in its store order file.
 struct Standing {
-  bool whole = false;         // the whole text is there
-  int64_t matched = 0;        // the bytes of the text there from the start
+  bool whole = false;           // the whole text is there
+  int64_t matched = 0;          // the bytes of the text there from the start
   int64_t lastOrderStart = -1;  // the last order of the text that begins before `matched`
 };
 
@@ -205,14 +205,16 @@ Result<std::string> SkipTo(AppendedText& text, int64_t offset) {
 
 // Copies `length` bytes of `from` at `offset` into the new file `to`, made durable.
 Status CopyOut(const FileHandle& from, int64_t offset, int64_t length, const std::string& to) {
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, malldata::kOrderFileMode);
+  const int fd =
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, malldata::kOrderFileMode);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", to);
   FileHandle out(fd, to);
   for (int64_t done = 0; done < length;) {
-    Result<std::string> piece =
-        platform::ReadAt(from, offset + done, static_cast<size_t>(std::min<int64_t>(length - done, kPiece)));
+    Result<std::string> piece = platform::ReadAt(
+        from, offset + done, static_cast<size_t>(std::min<int64_t>(length - done, kPiece)));
     if (!piece) return piece.failure();
-    if (piece->empty()) return Failure{platform::failure::kInputPastEnd, from.path() + " ended early"};
+    if (piece->empty())
+      return Failure{platform::failure::kInputPastEnd, from.path() + " ended early"};
     if (Status written = platform::WriteAt(out, done, *piece); !written) return written;
     done += static_cast<int64_t>(piece->size());
   }
@@ -257,21 +259,21 @@ Status AppendJournal::Append(const FileHandle& receivedFile, const DosPath& loca
     settled_.emplace_back(received, *receivedIs);
     return Status::Ok();
   }
-  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(local, malldata::kOrderFileMode);
+  Result<platform::LockedFile> locked =
+      platform::OpenLockedForWriting(local, malldata::kOrderFileMode);
   if (!locked) return locked.failure();
   Result<Identity> localIs = IdentityOf(locked->file);
   if (!localIs) return localIs.failure();
-  NotedAppend append{received,          *receivedIs,      Absolute(locked->file.path()),
-                     localIs->device,   localIs->inode,   localIs->size,
-                     {}};
+  NotedAppend append{
+      received,      *receivedIs, Absolute(locked->file.path()), localIs->device, localIs->inode,
+      localIs->size, {}};
   const size_t number = notes_.size();
-  if (Status noted = Note("append " + std::to_string(number) + " " + Hex(append.received) + " " +
-                          std::to_string(receivedIs->device) + " " +
-                          std::to_string(receivedIs->inode) + " " +
-                          std::to_string(receivedIs->size) + " " +
-                          std::to_string(receivedIs->modifiedNs) + " " + Hex(append.local) + " " +
-                          std::to_string(append.localDevice) + " " +
-                          std::to_string(append.localInode) + " " + std::to_string(append.start));
+  if (Status noted =
+          Note("append " + std::to_string(number) + " " + Hex(append.received) + " " +
+               std::to_string(receivedIs->device) + " " + std::to_string(receivedIs->inode) + " " +
+               std::to_string(receivedIs->size) + " " + std::to_string(receivedIs->modifiedNs) +
+               " " + Hex(append.local) + " " + std::to_string(append.localDevice) + " " +
+               std::to_string(append.localInode) + " " + std::to_string(append.start));
       !noted) {
     return noted;
   }
@@ -322,7 +324,8 @@ Status AppendJournal::Complete(NotedAppend& append, size_t number, const FileHan
       } else {
         // Nothing the door writes: the bytes stay as they are and the whole follows them.
         if (screen) {
-          screen->Say("Appending " + said + " again, whole: the file holds other bytes where it "
+          screen->Say("Appending " + said +
+                      " again, whole: the file holds other bytes where it "
                       "was begun");
         }
         if (Status noted = startAgainAtTheEnd(); !noted) return noted;
@@ -338,8 +341,8 @@ Status AppendJournal::Complete(NotedAppend& append, size_t number, const FileHan
         !copied) {
       return copied;
     }
-    if (Status noted = Note("tail " + std::to_string(number) + " " + tail + " " +
-                            std::to_string(after));
+    if (Status noted =
+            Note("tail " + std::to_string(number) + " " + tail + " " + std::to_string(after));
         !noted) {
       return noted;
     }
@@ -363,8 +366,9 @@ Status AppendJournal::Complete(NotedAppend& append, size_t number, const FileHan
     if (written) piece = std::move(*next);
   }
   if (!written) {
-    // Nothing half written stays; the note and any tail stay for the next run to finish.
-    (void)platform::Truncate(local, from);
+    // Cut back to the length before the append, so no part of an order stays in the file; the
+    // note and any tail stay for the next run to finish.
+    (void)platform::Truncate(local, append.start);
     return written;
   }
   settled_.emplace_back(append.received, append.receivedIs);
@@ -389,7 +393,8 @@ Status AppendJournal::Settle() {
   std::error_code error;
   std::filesystem::remove_all(site_.File(kAppendsFolder).Resolve(), error);
   if (error) {
-    return platform::FailureFromErrno(error.value(), "remove", site_.File(kAppendsFolder).written());
+    return platform::FailureFromErrno(error.value(), "remove",
+                                      site_.File(kAppendsFolder).written());
   }
   notes_.clear();
   settled_.clear();
@@ -466,9 +471,9 @@ Status AppendJournal::FinishStopped(Screen& screen) {
     if (!locked) return locked.failure();
     const size_t before = settled_.size();
     if (Status completed = Complete(append, number, *received, locked->file, &screen); !completed) {
-      return Failure{completed.failure().code,
-                     "finishing the append of " + append.received + " to " + append.local + ": " +
-                         completed.failure().detail};
+      return Failure{completed.failure().code, "finishing the append of " + append.received +
+                                                   " to " + append.local + ": " +
+                                                   completed.failure().detail};
     }
     finished += settled_.size() - before;
   }

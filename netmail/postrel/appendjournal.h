@@ -65,8 +65,9 @@ class AppendJournal {
   // Writes one note and makes it durable.
   Status Note(const std::string& line);
   // Brings the append `number` to its end in `local` (open and locked): the text that is there
-  // already stays, what follows it is kept aside and put back after the rest. `screen` hears what
-  // is done for a stopped run's append.
+  // already stays, what follows it is kept aside and put back after the rest. A write that fails
+  // cuts the file back to its length before the append. `screen` hears what is done for a
+  // stopped run's append.
   Status Complete(NotedAppend& append, size_t number, const platform::FileHandle& received,
                   const platform::FileHandle& local, Screen* screen);
 

@@ -263,8 +263,8 @@ Result<UnpackedArchive> UnpackArchive(const std::string& archivePath, const std:
     }
     declared = std::min(declared + member.declaredSize, limit + 1);
     if (declared > limit) {
-      unpacked.refusal = "it unpacks to more than " + LimitText(limit) + ", passed in the entry \"" +
-                         member.name + "\"";
+      unpacked.refusal = "it unpacks to more than " + LimitText(limit) +
+                         ", passed in the entry \"" + member.name + "\"";
       return unpacked;
     }
   }

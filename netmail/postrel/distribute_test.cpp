@@ -206,9 +206,9 @@ TEST(SizeSettingsTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
         SizeSetting{"STOREVIA_ORDER_LIMIT", &platform::Settings::orderLimit, &OrderLimitSetting,
                     kDefaultOrderLimit}}) {
     SCOPED_TRACE(setting.name);
-    const std::pair<const char*, uint64_t> good[] = {
-        {"", setting.fallback},     {"1000", 1000},         {"64K", 64ull << 10},
-        {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+    const std::pair<const char*, uint64_t> good[] = {{"", setting.fallback}, {"1000", 1000},
+                                                     {"64K", 64ull << 10},   {"512M", 512ull << 20},
+                                                     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
     platform::Settings settings;
     for (const auto& [value, limit] : good) {
       settings.*setting.field = value;
@@ -252,7 +252,8 @@ void PlaceStoreOfSize(const TestBbs& bbs, const std::string& name, size_t produc
 // told which entry was too large or passed the limit.
 TEST_F(DistributeTest, OneEntryMayTakeTheWholeLimitAndTheOneThatPassesItIsNamed) {
   settings.archiveLimit = "4K";
-  const size_t others = malldata::SeenByText(kNorth).size() + std::string("remote BIGSHOP.INF").size();
+  const size_t others =
+      malldata::SeenByText(kNorth).size() + std::string("remote BIGSHOP.INF").size();
   const struct {
     const char* what;
     size_t productBytes;
@@ -267,7 +268,8 @@ TEST_F(DistributeTest, OneEntryMayTakeTheWholeLimitAndTheOneThatPassesItIsNamed)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* file : {"BIGSHOP.INF", "BIGSHOP.DPT"}) std::filesystem::remove(bbs.MallFile(file));
+    for (const char* file : {"BIGSHOP.INF", "BIGSHOP.DPT"})
+      std::filesystem::remove(bbs.MallFile(file));
     PlaceStoreOfSize(bbs, "01010101.ILL", c.productBytes);
     RunOutcome outcome = Run();
     if (c.refusal == nullptr) {

@@ -302,19 +302,20 @@ std::string FormOrder(const std::string& id) {
     return text + std::string(width > text.size() ? width - text.size() : 0, ' ') + "\r\n";
   };
   const std::string rule(43, '-');
-  std::string order = "\x01\r\n" + std::string(29, '-') + " NEW ORDER " + std::string(29, '-') +
-                      "\r\n\r\nBusiness: \r\n" + field("The Big Store of the Lighthouse", 80) +
-                      "Mailing Address: \r\n" + field("14 Harbour Road", 80) +
-                      "City/State/Zip: \r\n" + field("Lund, SE 22100", 80) + "Phone: \r\n" +
-                      field("046-12 34 56", 40) + "\r\n\r\nDate: 03-05-1994\r\nTime: 21:07:33\r\n" +
-                      "\r\n    SHIP TO:\r\nNAME: " + id +
-                      "\r\nADDRESS: 1 Long Street\r\nCITY/STATE/ZIP: Lund\r\nPHONE: 046-1\r\n" +
-                      rule + "\r\n\r\n    BILL TO:\r\nNAME: the same\r\n" + rule +
-                      "\r\n\r\n    METHOD OF PAYMENT:\r\n\r\nVisa\r\nCard Number: 4111111111111111\r\n" +
-                      rule + "\r\n\r\n    SHIPPING METHOD:\r\nU.P.S. Ground\r\n" + std::string(76, '-') +
-                      "\r\n===============================  ORDER FORM ================================\r\n";
+  std::string order =
+      "\x01\r\n" + std::string(29, '-') + " NEW ORDER " + std::string(29, '-') +
+      "\r\n\r\nBusiness: \r\n" + field("The Big Store of the Lighthouse", 80) +
+      "Mailing Address: \r\n" + field("14 Harbour Road", 80) + "City/State/Zip: \r\n" +
+      field("Lund, SE 22100", 80) + "Phone: \r\n" + field("046-12 34 56", 40) +
+      "\r\n\r\nDate: 03-05-1994\r\nTime: 21:07:33\r\n" + "\r\n    SHIP TO:\r\nNAME: " + id +
+      "\r\nADDRESS: 1 Long Street\r\nCITY/STATE/ZIP: Lund\r\nPHONE: 046-1\r\n" + rule +
+      "\r\n\r\n    BILL TO:\r\nNAME: the same\r\n" + rule +
+      "\r\n\r\n    METHOD OF PAYMENT:\r\n\r\nVisa\r\nCard Number: 4111111111111111\r\n" + rule +
+      "\r\n\r\n    SHIPPING METHOD:\r\nU.P.S. Ground\r\n" + std::string(76, '-') +
+      "\r\n===============================  ORDER FORM ================================\r\n";
   for (int item = 1; item <= 3; ++item) {
-    order += "Item #  " + std::to_string(item) + "\r\nStockNumber : 1234      Department : Toys\r\n" +
+    order += "Item #  " + std::to_string(item) +
+             "\r\nStockNumber : 1234      Department : Toys\r\n" +
              field("A wooden train with three carriages, painted by hand", 79) +
              "Quantity:  1  Weight:  12  Amount: $ 19.5\r\n\r\n";
   }
@@ -333,8 +334,9 @@ void CountFormOrders(const std::string& bytes, std::map<std::string, int>& seen,
     next = next == std::string::npos ? bytes.size() : next + 2;
     const std::string block = bytes.substr(at, next - at);
     const size_t name = block.find("\r\nNAME: ");
-    const std::string id =
-        name == std::string::npos ? "?" : block.substr(name + 8, block.find("\r\n", name + 8) - name - 8);
+    const std::string id = name == std::string::npos
+                               ? "?"
+                               : block.substr(name + 8, block.find("\r\n", name + 8) - name - 8);
     const std::string end = " Grand Total -----------------  58.5\r\n";
     const bool whole = block.rfind("\x01\r\n", 0) == 0 && block.size() > end.size() &&
                        block.compare(block.size() - end.size(), end.size(), end) == 0 &&
@@ -420,15 +422,18 @@ TEST(PostrelAppendKillTrials, EveryReceivedOrderOnceAndWholeWhereverTheAppendIsK
     for (int i = 1; i <= orders; ++i) expectOnce("R-" + std::to_string(i));
     for (const char* id : {"LOCAL-1", "LOCAL-2"}) expectOnce(id);
     for (const std::string& id : door) expectOnce(id);
-    EXPECT_EQ(wrong.size(), 0u) << "not exactly once: " << ::testing::PrintToString(std::vector<std::string>(
-                                       wrong.begin(), wrong.begin() + std::min<size_t>(wrong.size(), 10)));
+    EXPECT_EQ(wrong.size(), 0u) << "not exactly once: "
+                                << ::testing::PrintToString(std::vector<std::string>(
+                                       wrong.begin(),
+                                       wrong.begin() + std::min<size_t>(wrong.size(), 10)));
     EXPECT_EQ(seen.size(), static_cast<size_t>(orders) + 2 + door.size());
     EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
     EXPECT_FALSE(Exists(bbs.MallFile("APPENDS")));
   }
-  std::printf("%d kills of %d trials at pieces of the append of %d orders (%zu bytes); %d door "
-              "orders appended after a kill, %d finishing runs killed in turn\n",
-              landed, trials, orders, received.size(), doorOrders, finishingKilled);
+  std::printf(
+      "%d kills of %d trials at pieces of the append of %d orders (%zu bytes); %d door "
+      "orders appended after a kill, %d finishing runs killed in turn\n",
+      landed, trials, orders, received.size(), doorOrders, finishingKilled);
   ::testing::Test::RecordProperty("append_kills", landed);
   EXPECT_GT(landed, 0) << "no run was killed in the middle of its append";
 }

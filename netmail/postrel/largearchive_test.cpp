@@ -1,6 +1,7 @@
-// Update archives of any size through the postrel program: one that unpacks to gigabytes is
-// refused with the run's memory flat and kept in quarantine, the next run is clean, and a large
-// product file within the limit is taken in as a stream.
+// Received files of any size through the postrel program: an update archive that unpacks to
+// gigabytes is refused with the run's memory flat and kept in quarantine, the next run is clean,
+// and a large product file within the limit is taken in as a stream; a large received order file
+// is checked and appended as a stream, and one over its limit or of random bytes is refused.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel_testing.h"
@@ -156,6 +158,60 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   EXPECT_EQ(bbs.Messages().size(), 1u) << "forwarded to 1:374/18.0";
   if (kMemoryMeasured) {
     EXPECT_LT(taken.peakKb, kMemoryBoundKb);
+  }
+}
+
+TEST(LargeOrderFileTest, CheckedAndAppendedAsAStreamAndRefusedUnreadOverTheLimit) {
+  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  TempFolder folder;
+  TestBbs bbs(folder.path(), kHere, {kNorth});
+  bbs.AddStore("BIG", kHere);
+  const std::string output = folder.path() + "/output.txt";
+  // 48 MB of orders, within the default limit of 64 MB.
+  const std::string order = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(1000, 'o') + "\r\n";
+  {
+    std::string orders;
+    orders.reserve(48 * kMegabyte);
+    while (orders.size() + order.size() <= 48 * kMegabyte) orders += order;
+    WriteFile(bbs.inbound + "/BIG.ORD", orders);
+  }
+  const uintmax_t size = std::filesystem::file_size(bbs.inbound + "/BIG.ORD");
+  ChildRun taken = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("48 MB of orders appended", taken);
+  EXPECT_EQ(taken.exitStatus, 0) << taken.output;
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIG.ORD")), size);
+  if (kMemoryMeasured) {
+    EXPECT_LT(taken.peakKb, kMemoryBoundKb / 2);
+  }
+
+  // 80 MB: over the limit, refused without a byte read; then 60 MB of random bytes.
+  std::filesystem::resize_file(bbs.MallFile("BIG.ORD"), 0);
+  {
+    std::ofstream file(bbs.inbound + "/BIG.ORD", std::ios::binary);
+    file.seekp(80 * kMegabyte - 1);
+    file.put('\x01');
+  }
+  ChildRun tooLarge = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("80 MB order file refused", tooLarge);
+  EXPECT_EQ(tooLarge.exitStatus, 1);
+  EXPECT_NE(tooLarge.output.find("STOREVIA_ORDER_LIMIT"), std::string::npos) << tooLarge.output;
+  {
+    std::ofstream file(bbs.inbound + "/BIG.ORD.1", std::ios::binary);
+    uint64_t state = 26;
+    for (uint64_t i = 0; i < 60 * kMegabyte / 8; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      file.write(reinterpret_cast<const char*>(&state), 8);
+    }
+  }
+  ChildRun noise = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("60 MB of random bytes refused", noise);
+  EXPECT_EQ(noise.exitStatus, 1);
+  EXPECT_NE(noise.output.find("is not order blocks"), std::string::npos) << noise.output;
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIG.ORD")), 0u) << "no fake order appended";
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/BIG.ORD")));
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/BIG.ORD.1")));
+  if (kMemoryMeasured) {
+    EXPECT_LT(noise.peakKb, kMemoryBoundKb / 2);
   }
 }
 

@@ -54,10 +54,10 @@ class ReceivedOrderText {
   malldata::LineEnds ends_;
   std::optional<std::string> refusal_;
   int64_t orders_ = 0;
-  int64_t line_ = 1;          // the line being read, from 1
-  size_t lineBytes_ = 0;      // its bytes so far, CR LF aside
+  int64_t line_ = 1;             // the line being read, from 1
+  size_t lineBytes_ = 0;         // its bytes so far, CR LF aside
   bool orderStartLine_ = false;  // it began with 0x01
-  bool begun_ = false;         // a byte of the text has been seen
+  bool begun_ = false;           // a byte of the text has been seen
 };
 
 // What one reading of the whole file found: the orders and the length of the text as appended, or

@@ -33,9 +33,8 @@ struct CheckCase {
 TEST(CheckReceivedOrdersTest, OrderBlocksAreTakenAndAnythingElseIsRefusedWithTheReason) {
   const CheckCase cases[] = {
       {"two_orders", kOrder + kOrder, nullptr, 2, kOrder + kOrder},
-      {"line_feeds_and_a_last_line_without_its_end",
-       "\x01\nBusiness: \nToy Barn\n\x01\rlast", nullptr, 2,
-       "\x01\r\nBusiness: \r\nToy Barn\r\n\x01\r\nlast\r\n"},
+      {"line_feeds_and_a_last_line_without_its_end", "\x01\nBusiness: \nToy Barn\n\x01\rlast",
+       nullptr, 2, "\x01\r\nBusiness: \r\nToy Barn\r\n\x01\r\nlast\r\n"},
       {"empty", "", nullptr, 0, ""},
       {"random_bytes", RandomBytes(64 * 1024), "it is not order blocks"},
       {"random_bytes_after_an_order_start", "\x01\r\n" + RandomBytes(4096), "holds a NUL byte"},
@@ -44,11 +43,14 @@ TEST(CheckReceivedOrdersTest, OrderBlocksAreTakenAndAnythingElseIsRefusedWithThe
       {"an_empty_first_line", "\r\n" + kOrder, "it does not begin with an order's 0x01 line"},
       {"a_line_longer_than_an_order_holds", kOrder + std::string(kMaxOrderLineBytes + 1, 'x'),
        "line 5 is longer than 1024 bytes"},
-      {"the_longest_line_taken", kOrder + std::string(kMaxOrderLineBytes, 'x') + "\r\n", nullptr,
-       1, kOrder + std::string(kMaxOrderLineBytes, 'x') + "\r\n"},
+      {"the_longest_line_taken", kOrder + std::string(kMaxOrderLineBytes, 'x') + "\r\n", nullptr, 1,
+       kOrder + std::string(kMaxOrderLineBytes, 'x') + "\r\n"},
       {"an_order_start_line_with_more_on_it", kOrder + "\x01 forged\r\n",
        "line 5 begins with 0x01 and goes on"},
-      {"a_nul_inside_a_line", kOrder + std::string("Card: 4111\0" "1111\r\n", 17),
+      {"a_nul_inside_a_line",
+       kOrder + std::string("Card: 4111\0"
+                            "1111\r\n",
+                            17),
        "line 5 holds a NUL byte"},
   };
   for (const CheckCase& c : cases) {
@@ -91,8 +93,8 @@ TEST(CheckReceivedOrdersTest, AFileOverTheLimitIsRefusedUnreadNamingTheSetting) 
   ASSERT_TRUE(check);
   ASSERT_TRUE(check->refusal);
   EXPECT_EQ(*check->refusal, "it is " + std::to_string(2 * kOrder.size()) +
-                                 " bytes, more than the limit of " +
-                                 std::to_string(kOrder.size()) + " bytes (STOREVIA_ORDER_LIMIT)");
+                                 " bytes, more than the limit of " + std::to_string(kOrder.size()) +
+                                 " bytes (STOREVIA_ORDER_LIMIT)");
 }
 
 // A FIFO would hold an ordinary open until some program wrote to it; a folder is no file either.
@@ -101,8 +103,8 @@ TEST(OpenReceivedFileTest, WhatIsNoFileIsRefusedAtOnceNeverWaitedOn) {
   const std::string fifo = folder.path() + "/SHOP1.ORD", sub = folder.path() + "/SHOP2.ORD";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
-  for (const auto& [path, said] : {std::pair{fifo, "is a FIFO, not a file"},
-                                   std::pair{sub, "is a folder, not a file"}}) {
+  for (const auto& [path, said] :
+       {std::pair{fifo, "is a FIFO, not a file"}, std::pair{sub, "is a folder, not a file"}}) {
     Result<platform::FileHandle> file = OpenReceivedFile(DosPath(path));
     ASSERT_FALSE(file) << path;
     EXPECT_NE(file.failure().detail.find(said), std::string::npos) << file.failure().detail;

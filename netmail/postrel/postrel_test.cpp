@@ -114,8 +114,8 @@ TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
 // status 3 only while another run holds the lock.
 struct ReadOnlyMallCase {
   const char* what;
-  bool earlierRun;   // a run before the disk became read-only left its lock file
-  bool runHolding;   // and is still running, holding the lock
+  bool earlierRun;  // a run before the disk became read-only left its lock file
+  bool runHolding;  // and is still running, holding the lock
   int status;
   const char* said;
 };

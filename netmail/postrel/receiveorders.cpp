@@ -98,7 +98,7 @@ void ReportWhatIsNoFile(const MallSite& site, Screen& screen, Problems& problems
       struct stat target;
       if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) continue;
       kind += ::stat(path.c_str(), &target) == 0 ? " to " + KindOfFile(target.st_mode)
-                                                  : std::string(" to nothing");
+                                                 : std::string(" to nothing");
     }
     found.emplace_back(name, kind);
   }

@@ -18,6 +18,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/filelock.h"
+#include "platform/smalldisk_testing.h"
 
 namespace postrel {
 namespace {
@@ -48,7 +49,7 @@ class ReceiveOrdersTest : public PostrelRunTest {
 struct RefusedCase {
   const char* what;
   std::string bytes;
-  std::string limit;    // STOREVIA_ORDER_LIMIT
+  std::string limit;  // STOREVIA_ORDER_LIMIT
   const char* reason;
 };
 
@@ -79,7 +80,8 @@ TEST_F(ReceiveOrdersTest, WhatIsNotOrderBlocksIsQuarantinedWithTheReasonAndTheRe
     EXPECT_TRUE(screen.Contains(c.reason));
     EXPECT_EQ(ReadFile(Local("HOME1")), Order("local"));
     EXPECT_EQ(ReadFile(bbs.MallFile("QUARANTN/HOME1.ORD")), c.bytes) << "kept as it came";
-    EXPECT_EQ(ReadFile(Local("HOME2")), Order("for HOME2")) << "the next file is taken all the same";
+    EXPECT_EQ(ReadFile(Local("HOME2")), Order("for HOME2"))
+        << "the next file is taken all the same";
     EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
   }
 }
@@ -209,6 +211,37 @@ TEST_F(StoppedAppendTest, AFinishingRunStoppedInTurnIsFinishedByTheNext) {
   RunOutcome outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   EXPECT_EQ(ReadFile(Local("HOME1")), old + received + Order("door 1") + Order("door 2"));
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+  EXPECT_FALSE(Exists(bbs.MallFile("APPENDS")));
+}
+
+// A disk that fills in the middle of an append: the store order file is cut back to what it held,
+// the received file waits, and once there is room the next run appends it whole, once.
+TEST(FullDiskAppendTest, CutsBackAndTheNextRunWithRoomAppendsItOnce) {
+  platform::testing::SmallDisk disk(size_t{8} << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  TestBbs bbs(disk.path() + "/bbs", kHere, {kNorth});
+  bbs.AddStore("HOME1", kHere);
+  const std::string old = Order("local");
+  std::string received;
+  while (received.size() < (size_t{2} << 20)) received += Orders("received", 100);
+  WriteFile(bbs.MallFile("HOME1.ORD"), old);
+  WriteFile(bbs.inbound + "/HOME1.ORD", received);
+  ASSERT_TRUE(disk.Fill(size_t{1} << 20));
+  platform::TestClock clock(kMarch5);
+  RecordingScreen screen;
+  RunOutcome full = RunPostrel(bbs.mall, clock, screen, platform::Settings{});
+  EXPECT_EQ(full.exitStatus, 1);
+  ASSERT_FALSE(full.errors.empty());
+  EXPECT_NE(full.errors.back().find("No space left on device"), std::string::npos)
+      << full.errors.back();
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), old) << "no part of an order left";
+  EXPECT_EQ(ReadFile(bbs.inbound + "/HOME1.ORD"), received);
+
+  ASSERT_TRUE(disk.Free());
+  RunOutcome roomy = RunPostrel(bbs.mall, clock, screen, platform::Settings{});
+  ASSERT_EQ(roomy.exitStatus, 0) << ::testing::PrintToString(roomy.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), old + received);
   EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
   EXPECT_FALSE(Exists(bbs.MallFile("APPENDS")));
 }

@@ -15,12 +15,13 @@ bool LockedElsewhere(const platform::FileHandle& file) {
   return errno == EWOULDBLOCK;
 }
 
-RunLockAttempt HeldByAnotherRun(const std::string& mallDirectory, const platform::FileHandle& file) {
+RunLockAttempt HeldByAnotherRun(const std::string& mallDirectory,
+                                const platform::FileHandle& file) {
   RunLockAttempt attempt;
   attempt.heldByAnotherRun = true;
-  attempt.failure = {platform::failure::kPermissionDenied,
-                     "another postrel is running on " + mallDirectory + " (it holds " +
-                         file.path() + ")"};
+  attempt.failure = {
+      platform::failure::kPermissionDenied,
+      "another postrel is running on " + mallDirectory + " (it holds " + file.path() + ")"};
   return attempt;
 }
 
