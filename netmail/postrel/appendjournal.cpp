@@ -354,7 +354,8 @@ Status AppendJournal::Complete(NotedAppend& append, size_t number, const FileHan
 
   const int64_t from = append.start + matched;
   int64_t at = from;
-  Status written = platform::Truncate(local, from);
+  // Cut to where the text goes on; a fresh append (nothing there yet) has nothing to cut.
+  Status written = localIs->size > from ? platform::Truncate(local, from) : Status::Ok();
   if (screen && written) {
     screen->Say("Finishing the append of " + said + ", which a stopped run began");
   }
