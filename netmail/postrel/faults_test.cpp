@@ -165,6 +165,9 @@ class BusyMall {
   struct Losses {
     std::vector<std::string> orders, updates;
     int duplicateOrders = 0, duplicateUpdates = 0;
+    // Orders of stores that live here (received, or placed here) found more than once: a
+    // received file is appended exactly once, so there are none.
+    std::vector<std::string> twiceHere;
   };
   Losses Lost(const Tally& tally) const {
     Losses lost;
@@ -174,6 +177,7 @@ class BusyMall {
         lost.orders.push_back(id);
       } else {
         lost.duplicateOrders += found->second - 1;
+        if (found->second > 1 && id[0] == 'L') lost.twiceHere.push_back(id);
       }
     }
     for (const std::string& to : {std::string("1:374/16"), std::string("1:374/18")}) {
@@ -274,6 +278,7 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
     EXPECT_EQ(tally.damaged, std::vector<std::string>{});
     const BusyMall::Losses lost = mall.Lost(tally);
     EXPECT_EQ(lost.orders, std::vector<std::string>{}) << "orders lost in round " << round;
+    EXPECT_EQ(lost.twiceHere, std::vector<std::string>{}) << "received orders appended twice";
     EXPECT_EQ(lost.updates, std::vector<std::string>{}) << "update requests lost";
     duplicateOrders += lost.duplicateOrders;
     duplicateUpdates += lost.duplicateUpdates;
