@@ -126,6 +126,7 @@ TEST(KitzipTest, TheKitsProgramsAreStaticAndRunOnTheirMachines) {
   if (!UnzipThere()) GTEST_SKIP() << "unzip is not installed";
   const char* build = std::getenv("STOREVIA_BUILD_DIR");
   if (build == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!STOREVIA_KIT_IS_STATIC) GTEST_SKIP() << "this build links the programs as usual";
   platform::testing::TemporaryDirectory dir("kitzip_static");
   ASSERT_EQ(RunTo({"unzip", "-q", OWNERKIT_ZIP_PATH, "-d", dir.path()}, dir.path() + "/log"), 0);
   struct Program {
