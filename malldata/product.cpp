@@ -270,6 +270,29 @@ Status RewriteProduct(const DosPath& path, int number, const ProductRecord& prod
   return written;
 }
 
+Status ChangeProduct(const DosPath& path, int number,
+                     const std::function<void(ProductRecord& product)>& change) {
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
+  if (!old) return old.failure();
+  std::string bytes = *old;
+  bytes.resize(kProductRecordSize, '\0');
+  Result<ProductRecord> product = ParseProduct(bytes);
+  if (!product) return product.failure();
+  change(*product);
+  // Only the fields changed differ; the bytes of every other field are the ones found here.
+  std::string changed = SerializeProduct(*product);
+  Status written = platform::WriteAt(locked->file, locked->offset, changed);
+  if (!written) {
+    (void)platform::WriteAt(locked->file, locked->offset, *old);
+    if (locked->offset + static_cast<int64_t>(kProductRecordSize) > locked->length) {
+      (void)platform::Truncate(locked->file, locked->length);
+    }
+  }
+  return written;
+}
+
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   std::string joined;
   for (const std::string& line : product.description) joined += FitText(line, 80);

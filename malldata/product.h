@@ -59,6 +59,11 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
 // order's inventory update never interleaves with it. A write that fails part way (a full disk)
 // puts the old bytes back: the record is never left half old and half new.
 Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product);
+// The owner's edit of product `number`: under the lock on its bytes the record is read as it is
+// now, `change` changes the fields the owner changed, and the record is written back, so the
+// inventory a door node took meanwhile stays taken. A failed write puts the old bytes back.
+Status ChangeProduct(const DosPath& path, int number,
+                     const std::function<void(ProductRecord& product)>& change);
 // Takes `quantity` off the inventory of product `number`: reads the record again and writes it
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.

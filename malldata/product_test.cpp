@@ -336,6 +336,33 @@ TEST_F(ProductFileTest, RewriteChangesOnlyItsRecord) {
             platform::failure::kFileNotFound);
 }
 
+// The owner's edit reads the record as the doors left it: stock a node took while the owner was
+// typing stays taken, and only the field edited changes.
+TEST_F(ProductFileTest, AnEditChangesOnlyItsFieldsOnTheRecordAsItIsNow) {
+  ProductRecord shown = Product("A", "first");
+  shown.inventory = 10;
+  shown.amount = 5;
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("Z", "zeroth")).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), shown).ok());
+  ASSERT_TRUE(UpdateInventory(In("SHOP1.DPT"), 2, 3).ok());  // a door node's order meanwhile
+  const std::string first = ReadRaw("SHOP1.DPT").substr(0, 513);
+  ASSERT_TRUE(ChangeProduct(In("shop1.dpt"), 2, [](ProductRecord& p) { p.amount = 7.5; }).ok());
+  const ProductRecord now = *ReadProduct(In("SHOP1.DPT"), 2);
+  EXPECT_EQ(now.amount, 7.5);
+  EXPECT_EQ(now.inventory, 7);
+  ProductRecord expected = shown;
+  expected.amount = 7.5;
+  expected.inventory = 7;
+  EXPECT_EQ(SerializeProduct(now), SerializeProduct(expected));
+  EXPECT_EQ(ReadRaw("SHOP1.DPT").substr(0, 513), first);
+  // A change that changes nothing writes the bytes found, byte for byte.
+  WriteRaw("ODD.DPT", ProductFixture());
+  ASSERT_TRUE(ChangeProduct(In("ODD.DPT"), 1, [](ProductRecord&) {}).ok());
+  EXPECT_EQ(ReadRaw("ODD.DPT"), ProductFixture());
+  EXPECT_EQ(ChangeProduct(In("SHOP1.DPT"), 3, [](ProductRecord&) {}).failure().code,
+            platform::failure::kBadRecordNumber);
+}
+
 // A file size limit stands in for a full disk: a write past it stops part way.
 class FileSizeLimit {
  public:

@@ -13,6 +13,7 @@
 #include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
+#include "malldata/product.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
@@ -20,6 +21,28 @@ namespace mall::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Product records whose texts are full of the bytes a line and ZMODEM treat specially, and whose
+// numbers are a product's: a product file an upload takes.
+std::string HostileProducts(size_t count) {
+  constexpr size_t kTexts = 470;  // the text fields of a record, from its start
+  const std::string bytes = HostileBytes(count * kTexts);
+  std::string file;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view t = std::string_view(bytes).substr(i * kTexts, kTexts);
+    malldata::ProductRecord p;
+    p.stockNumber = t.substr(0, 10);
+    p.department = t.substr(10, 30);
+    p.vendor = t.substr(40, 30);
+    for (size_t line = 0; line < 5; ++line) p.description[line] = t.substr(70 + 80 * line, 80);
+    p.weightOunces = static_cast<int16_t>(i);
+    p.amount = 1.25 * static_cast<double>(i);
+    p.inventory = static_cast<double>(i % 50);
+    p.saleStart = p.saleEnd = 2460000;
+    file += malldata::SerializeProduct(p);
+  }
+  return file;
+}
 
 class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
  protected:
@@ -147,7 +170,7 @@ TEST_P(TransferProcessTest, TheOrderDownloadArrivesAndIsGoneAfterwards) {
 }
 
 TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesIt) {
-  const std::string products = HostileBytes(513 * 200);
+  const std::string products = HostileProducts(200);
   platform::testing::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
   IntoStoreManagerMenu();
@@ -163,14 +186,17 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
   const auto deadline = SteadyClock::now() + std::chrono::seconds(45);
   while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
-  AfterTransfer("Quit to Main Menu", "5", "Download Protocol: ");
+  AfterTransfer("to Continue ", "\r", "Quit to Main Menu");  // what the upload did, read
+  line_->Type("5");
+  Expect("Download Protocol: ", "");
 
   // The caller's program cancels at once (ZMODEM's row of CAN bytes): the file stays.
   line_->Type("Z");
   const std::string cancel(10, '\x18');
   EXPECT_TRUE(line_->WaitFor("\x18", 20000));  // rz has started and asks for the file
   line_->Type(cancel + std::string(10, '\b'));
-  Expect("Quit to Main Menu", "9");
+  AfterTransfer("to Continue ", "\r", "Quit to Main Menu");
+  line_->Type("9");
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
   EXPECT_FALSE(mall.Exists("SHOP1.DPT.UP1"));
   Quit();
@@ -181,7 +207,7 @@ TEST_P(TransferProcessTest, AnUploadReplacesTheProductFileAndAnAbortedOneLeavesI
 // can only do when the name the door gives it still says ".DPT".
 TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
   if (GetParam() == Carrier::kTelnet) GTEST_SKIP() << "XMODEM sends control bytes unescaped";
-  const std::string products = HostileBytes(513 * 40);
+  const std::string products = HostileProducts(40);
   platform::testing::WriteTestFile(callerDir() + "/SHOP1.DPT", products);
   Start();
   IntoStoreManagerMenu();
@@ -194,9 +220,86 @@ TEST_P(TransferProcessTest, AnXmodemUploadArrivesAsWholeProductRecords) {
   while (mall.Read("SHOP1.DPT") != products && SteadyClock::now() < deadline) usleep(50 * 1000);
   // The script cut the block padding back to whole product records.
   EXPECT_TRUE(mall.Read("SHOP1.DPT") == products) << mall.Read("SHOP1.DPT").size();
-  AfterTransfer("Quit to Main Menu", "9", "uit Back to BBS");
+  AfterTransfer("to Continue ", "\r", "Quit to Main Menu");
+  line_->Type("9");
+  Expect("uit Back to BBS", "");
   line_->Type("Q");
   Ended();
+}
+
+// The store file sent into the product slot is refused, said so, and the product file callers
+// see stays as it was. (XMODEM, whose transfers end at once: the refusal is the same whatever the
+// protocol.)
+TEST_P(TransferProcessTest, AStoreFileUploadedIntoTheProductSlotIsRefused) {
+  if (GetParam() == Carrier::kTelnet) GTEST_SKIP() << "XMODEM sends control bytes unescaped";
+  const std::string products = mall.Read("SHOP1.DPT");
+  platform::testing::WriteTestFile(callerDir() + "/SHOP1.DPT", mall.Read("SHOP1.STR"));
+  Start();
+  IntoStoreManagerMenu();
+  Expect("Quit to Main Menu", "5");
+  Expect("Download Protocol: ", "X");
+  line_->RunOnLine({"timeout", "20", "sx", "SHOP1.DPT"}, callerDir());
+  EXPECT_TRUE(line_->WaitFor("it is no product file.", 30000));
+  AfterTransfer("to Continue ", "\r", "Quit to Main Menu");
+  EXPECT_TRUE(mall.Read("SHOP1.DPT") == products);
+  EXPECT_FALSE(mall.Exists("SHOP1.DPT.UP1"));
+  line_->Type("9");
+  Quit();
+}
+
+// The owner downloads the orders with rz, a caller on node 2 sends an order to the store through
+// a door of its own, then the owner deletes the orders: the two downloaded go, node 2's stays.
+TEST_P(TransferProcessTest, AnOrderPlacedAfterTheDownloadOutlivesTheOwnersDelete) {
+  const std::string downloaded = "\x01\r\nNAME: Old One\r\n\x01\r\nNAME: Old Two\r\n";
+  mall.Write("SHOP1.ORD", downloaded);
+  WriteCart(mall, WorkedCart(), 2);
+  const std::string secondNode = mall.WriteNodeDropFiles(2);
+  Start();
+  IntoStoreManagerMenu();
+  Expect("Quit to Main Menu", "1");
+  Expect("Download Protocol: ", "Z");
+  EXPECT_EQ(line_->RunOnLine({"timeout", "60", "rz", "--restricted"}, callerDir()), 0);
+  EXPECT_EQ(platform::testing::ReadTestFile(callerDir() + "/SHOP1.ORD"), downloaded);
+
+  {
+    portico::testing::PtyCaller node2;
+    ASSERT_TRUE(node2.ok());
+    ASSERT_TRUE(node2.Start(door_, mall.path(), {secondNode}));
+    const auto expect = [&](const std::string& marker, const std::string& keys) {
+      ASSERT_TRUE(node2.WaitFor(marker, 10000)) << "node 2 never saw " << marker;
+      node2.Send(keys);
+    };
+    CheckoutAnswers answers;
+    expect("\x1b[6n", "\x1b[12;1R");
+    expect("to Continue ", "\r");
+    expect("uit Back to BBS", "B");
+    expect("to Quit : ", "\r");
+    expect("Phone # is", "\r");
+    expect("Quit to Main Menu", "7");
+    for (const auto* address : {&answers.shipTo, &answers.billTo}) {
+      for (const std::string& answer : *address) expect(": ", answer + "\r");
+      expect("Is This Correct [Y/n] : ", "Y");
+    }
+    expect("Method of Shipment:", "1");
+    expect("[Y/N]: ", "Y");
+    expect("Continue Processing Order [Y/n] : ", "Y");
+    expect("Method of Payment:", "9\r");
+    expect("Continue Processing Order [Y/n] : ", "Y");
+    expect(" Selection: ", "1");  // to the store
+    expect("uit Back to BBS", "Q");
+    EXPECT_EQ(node2.WaitForExit(10000), 0);
+  }
+  const std::vector<std::string> before = malldata::SplitOrders(mall.Read("SHOP1.ORD"));
+  ASSERT_EQ(before.size(), 3u);
+
+  AfterTransfer("Quit to Main Menu", "7", "2 orders deleted. 1 order that came in since stays");
+  Expect("to Continue ", "\r");
+  Expect("Quit to Main Menu", "9");
+  Quit();
+  const std::vector<std::string> left = malldata::SplitOrders(mall.Read("SHOP1.ORD"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], before[2]);
+  EXPECT_NE(left[0].find("Carol Caller"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TransferProcessTest,
