@@ -101,6 +101,53 @@ TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
   EXPECT_EQ(ReadPort(*port_, 1), "k");
 }
 
+// A caller's "Are You There" gets a line it can see, but never in the middle of a transfer's
+// bytes; BREAK, Interrupt Process and No Operation are dropped and the typing around them stays.
+TEST_F(TelnetPort, AreYouThereIsAnsweredWithAVisibleLineOutsideTransfers) {
+  using T = TelnetCommPort;
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  const std::string ayt{static_cast<char>(T::kIac), static_cast<char>(T::kAyt)};
+  WriteAll(peer(), "a" + ayt + "b" + std::string("\xff\xf3\xff\xf4\xff\xf1", 6) + "c");
+  EXPECT_EQ(ReadPort(*port_, 3), "abc");
+  EXPECT_EQ(ReadAvailable(peer()), std::string(T::kAreYouThereAnswer));
+  EXPECT_EQ(T::kAreYouThereAnswer, "\r\n[Yes]\r\n");
+
+  port_->SetTransferMode(true);
+  WriteAll(peer(), ayt + "d");
+  EXPECT_EQ(ReadPort(*port_, 1), "d");
+  EXPECT_EQ(ReadAvailable(peer(), 100), "");
+}
+
+// A subnegotiation is dropped up to its IAC SE, however it is split; one that never ends takes
+// no more than kSubnegotiationLimit bytes with it, and the typing after them arrives.
+TEST_F(TelnetPort, ASubnegotiationThatNeverEndsSwallowsABoundedNumberOfBytes) {
+  using T = TelnetCommPort;
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  // A window size whose width is 255 (doubled inside), sent in two pieces.
+  WriteAll(peer(), std::string("\xff\xfa\x1f\0\xff", 5));
+  EXPECT_EQ(ReadPort(*port_, 1), "");
+  WriteAll(peer(), std::string("\xff\0\x18\xff\xf0", 5) + "ok");
+  EXPECT_EQ(ReadPort(*port_, 2), "ok");
+
+  // An IAC SB that never ends, then the caller's typing: the first kSubnegotiationLimit bytes
+  // after IAC SB (its option byte among them) are taken for the subnegotiation, the rest is data.
+  for (const size_t garbage : {size_t{0}, T::kSubnegotiationLimit - 1, T::kSubnegotiationLimit,
+                               10 * T::kSubnegotiationLimit}) {
+    SCOPED_TRACE(garbage);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(port_->Open({}), 0);
+    ReadAvailable(peer());
+    const std::string subnegotiation = "\x18" + std::string(garbage, 'g') + "typed";
+    WriteAll(peer(), "\xff\xfa" + subnegotiation);
+    const std::string expected =
+        subnegotiation.substr(std::min(T::kSubnegotiationLimit, subnegotiation.size()));
+    EXPECT_EQ(ReadPort(*port_, expected.size()), expected);
+  }
+}
+
 TEST_F(TelnetPort, TransferModeCarriesBinaryBytesAsTheyAre) {
   ASSERT_EQ(port_->Open({}), 0);
   ReadAvailable(peer());
