@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/sessionsignals.h"
 
 namespace platform {
 
@@ -123,7 +124,7 @@ void DescriptorCommPort::Fill() {
 std::optional<uint8_t> DescriptorCommPort::ReadChar() {
   if (!open_) return std::nullopt;
   if (readPos_ >= received_.size()) Fill();
-  if (hungUp_ || !LineSignalsCarrier()) RaiseCarrierSignal();
+  if (hungUp_ || !LineSignalsCarrier() || SessionEndSignal() != 0) RaiseCarrierSignal();
   if (readPos_ >= received_.size()) return std::nullopt;
   return static_cast<uint8_t>(received_[readPos_++]);
 }
@@ -137,7 +138,8 @@ bool DescriptorCommPort::DataWaiting() {
 bool DescriptorCommPort::CarrierPresent() {
   if (!open_) return true;
   Fill();
-  const bool present = !hungUp_ && LineSignalsCarrier();
+  // A session told to end (SIGTERM, SIGINT) has lost its caller as surely as a hang-up.
+  const bool present = !hungUp_ && LineSignalsCarrier() && SessionEndSignal() == 0;
   if (!present) RaiseCarrierSignal();
   return present;
 }

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "platform/descriptor_testing.h"
+#include "platform/sessionsignals.h"
 
 namespace platform {
 namespace {
@@ -177,6 +179,26 @@ TEST_F(TelnetPort, PeerCloseDropsCarrierAndRaisesTheSignal) {
   port_->ClearCarrierSignal();
   port_->Send("after the hang-up");  // no SIGPIPE, just the signal again
   EXPECT_TRUE(port_->CarrierLossSignalled());
+}
+
+// SIGTERM (a socat in front of the door, the BBS) and SIGINT (a door run by hand) end the
+// session as a hang-up does: the line reports its carrier gone, with the caller still there.
+TEST_F(TelnetPort, ASessionEndSignalDropsTheCarrier) {
+  ASSERT_EQ(port_->Open({}), 0);
+  CatchSessionEndSignals();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    EXPECT_TRUE(port_->CarrierPresent());
+    ASSERT_EQ(raise(signal), 0);  // the door is still running: only noted
+    EXPECT_EQ(SessionEndSignal(), signal);
+    EXPECT_FALSE(port_->CarrierPresent());
+    EXPECT_EQ(port_->ReadChar(), std::nullopt);
+    EXPECT_TRUE(port_->CarrierLossSignalled());
+    ClearSessionEndSignal();
+    port_->ClearCarrierSignal();
+  }
+  EXPECT_TRUE(port_->CarrierPresent());
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
 }
 
 TEST(TelnetPortOpen, ABadDescriptorDoesNotOpen) {

@@ -28,11 +28,7 @@ namespace mall::testing {
 
 using SteadyClock = std::chrono::steady_clock;
 
-inline bool OnPath(const std::string& program) {
-  platform::RunRequest request;
-  request.argv = {"sh", "-c", "command -v \"$0\" >/dev/null", program};
-  return platform::RealProcesses().Run(request) == 0;
-}
+using platform::testing::OnPath;
 
 // Bytes a line and ZMODEM treat specially, many times over: IAC, XON, XOFF, ZDLE, CR, LF, NUL.
 inline std::string HostileBytes(size_t size) {

@@ -12,6 +12,7 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "platform/pckeys.h"
+#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -236,6 +237,8 @@ void ReadInput(Session& session, const InputField& field) {
   CallerKeys callerKeys;
   for (;;) {
     CheckLimits(session);
+    // Told to end (SIGTERM, SIGINT): as on carrier loss, in a local session too.
+    if (platform::SessionEndSignal() != 0) CarrierLost(session);
     const int32_t now = SecondsOfDay(session);
     if (now % 30 == 0 && state.lastStatusSecond != now) {
       state.lastStatusSecond = now;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <string>
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "platform/pckeys.h"
+#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -226,6 +228,23 @@ TEST(ReadInput, CarrierLossEndsWithoutFarewell) {
   EXPECT_EQ(door.port.sent().find("Thank you"), std::string::npos);
   EXPECT_FALSE(door.port.isOpen());
   EXPECT_LE(door.clock.waitedMilliseconds(), 11000);
+}
+
+// SIGTERM or SIGINT ends a session as carrier loss does, a local one (no line to lose) too.
+TEST(ReadInput, ASessionEndSignalEndsTheSessionAsCarrierLoss) {
+  platform::CatchSessionEndSignals();
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local" : "remote");
+    TestDoor door;
+    door.session.state.localMode = local;
+    door.clock.At(10, [] { raise(SIGTERM); });
+    EXPECT_TRUE(door.Ends([&] { Line(door); }));
+    EXPECT_EQ(door.Row(10).substr(19, 29), "Carrier lost ... Loading The ");
+    EXPECT_EQ(door.port.sent().find("Thank you"), std::string::npos);
+    EXPECT_LE(door.clock.waitedMilliseconds(), 11000);
+    platform::ClearSessionEndSignal();
+  }
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
 }
 
 TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {
