@@ -125,7 +125,6 @@ class TelnetCommPort : public DescriptorCommPort {
   // In transfer mode a CR sent goes out as CR NUL and a CR LF received stays CR LF, so binary
   // data survives a line that is not in telnet binary mode.
   void SetTransferMode(bool on) override { transferMode_ = on; }
-  bool FramesData() const override { return true; }
 
   // Telnet commands and options.
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,

@@ -154,7 +154,6 @@ TEST_F(TelnetPort, TransferModeCarriesBinaryBytesAsTheyAre) {
   ASSERT_EQ(port_->Open({}), 0);
   ReadAvailable(peer());
   port_->SetTransferMode(true);
-  EXPECT_TRUE(port_->FramesData());
   // Out: 255 doubled and a CR followed by NUL, whatever follows it.
   port_->Send(std::string("\r\n\xff\r\x11\x13", 6));
   EXPECT_EQ(ReadAvailable(peer()), std::string("\r\0\n\xff\xff\r\0\x11\x13", 9));
@@ -269,7 +268,6 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
 TEST_F(SerialPort, TransferModeTurnsXonXoffOffAndBackOn) {
   SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
-  EXPECT_FALSE(port.FramesData());
   auto flow = [&] {
     termios settings{};
     EXPECT_EQ(tcgetattr(port.LineFd(), &settings), 0);

@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "door/mall/transferline.h"
 #include "door/portico/session.h"
 
 namespace mall {
-
-enum class TransferDirection { kDownload, kUpload };
 
 struct Protocol {
   char key;                        // compared with the upper-cased answer
@@ -30,8 +29,10 @@ inline constexpr std::string_view kOwnerKitArchive = "ownerkit.zip";
 std::vector<std::string> TransferArguments(const portico::Session& session, std::string_view batch,
                                            std::string_view fileName);
 // Runs the batch of `protocolKey` ('X', 'Y' or 'Z') for the direction with the caller's line as
-// its standard input and output and waits for it; its exit status is not examined. A telnet line
-// is carried through the door's telnet layer; a serial line has XON/XOFF off meanwhile.
+// its standard input and output and waits for it; its exit status is not examined. The line is
+// carried through the door (TransferLine); a serial line has XON/XOFF off meanwhile. Afterwards
+// the line settles before the door goes on, and nothing the programs left on it is taken as
+// typing.
 void runTransferBatch(portico::Session& session, TransferDirection direction, char protocolKey,
                       std::string_view fileName);
 // The protocol menu for the direction; X, Y and Z start the transfer of `fileName`. Returns

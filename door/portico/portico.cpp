@@ -214,6 +214,16 @@ bool IsLocalTestSession(const Session& session) {
 
 int32_t SecondsOfDay(Session& session) { return platform::SecondsOfDay(session.clock().Now()); }
 
+int64_t MillisecondsOfDay(Session& session) {
+  const platform::DateTime now = session.clock().Now();
+  return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
+}
+
+int64_t MillisecondsSince(Session& session, int64_t startMs) {
+  const int64_t elapsed = MillisecondsOfDay(session) - startMs;
+  return elapsed < 0 ? elapsed + 86400000 : elapsed;
+}
+
 void Delay(Session& session, int seconds) {
   if (seconds <= 0) return;
   session.console().Refresh();

@@ -61,6 +61,10 @@ void CarrierLost(Session& session);
 void Delay(Session& session, int seconds);
 // Hours * 3600 + minutes * 60 + seconds of the session clock.
 int32_t SecondsOfDay(Session& session);
+// The same in milliseconds (the clock counts hundredths).
+int64_t MillisecondsOfDay(Session& session);
+// Milliseconds from `startMs` (a MillisecondsOfDay value) to now, across midnight too.
+int64_t MillisecondsSince(Session& session, int64_t startMs);
 
 // Says goodbye (mode 'Y') or not ('N'), writes the drop file back, releases the port and ends
 // the program with exit code 0 by throwing SessionEnded.

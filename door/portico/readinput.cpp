@@ -36,11 +36,6 @@ const char* ArrowWord(int ch) {
 // sequence in one piece; an ESC with nothing after it for this long was the Escape key.
 constexpr int kSequenceMilliseconds = 250;
 
-int64_t MillisecondsOfDay(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
-}
-
 // The caller's bytes as keys. A cursor key arrives as ESC [ A-D or ESC O A-D and becomes its
 // arrow word; other sequences of the terminal (Home, F1, a cursor-position report) are dropped
 // whole, so none of their bytes is taken for typing. An ESC that no sequence follows in time is
