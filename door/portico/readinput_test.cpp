@@ -247,6 +247,44 @@ TEST(ReadInput, ASessionEndSignalEndsTheSessionAsCarrierLoss) {
   for (const int signal : {SIGHUP, SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
 }
 
+// A text field that ends itself when full: the Enter its caller types with it out of habit is
+// not the next field's answer; an Enter typed later, after another key, or after a one-key field
+// (a hot key, where an Enter answers the next prompt) is.
+TEST(ReadInput, AnEnterRightAfterAFieldThatEndedByLengthIsPassedOver) {
+  const struct {
+    const char* name;
+    int firstLength;       // of the field that is filled
+    std::string typed;     // into it, at once
+    int laterMs;           // when the next field's keys come, after the first field ended
+    std::string later;
+    std::string answer;    // of the next field (maxLen 8, Enter ends it)
+  } cases[] = {
+      {"store code then Enter", 8, "SHOPCODE\rsecret\r", 0, "", "secret"},
+      {"Enter as soon as it ended", 8, "SHOPCODE", 300, "\rsecret\r", "secret"},
+      {"Enter a while later", 8, "SHOPCODE", 3000, "\r", ""},
+      {"another key first", 8, "SHOPCODEx\r", 0, "", "x"},
+      {"a hot key, then Enter", 1, "y\r", 0, "", ""},
+      {"a field ended by Enter", 8, "SHOP\r\r", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor door;
+    door.port.QueueInput(c.typed);
+    ReadInput(door.session, {.maxLen = c.firstLength, .autoReturn = true, .echo = true});
+    door.clock.inner().AdvanceMilliseconds(c.laterMs);
+    door.port.QueueInput(c.later);
+    ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+    EXPECT_EQ(door.session.state.lastInput, c.answer);
+  }
+  // The sysop typing in a local session has the same habit.
+  TestDoor door;
+  door.session.state.localMode = true;
+  for (const char ch : std::string("SHOPCODE\rsecret\r")) door.console.QueueKey(ch);
+  ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+  ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+  EXPECT_EQ(door.session.state.lastInput, "secret");
+}
+
 TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {
   TestDoor door;
   door.session.state.started = false;
