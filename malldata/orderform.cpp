@@ -98,10 +98,29 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   return JoinLines(out);
 }
 
+namespace {
+
+// A file meant for its owner alone (`mode` grants nobody else anything: an order file) is made so
+// before anything goes into it, whoever created it and with whatever mode: one restored, copied or
+// left by an older install as 0644 must not take a caller's address or card number as it is.
+Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath& path) {
+  if ((mode & 077) != 0) return Status::Ok();
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0)
+    return platform::FailureFromErrno(errno, "stat", path.written());
+  if ((status.st_mode & 077) == 0) return Status::Ok();
+  if (::fchmod(file.fd(), status.st_mode & 07700) != 0)
+    return platform::FailureFromErrno(errno, "chmod", path.written());
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   Status written = platform::WriteAt(file, *oldLength, text);
@@ -157,6 +176,7 @@ Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   LineEnds ends;
