@@ -99,13 +99,7 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   return JoinLines(out);
 }
 
-namespace {
-
-// A file meant for its owner alone (`mode` grants nobody else anything: an order file) is made so
-// before anything goes into it, whoever created it and with whatever mode: one restored, copied or
-// left by an older install as 0644 must not take a caller's address or card number as it is.
-Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath& path) {
-  if ((mode & 077) != 0) return Status::Ok();
+Status KeepOrderFilePrivate(const platform::FileHandle& file, const DosPath& path) {
   struct stat status {};
   if (::fstat(file.fd(), &status) != 0)
     return platform::FailureFromErrno(errno, "stat", path.written());
@@ -113,6 +107,13 @@ Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath&
   if (::fchmod(file.fd(), status.st_mode & 07700) != 0)
     return platform::FailureFromErrno(errno, "chmod", path.written());
   return Status::Ok();
+}
+
+namespace {
+
+// A file meant for its owner alone (`mode` grants nobody else anything: an order file) is kept so.
+Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath& path) {
+  return (mode & 077) != 0 ? Status::Ok() : KeepOrderFilePrivate(file, path);
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ inline constexpr mode_t kOrderFileMode = 0600;
 std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
                           std::span<const NumberedCartLine> lines, const platform::DateTime& when);
 
+// Takes away whatever rights others than its owner have on an order file, open under its lock,
+// before anything is appended to it: one restored, copied or left by an older install as 0644
+// must not take a caller's address or card number as it is, whoever created it. A failure
+// (the door's user does not own the file) means nothing may be written.
+Status KeepOrderFilePrivate(const platform::FileHandle& file, const DosPath& path);
 // Appends `text` to the file in one write while holding the whole-file lock, creating the file
 // (mode 0600) when missing; a failed write cuts the file back to its old length, so no part of
 // `text` is left. postrel appends received orders through it. When `mode` grants nobody but the
