@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                  WriteWithMode(m + "/ORDER.3", 0600);
                },
                ""},
-        Damage{"ACartIsNoOrderFile", [](const std::string& m) { WriteWithMode(m + "/2.ORD", 0644); },
-               ""},
+        Damage{"ACartIsNoOrderFile",
+               [](const std::string& m) { WriteWithMode(m + "/2.ORD", 0644); }, ""},
         Damage{"UnreadableRegistry",
                [](const std::string& m) {
                  // Far longer than any registry file: the check refuses to read it.

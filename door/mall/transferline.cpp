@@ -8,7 +8,9 @@
 namespace mall {
 
 TransferLine::TransferLine(portico::Session& session, TransferDirection direction)
-    : session_(session), port_(*session.port()), watchFin_(direction == TransferDirection::kUpload) {}
+    : session_(session),
+      port_(*session.port()),
+      watchFin_(direction == TransferDirection::kUpload) {}
 
 int TransferLine::PollFd() const { return port_.PollFd(); }
 

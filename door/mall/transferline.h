@@ -19,8 +19,9 @@ enum class TransferDirection { kDownload, kUpload };
 
 // The hex header a ZMODEM receiver ends its session with (ZPAD ZPAD ZDLE 'B', frame type 08,
 // ZFIN). After it the receiver has the file and waits for nothing but the sender's "OO".
-inline constexpr std::string_view kZmodemFinHeader = "**\x18"
-                                                     "B08";
+inline constexpr std::string_view kZmodemFinHeader =
+    "**\x18"
+    "B08";
 // How long the receiver's ZFIN waits for the caller's "OO" before the door gives it in the
 // sender's stead: a caller's program that purged its line as it ended lost it, and the receiver
 // would wait out its own timeouts (three times ten seconds with lrzsz) before the door goes on.

@@ -16,10 +16,12 @@ namespace {
 using portico::testing::TestDoor;
 
 // lrzsz's rz: its ready header, and its ZFIN at the end (the receiver's last word but "OO").
-const std::string kReceiverReady = "**\x18"
-                                   "B0100000023be50\r\x8a\x11";
-const std::string kReceiverFin = "**\x18"
-                                 "B0800000000022d\r\x8a";
+const std::string kReceiverReady =
+    "**\x18"
+    "B0100000023be50\r\x8a\x11";
+const std::string kReceiverFin =
+    "**\x18"
+    "B0800000000022d\r\x8a";
 
 // What the receiver gets over `ms` of the door's carrying, looked at every 50 ms as the carry
 // loop does.
@@ -87,8 +89,8 @@ TEST(LetTheLineSettle, DropsWhatComesUntilTheLineIsQuiet) {
   } cases[] = {
       {"nothing more", {}},
       {"frames resent", {0.3, 0.9, 1.5}},
-      {"a flood", {0.2, 0.4, 0.6, 0.8, 1, 1.2, 1.4, 1.6, 1.8, 2, 2.2, 2.4, 2.6, 2.8, 3, 3.2, 3.4,
-                   3.6, 3.8, 4, 4.2, 4.4, 4.6, 4.8, 5, 5.2, 5.4, 5.6}},
+      {"a flood", {0.2, 0.4, 0.6, 0.8, 1,   1.2, 1.4, 1.6, 1.8, 2,   2.2, 2.4, 2.6, 2.8,
+                   3,   3.2, 3.4, 3.6, 3.8, 4,   4.2, 4.4, 4.6, 4.8, 5,   5.2, 5.4, 5.6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

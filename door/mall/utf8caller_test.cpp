@@ -28,8 +28,9 @@ std::string WithoutProbe(std::string sent) {
 // `sent` with the bullet before "Detecting Graphics.." as a blank, the way it goes out under the
 // auto setting, while the terminal's character set is not known yet.
 std::string WithTheBulletBlank(std::string sent) {
-  const size_t at = sent.find("\xFE"
-                              "Detecting Graphics..");
+  const size_t at = sent.find(
+      "\xFE"
+      "Detecting Graphics..");
   EXPECT_NE(at, std::string::npos);
   if (at != std::string::npos) sent[at] = ' ';
   return sent;

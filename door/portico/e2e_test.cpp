@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
@@ -220,11 +220,13 @@ TEST(EndToEnd, BehindSocatACallerWhoLeavesGetsTheDropFileWrittenBack) {
   posix_spawn_file_actions_adddup2(&actions, line[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
-  std::vector<std::string> args = {"socat", "STDIO", "EXEC:" + kTestDoor + " door.cfg,pty,setsid,ctty,raw,echo=0"};
+  std::vector<std::string> args = {"socat", "STDIO",
+                                   "EXEC:" + kTestDoor + " door.cfg,pty,setsid,ctty,raw,echo=0"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = platform::testing::EnvironmentWith({"STOREVIA_COMM=stdio"});
+  std::vector<std::string> environment =
+      platform::testing::EnvironmentWith({"STOREVIA_COMM=stdio"});
   std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
   pid_t socat = -1;
   ASSERT_EQ(posix_spawnp(&socat, "socat", &actions, nullptr, argv.data(), envp.data()), 0);
@@ -251,9 +253,9 @@ TEST(EndToEnd, BehindSocatACallerWhoLeavesGetsTheDropFileWrittenBack) {
   ASSERT_EQ(write(line[0], "\x1b[1;3R", 6), 6);
   EXPECT_TRUE(waitFor("What is your ")) << received;
   // The door is socat's child.
-  const pid_t door = std::atoi(
-      ReadTestFile("/proc/" + std::to_string(socat) + "/task/" + std::to_string(socat) + "/children")
-          .c_str());
+  const pid_t door = std::atoi(ReadTestFile("/proc/" + std::to_string(socat) + "/task/" +
+                                            std::to_string(socat) + "/children")
+                                   .c_str());
   ASSERT_GT(door, 0);
   close(line[0]);  // the caller's side closes
 

@@ -103,8 +103,7 @@ void WaitForInput(Session& session, int atMostMs) {
   auto& console = session.console();
   platform::CommPort* port = session.port();
   const bool usePort = port != nullptr && !session.state.localMode;
-  if (!session.state.keysAhead.empty() || (usePort && port->DataWaiting()) ||
-      console.KeyWaiting())
+  if (!session.state.keysAhead.empty() || (usePort && port->DataWaiting()) || console.KeyWaiting())
     return;
   console.Refresh();
   const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};

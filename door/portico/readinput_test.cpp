@@ -253,11 +253,11 @@ TEST(ReadInput, ASessionEndSignalEndsTheSessionAsCarrierLoss) {
 TEST(ReadInput, AnEnterRightAfterAFieldThatEndedByLengthIsPassedOver) {
   const struct {
     const char* name;
-    int firstLength;       // of the field that is filled
-    std::string typed;     // into it, at once
-    int laterMs;           // when the next field's keys come, after the first field ended
+    int firstLength;    // of the field that is filled
+    std::string typed;  // into it, at once
+    int laterMs;        // when the next field's keys come, after the first field ended
     std::string later;
-    std::string answer;    // of the next field (maxLen 8, Enter ends it)
+    std::string answer;  // of the next field (maxLen 8, Enter ends it)
   } cases[] = {
       {"store code then Enter", 8, "SHOPCODE\rsecret\r", 0, "", "secret"},
       {"Enter as soon as it ended", 8, "SHOPCODE", 300, "\rsecret\r", "secret"},

@@ -124,7 +124,7 @@ TEST(ShowAnsiFile, KeysTypedMeanwhileAreKeptForTheNextInput) {
   } cases[] = {
       {"b\r\r\r", 3, "b\r\r\r", ""},
       {"b\x1b[A", 3, "b\x1b[A", ""},  // a cursor key, whole
-      {"bq", 1, "b", ""},  // the screen stops after the chunk going out
+      {"bq", 1, "b", ""},             // the screen stops after the chunk going out
       {"x", 1, "", ""},
       {"b zz", 1, "b", "zz"},
       {std::string(200, 'a'), 3, std::string(80, 'a'), std::string(120, 'a')},
