@@ -11,6 +11,7 @@ add_library(platform_core STATIC
   littleendian.cpp
   numbers.cpp
   processes.cpp
+  sessionsignals.cpp
   settings.cpp
   status.cpp
   text.cpp

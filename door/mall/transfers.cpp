@@ -28,28 +28,6 @@ namespace {
 
 constexpr int kUploadPosition = 390;
 
-// The caller's line as a transfer program's standard input and output, for a line that frames
-// its data: the program's bytes go out through the port's Send and come in through ReadChar.
-class PortProgramLine : public platform::ProgramLine {
- public:
-  explicit PortProgramLine(platform::CommPort& port) : port_(port) {}
-  int PollFd() const override { return port_.PollFd(); }
-  std::string Receive(size_t limit) override {
-    std::string bytes;
-    while (bytes.size() < limit) {
-      const auto byte = port_.ReadChar();
-      if (!byte) break;
-      bytes.push_back(static_cast<char>(*byte));
-    }
-    return bytes;
-  }
-  void Send(std::string_view bytes) override { port_.Send(bytes); }
-  bool Connected() override { return port_.CarrierPresent(); }
-
- private:
-  platform::CommPort& port_;
-};
-
 // Closes the descriptor when it goes.
 struct NullDevice {
   explicit NullDevice(int flags) : fd(open("/dev/null", flags | O_CLOEXEC)) {}
@@ -117,26 +95,25 @@ int runTransferBatch(portico::Session& session, TransferDirection direction, cha
 
   platform::CommPort* port = session.port();
   const bool onLine = port != nullptr && !session.state.localMode;
-  std::optional<PortProgramLine> carried;
+  std::optional<TransferLine> carried;
   if (!onLine) {
     // A local session has no caller to transfer to: the program meets an empty line at once.
     request.stdinFd = nothing.fd;
     request.stdoutFd = discard.fd;
-  } else if (port->FramesData()) {
-    carried.emplace(*port);
-    request.line = &*carried;
   } else {
-    request.stdinFd = port->LineFd();
-    request.stdoutFd = port->LineOutFd();
+    carried.emplace(session, direction);
+    request.line = &*carried;
   }
   if (onLine) port->SetTransferMode(true);
   session.console().Refresh();
   const int status = session.processes().Run(request);
   if (onLine) {
     port->SetTransferMode(false);
-    // What the transfer programs left unread on the line is not the caller's typing.
-    port->ClearReceiveBuffer();
+    // What the transfer programs left on the line is not the caller's typing.
+    LetTheLineSettle(session);
   }
+  session.state.keysAhead.clear();
+  session.state.fullFieldEndedMs = -1;
   session.state.lastActivity = portico::SecondsOfDay(session);
   return status;
 }

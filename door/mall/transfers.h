@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "door/mall/transferline.h"
 #include "door/portico/session.h"
 #include "malldata/uploads.h"
 
 namespace mall {
-
-enum class TransferDirection { kDownload, kUpload };
 
 struct Protocol {
   char key;                        // compared with the upper-cased answer
@@ -32,8 +31,10 @@ inline constexpr std::string_view kOwnerKitArchive = "ownerkit.zip";
 std::vector<std::string> TransferArguments(const portico::Session& session, std::string_view batch,
                                            std::string_view fileName);
 // Runs the batch of `protocolKey` ('X', 'Y' or 'Z') for the direction with the caller's line as
-// its standard input and output and waits for it. A telnet line is carried through the door's
-// telnet layer; a serial line has XON/XOFF off meanwhile. Returns the batch's exit status (as
+// its standard input and output and waits for it. The line is carried through the door
+// (TransferLine); a serial line has XON/XOFF off meanwhile. Afterwards the line settles before the
+// door goes on, and nothing the programs left on it is taken as typing. Returns the batch's exit
+// status (as
 // Processes::Run gives it; -1 for an unknown key), which tells a transfer that finished (0) from
 // one that did not.
 int runTransferBatch(portico::Session& session, TransferDirection direction, char protocolKey,
