@@ -16,18 +16,16 @@ namespace {
 using malldata::bench::kWords;
 using malldata::bench::ProductFile;
 
-// The scan the door's keyword search makes, a match answered at once.
+// The scan of the door's keyword search, counting the matches (the door reads the file afresh
+// after each match it shows, as the caller answers).
 void BM_DoorKeywordScan(benchmark::State& state) {
   const platform::DosPath file(ProductFile(static_cast<int>(state.range(0))));
   const char* word = kWords[state.range(1)];
   int matches = 0;
   for (auto _ : state) {
-    matches = 0;
-    malldata::Status scanned = malldata::KeywordScan(file, word, [&](int, const auto&) {
-      ++matches;
-      return true;
-    });
-    if (!scanned) state.SkipWithError(scanned.failure().detail.c_str());
+    malldata::Result<int> counted = malldata::CountKeywordMatches(file, word);
+    if (!counted) state.SkipWithError(counted.failure().detail.c_str());
+    matches = counted ? *counted : 0;
   }
   state.counters["matches"] = matches;
   state.SetBytesProcessed(state.iterations() * state.range(0) *
