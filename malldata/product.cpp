@@ -166,8 +166,11 @@ class RecordFilter {
 };
 
 // Products read at a time: enough to make the cost of a read small, few enough to stay in the
-// processor's cache while they are searched.
+// processor's cache while they are searched. After a visit that went on from inside a buffer (a
+// product handed on, read afresh from the next one) the reads begin small again and double, so a
+// search whose matches come close together does not read most of each buffer twice.
 constexpr int64_t kScanBufferRecords = 1024;
+constexpr int64_t kReadAfresh = 128;
 constexpr int64_t kRecordBytes = static_cast<int64_t>(kProductRecordSize);
 
 // What a buffer's visitor returns: the product number to go on from (read afresh from there), or
@@ -182,19 +185,22 @@ Status WalkRecords(const platform::FileHandle& file, int64_t count, const Buffer
       static_cast<size_t>(std::min(count, kScanBufferRecords)) * kProductRecordSize;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   int64_t next = 1;
+  int64_t piece = kScanBufferRecords;
   while (next <= count) {
     const size_t wanted =
-        static_cast<size_t>(std::min(kScanBufferRecords, count - next + 1)) * kProductRecordSize;
+        static_cast<size_t>(std::min(piece, count - next + 1)) * kProductRecordSize;
     Result<size_t> got =
         platform::ReadAtInto(file, (next - 1) * kRecordBytes, buffer.get(), wanted);
     if (!got) return got.failure();
     const size_t whole = (*got + kProductRecordSize - 1) / kProductRecordSize * kProductRecordSize;
-    if (whole == 0) break;
+    if (whole == 0) break;  // a read past the end of a file cut shorter meanwhile
     std::fill(buffer.get() + *got, buffer.get() + whole, '\0');
     Result<int64_t> goOn = visit(std::string_view(buffer.get(), whole), next);
     if (!goOn) return goOn.failure();
     if (*goOn == 0) break;
-    next = *goOn;  // a read past the end of a file cut shorter meanwhile gets nothing and stops
+    const int64_t end = next + static_cast<int64_t>(whole / kProductRecordSize);
+    piece = *goOn < end ? kReadAfresh : std::min(2 * piece, kScanBufferRecords);
+    next = *goOn;
   }
   return Status::Ok();
 }

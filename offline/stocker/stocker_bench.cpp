@@ -80,18 +80,15 @@ void BM_StockerKeywordSearch(benchmark::State& state) {
   state.counters["rss_growth_kb"] = static_cast<double>(PeakKilobytes() - before);
 }
 
-// The scan alone, without the screens: the call the search makes, a match answered at once.
+// The scan alone, without the screens, counting the matches.
 void BM_EditorKeywordScan(benchmark::State& state) {
   const platform::DosPath file(ProductFile(static_cast<int>(state.range(0))));
   int matches = 0;
   for (auto _ : state) {
-    matches = 0;
-    malldata::Status scanned =
-        malldata::EditorKeywordScan(file, kWords[state.range(1)], [&](int, const auto&) {
-          ++matches;
-          return true;
-        });
-    if (!scanned) state.SkipWithError(scanned.failure().detail.c_str());
+    malldata::Result<int> counted =
+        malldata::CountEditorKeywordMatches(file, kWords[state.range(1)]);
+    if (!counted) state.SkipWithError(counted.failure().detail.c_str());
+    matches = counted ? *counted : 0;
   }
   state.counters["matches"] = matches;
 }
