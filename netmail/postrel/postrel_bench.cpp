@@ -1,10 +1,11 @@
 // One postrel run distributing 1,000 store updates and routing 1,000 order files, beside one
 // Info-ZIP `zip` process doing its archive work (as a ratio) and the same work with the update
 // archive made by one `zip` process per file; and how a run's time grows from 1,000 to 10,000
-// order files, outgoing and received.
+// order files, outgoing (beside the floor of renaming them into the spool) and received.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
@@ -173,26 +175,49 @@ void TimeRuns(benchmark::State& state, const std::function<void(TestBbs&, int)>&
 
 const std::string kOrder = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(600, 'o') + "\r\n";
 
+void FillOutgoing(TestBbs& bbs, int files) {
+  for (int i = 0; i < files; ++i) {
+    bbs.AddStore(Code("F", i), kNorth);
+    WriteFile(bbs.MallFile(Code("F", i) + ".ORD"), kOrder);
+  }
+}
+
 // N stores of another BBS with an order file each leave through the spool: N messages.
 void BM_OutgoingOrderFiles(benchmark::State& state) {
-  TimeRuns(
-      state,
-      [](TestBbs& bbs, int files) {
-        for (int i = 0; i < files; ++i) {
-          bbs.AddStore(Code("F", i), kNorth);
-          WriteFile(bbs.MallFile(Code("F", i) + ".ORD"), kOrder);
-        }
-      },
-      [](TestBbs& bbs, int files) { return static_cast<int>(bbs.Messages().size()) == files; });
+  TimeRuns(state, FillOutgoing, [](TestBbs& bbs, int files) {
+    return static_cast<int>(bbs.Messages().size()) == files;
+  });
 }
-BENCHMARK(BM_OutgoingOrderFiles)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+
+// The floor of that work: each order file renamed into a spool folder of its own, and two syncs
+// of the file system, in the same mall.
+void BM_RenameIntoTheSpoolWithTwoSyncs(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto folder = std::make_unique<TempFolder>();
+    auto bbs = std::make_unique<TestBbs>(folder->path(), kHere, std::vector{kNorth});
+    FillOutgoing(*bbs, files);
+    Settle(folder->path());
+    state.ResumeTiming();
+    const std::string spool = bbs->MallFile("SPOOL");
+    bool done = ::mkdir(spool.c_str(), 0700) == 0;
+    for (int i = 0; i < files && done; ++i) {
+      const std::string into = spool + "/" + std::to_string(i + 1);
+      const std::string name = Code("F", i) + ".ORD";
+      done = ::mkdir(into.c_str(), 0700) == 0 &&
+             ::rename(bbs->MallFile(name).c_str(), (into + "/" + name).c_str()) == 0;
+    }
+    done =
+        done && platform::SyncFileSystems({spool}).ok() && platform::SyncFileSystems({spool}).ok();
+    state.PauseTiming();
+    if (!done) state.SkipWithError("a rename or a sync failed");
+    bbs.reset();
+    folder.reset();
+    state.ResumeTiming();
+  }
+  state.counters["files"] = files;
+}
 
 // N received order files of stores that live here are appended, every fifth one under a
 // duplicate name the mailer gave it.
@@ -215,6 +240,23 @@ BENCHMARK(BM_ReceivedOrderFiles)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// postrel's run and its floor over the same number of files follow one another, so each pair shares
+// a moment of the machine's load.
+const bool registered = [] {
+  for (int files : {1000, 2000, 5000, 10000}) {
+    for (auto [name, run] :
+         {std::pair{"BM_OutgoingOrderFiles", &BM_OutgoingOrderFiles},
+          std::pair{"BM_RenameIntoTheSpoolWithTwoSyncs", &BM_RenameIntoTheSpoolWithTwoSyncs}}) {
+      benchmark::RegisterBenchmark(name, run)
+          ->Arg(files)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->UseRealTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace postrel
