@@ -223,6 +223,9 @@ Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode) {
 }
 
 std::optional<std::string> FindExisting(const DosPath& path) {
+  // A name as it is on disk is found by one look; only another case costs a search.
+  std::string posix = path.PosixForm();
+  if (!posix.empty() && Exists(posix)) return posix;
   std::string onDisk = path.Resolve();
   if (onDisk.empty() || !Exists(onDisk)) return std::nullopt;
   return onDisk;
