@@ -92,10 +92,11 @@ std::optional<int64_t> ModificationTime(const DosPath& file);
 // for one it has received already and drops it: two spooled order files of one store from here
 // get times at least two seconds apart (`otherTimes` are those of the others on their way), and
 // every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
-// one store from two BBSes differ too unless their slots meet. The time is the file's own, moved
-// back by less than an hour to the slot and by whole hours past the others.
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes);
+// one store from two BBSes differ too unless their slots meet. The time is `now`, moved back by
+// less than an hour to the slot and by whole hours past the others; it is returned. `onDisk` is
+// the file's path as it is on disk.
+Result<int64_t> SetInFlightTime(const MallSite& site, const std::string& onDisk, int64_t now,
+                                const std::vector<int64_t>& otherTimes);
 
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);
