@@ -29,9 +29,8 @@ inline constexpr std::string_view kUnpackFolder = "UNPACK";
 inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
 // Files a step handles between two syncs of the file system: what must be on disk before a file
-// is emptied or deleted is written for all of them and made durable at once. Outgoing order files
-// stay open and locked from their copy until they are emptied: 1,000, or half the files the
-// process may have open when that is less.
+// is moved on or deleted is written for all of them and made durable at once: 1,000, or half the
+// files the process may have open when that is less.
 size_t BatchFiles();
 
 struct MallSite {
