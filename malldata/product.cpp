@@ -236,13 +236,22 @@ Status Scan(const DosPath& path, const RecordFilter& filter, bool refreshAfterMa
       });
 }
 
+// The products `filter` finds, counted by the same walk without making records of them.
 Result<int> CountMatches(const DosPath& path, const RecordFilter& filter) {
+  if (!platform::FindExisting(path)) return 0;
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  Result<int64_t> count = CountOf(*file);
+  if (!count) return count.failure();
   int matches = 0;
-  Status scanned = Scan(path, filter, false, [&](int, const ProductRecord&) {
-    ++matches;
-    return true;
+  Status walked = WalkRecords(*file, *count, [&](std::string_view records, int64_t first) {
+    for (size_t at = filter.Next(records, 0); at != std::string_view::npos;
+         at = filter.Next(records, at + kProductRecordSize)) {
+      ++matches;
+    }
+    return Result<int64_t>(first + static_cast<int64_t>(records.size() / kProductRecordSize));
   });
-  if (!scanned) return scanned.failure();
+  if (!walked) return walked.failure();
   return matches;
 }
 
