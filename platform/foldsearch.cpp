@@ -96,13 +96,13 @@ FoldedSearch::FoldedSearch(std::string_view word) : upper_(UpperCase(word)) {
   if (upper_.empty()) return;
   // The rarest byte, then the rarest at another offset (a word of one byte tests it twice).
   auto commonness = [&](size_t i) { return Commonness(static_cast<unsigned char>(upper_[i])); };
-  size_t rare = 0;
+  size_t rarest = 0;
   for (size_t i = 1; i < upper_.size(); ++i)
-    if (commonness(i) < commonness(rare)) rare = i;
-  size_t rarer = rare == 0 && upper_.size() > 1 ? 1 : 0;
+    if (commonness(i) < commonness(rarest)) rarest = i;
+  size_t nextRarest = rarest == 0 && upper_.size() > 1 ? 1 : 0;
   for (size_t i = 0; i < upper_.size(); ++i)
-    if (i != rare && commonness(i) < commonness(rarer)) rarer = i;
-  for (auto [probe, offset] : {std::pair{&rare_, rare}, std::pair{&rarer_, rarer}}) {
+    if (i != rarest && commonness(i) < commonness(nextRarest)) nextRarest = i;
+  for (auto [probe, offset] : {std::pair{&rarest_, rarest}, std::pair{&nextRarest_, nextRarest}}) {
     probe->offset = offset;
     probe->wanted = static_cast<unsigned char>(upper_[offset]);
     probe->fold = FoldOf(probe->wanted);
@@ -131,8 +131,8 @@ size_t FoldedSearch::Find(std::string_view text, size_t from) const {
 #if defined(__x86_64__)
   // A block of places reads the vector width from each tested byte on, so the blocks stop where
   // those reads would pass the end of the text.
-  const PairTest test{rare_.offset, rarer_.offset, rare_.wanted,
-                      rare_.fold,   rarer_.wanted, rarer_.fold};
+  const PairTest test{rarest_.offset, nextRarest_.offset, rarest_.wanted,
+                      rarest_.fold,   nextRarest_.wanted, nextRarest_.fold};
   at = kHaveAvx2 ? BlocksAvx2(text.data(), at, limit, test, candidate)
                  : BlocksSse2(text.data(), at, limit, test, candidate);
   if (found != npos) return found;
@@ -142,7 +142,7 @@ size_t FoldedSearch::Find(std::string_view text, size_t from) const {
     return (byte | probe.fold) == (probe.wanted | probe.fold);
   };
   for (; at < limit; ++at)
-    if (agrees(rare_, at) && agrees(rarer_, at) && candidate(at)) return found;
+    if (agrees(rarest_, at) && agrees(nextRarest_, at) && candidate(at)) return found;
   return npos;
 }
 

@@ -33,7 +33,7 @@ class FoldedSearch {
     size_t offset = 0;
     unsigned char wanted = 0, fold = 0;
   };
-  Probe rare_, rarer_;
+  Probe rarest_, nextRarest_;  // the rarest byte, and the rarest at another offset
 };
 
 }  // namespace platform
