@@ -144,7 +144,9 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   EXPECT_EQ(next.exitStatus, 0) << next.output;
   EXPECT_NE(next.output.find("No Errors Detected"), std::string::npos) << next.output;
 
-  // A product file of the largest size taken, unpacked and forwarded as a stream.
+  // A product file of the largest size taken, unpacked and forwarded as a stream: a store from its
+  // home.
+  bbs.AddStore("Z0", kNorth);
   WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, kMaxEntryBytes);
   ChildRun taken = RunPostrelProgram(bbs.mall, output);
   ReportFigures("1 x 32 MB taken in", taken);

@@ -73,7 +73,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
-  if (!step(ReceiveUpdates(site, writer, clock, screen, problems), "received updates")) {
+  if (!step(ReceiveUpdates(site, writer, screen, problems), "received updates")) {
     return outcome;
   }
 

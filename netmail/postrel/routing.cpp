@@ -117,69 +117,11 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
 
 namespace {
 
-// The names (as ComparableName gives them) of the order files whose spooled copy an unsent
-// message still attaches, or whose message the tosser marked Sent within the last few seconds.
-// A tosser that copies attachments (CrashMail II) gives its copy the time of its scan, and binkd
-// takes a file of the same name, size and time to two seconds for one it holds already: a copy
-// of the new orders made by the next scan must not fall into the same two seconds.
-Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
-  constexpr int64_t kCopyTimeGap = 4;
-  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
-  if (!subjects) return subjects.failure();
-  const int64_t now = static_cast<int64_t>(::time(nullptr));
-  std::set<std::string> waiting;
-  const std::string spoolMark = "/" + ComparableName(kSpoolFolder) + "/";
-  auto wait = [&](const std::string& subject) {
-    std::string comparable = ComparableName(subject);
-    size_t mark = comparable.rfind(spoolMark);
-    size_t slash = comparable.rfind('/');
-    if (mark != std::string::npos && slash > mark + spoolMark.size()) {
-      waiting.insert(comparable.substr(slash + 1));
-    }
-  };
-  for (const std::string& subject : subjects->unsent) wait(subject);
-  for (const auto& [subject, markedAt] : subjects->markedSentAt) {
-    if (now - markedAt < kCopyTimeGap) wait(subject);
-  }
-  return waiting;
-}
-
-// The modification times of the order files on their way out, by name (as ComparableName gives
-// it): the spooled copies and the tosser's copies.
-using InFlight = std::map<std::string, std::vector<int64_t>>;
-
-InFlight SpooledTimes(const MallSite& site) {
-  InFlight times;
-  const DosPath spool = site.File(kSpoolFolder);
-  for (const std::string& folder : SpoolFolders(spool.Resolve())) {
-    DosPath folderPath(spool.written(), folder);
-    Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
-    if (!files) continue;
-    for (const std::string& file : *files) {
-      if (std::optional<int64_t> time = ModificationTime(DosPath(folderPath.written(), file))) {
-        times[ComparableName(file)].push_back(*time);
-      }
-    }
-  }
-  return times;
-}
-
-std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
-                                   const std::string& name) {
-  std::vector<int64_t> times = inFlight[ComparableName(name)];
-  if (!site.tosserCopies.written().empty()) {
-    if (std::optional<int64_t> time =
-            ModificationTime(DosPath(site.tosserCopies.written(), name))) {
-      times.push_back(*time);
-    }
-  }
-  return times;
-}
-
 // An order file of the batch on its way out, locked from its copy until it is emptied, so an
 // order the door appends meanwhile waits and then starts the new local file.
 struct Outgoing {
-  std::string name;
+  std::string name;    // in the mall directory
+  std::string sentAs;  // its spooled copy's name, which it travels under (sentnames.h)
   malldata::NodeAddress home;
   size_t listed = 0;   // its place in the listing, for the count on the screen
   std::string folder;  // its spool folder
@@ -188,9 +130,8 @@ struct Outgoing {
 };
 
 // Copies the orders of `order` into a new spool folder (numbered from `nextFolder` on, moved past
-// the folder made) with a time of its own; false when the file holds no orders.
-Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
-                         InFlight& inFlight) {
+// the folder made) under the name it travels under; false when the file holds no orders.
+Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder) {
   Result<platform::FileHandle> file =
       platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
   if (!file) return file.failure();
@@ -209,20 +150,13 @@ Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
   order.folder = *folder;
   nextFolder = std::stoi(*folder) + 1;
   // The folder is new: the copy is created at its exact name, no other case to look for.
-  const std::string spooled = site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + order.name;
+  const std::string spooled =
+      site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + order.sentAs;
   int fd =
       ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, malldata::kOrderFileMode);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", spooled);
   platform::FileHandle copy(fd, spooled);
   if (Status written = platform::WriteAll(copy, *bytes); !written) return written.failure();
-  if (Status timed =
-          SetInFlightTime(site, DosPath(spooled), InFlightTimes(site, inFlight, order.name));
-      !timed) {
-    return timed.failure();
-  }
-  if (std::optional<int64_t> time = ModificationTime(DosPath(spooled))) {
-    inFlight[ComparableName(order.name)].push_back(*time);
-  }
   return true;
 }
 
@@ -239,7 +173,7 @@ Status SendBatch(const MallSite& site, std::vector<Outgoing>& batch, size_t list
   for (; status && sent < batch.size(); ++sent) {
     const Outgoing& order = batch[sent];
     Result<int> number =
-        writer.writeNetmail(order.home, SpoolName(order.folder, order.name), kPostrelPid);
+        writer.writeNetmail(order.home, SpoolName(order.folder, order.sentAs), kPostrelPid);
     if (!number) {
       status = number.failure();
       break;
@@ -263,17 +197,21 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
-  Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
-  if (!waiting) return waiting.failure();
+  return SendOrderFiles(site, *found, writer, screen, problems);
+}
+
+Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
+                      NetmailWriter& writer, Screen& screen, Problems& problems) {
   const std::string own = site.OwnAddressText();
-  InFlight inFlight = SpooledTimes(site);
+  Result<NumericAddress> sender = NumericAddressOf(site.config.address);
+  if (!sender) return sender.failure();
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
   int nextFolder = writer.nextNumber();
   const size_t batchFiles = BatchFiles();
   std::vector<Outgoing> batch;
-  for (size_t listed = 0; listed < found->size(); ++listed) {
-    const std::string& name = (*found)[listed];
+  for (size_t listed = 0; listed < names.size(); ++listed) {
+    const std::string& name = names[listed];
     const std::string code = malldata::StoreCodeOfFileName(name);
     // "<node>.ORD" is a caller's cart, whatever registry file a peer may have sent for it.
     if (!malldata::IsMallStoreCode(code)) continue;
@@ -295,33 +233,31 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
       continue;
     }
     if (malldata::AddressText(home) == own) continue;  // the store lives here
-    // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
-    // second copy of this file replace the first there: the new orders wait for the next run.
-    if (waiting->count(ComparableName(name)) > 0 || site.TosserHolds(name)) {
-      screen.Say(name + " waits: its earlier orders are still on their way");
-      continue;
-    }
-    Outgoing order{name, home, listed + 1, {}, {}, {}};
-    Result<bool> copied = CopyToSpool(site, order, nextFolder, inFlight);
+    // A name of its own for every batch: two files of one store on their way, from here or from
+    // two BBSes, never meet under one name in a tosser's folder or a mailer's inbound.
+    Result<uint32_t> serial = writer.NextSerial();
+    if (!serial) return serial.failure();
+    Outgoing order{name, SentOrderFileName(code, {*sender, *serial}), home, listed + 1, {}, {}, {}};
+    Result<bool> copied = CopyToSpool(site, order, nextFolder);
     if (!copied || !*copied) {
       if (!order.folder.empty()) RemoveSpoolFolder(site, order.folder);
       if (copied) continue;  // no orders in it
       // What is copied already is sent before the failure ends the step.
-      (void)SendBatch(site, batch, found->size(), writer, screen);
+      (void)SendBatch(site, batch, names.size(), writer, screen);
       return copied.failure();
     }
     batch.push_back(std::move(order));
     if (batch.size() == batchFiles) {
-      if (Status sent = SendBatch(site, batch, found->size(), writer, screen); !sent) return sent;
+      if (Status sent = SendBatch(site, batch, names.size(), writer, screen); !sent) return sent;
       batch.clear();
     }
   }
-  return SendBatch(site, batch, found->size(), writer, screen);
+  return SendBatch(site, batch, names.size(), writer, screen);
 }
 
 Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
+  Result<std::vector<InboundFile>> found = ListInbound(site.inbound);
   if (!found) return found.failure();
   const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
   // The appended orders are on disk, with one sync for the batch, before the received files go:
@@ -341,7 +277,7 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   };
   for (size_t n = 0; n < files.size(); ++n) {
     const ReceivedFile& file = files[n];
-    std::string code = malldata::StoreCodeOfFileName(file.sentAs);
+    std::string code = file.code;
     const DosPath received = site.InboundFile(file.name);
     if (platform::IsSymbolicLink(received)) {
       // What it points at is never read: it could be any file of this machine.

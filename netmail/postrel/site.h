@@ -87,16 +87,6 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 // The modification time of a file (any case) in seconds since 1970; nothing when it is not there.
 std::optional<int64_t> ModificationTime(const DosPath& file);
 
-// Gives a file this BBS attaches a modification time no other file of its name on the way has.
-// A mailer takes a file of the same name, size and time (to two seconds, as binkd compares them)
-// for one it has received already and drops it: two spooled order files of one store from here
-// get times at least two seconds apart (`otherTimes` are those of the others on their way), and
-// every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
-// one store from two BBSes differ too unless their slots meet. The time is the file's own, moved
-// back by less than an hour to the slot and by whole hours past the others.
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes);
-
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);
 
