@@ -1,11 +1,14 @@
 #include "netmail/postrel/postrel.h"
 
+#include <ctime>
+
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
+#include "netmail/postrel/stranded.h"
 
 namespace postrel {
 
@@ -82,6 +85,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   if (!step(ClearSentAttachments(site, screen), "clearing sent attachments")) return outcome;
   if (!step(SendOrders(site, writer, screen, problems), "outgoing orders")) return outcome;
+  ReportStrandedOrders(site, static_cast<int64_t>(::time(nullptr)), screen, problems);
 
   // 7: incoming orders.
   if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;

@@ -11,6 +11,7 @@
 
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/stranded.h"
 
 namespace postrel {
 
@@ -171,6 +172,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   Result<uint64_t> limit = ArchiveLimitSetting(settings);
   if (!limit) return limit.failure();
   site.archiveLimit = *limit;
+  Result<int64_t> wait = OrderWaitLimitSetting(settings);
+  if (!wait) return wait.failure();
+  site.orderWaitLimit = *wait;
   return site;
 }
 

@@ -48,6 +48,9 @@ struct MallSite {
   uint64_t archiveLimit = 0;
   // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
   std::string scrambleKey;
+  // STOREVIA_ORDER_WAIT_LIMIT: the seconds orders may wait on their way out before a run reports
+  // them (stranded.h).
+  int64_t orderWaitLimit = 0;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -74,8 +77,8 @@ Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit
-// and the scramble key from the settings. A missing or bad file, folder or setting is a failure
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit,
+// the orders' wait limit and the scramble key from the settings. A missing or bad file, folder or setting is a failure
 // whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
