@@ -68,7 +68,10 @@ Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings) {
   std::string_view text = settings.orderWaitLimit;
   if (text.empty()) return kDefaultOrderWaitLimit;
   int64_t unit = 1;
+  bool suffix = true;
   switch (text.back()) {
+    case 's':
+      break;
     case 'm':
       unit = 60;
       break;
@@ -79,9 +82,10 @@ Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings) {
       unit = 24 * 3600;
       break;
     default:
+      suffix = false;
       break;
   }
-  if (unit != 1) text.remove_suffix(1);
+  if (suffix) text.remove_suffix(1);
   int64_t number = 0;
   bool digits = !text.empty() && text.size() <= 9;
   for (char c : text) {
@@ -90,8 +94,8 @@ Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings) {
   }
   if (!digits || number == 0 || number * unit > 365 * 24 * 3600) {
     return Failure{platform::failure::kIllegalFunctionCall,
-                   "STOREVIA_ORDER_WAIT_LIMIT must be a number of seconds from 1 to 365d (m, h or "
-                   "d after it for minutes, hours or days), not \"" +
+                   "STOREVIA_ORDER_WAIT_LIMIT must be a number of seconds from 1 to 365d (s, m, h "
+                   "or d after it for seconds, minutes, hours or days), not \"" +
                        settings.orderWaitLimit + "\""};
   }
   return number * unit;

@@ -14,8 +14,8 @@
 
 namespace postrel {
 
-// STOREVIA_ORDER_WAIT_LIMIT: a whole number of seconds, or of minutes, hours or days with the
-// letter m, h or d after it ("36h"), from 1 second to 365 days; kDefaultOrderWaitLimit when
+// STOREVIA_ORDER_WAIT_LIMIT: a whole number of seconds, or of seconds, minutes, hours or days with
+// the letter s, m, h or d after it ("36h"), from 1 second to 365 days; kDefaultOrderWaitLimit when
 // unset. Anything else is failure 5 naming the setting.
 Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings);
 

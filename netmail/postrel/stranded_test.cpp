@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(OrderWaitLimitSettingTest, AWholeNumberOfSecondsOrOfMinutesHoursOrDays) {
   const std::pair<const char*, int64_t> good[] = {
-      {"", kDefaultOrderWaitLimit}, {"90", 90}, {"30m", 1800}, {"36h", 36 * 3600},
+      {"", kDefaultOrderWaitLimit}, {"90", 90}, {"45s", 45}, {"30m", 1800}, {"36h", 36 * 3600},
       {"2d", 2 * 86400},            {"365d", 365 * 86400}};
   platform::Settings settings;
   for (const auto& [value, limit] : good) {
@@ -23,7 +23,7 @@ TEST(OrderWaitLimitSettingTest, AWholeNumberOfSecondsOrOfMinutesHoursOrDays) {
     ASSERT_TRUE(read) << value << ": " << read.failure().detail;
     EXPECT_EQ(*read, limit) << value;
   }
-  for (const char* value : {"0", "-5", "1w", "h", "1.5h", "366d", " 5", "9999999999"}) {
+  for (const char* value : {"0", "-5", "1w", "h", "s", "1.5h", "366d", " 5", "9999999999"}) {
     settings.orderWaitLimit = value;
     Result<int64_t> read = OrderWaitLimitSetting(settings);
     ASSERT_FALSE(read) << value;
