@@ -242,7 +242,7 @@ void FidoNet::WriteConfigs(int i) {
       "AREA \"BAD\" " + aka + " MSG \"" + bbs.root + "/bad\""};
   if (bbs.links.hub >= 0) {
     // A leaf: everything through its hub, file attaches too.
-    crashmail.push_back("NODIRECTATTACH");
+    if (bbs.links.attachesThroughHub) crashmail.push_back("NODIRECTATTACH");
     crashmail.push_back("ROUTE \"*:*/*.*\" \"" + Aka(bbses_[bbs.links.hub].mall->address) + "\" " +
                         aka);
   } else {
@@ -260,7 +260,6 @@ RunOutcome FidoNet::Postrel(int i, platform::Clock& clock, Screen& screen,
 }
 
 int FidoNet::CrashMail(int i, const char* what) {
-  if (std::string(what) == "SCAN") lastScan_ = SteadyClock::now();
   const std::string out = bbses_[i].root + "/crashmail.out";
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   platform::RealProcesses processes;

@@ -43,9 +43,11 @@ class ChildProcess {
 struct BbsLinks {
   std::vector<int> calls;     // the BBSes its mailer has sessions with (binkd's node lines)
   std::vector<int> nodeList;  // node.dat: the BBSes it sends store updates to
-  // A leaf: CrashMail routes all its netmail, file attaches too (NODIRECTATTACH), to this BBS;
-  // -1: straight to each destination.
+  // A leaf: CrashMail routes all its netmail to this BBS; -1: straight to each destination.
   int hub = -1;
+  // A leaf's file attaches go through the hub too (NODIRECTATTACH); otherwise CrashMail sends
+  // them straight to their destination, whatever its netmail route.
+  bool attachesThroughHub = true;
   // A hub: CrashMail passes on the file attaches routed through it (FILEATTACH).
   bool routesFileAttaches = false;
 };
@@ -97,9 +99,6 @@ class FidoNet {
   // What binkd of BBS i logged.
   std::string BinkdLog(int i) const;
 
-  // When CrashMail last scanned a netmail folder.
-  std::chrono::steady_clock::time_point lastScan() const { return lastScan_; }
-
  private:
   struct Bbs {
     std::string root;
@@ -113,7 +112,6 @@ class FidoNet {
   void WriteConfigs(int i);
 
   Bbs bbses_[kBbsCount];
-  std::chrono::steady_clock::time_point lastScan_;
 };
 
 }  // namespace postrel::testing
