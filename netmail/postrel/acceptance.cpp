@@ -48,6 +48,11 @@ Verdict JudgeStore(const StoreFacts& f) {
     }
   }
   if (f.sender != home && f.firstSender != home) {
+    // A BBS of an older program passes on what it received, under its own name: the files held
+    // here already, byte for byte, are no attempt to change anything.
+    if (!f.version && !f.changed) {
+      return PassOver("The files of store " + code + " from " + f.sender + " are here already");
+    }
     return Refuse("store " + code + " is homed at " + home +
                   ", and this update neither comes from there nor was first sent from there (it "
                   "comes from " +

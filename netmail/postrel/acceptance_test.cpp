@@ -83,6 +83,13 @@ TEST(JudgeStoreTest, AStoreChangesOnlyWithANewerVersionFromItsHome) {
        Take::kPassOver, "The files of store FAR are here already"},
       {"no version, from its home, where a version is known",
        With([](StoreFacts& f) { f.version.reset(); }), Take::kInstall, ""},
+      {"no version, from a peer its home never sent, the files here already",
+       With([](StoreFacts& f) {
+         f.version.reset();
+         f.sender = f.firstSender = kPeer;
+         f.changed = false;
+       }),
+       Take::kPassOver, "The files of store FAR from 1:374/18.0 are here already"},
       {"no version, passed on by a peer, where a version is known",
        With([](StoreFacts& f) {
          f.version.reset();
