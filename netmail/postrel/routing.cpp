@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
-#include <map>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/received.h"
+#include "netmail/postrel/sentnames.h"
 #include "platform/filelock.h"
 
 namespace postrel {
