@@ -113,9 +113,9 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
       }
       if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
     }
-    if (names.size() == 1 && packed) {
-      if (Status done = packed(site.File(names.front()).Resolve()); !done) return done;
-    }
+  }
+  if (packed) {
+    if (Status done = packed(site.File(names.front()).Resolve()); !done) return done;
   }
   // On disk before a message attaches them, so a crash never sends an empty archive.
   if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
