@@ -199,11 +199,12 @@ TEST_F(RoutingTest, DuplicateNamesAMailerGivesAreOrdersTooInArrivalOrder) {
   bbs.AddStore("SHOP1", kHere);
   bbs.AddStore("SHOP2", kHere);
   WriteFile(bbs.MallFile("SHOP1.ORD"), kOrderA);
-  WriteFile(bbs.inbound + "/SHOP1.ORD.2", kOrderA);
+  // In the order a mailer names them as they arrive.
   WriteFile(bbs.inbound + "/SHOP1.ORD", kOrderB);
   WriteFile(bbs.inbound + "/SHOP1.ORD.1", kOrderC);
-  WriteFile(bbs.inbound + "/SHOP2.OR0", kOrderC);
+  WriteFile(bbs.inbound + "/SHOP1.ORD.2", kOrderA);
   WriteFile(bbs.inbound + "/SHOP2.ORD", kOrderB);
+  WriteFile(bbs.inbound + "/SHOP2.OR0", kOrderC);
   WriteFile(bbs.inbound + "/NOSUCH.ORD.1", kOrderA);
   WriteFile(bbs.inbound + "/00640002.PKT", "a packet for the tosser");
 

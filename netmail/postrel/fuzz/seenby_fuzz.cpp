@@ -47,7 +47,7 @@ std::string ShownText(bool ansi, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
   using platform::FuzzCheck;
-  const std::string bytes = platform::FuzzBytes(data, size);
+  const std::string bytes(platform::FuzzBytes(data, size));
   Result<NodeAddress> address = ParseSeenBy(bytes);
   Result<postrel::UpdateSeenBy> update = postrel::ParseUpdateSeenBy(bytes);
   FuzzCheck(update.ok() == address.ok());
