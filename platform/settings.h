@@ -32,6 +32,8 @@ struct Settings {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to (checked
   // where it is used).
   std::string archiveLimit;
+  // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (checked where it is used).
+  std::string orderLimit;
   // STOREVIA_ORDER_WAIT_LIMIT: how long orders may wait on their way to another BBS before
   // postrel reports them (checked where it is used).
   std::string orderWaitLimit;

@@ -151,16 +151,16 @@ int RemoveStore(const RemoveRequest& request, const platform::Settings& settings
   }
 
   // postrel sends and appends order files and writes netmail: not both at once.
-  Result<postrel::RunLock> lock = postrel::RunLock::Acquire(request.mallDirectory);
-  if (!lock) {
-    if (lock.failure().code == platform::failure::kPermissionDenied) {
+  postrel::RunLockAttempt lock = postrel::RunLock::Acquire(request.mallDirectory);
+  if (!lock.lock) {
+    if (lock.heldByAnotherRun) {
       std::fprintf(err,
                    "mallutil: postrel is running on %s; nothing removed, try again when it has "
                    "finished\n",
                    mall.written().c_str());
       return 3;
     }
-    std::fprintf(err, "mallutil: %s\n", lock.failure().detail.c_str());
+    std::fprintf(err, "mallutil: %s\n", lock.failure.detail.c_str());
     return 1;
   }
 

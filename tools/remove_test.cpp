@@ -98,8 +98,8 @@ TEST_F(RemoveTest, NothingIsRemovedWithoutAYesWhilePostrelRunsOrForNoStore) {
   EXPECT_EQ(unasked.status, 1);
   EXPECT_NE(unasked.err.find("give --yes"), std::string::npos) << unasked.err;
   {
-    platform::Result<postrel::RunLock> running = postrel::RunLock::Acquire(bbs.mall);
-    ASSERT_TRUE(running);
+    postrel::RunLockAttempt running = postrel::RunLock::Acquire(bbs.mall);
+    ASSERT_TRUE(running.lock);
     platform::testing::CapturedRun locked = Remove({"FAR", "--yes"});
     EXPECT_EQ(locked.status, 3);
     EXPECT_NE(locked.err.find("postrel is running"), std::string::npos) << locked.err;

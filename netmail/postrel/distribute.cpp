@@ -188,10 +188,16 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
   if (codes.empty()) return Status::Ok();
   screen.Say(std::string(malldata::kUpdateLogName));
   const std::string own = site.OwnAddressText();
-  std::vector<ArchiveEntry> entries;
+  // Archives of at most kMaxArchiveEntries entries, the seen-by file among them, as every BBS
+  // takes no larger one; a store's files stay together in one, with its version in that one's
+  // seen-by file.
+  struct Outgoing {
+    std::vector<ArchiveEntry> entries;
+    UpdateSeenBy seenBy;
+  };
+  std::vector<Outgoing> archives{{{}, {site.config.address, {own}, {}}}};
   PackedNames packed;
   packed.Add("SEENBY.DAT");
-  UpdateSeenBy seenBy{site.config.address, {own}, {}};
   // What is known of the versions of each store sent, by upper-case code, with the code as asked.
   std::map<std::string, std::pair<std::string, std::optional<StoreVersions>>> sent;
   const int64_t now = EpochSeconds(clock.Now());
@@ -228,6 +234,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
       screen.Say("Skipping " + code + ": homed at " + home);
       continue;
     }
+    std::vector<ArchiveEntry> store;
     for (const std::string& name : {registryName, malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
@@ -237,30 +244,42 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
         screen.Say("Missing " + name + ", not sent");
         continue;
       }
-      entries.push_back({entryName, *onDisk, ""});
+      store.push_back({entryName, *onDisk, ""});
     }
+    if (archives.back().entries.size() + 1 + store.size() > kMaxArchiveEntries) {
+      archives.push_back({{}, {site.config.address, {own}, {}}});
+    }
+    for (ArchiveEntry& entry : store) archives.back().entries.push_back(std::move(entry));
     std::optional<StoreVersions> held = ReadStoreVersions(site, code);
     if (held && held->home != own) held.reset();  // a store that lived elsewhere before
-    seenBy.versions[upper] = NextVersion(held, now);
+    archives.back().seenBy.versions[upper] = NextVersion(held, now);
     sent[upper] = {code, std::move(held)};
   }
-  if (entries.empty()) {
+  if (archives.back().entries.empty()) {
     screen.Say("No store files to send");
     return Status::Ok();
   }
-  // What went out, as the archive holds it, is what this BBS knows as its own when it comes back.
-  auto record = [&](const std::string& archive) -> Status {
-    Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(archive);
-    if (!digests) return digests.failure();
-    for (const auto& [upper, version] : seenBy.versions) {
-      const auto& [code, held] = sent.at(upper);
-      StoreVersions versions = held.value_or(StoreVersions{own, {}});
-      versions.sent.push_back({version, (*digests)[upper]});
-      if (Status written = WriteStoreVersions(site, code, versions); !written) return written;
+  for (const Outgoing& archive : archives) {
+    // What went out, as the archive holds it, is what this BBS knows as its own when it comes
+    // back.
+    auto record = [&](const std::string& written) -> Status {
+      Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(written);
+      if (!digests) return digests.failure();
+      for (const auto& [upper, version] : archive.seenBy.versions) {
+        const auto& [code, held] = sent.at(upper);
+        StoreVersions versions = held.value_or(StoreVersions{own, {}});
+        versions.sent.push_back({version, (*digests)[upper]});
+        if (Status kept = WriteStoreVersions(site, code, versions); !kept) return kept;
+      }
+      return Status::Ok();
+    };
+    if (Status done =
+            SendArchive(site, archive.entries, archive.seenBy, kSendovaPid, writer, screen, record);
+        !done) {
+      return done;
     }
-    return Status::Ok();
-  };
-  return SendArchive(site, entries, seenBy, kSendovaPid, writer, screen, record);
+  }
+  return Status::Ok();
 }
 
 bool IsMallEntryName(std::string_view name) {

@@ -27,8 +27,9 @@ Status FinishUpdateLog(const MallSite& site);
 
 // Step 4: packs the stores of `codes` with a seen-by file naming this BBS and every group of the
 // node list, gives each store the next version (versions.h), and sends an archive of its own
-// (sentnames.h) to every group. Only stores homed here are sent: a request for another is a
-// problem, since every other BBS refuses a store's files from anywhere but its home.
+// (sentnames.h) to every group; more stores than one archive may hold (kMaxArchiveEntries) go in
+// several. Only stores homed here are sent: a request for another is a problem, since every
+// other BBS refuses a store's files from anywhere but its home.
 Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
                          NetmailWriter& writer, platform::Clock& clock, Screen& screen,
                          Problems& problems);

@@ -1,6 +1,5 @@
-// Orders between the BBSes: store order files of stores that live elsewhere leave through the
-// spool folder as file attaches to their home BBS; received order files are appended whole to the
-// local store order files.
+// Orders leaving for other BBSes: store order files of stores that live elsewhere go through the
+// spool folder as file attaches to their home BBS (received ones: receiveorders.h).
 #pragma once
 
 #include "netmail/postrel/distribute.h"
@@ -27,11 +26,5 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
 // The same for the order files `names` of the mall directory (as listed), in their order.
 Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
                       NetmailWriter& writer, Screen& screen, Problems& problems);
-
-// Step 7: every order file of the inbound folder ("<code>.ORD", "<code>.<tag>.ORD" and every
-// duplicate name the mailer gave one, received.h) is appended whole, under the lock, to the store
-// order file of its store code, in the order they arrived, and then deleted. A file for a store this BBS does not know
-// stays in the inbound folder and is a problem of the run.
-Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
 
 }  // namespace postrel
