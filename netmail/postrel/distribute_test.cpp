@@ -12,6 +12,8 @@
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/seenby.h"
+#include "netmail/postrel/versions.h"
 
 namespace postrel {
 namespace {
@@ -44,22 +46,33 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
   RunOutcome outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
 
-  EXPECT_EQ(EntryNames(bbs.MallFile("03053307.ILL")),
-            (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR", "SHOP1.DPT",
-                                      "SHOP2.INF", "SHOP2.STR", "SHOP2.DPT"}));
-  Result<std::vector<ReadEntry>> entries = ReadArchive(bbs.MallFile("03053307.ILL"));
-  EXPECT_EQ((*entries)[0].bytes, "1\r\n374\r\n14\r\n0\r\n");
-  EXPECT_EQ((*entries)[2].bytes, "store record of SHOP1");
-
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 3u) << "every group, this BBS's own included";
-  const std::pair<int, int> expected[] = {{16, 0}, {17, 2}, {14, 0}};
+  ASSERT_EQ(messages.size(), 2u) << "every group but this BBS, which has the update";
+  const std::string first = messages[0].header.subject;
+  EXPECT_EQ(EntryNames(first), (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR",
+                                                         "SHOP1.DPT", "SHOP2.INF", "SHOP2.STR",
+                                                         "SHOP2.DPT"}));
+  Result<std::vector<ReadEntry>> entries = ReadArchive(first);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ((*entries)[2].bytes, "store record of SHOP1");
+  // The seen-by file names this BBS for BBSes of older programs, then every BBS that has the
+  // update now, and the version of each store: the seconds of this BBS's clock.
+  const uint64_t version = static_cast<uint64_t>(EpochSeconds(kMarch5));
+  EXPECT_EQ((*entries)[0].bytes,
+            "1\r\n374\r\n14\r\n0\r\nSEEN-BY 1:374/14.0\r\nSEEN-BY 1:374/16.0\r\n"
+            "SEEN-BY 1:374/17.2\r\nVERSION SHOP1 " + std::to_string(version) +
+                "\r\nVERSION SHOP2 " + std::to_string(version) + "\r\n");
+
+  const std::pair<int, int> expected[] = {{16, 0}, {17, 2}};
   for (size_t i = 0; i < messages.size(); ++i) {
     EXPECT_EQ(messages[i].number, static_cast<int>(i) + 1);
-    // An archive of its own for every message, as the mailer deletes each once sent.
-    std::string archive = bbs.mall + "/0305330" + std::to_string(7 + i) + ".ILL";
-    EXPECT_EQ(messages[i].header.subject, archive);
-    EXPECT_EQ(ReadFile(archive), ReadFile(bbs.MallFile("03053307.ILL")));
+    // An archive of its own for every message, as the mailer deletes each once sent, named by
+    // this BBS and the batch.
+    const std::string archive = messages[i].header.subject;
+    const std::string name = std::filesystem::path(archive).filename().string();
+    EXPECT_EQ(name.substr(0, 9), "1-374-14-") << name;
+    EXPECT_EQ(archive, bbs.MallFile(name));
+    EXPECT_EQ(ReadFile(archive), ReadFile(first));
     EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << "it carries registry files";
@@ -67,27 +80,45 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
     EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
     EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
   }
-  EXPECT_TRUE(screen.Contains("Sending 03053308.ILL 1:374/17.2"));
+  EXPECT_NE(messages[0].header.subject, messages[1].header.subject);
+  EXPECT_TRUE(screen.Contains(
+      "Sending " + std::filesystem::path(messages[1].header.subject).filename().string() +
+      " 1:374/17.2"));
   EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "") << "requests done";
   EXPECT_FALSE(Exists(bbs.MallFile("UPDATE.WRK")));
+  // The home notes each version it sent, with what went out.
+  for (const char* code : {"SHOP1", "SHOP2"}) {
+    std::optional<StoreVersions> versions =
+        ParseStoreVersions(ReadFile(bbs.MallFile(std::string(code) + ".VER")));
+    ASSERT_TRUE(versions) << code;
+    EXPECT_EQ(versions->home, "1:374/14.0");
+    ASSERT_EQ(versions->sent.size(), 1u);
+    EXPECT_EQ(versions->sent[0].version, version);
+  }
+
+  // The next update within the same second gets the next version.
+  bbs.RequestUpdate("SHOP1");
+  ASSERT_EQ(Run().exitStatus, 0);
+  std::optional<StoreVersions> versions = ParseStoreVersions(ReadFile(bbs.MallFile("SHOP1.VER")));
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->sent.size(), 2u);
+  EXPECT_EQ(versions->sent[1].version, version + 1);
 }
 
-TEST_F(DistributeTest, AnArchiveNameThatExistsIsMovedOn) {
+TEST_F(DistributeTest, AnArchiveNameThatIsTakenIsPassedOver) {
   bbs.AddStore("SHOP1", kHere);
   bbs.RequestUpdate("SHOP1");
-  // An archive of an earlier run whose message the mailer has not sent yet.
-  WriteFile(bbs.MallFile("03053307.ILL"), "an earlier archive");
-  NetmailHeader waiting;
-  waiting.subject = bbs.MallFile("03053307.ILL");
-  waiting.attributes = kPostrelAttributes;
-  WriteFile(bbs.netmail + "/1.msg", SerializeHeader(waiting));
+  // The serials of this mall were lost and begin again where an earlier archive's name was.
+  WriteFile(bbs.MallFile("POSTREL.MID"), "30000000\r\n");
+  WriteFile(bbs.MallFile("1-374-14-30000000.ILL"), "an earlier archive");
   // A folder takes a name too.
-  std::filesystem::create_directory(bbs.MallFile("03053308.ill"));
+  std::filesystem::create_directory(bbs.MallFile("1-374-14-30000001.ill"));
   ASSERT_EQ(Run().exitStatus, 0);
-  EXPECT_EQ(ReadFile(bbs.MallFile("03053307.ILL")), "an earlier archive");
-  EXPECT_EQ(EntryNames(bbs.MallFile("03053309.ILL")).size(), 4u);
-  ASSERT_EQ(bbs.Messages().size(), 4u);
-  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("03053309.ILL"));
+  EXPECT_EQ(ReadFile(bbs.MallFile("1-374-14-30000000.ILL")), "an earlier archive");
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  EXPECT_EQ(bbs.Messages()[0].header.subject, bbs.MallFile("1-374-14-30000002.ILL"));
+  EXPECT_EQ(EntryNames(bbs.MallFile("1-374-14-30000002.ILL")).size(), 4u);
+  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("1-374-14-30000003.ILL"));
 }
 
 TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
@@ -116,12 +147,16 @@ TEST_F(DistributeTest, NothingToPackWritesNoMessage) {
   EXPECT_TRUE(screen.Contains("Missing NOSUCH.INF"));
 }
 
-// An update archive as another BBS's postrel sends it.
+// An update archive as a BBS of an older program sends the stores homed there.
 void PlaceArchive(const TestBbs& bbs, const std::string& name, const malldata::NodeAddress& from,
                   const std::vector<std::string>& codes) {
   std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", malldata::SeenByText(from)}};
   for (const std::string& code : codes) {
-    for (const char* extension : {".INF", ".STR", ".DPT"}) {
+    entries.push_back({code + ".INF", "",
+                       *malldata::RegistryText({from.zone, from.net, from.node, from.point,
+                                                "Lund, SE", code, "pw", "Ann"},
+                                               malldata::kDefaultScrambleKey)});
+    for (const char* extension : {".STR", ".DPT"}) {
       entries.push_back({code + extension, "", "remote " + code + extension});
     }
   }
@@ -144,16 +179,19 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   EXPECT_EQ(ReadFile(bbs.MallFile("LATER.STR")), "remote LATER.STR");
 
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 4u) << "each to 1:374/17.2 and 1:374/14.0, not back to 1:374/16.0";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    EXPECT_EQ(messages[i].header.destNode, i % 2 == 0 ? 17 : 14) << i;
-  }
+  ASSERT_EQ(messages.size(), 2u)
+      << "each to 1:374/17.2, not back to 1:374/16.0 nor to this BBS itself";
+  for (const TestBbs::Message& message : messages) EXPECT_EQ(message.header.destNode, 17);
   EXPECT_NE(messages[0].text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
-  EXPECT_EQ(messages[1].header.subject, bbs.MallFile("03053308.ILL"));
-  Result<std::vector<ReadEntry>> forward = ReadArchive(bbs.MallFile("03053307.ILL"));
+  Result<std::vector<ReadEntry>> forward = ReadArchive(messages[0].header.subject);
   ASSERT_TRUE(forward);
   ASSERT_EQ(forward->size(), 4u);
-  EXPECT_EQ((*forward)[0].bytes, malldata::SeenByText(kHere)) << "names this BBS";
+  Result<UpdateSeenBy> seenBy = ParseUpdateSeenBy((*forward)[0].bytes);
+  ASSERT_TRUE(seenBy);
+  EXPECT_EQ(malldata::AddressText(seenBy->sender), "1:374/14.0") << "names this BBS";
+  EXPECT_EQ(seenBy->seenBy,
+            (std::vector<std::string>{"1:374/16.0", "1:374/14.0", "1:374/17.2"}))
+      << "the first sender first";
   EXPECT_EQ((*forward)[3].name, "FARSHOP.DPT");
   EXPECT_FALSE(Exists(bbs.MallFile("SEENBY.DAT")));
   EXPECT_FALSE(Exists(bbs.MallFile("seenby.dat")));
@@ -241,10 +279,17 @@ TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
 }
 
 // An archive from kNorth of a new store whose product file is `productBytes` long.
+// The registry file of BIGSHOP, homed on kNorth.
+std::string BigshopRegistry() {
+  return *malldata::RegistryText(
+      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "BIGSHOP", "pw", "Ann"},
+      malldata::kDefaultScrambleKey);
+}
+
 void PlaceStoreOfSize(const TestBbs& bbs, const std::string& name, size_t productBytes) {
   ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
                            {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
-                            {"BIGSHOP.INF", "", "remote BIGSHOP.INF"},
+                            {"BIGSHOP.INF", "", BigshopRegistry()},
                             {"BIGSHOP.DPT", "", std::string(productBytes, 'p')}}));
 }
 
@@ -252,8 +297,7 @@ void PlaceStoreOfSize(const TestBbs& bbs, const std::string& name, size_t produc
 // told which entry was too large or passed the limit.
 TEST_F(DistributeTest, OneEntryMayTakeTheWholeLimitAndTheOneThatPassesItIsNamed) {
   settings.archiveLimit = "4K";
-  const size_t others =
-      malldata::SeenByText(kNorth).size() + std::string("remote BIGSHOP.INF").size();
+  const size_t others = malldata::SeenByText(kNorth).size() + BigshopRegistry().size();
   const struct {
     const char* what;
     size_t productBytes;
@@ -319,9 +363,9 @@ TEST_F(DistributeTest, MoreStoresThanOneArchiveHoldsGoInSeveral) {
   RunOutcome outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 6u) << "two archives for each of the three groups";
+  ASSERT_EQ(messages.size(), 4u) << "two archives for each of the two other groups";
   std::map<std::string, int> stores;
-  for (const TestBbs::Message& message : {messages[0], messages[3]}) {
+  for (const TestBbs::Message& message : {messages[0], messages[2]}) {
     const std::vector<std::string> names = EntryNames(message.header.subject);
     ASSERT_FALSE(names.empty());
     EXPECT_LE(names.size(), kMaxArchiveEntries);

@@ -148,7 +148,8 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   EXPECT_NE(next.output.find("No Errors Detected"), std::string::npos) << next.output;
 
   // A product file of 36 MB (more than 70,000 products), within the default limit of the whole
-  // archive, unpacked and forwarded as a stream.
+  // archive, unpacked and forwarded as a stream: a store from its home.
+  bbs.AddStore("Z0", kNorth);
   WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, 36 * kMegabyte);
   ChildRun taken = RunPostrelProgram(bbs.mall, output);
   ReportFigures("1 x 36 MB taken in", taken);

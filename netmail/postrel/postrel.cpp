@@ -1,5 +1,6 @@
 #include "netmail/postrel/postrel.h"
 
+#include <ctime>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -12,6 +13,7 @@
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
+#include "netmail/postrel/stranded.h"
 
 namespace postrel {
 
@@ -97,7 +99,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
-  if (!step(ReceiveUpdates(site, writer, clock, screen, problems), "received updates")) {
+  if (!step(ReceiveUpdates(site, writer, screen, problems), "received updates")) {
     return outcome;
   }
 
@@ -106,6 +108,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   if (!step(ClearSentAttachments(site, screen), "clearing sent attachments")) return outcome;
   if (!step(SendOrders(site, writer, screen, problems), "outgoing orders")) return outcome;
+  ReportStrandedOrders(site, static_cast<int64_t>(::time(nullptr)), screen, problems);
 
   // 7: incoming orders.
   if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;

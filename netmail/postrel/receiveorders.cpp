@@ -14,7 +14,7 @@ namespace postrel {
 
 Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
+  Result<std::vector<InboundFile>> found = ListInbound(site.inbound);
   if (!found) return found.failure();
   const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
   // The appended orders are on disk, with one sync for the batch, before the received files go.
@@ -33,7 +33,7 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   };
   for (size_t n = 0; n < files.size(); ++n) {
     const ReceivedFile& file = files[n];
-    std::string code = malldata::StoreCodeOfFileName(file.sentAs);
+    std::string code = file.code;
     const DosPath received = site.InboundFile(file.name);
     if (platform::IsSymbolicLink(received)) {
       // What it points at is never read: it could be any file of this machine.

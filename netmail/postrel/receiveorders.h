@@ -8,9 +8,9 @@
 
 namespace postrel {
 
-// Step 7: every "*.ORD" of the inbound folder, and every duplicate name the mailer gave one
-// (received.h), in the order they arrived, is appended under the store order file's lock to the
-// file of the name it was sent as, each append noted first (appendjournal.h), and deleted once
+// Step 7: every order file of the inbound folder ("<code>.ORD", "<code>.<tag>.ORD" and every
+// duplicate name the mailer gave one, received.h), in the order they arrived, is appended under
+// the store order file's lock to the file of its store code, each append noted first (appendjournal.h), and deleted once
 // the appends of its batch are on disk. A file for a store this BBS does not know stays in the
 // inbound folder and is a problem of the run; one that is not order blocks or is larger than
 // STOREVIA_ORDER_LIMIT (orderfilecheck.h), or a symbolic link, goes to the quarantine folder with

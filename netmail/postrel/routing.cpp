@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
-#include <map>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/sentnames.h"
 #include "platform/filelock.h"
 
 namespace postrel {
@@ -108,65 +108,6 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
 
 namespace {
 
-// The names (as ComparableName gives them) of the order files whose spooled copy an unsent
-// message still attaches, or whose message the tosser marked Sent within the last few seconds.
-// A tosser that copies attachments (CrashMail II) gives its copy the time of its scan, and binkd
-// takes a file of the same name, size and time to two seconds for one it holds already: a copy
-// of the new orders made by the next scan must not fall into the same two seconds.
-Result<std::set<std::string>> WaitingOrderFiles(const MallSite& site) {
-  constexpr int64_t kCopyTimeGap = 4;
-  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
-  if (!subjects) return subjects.failure();
-  const int64_t now = static_cast<int64_t>(::time(nullptr));
-  std::set<std::string> waiting;
-  const std::string spoolMark = "/" + ComparableName(kSpoolFolder) + "/";
-  auto wait = [&](const std::string& subject) {
-    std::string comparable = ComparableName(subject);
-    size_t mark = comparable.rfind(spoolMark);
-    size_t slash = comparable.rfind('/');
-    if (mark != std::string::npos && slash > mark + spoolMark.size()) {
-      waiting.insert(comparable.substr(slash + 1));
-    }
-  };
-  for (const std::string& subject : subjects->unsent) wait(subject);
-  for (const auto& [subject, markedAt] : subjects->markedSentAt) {
-    if (now - markedAt < kCopyTimeGap) wait(subject);
-  }
-  return waiting;
-}
-
-// The modification times of the order files on their way out, by name (as ComparableName gives
-// it): the spooled copies and the tosser's copies.
-using InFlight = std::map<std::string, std::vector<int64_t>>;
-
-InFlight SpooledTimes(const MallSite& site) {
-  InFlight times;
-  const DosPath spool = site.File(kSpoolFolder);
-  for (const std::string& folder : SpoolFolders(spool.Resolve())) {
-    DosPath folderPath(spool.written(), folder);
-    Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
-    if (!files) continue;
-    for (const std::string& file : *files) {
-      if (std::optional<int64_t> time = ModificationTime(DosPath(folderPath.written(), file))) {
-        times[ComparableName(file)].push_back(*time);
-      }
-    }
-  }
-  return times;
-}
-
-std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
-                                   const std::string& name) {
-  std::vector<int64_t> times = inFlight[ComparableName(name)];
-  if (!site.tosserCopies.written().empty()) {
-    if (std::optional<int64_t> time =
-            ModificationTime(DosPath(site.tosserCopies.written(), name))) {
-      times.push_back(*time);
-    }
-  }
-  return times;
-}
-
 // The spooled files of the batch being sent, one "<folder>\<name>" a line in the spool folder:
 // listed and made durable before the order files are moved, removed once their messages are on
 // disk. A run stopped in between leaves it, and the next run moves the orders of every listed file
@@ -174,9 +115,10 @@ std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
 // message names is otherwise the mailer's, which postrel never touches.
 constexpr std::string_view kSendingList = "SENDING.LST";
 
-// An order file of the batch on its way out.
+// An order file of the batch on its way out, under the name it travels under (sentnames.h).
 struct Outgoing {
-  std::string name;
+  std::string name;    // in the mall directory
+  std::string sentAs;  // its spooled copy's name, which it travels under (sentnames.h)
   malldata::NodeAddress home;
   size_t listed = 0;   // its place in the listing, for the count on the screen
   std::string folder;  // its spool folder
@@ -247,16 +189,19 @@ Status ReturnUnattached(const MallSite& site, const std::string& spoolOnDisk, Sc
     const size_t slash = line.find('\\');
     if (slash == std::string::npos) continue;
     const std::string folder = line.substr(0, slash), name = line.substr(slash + 1);
-    // Both were made by postrel: a folder of digits and an order file's name.
+    // Both were made by postrel: a folder of digits and the name an order file travels under,
+    // "<code>.<tag>.ORD", whose orders go back to "<code>.ORD".
     if (folder.find_first_not_of("0123456789") != std::string::npos ||
-        name.find_first_of("/\\") != std::string::npos || name.empty()) {
+        name.find_first_of("/\\") != std::string::npos || name.find('.') == 0 ||
+        name.find('.') == std::string::npos) {
       continue;
     }
+    const std::string local = name.substr(0, name.find('.')) + ".ORD";
     if (attached.count(ComparableName(SpoolName(folder, name))) > 0) continue;
     const std::string spooled = spoolOnDisk + "/" + folder + "/" + name;
     if (platform::FileExists(DosPath(spooled))) {
-      screen.Say("Returning the unsent " + SpoolName(folder, name) + " to " + name);
-      if (Status returned = ReturnToMall(site, spooled, name); !returned) return returned;
+      screen.Say("Returning the unsent " + SpoolName(folder, name) + " to " + local);
+      if (Status returned = ReturnToMall(site, spooled, local); !returned) return returned;
     }
     ::rmdir((spoolOnDisk + "/" + folder).c_str());
   }
@@ -276,7 +221,7 @@ Status ListBatch(const std::string& spoolOnDisk, std::vector<Outgoing>& batch, i
     if (!folder) return folder.failure();
     order.folder = *folder;
     nextFolder = std::stoi(*folder) + 1;
-    list += *folder + "\\" + order.name + "\r\n";
+    list += *folder + "\\" + order.sentAs + "\r\n";
   }
   const std::string path = spoolOnDisk + "/" + std::string(kSendingList);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -291,13 +236,12 @@ Status ListBatch(const std::string& spoolOnDisk, std::vector<Outgoing>& batch, i
   return platform::SyncFile(folderHandle);
 }
 
-// Moves `order` by rename into its spool folder while holding its lock, and gives it a time of its
-// own; not moved when it holds no orders or the name no longer names the file locked (an owner
+// Moves `order` by rename into its spool folder, under the name it travels under, while holding
+// its lock; not moved when it holds no orders or the name no longer names the file locked (an owner
 // deleted it, or the door made a new one, while the lock was awaited: the next run looks again).
 // A door that opened the file before and waits for the lock then finds the name free and starts
 // a new local file (platform::OpenLockedForWriting).
-Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoing& order,
-                   InFlight& inFlight, int64_t now) {
+Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoing& order) {
   Result<platform::FileHandle> file =
       platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
   if (!file) return file.failure();
@@ -312,15 +256,11 @@ Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoin
       named.st_ino != locked.st_ino) {
     return Status::Ok();
   }
-  const std::string spooled = spoolOnDisk + "/" + order.folder + "/" + order.name;
+  const std::string spooled = spoolOnDisk + "/" + order.folder + "/" + order.sentAs;
   if (::rename(file->path().c_str(), spooled.c_str()) != 0) {
     return platform::FailureFromErrno(errno, "move into the spool", file->path());
   }
   order.moved = true;
-  Result<int64_t> time =
-      SetInFlightTime(site, spooled, now, InFlightTimes(site, inFlight, order.name));
-  if (!time) return time.failure();
-  inFlight[ComparableName(order.name)].push_back(*time);
   return Status::Ok();
 }
 
@@ -330,16 +270,14 @@ Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoin
 // failure at any point sends orders twice at worst, never loses one: a moved file whose message
 // was not written goes back to the mall directory, now or by the next run.
 Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vector<Outgoing>& batch,
-                 size_t listed, int& nextFolder, InFlight& inFlight, NetmailWriter& writer,
-                 Screen& screen) {
+                 size_t listed, int& nextFolder, NetmailWriter& writer, Screen& screen) {
   if (batch.empty()) return Status::Ok();
   if (Status made = EnsureFolder(DosPath(spoolOnDisk)); !made) return made;
   if (Status made = ListBatch(spoolOnDisk, batch, nextFolder); !made) return made;
   // What is moved already is sent before a failure to move the next file ends the step.
   Status moving = Status::Ok();
-  const int64_t now = static_cast<int64_t>(::time(nullptr));
   for (Outgoing& order : batch) {
-    moving = MoveToSpool(site, spoolOnDisk, order, inFlight, now);
+    moving = MoveToSpool(site, spoolOnDisk, order);
     if (!moving) break;
   }
   Status status = platform::SyncFileSystems({spoolOnDisk});
@@ -348,7 +286,7 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
     const Outgoing& order = batch[i];
     if (!order.moved) continue;
     Result<int> number =
-        writer.writeNetmail(order.home, SpoolName(order.folder, order.name), kPostrelPid);
+        writer.writeNetmail(order.home, SpoolName(order.folder, order.sentAs), kPostrelPid);
     if (!number) {
       status = number.failure();
       break;
@@ -363,7 +301,7 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
   for (size_t i = 0; i < batch.size(); ++i) {
     if (sent[i]) continue;
     if (batch[i].moved) {
-      const std::string spooled = spoolOnDisk + "/" + batch[i].folder + "/" + batch[i].name;
+      const std::string spooled = spoolOnDisk + "/" + batch[i].folder + "/" + batch[i].sentAs;
       if (Status back = ReturnToMall(site, spooled, batch[i].name); !back) return back;
       returned = true;
     }
@@ -386,17 +324,22 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
   if (Status back = ReturnUnattached(site, spoolOnDisk, screen); !back) return back;
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
-  Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
-  if (!waiting) return waiting.failure();
+  return SendOrderFiles(site, *found, writer, screen, problems);
+}
+
+Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
+                      NetmailWriter& writer, Screen& screen, Problems& problems) {
   const std::string own = site.OwnAddressText();
-  InFlight inFlight = SpooledTimes(site);
+  Result<NumericAddress> sender = NumericAddressOf(site.config.address);
+  if (!sender) return sender.failure();
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
   int nextFolder = writer.nextNumber();
+  const std::string spoolOnDisk = site.File(kSpoolFolder).Resolve();
   const size_t batchFiles = BatchFiles();
   std::vector<Outgoing> batch;
-  for (size_t listed = 0; listed < found->size(); ++listed) {
-    const std::string& name = (*found)[listed];
+  for (size_t listed = 0; listed < names.size(); ++listed) {
+    const std::string& name = names[listed];
     const std::string code = malldata::StoreCodeOfFileName(name);
     // "<node>.ORD" is a caller's cart, whatever registry file a peer may have sent for it.
     if (!malldata::IsMallStoreCode(code)) continue;
@@ -418,23 +361,22 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
       continue;
     }
     if (malldata::AddressText(home) == own) continue;  // the store lives here
-    // A tosser that copies attachments into its outbound by name (CrashMail II does) would let a
-    // second copy of this file replace the first there: the new orders wait for the next run.
-    if (waiting->count(ComparableName(name)) > 0 || site.TosserHolds(name)) {
-      screen.Say(name + " waits: its earlier orders are still on their way");
-      continue;
-    }
-    batch.push_back(Outgoing{name, home, listed + 1, {}, false});
+    // A name of its own for every batch: two files of one store on their way, from here or from
+    // two BBSes, never meet under one name in a tosser's folder or a mailer's inbound.
+    Result<uint32_t> serial = writer.NextSerial();
+    if (!serial) return serial.failure();
+    batch.push_back(
+        Outgoing{name, SentOrderFileName(code, {*sender, *serial}), home, listed + 1, {}, false});
     if (batch.size() == batchFiles) {
-      if (Status sent = SendBatch(site, spoolOnDisk, batch, found->size(), nextFolder, inFlight,
-                                  writer, screen);
+      if (Status sent =
+              SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen);
           !sent) {
         return sent;
       }
       batch.clear();
     }
   }
-  return SendBatch(site, spoolOnDisk, batch, found->size(), nextFolder, inFlight, writer, screen);
+  return SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen);
 }
 
 }  // namespace postrel

@@ -50,6 +50,9 @@ struct MallSite {
   uint64_t orderLimit = 0;
   // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
   std::string scrambleKey;
+  // STOREVIA_ORDER_WAIT_LIMIT: the seconds orders may wait on their way out before a run reports
+  // them (stranded.h).
+  int64_t orderWaitLimit = 0;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -82,8 +85,8 @@ Result<uint64_t> OrderLimitSetting(const platform::Settings& settings);
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit
-// and the scramble key from the settings. A missing or bad file, folder or setting is a failure
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit,
+// the orders' wait limit and the scramble key from the settings. A missing or bad file, folder or setting is a failure
 // whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
@@ -94,17 +97,6 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 
 // The modification time of a file (any case) in seconds since 1970; nothing when it is not there.
 std::optional<int64_t> ModificationTime(const DosPath& file);
-
-// Gives a file this BBS attaches a modification time no other file of its name on the way has.
-// A mailer takes a file of the same name, size and time (to two seconds, as binkd compares them)
-// for one it has received already and drops it: two spooled order files of one store from here
-// get times at least two seconds apart (`otherTimes` are those of the others on their way), and
-// every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
-// one store from two BBSes differ too unless their slots meet. The time is `now`, moved back by
-// less than an hour to the slot and by whole hours past the others; it is returned. `onDisk` is
-// the file's path as it is on disk.
-Result<int64_t> SetInFlightTime(const MallSite& site, const std::string& onDisk, int64_t now,
-                                const std::vector<int64_t>& otherTimes);
 
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);
