@@ -32,6 +32,9 @@ struct Settings {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to (checked
   // where it is used).
   std::string archiveLimit;
+  // STOREVIA_LOCK_SECONDS: how long a program waits for a lock another one holds (checked where
+  // it is used, filelock.h).
+  std::string lockSeconds;
   // STOREVIA_PRINT_COMMAND: the command ownerkit prints with.
   std::string printCommand;
   // STOREVIA_DEMO_DIR: where mallutil takes the demo screens and scripts from.
