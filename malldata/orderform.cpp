@@ -110,7 +110,7 @@ Status AppendTextLocked(const DosPath& path, std::string_view text, const Append
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   if (steps.beforeWrite) {
-    if (Status ready = steps.beforeWrite(file, *oldLength); !ready) return ready;
+    if (Status ready = steps.beforeWrite(file, *oldLength, text); !ready) return ready;
   }
   Status written = platform::WriteAt(file, *oldLength, text);
   if (!written) {
@@ -118,7 +118,6 @@ Status AppendTextLocked(const DosPath& path, std::string_view text, const Append
     (void)platform::Truncate(file, *oldLength);
     return written;
   }
-  if (steps.afterWrite) steps.afterWrite();
   return Status::Ok();
 }
 

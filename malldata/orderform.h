@@ -31,14 +31,14 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
 // `text` is left. postrel appends received orders through it.
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode = kOrderFileMode);
 // The same with the lock waited for as `wait` says (a wait that gives up is failure 24, nothing
-// written) and steps of the caller's own under the lock: `beforeWrite` is told where the text is
+// written), and a step of the caller's own under the lock: `beforeWrite` is told where the text is
 // about to go (the locked file and its length) and may stop the append with a failure, nothing
-// written; `afterWrite` runs once the text is in the file whole, the lock still held.
+// written.
 struct AppendSteps {
   mode_t mode = kOrderFileMode;
   platform::LockWait wait = {};
-  std::function<Status(const platform::FileHandle& file, int64_t offset)> beforeWrite = nullptr;
-  std::function<void()> afterWrite = nullptr;
+  std::function<Status(const platform::FileHandle& file, int64_t offset, std::string_view text)>
+      beforeWrite = nullptr;
 };
 Status AppendTextLocked(const DosPath& path, std::string_view text, const AppendSteps& steps);
 // Appends the lines of the file `source` to `path` as AppendTextLocked does, every line ended by
