@@ -147,16 +147,63 @@ TEST_F(CartTest, InventoryIsReadAgainWhenTheOrderIsTaken) {
   AddToyBarn(mall);
   RunOptions options;
   options.beforeStep = [&](size_t step) {
-    if (step != 7) return;  // the quantity is about to be typed: another node sells some
+    if (step != 7) return;  // the quantity is about to be typed: the stock changes meanwhile
     auto product = *malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
     product.inventory = 50;
-    product.amount = 99;
     ASSERT_TRUE(malldata::WriteProduct(mall.File("SHOP1.DPT"), 1, product).ok());
   };
   DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true), {Keys("Q")})), options);
   EXPECT_EQ(Inventory(1), 48);
-  // The price is the one shown.
   EXPECT_DOUBLE_EQ(CartLines().at(0).amount, 20);
+}
+
+// The product file replaced or edited while the caller looks at a product: the order takes
+// stock only from the product shown at the price shown; otherwise the caller is told it is no
+// longer available, nothing is taken, and the session goes on.
+TEST_F(CartTest, AProductReplacedUnderTheCallerIsNoLongerAvailable) {
+  auto pencils = MakeProduct("PENCIL", "TOYS", "Pencil set", 1, 50);
+  auto watch = MakeProduct("WATCH", "TOYS", "Gold watch", 900, 1);
+  struct Case {
+    std::string what;
+    std::vector<malldata::ProductRecord> replacement;  // SHOP1.DPT once the product is shown
+  };
+  const std::vector<Case> cases{
+      {"another product under its number", {pencils, watch}},
+      {"fewer products than its number", {watch}},
+      {"a new price", {watch, [&] { auto p = pencils; p.amount = 2; return p; }()}},
+      {"no product file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MallDir fresh;
+    fresh.WriteDropFiles();
+    fresh.WriteScreenFiles();
+    AddToyBarn(fresh, {watch, pencils});
+    RunOptions options;
+    options.beforeStep = [&](size_t step) {
+      if (step != 7) return;  // product 2 is shown, the quantity about to be typed
+      std::string bytes;
+      for (const auto& p : c.replacement) bytes += malldata::SerializeProduct(p);
+      if (c.replacement.empty()) {
+        std::remove(fresh.File("SHOP1.DPT").c_str());
+      } else {
+        fresh.Write("SHOP1.DPT", bytes);
+      }
+    };
+    DoorRun run(fresh, IntoTheStore(Then(OrderOne(2, "1", false), {Keys("9"), Keys("Q")})),
+                options);
+    EXPECT_TRUE(run.ended);
+    EXPECT_NE(run.sent.find("I'm Sorry but that product is no longer available. "),
+              std::string::npos);
+    EXPECT_EQ(run.sent.find("ERROR!"), std::string::npos);
+    EXPECT_FALSE(fresh.Exists("1.ORD"));
+    EXPECT_FALSE(fresh.Exists("PORTICO.ERR"));
+    // The session ended as a caller's does, its drop file written back.
+    EXPECT_NE(run.sent.find("reloads."), std::string::npos);
+    std::string bytes;
+    for (const auto& p : c.replacement) bytes += malldata::SerializeProduct(p);
+    EXPECT_EQ(fresh.Exists("SHOP1.DPT") ? fresh.Read("SHOP1.DPT") : "", bytes);
+  }
 }
 
 TEST_F(CartTest, ACallThatEndsAtTheAcknowledgementHasTakenTheStockOfItsLine) {
