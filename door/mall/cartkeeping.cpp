@@ -11,6 +11,7 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace mall {
 namespace {
@@ -138,9 +139,9 @@ std::vector<std::string> SettleNodeFiles(portico::Session& session) {
   for (size_t i = 0; i < lines.size() && i < kNoticeLines; ++i) {
     const malldata::CartLine& line = lines[i].line;
     notice.push_back(
-        "  " + malldata::numberText(line.quantity) + " x " +
+        "  " + platform::Trim(malldata::numberText(line.quantity)) + " x " +
         malldata::TerminalSafe(malldata::TrimRight(line.description.substr(0, 50))) + "  $" +
-        malldata::numberText(line.amount));
+        platform::Trim(malldata::numberText(line.amount)));
   }
   if (lines.size() > kNoticeLines)
     notice.push_back("  and " + std::to_string(lines.size() - kNoticeLines) + " more");
