@@ -111,6 +111,7 @@ StoreTable OpeningScreens(portico::Session& session, const std::vector<std::stri
 }
 
 void MainMenu(portico::Session& session, StoreTable& table) {
+  StoreManagerLogins logins;
   for (;;) {
     DrawMainMenu(session, table.count());
     switch (ChooseMenuItem(session, kMainMenu, 12)) {
@@ -128,7 +129,7 @@ void MainMenu(portico::Session& session, StoreTable& table) {
         OfflineManagerDownload(session);
         break;
       case 5:
-        StoreManagerMenu(session);
+        StoreManagerMenu(session, logins);
         break;
       default:
         portico::ClearScreen(session, 0);

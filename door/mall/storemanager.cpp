@@ -98,9 +98,30 @@ void DeleteStore(portico::Session& session, const std::string& code) {
   DeleteOrders(session, code);
 }
 
+// Logs the wrong password, then waits the longer the more there were this call (2, 4, ...
+// seconds); the last one allowed ends the call.
+void WrongPassword(portico::Session& session, const std::string& code, StoreManagerLogins& logins) {
+  const int wrong = ++logins.wrongPasswords;
+  const int allowed = StoreManagerLogins::kWrongPasswordsPerCall;
+  portico::LogFailure(session, platform::failure::kPermissionDenied, position::kStoreManagerLogin,
+                      "wrong store manager password for " + malldata::UpperCase(code) + " (" +
+                          std::to_string(wrong) + " of " + std::to_string(allowed) +
+                          " this call), node " + std::to_string(session.caller.nodeNumber) +
+                          ", caller " + platform::Trim(session.caller.fullName));
+  if (wrong >= allowed) {
+    portico::ClearScreen(session, colour::kBlack);
+    SayLine(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP", colour::kLightRed);
+    SayLine(session, "Too many wrong passwords: this call ends here.", colour::kLightRed);
+    portico::Delay(session, 3);
+    portico::EndSession(session, 'Y');
+  }
+  portico::Delay(session, 2 << (wrong - 1));
+}
+
 }  // namespace
 
-std::optional<std::string> storeManagerLogin(portico::Session& session) {
+std::optional<std::string> storeManagerLogin(portico::Session& session,
+                                             StoreManagerLogins& logins) {
   LoginBox(session, " Please Enter Your CODE: ");
   AskField(session, 8);
   const std::string code = session.state.lastInput;
@@ -125,6 +146,7 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
               position::kStoreManager);
   session.state.lastInput.clear();
   if (!matches) {
+    WrongPassword(session, code, logins);
     Refuse(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP");
     return std::nullopt;
   }
@@ -167,8 +189,8 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
   }
 }
 
-void StoreManagerMenu(portico::Session& session) {
-  if (std::optional<std::string> code = storeManagerLogin(session))
+void StoreManagerMenu(portico::Session& session, StoreManagerLogins& logins) {
+  if (std::optional<std::string> code = storeManagerLogin(session, logins))
     RunStoreManagerMenu(session, *code);
 }
 
