@@ -219,8 +219,9 @@ Status WriteProduct(const DosPath& path, int number, const ProductRecord& produc
   return WriteRecord(path, number, SerializeProduct(product));
 }
 
-Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
-  return AppendRecord(path, SerializeProduct(product));
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product,
+                          const platform::LockWait& wait) {
+  return AppendRecord(path, SerializeProduct(product), 0644, wait);
 }
 
 namespace {

@@ -56,7 +56,8 @@ Result<ProductRecord> ReadProduct(const DosPath& path, int number);
 Status WriteProduct(const DosPath& path, int number, const ProductRecord& product);
 // Writes the product as record count + 1 and returns its number. A write that fails part way
 // (a full disk) takes the file back to its old length.
-Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product,
+                          const platform::LockWait& wait = {});
 // Rewrites product `number` (1 to count) in place while holding the lock on its bytes, so an
 // order's inventory update never interleaves with it. A write that fails part way (a full disk)
 // puts the old bytes back: the record is never left half old and half new. Every lock here is

@@ -9,6 +9,7 @@
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
@@ -77,12 +78,23 @@ void Upload(portico::Session& session, const std::string& fileName) {
   UploadReplacing(session, fileName);
 }
 
+// A mall file another node or postrel kept locked past the lock limit: the caller is told, the
+// sysop finds the holder in the log, and the menu goes on. Any other failure ends the session.
+void OrBusy(portico::Session& session, const platform::Status& status) {
+  if (status.ok()) return;
+  if (status.failure().code != platform::failure::kDeviceTimeout)
+    FailAt(session, status.failure(), position::kStoreManager);
+  portico::LogFailure(session, status.failure().code, position::kStoreManager,
+                      status.failure().detail);
+  Refuse(session, "I'm Sorry but that file is busy on another node. Please try again later.");
+}
+
 // Received orders go under the file's lock: an order another node is appending is either in the
 // file deleted or in the new one its writer starts afterwards, never lost in between.
 void DeleteOrders(portico::Session& session, const std::string& code) {
-  OrFatal(session,
-          platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code))),
-          position::kStoreManager);
+  OrBusy(session,
+         platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code)),
+                                    portico::SessionLockWait(session)));
 }
 
 void DeleteStore(portico::Session& session, const std::string& code) {
@@ -179,9 +191,8 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
         DeleteOrders(session, code);
         break;
       case 8:
-        OrFatal(session,
-                malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
-                position::kStoreManager);
+        OrBusy(session, malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName),
+                                                  code, portico::SessionLockWait(session)));
         break;
       default:
         return;

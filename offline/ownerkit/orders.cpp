@@ -3,6 +3,7 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
+#include "offline/toolkit/lockwait.h"
 #include "offline/toolkit/toolkit.h"
 #include "platform/filelock.h"
 
@@ -56,8 +57,9 @@ platform::Status ViewOrders(Owner& owner) {
 platform::Status DeleteOrders(Owner& owner, const std::function<void()>& whileLocked) {
   const platform::DosPath path = owner.OrderFile();
   if (!platform::FindExisting(path)) return platform::Status::Ok();  // nothing to delete
-  platform::Result<platform::LockedFile> locked =
-      platform::OpenLockedForWriting(path, malldata::kOrderFileMode);
+  platform::Result<platform::LockedFile> locked = platform::OpenLockedForWriting(
+      path, malldata::kOrderFileMode,
+      toolkit::ScreenLockWait(owner.screen, owner.settings.lockSeconds));
   if (!locked) return locked.failure();
   if (whileLocked) whileLocked();
   // The name goes while the lock is held: a writer waiting for it finds the name gone once it
