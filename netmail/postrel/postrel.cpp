@@ -41,6 +41,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   if (!first) return Failed(outcome, kRunFailed, first.failure().detail);
   Result<MallSite> loaded = LoadSite(mallDirectory, settings);
   if (!loaded) return Failed(outcome, kRunFailed, loaded.failure().detail);
+  loaded->lockWait.clock = &clock;
   const MallSite& site = *loaded;
   RemoveLeftovers(site, screen);
 
@@ -63,7 +64,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
 
   // 4: this BBS's store updates.
   screen.Say("Searching " + site.config.mallDirectory + " for Update.LOG..");
-  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site);
+  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site, problems);
   if (!codes) return Failed(outcome, kRunFailed, "update.log: " + codes.failure().detail);
   if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems), "store updates")) {
     return outcome;

@@ -195,7 +195,8 @@ Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
       platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
   if (!file) return file.failure();
   order.file = std::move(*file);
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(order.file);
+  Result<platform::WholeFileLock> lock =
+      platform::WholeFileLock::Acquire(order.file, site.lockWait);
   if (!lock) return lock.failure();
   order.lock.emplace(std::move(*lock));
   Result<int64_t> length = platform::FileLength(order.file);
@@ -303,6 +304,14 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
     }
     Outgoing order{name, home, listed + 1, {}, {}, {}};
     Result<bool> copied = CopyToSpool(site, order, nextFolder, inFlight);
+    if (!copied && copied.failure().code == platform::failure::kDeviceTimeout) {
+      // A door (or another program) stopped while it held the file: this store waits, the
+      // others go on.
+      problems.push_back(copied.failure().detail + "; the orders of " + name +
+                         " wait for the next run");
+      screen.Say(name + " is locked by another program; it waits for the next run");
+      continue;
+    }
     if (!copied || !*copied) {
       if (!order.folder.empty()) RemoveSpoolFolder(site, order.folder);
       if (copied) continue;  // no orders in it

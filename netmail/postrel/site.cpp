@@ -171,6 +171,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   Result<uint64_t> limit = ArchiveLimitSetting(settings);
   if (!limit) return limit.failure();
   site.archiveLimit = *limit;
+  Result<int> lockSeconds = platform::LockSecondsSetting(settings);
+  if (!lockSeconds) return lockSeconds.failure();
+  site.lockWait.limitSeconds = *lockSeconds;
   return site;
 }
 
