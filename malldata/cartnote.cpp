@@ -146,7 +146,8 @@ Result<SendingOrder> SendingPlace(const platform::FileHandle& file, std::string_
 
 Result<SentFinding> FindSentOrder(const DosPath& storeOrderFile, const SendingOrder& s,
                                   const platform::LockWait& wait) {
-  Result<platform::FileHandle> file = platform::OpenExisting(storeOrderFile, platform::Access::kReadWrite);
+  Result<platform::FileHandle> file =
+      platform::OpenExisting(storeOrderFile, platform::Access::kReadWrite);
   if (!file) {
     if (file.failure().code != platform::failure::kFileNotFound) return file.failure();
     return SentFinding{Sent::kUnknown, "the store order file was taken away since"};

@@ -24,10 +24,18 @@ TEST_F(CartNoteTest, KeepsTheStoreTheInheritedLinesAndTheOrderBeingSent) {
   EXPECT_EQ(none->storeCode, "");
   EXPECT_FALSE(none->sending);
 
-  SendingOrder sending{.orderFileName = "SHOP1.ORD", .device = 2049, .inode = 77,
-                       .modifiedSeconds = 1700000000, .modifiedNanoseconds = 5, .offset = 812,
-                       .length = 640, .hash = 0xfedcba9876543210ull, .headLength = 640,
-                       .headHash = 1, .beforeLength = 64, .beforeHash = 2};
+  SendingOrder sending{.orderFileName = "SHOP1.ORD",
+                       .device = 2049,
+                       .inode = 77,
+                       .modifiedSeconds = 1700000000,
+                       .modifiedNanoseconds = 5,
+                       .offset = 812,
+                       .length = 640,
+                       .hash = 0xfedcba9876543210ull,
+                       .headLength = 640,
+                       .headHash = 1,
+                       .beforeLength = 64,
+                       .beforeHash = 2};
   ASSERT_TRUE(WriteCartNote(In("CART.1"), {.storeCode = "SHOP1", .inheritedLines = 3}).ok());
   ASSERT_TRUE(NoteSending(In("cart.1"), sending).ok());
   Result<CartNote> note = ReadCartNote(In("CART.1"));
@@ -67,7 +75,7 @@ TEST_F(CartNoteTest, TheNextCallTellsWhetherTheOrderWentIn) {
   };
   struct Case {
     std::string what;
-    std::string before;  // the store order file when the order was about to go in
+    std::string before;   // the store order file when the order was about to go in
     std::string written;  // what of the order the killed call wrote
     std::vector<Change> since;
     Sent sent;
@@ -80,18 +88,29 @@ TEST_F(CartNoteTest, TheNextCallTellsWhetherTheOrderWentIn) {
       {"killed before the write", earlier, "", {}, Sent::kNo, "="},
       {"killed after the write", earlier, order, {}, Sent::kYes, "="},
       {"another order came after it", earlier, order, {append(other)}, Sent::kYes, "="},
-      {"another order came where it would have gone", earlier, "", {append(other)}, Sent::kNo,
-       "="},
+      {"another order came where it would have gone", earlier, "", {append(other)}, Sent::kNo, "="},
       {"the write cut short at the end of the file", earlier, torn, {}, Sent::kNo, earlier},
-      {"the write cut short, another order after it", earlier, torn, {append(other)},
-       Sent::kUnknown, "="},
+      {"the write cut short, another order after it",
+       earlier,
+       torn,
+       {append(other)},
+       Sent::kUnknown,
+       "="},
       {"sent on by postrel (emptied)", earlier, order, {emptied}, Sent::kUnknown, "="},
-      {"emptied and filled again", earlier, order, {emptied, append(other + other + other)},
-       Sent::kUnknown, "="},
+      {"emptied and filled again",
+       earlier,
+       order,
+       {emptied, append(other + other + other)},
+       Sent::kUnknown,
+       "="},
       {"taken away by the owner", earlier, order, {deleted}, Sent::kUnknown, ""},
       {"the first order of the file, emptied", "", order, {emptied}, Sent::kUnknown, "="},
-      {"the first order of the file, another order in its place", "", "", {append(other)},
-       Sent::kUnknown, "="},
+      {"the first order of the file, another order in its place",
+       "",
+       "",
+       {append(other)},
+       Sent::kUnknown,
+       "="},
       {"the first order of the file, killed before the write", "", "", {}, Sent::kNo, "="},
   };
   for (const Case& c : cases) {
@@ -99,7 +118,8 @@ TEST_F(CartNoteTest, TheNextCallTellsWhetherTheOrderWentIn) {
     const std::string path = dir_ + "/SHOP1.ORD";
     WriteRaw("SHOP1.ORD", c.before);
     Result<SendingOrder> place = [&] {
-      Result<platform::FileHandle> file = platform::OpenExisting(In("SHOP1.ORD"), platform::Access::kRead);
+      Result<platform::FileHandle> file =
+          platform::OpenExisting(In("SHOP1.ORD"), platform::Access::kRead);
       EXPECT_TRUE(file.ok());
       return SendingPlace(*file, "SHOP1.ORD", static_cast<int64_t>(c.before.size()), order);
     }();
@@ -120,14 +140,16 @@ TEST_F(CartNoteTest, TheNextCallTellsWhetherTheOrderWentIn) {
 
 TEST_F(CartNoteTest, ALockedStoreOrderFileIsWaitedForAsTheWaitSays) {
   WriteRaw("SHOP1.ORD", "x");
-  Result<platform::FileHandle> holder = platform::OpenExisting(In("SHOP1.ORD"), platform::Access::kReadWrite);
+  Result<platform::FileHandle> holder =
+      platform::OpenExisting(In("SHOP1.ORD"), platform::Access::kReadWrite);
   ASSERT_TRUE(holder.ok());
   Result<SendingOrder> place = SendingPlace(*holder, "SHOP1.ORD", 1, "order");
   ASSERT_TRUE(place.ok());
   Result<platform::WholeFileLock> held = platform::WholeFileLock::Acquire(*holder);
   ASSERT_TRUE(held.ok());
   platform::TestClock clock;
-  Result<SentFinding> found = FindSentOrder(In("SHOP1.ORD"), *place, {.limitSeconds = 2, .clock = &clock});
+  Result<SentFinding> found =
+      FindSentOrder(In("SHOP1.ORD"), *place, {.limitSeconds = 2, .clock = &clock});
   ASSERT_FALSE(found.ok());
   EXPECT_EQ(found.failure().code, platform::failure::kDeviceTimeout);
 }

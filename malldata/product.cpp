@@ -145,8 +145,7 @@ struct LockedProduct {
   int64_t length = 0;
 };
 
-Result<LockedProduct> LockProduct(const DosPath& path, int number,
-                                  const platform::LockWait& wait) {
+Result<LockedProduct> LockProduct(const DosPath& path, int number, const platform::LockWait& wait) {
   auto badNumber = [&](int64_t count) {
     return Failure{
         platform::failure::kBadRecordNumber,
@@ -235,8 +234,8 @@ Result<StockTaken> ChangeInventory(const DosPath& path, int number, double quant
   Result<LockedProduct> locked = LockProduct(path, number, wait);
   if (!locked) {
     const int code = locked.failure().code;
-    if (checked && (code == platform::failure::kBadRecordNumber ||
-                    code == platform::failure::kFileNotFound))
+    if (checked &&
+        (code == platform::failure::kBadRecordNumber || code == platform::failure::kFileNotFound))
       return StockTaken{.gone = true};
     return locked.failure();
   }

@@ -73,7 +73,7 @@ Result<double> UpdateInventory(const DosPath& path, int number, double quantity,
 // caller was shown on `today` (a DayNumber). A product file replaced or edited meanwhile may hold
 // another product, or another price, under the same number.
 struct ChosenProduct {
-  std::string stockNumber;  // empty: the record is not checked
+  std::string stockNumber;                     // empty: the record is not checked
   std::optional<double> price = std::nullopt;  // none: any price
   double today = 0;
 };

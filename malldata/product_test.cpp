@@ -219,12 +219,25 @@ TEST_F(ProductFileTest, TakeStockTakesOnlyFromTheProductChosenAtThePriceShown) {
       {"the product as shown", {pencils, watch}, 1, pencilAtOne, true},
       {"another product under the number", {watch, pencils}, 1, pencilAtOne, false},
       {"the file shorter than the number", {watch}, 2, pencilAtOne, false},
-      {"a new price", {[&] { auto p = pencils; p.amount = 2; return p; }()}, 1, pencilAtOne,
+      {"a new price",
+       {[&] {
+         auto p = pencils;
+         p.amount = 2;
+         return p;
+       }()},
+       1,
+       pencilAtOne,
        false},
-      {"the sale price in effect", {onSale}, 1,
-       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 999}, true},
-      {"the sale over since the caller looked", {onSale}, 1,
-       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 1000}, false},
+      {"the sale price in effect",
+       {onSale},
+       1,
+       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 999},
+       true},
+      {"the sale over since the caller looked",
+       {onSale},
+       1,
+       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 1000},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

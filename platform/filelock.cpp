@@ -53,7 +53,8 @@ int SetLockWaiting(int fd, int64_t offset, int64_t length, const LockWait& wait)
     const int failed = TrySetLock(fd, F_WRLCK, offset, length);
     if (failed != EAGAIN) return failed;
     if (waitedMs >= limitMs) return ETIMEDOUT;
-    const int pause = static_cast<int>(std::min<int64_t>(PauseBeforeTry(tries), limitMs - waitedMs));
+    const int pause =
+        static_cast<int>(std::min<int64_t>(PauseBeforeTry(tries), limitMs - waitedMs));
     clock.Wait({}, pause);
     waitedMs += pause;
     if (wait.keepWaiting && !wait.keepWaiting(waitedMs)) return ETIMEDOUT;
@@ -62,9 +63,9 @@ int SetLockWaiting(int fd, int64_t offset, int64_t length, const LockWait& wait)
 
 Failure GaveUp(const FileHandle& file, int64_t offset, int64_t length, const LockWait& wait) {
   const std::string holder = LockHolderText(LockHolders(file, offset, length));
-  return Failure{failure::kDeviceTimeout,
-                 file.path() + " is locked by " + holder + "; gave up waiting after " +
-                     std::to_string(wait.limitSeconds) + " s"};
+  return Failure{failure::kDeviceTimeout, file.path() + " is locked by " + holder +
+                                              "; gave up waiting after " +
+                                              std::to_string(wait.limitSeconds) + " s"};
 }
 
 // Whether `file` is still the file its path names (not deleted, not replaced by another).
@@ -76,8 +77,8 @@ bool StillNamedBy(const FileHandle& file) {
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// A "lock:" line of /proc/<pid>/fdinfo/<fd>, "lock:\t1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0 EOF",
-// names a lock on the file `id` ("fe:00:1234") that overlaps [first, last].
+// A "lock:" line of /proc/<pid>/fdinfo/<fd>, "lock:\t1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0
+// EOF", names a lock on the file `id` ("fe:00:1234") that overlaps [first, last].
 bool LockLineCovers(const std::string& line, const std::string& id, int64_t first, int64_t last) {
   std::istringstream words(line);
   std::string word;
@@ -118,9 +119,9 @@ Result<int> LockSecondsSetting(const Settings& settings) {
   const bool digits = text.size() <= 4 && IsAllDigits(text);
   const int seconds = digits ? std::stoi(text) : 0;
   if (seconds < 1 || seconds > 3600) {
-    return Failure{failure::kIllegalFunctionCall,
-                   "STOREVIA_LOCK_SECONDS must be whole seconds from 1 to 3600, not \"" + text +
-                       "\""};
+    return Failure{
+        failure::kIllegalFunctionCall,
+        "STOREVIA_LOCK_SECONDS must be whole seconds from 1 to 3600, not \"" + text + "\""};
   }
   return seconds;
 }

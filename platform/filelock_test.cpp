@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,9 +103,10 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
     // Says once that it waits for the lock.
     bool said = false;
     Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
-      if (!said) said = write(waiting[1], "w", 1) == 1;
-      return true;
-    }});
+                                                       if (!said)
+                                                         said = write(waiting[1], "w", 1) == 1;
+                                                       return true;
+                                                     }});
     _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
   }
   close(waiting[1]);
@@ -245,9 +246,8 @@ TEST_F(LockWaitTest, TheWaitEndsWhenKeepWaitingSaysNoOrTheHolderLetsGo) {
   ASSERT_TRUE(holder.stopped());
   int asked = 0;
   Result<WholeFileLock> refused = WholeFileLock::Acquire(
-      file_, {.limitSeconds = 60, .clock = &clock_, .keepWaiting = [&](int64_t) {
-                return ++asked < 3;
-              }});
+      file_,
+      {.limitSeconds = 60, .clock = &clock_, .keepWaiting = [&](int64_t) { return ++asked < 3; }});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.failure().code, failure::kDeviceTimeout);
   EXPECT_EQ(asked, 3);
@@ -280,7 +280,8 @@ TEST_F(LockWaitTest, AHolderInThisProcessIsNamedAndAFreeFileNamesNone) {
   EXPECT_TRUE(LockHolders(file_, 0, 1026).empty());
   EXPECT_EQ(LockHolderText({}), "another process");
   // A limit of 0 tries once.
-  Result<RecordLock> once = RecordLock::Acquire(file_, 1026, 1, {.limitSeconds = 0, .clock = &clock_});
+  Result<RecordLock> once =
+      RecordLock::Acquire(file_, 1026, 1, {.limitSeconds = 0, .clock = &clock_});
   EXPECT_FALSE(once.ok());
   EXPECT_EQ(clock_.waitedMilliseconds(), 0);
 }

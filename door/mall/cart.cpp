@@ -5,8 +5,8 @@
 
 #include "door/mall/cartkeeping.h"
 #include "door/mall/sayline.h"
-#include "door/portico/lockwait.h"
 #include "door/portico/display.h"
+#include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"

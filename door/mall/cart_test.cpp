@@ -170,7 +170,13 @@ TEST_F(CartTest, AProductReplacedUnderTheCallerIsNoLongerAvailable) {
   const std::vector<Case> cases{
       {"another product under its number", {pencils, watch}},
       {"fewer products than its number", {watch}},
-      {"a new price", {watch, [&] { auto p = pencils; p.amount = 2; return p; }()}},
+      {"a new price",
+       {watch,
+        [&] {
+          auto p = pencils;
+          p.amount = 2;
+          return p;
+        }()}},
       {"no product file", {}},
   };
   for (const Case& c : cases) {

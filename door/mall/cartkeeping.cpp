@@ -138,10 +138,9 @@ std::vector<std::string> SettleNodeFiles(portico::Session& session) {
     notice.push_back("  at " + StoreNameOf(session, note.storeCode).substr(0, 70));
   for (size_t i = 0; i < lines.size() && i < kNoticeLines; ++i) {
     const malldata::CartLine& line = lines[i].line;
-    notice.push_back(
-        "  " + platform::Trim(malldata::numberText(line.quantity)) + " x " +
-        malldata::TerminalSafe(malldata::TrimRight(line.description.substr(0, 50))) + "  $" +
-        platform::Trim(malldata::numberText(line.amount)));
+    notice.push_back("  " + platform::Trim(malldata::numberText(line.quantity)) + " x " +
+                     malldata::TerminalSafe(malldata::TrimRight(line.description.substr(0, 50))) +
+                     "  $" + platform::Trim(malldata::numberText(line.amount)));
   }
   if (lines.size() > kNoticeLines)
     notice.push_back("  and " + std::to_string(lines.size() - kNoticeLines) + " more");
@@ -162,15 +161,15 @@ bool CartFitsStore(portico::Session& session, MallSession& visit, bool onProduct
     }
     return false;
   }
-  if (note.storeCode.empty() || platform::SameDosName(note.storeCode, visit.storeCode))
-    return true;
+  if (note.storeCode.empty() || platform::SameDosName(note.storeCode, visit.storeCode)) return true;
   if (LiveLines(session).empty()) return true;
   if (onProductScreen) {
-    Message(session, "I'm Sorry but your cart holds another store's order: send or cancel it there. ");
+    Message(session,
+            "I'm Sorry but your cart holds another store's order: send or cancel it there. ");
   } else {
-    ScreenMessage(session, {"Your cart holds products of " + StoreNameOf(session, note.storeCode) +
-                                ".",
-                            "Send that order or cancel it in that store first."});
+    ScreenMessage(session,
+                  {"Your cart holds products of " + StoreNameOf(session, note.storeCode) + ".",
+                   "Send that order or cancel it in that store first."});
   }
   return false;
 }
@@ -200,9 +199,9 @@ std::optional<StockReturned> DiscardCart(portico::Session& session) {
       continue;
     }
     const malldata::CartLine& line = numbered.line;
-    platform::Result<bool> returned = malldata::ReturnStock(
-        MallFile(session, malldata::ProductFileName(note.storeCode)), 0, line.stockNumber,
-        line.quantity, wait);
+    platform::Result<bool> returned =
+        malldata::ReturnStock(MallFile(session, malldata::ProductFileName(note.storeCode)), 0,
+                              line.stockNumber, line.quantity, wait);
     if (!returned) {
       if (returned.failure().code != platform::failure::kDeviceTimeout)
         FailAt(session, returned.failure(), position::kCartKeeping);

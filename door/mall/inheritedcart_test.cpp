@@ -17,8 +17,8 @@
 namespace mall::testing {
 namespace {
 
-// The checkout store Toy Barn, and a cart an earlier call on node 1 filled there: 2 red wagons (product 1, whose
-// stock the call took: 3 of 5 are left) and 1 big book (product 2, 2 of 3 left).
+// The checkout store Toy Barn, and a cart an earlier call on node 1 filled there: 2 red wagons
+// (product 1, whose stock the call took: 3 of 5 are left) and 1 big book (product 2, 2 of 3 left).
 class InheritedCartTest : public ::testing::Test {
  protected:
   InheritedCartTest() {
@@ -28,7 +28,8 @@ class InheritedCartTest : public ::testing::Test {
     products[0].inventory = 3;
     products[1].inventory = 2;
     mall.AddStore("SHOP1", CheckoutStore(), "Springfield, IL", products);
-    WriteCart(mall, {Line("T1", "TOYS", "Red wagon", 20, 2, 2), Line("B1", "BOOKS", "Big book", 5, 1, 4)});
+    WriteCart(mall, {Line("T1", "TOYS", "Red wagon", 20, 2, 2),
+                     Line("B1", "BOOKS", "Big book", 5, 1, 4)});
     Note({.storeCode = "SHOP1"});
   }
   void Note(const malldata::CartNote& note) const {
@@ -50,8 +51,8 @@ class InheritedCartTest : public ::testing::Test {
 
 TEST_F(InheritedCartTest, TheNextCallerIsShownTheCartAndEmptyingItGivesTheStockBack) {
   // Product 3 ordered by this call, then the cart cancelled.
-  DoorRun run(mall, InTheStore({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"), Keys("x"),
-                                Enter(), Keys("8"), Enter()}));
+  DoorRun run(mall, InTheStore({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"), Keys("x"), Enter(),
+                                Keys("8"), Enter()}));
   ASSERT_TRUE(run.ended);
   // Before the main menu, on the opening screen: what the cart holds and where.
   const platform::CellBuffer& opening = run.snapshots.at(0).screen;
@@ -81,12 +82,11 @@ TEST_F(InheritedCartTest, LeavingTheStoreGivesTheStockOfTheInheritedLinesBackWit
 
 TEST_F(InheritedCartTest, ACartKeptIsTheCallersToSend) {
   // A second call keeps the cart it was shown and sends it, with one more product.
-  DoorRun run(mall, IntoTheStore(Concat({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"),
-                                         Keys("x"), Enter()},
-                                        Concat(CheckoutSteps({}), {Keys("Q")}))));
+  DoorRun run(mall, IntoTheStore(
+                        Concat({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"), Keys("x"), Enter()},
+                               Concat(CheckoutSteps({}), {Keys("Q")}))));
   ASSERT_TRUE(run.ended);
-  const std::vector<std::string> orders =
-      malldata::SplitOrders(mall.Read("SHOP1.ORD"));
+  const std::vector<std::string> orders = malldata::SplitOrders(mall.Read("SHOP1.ORD"));
   ASSERT_EQ(orders.size(), 1u);
   for (const char* product : {"Red wagon", "Big book", "Blue kite"})
     EXPECT_NE(orders[0].find(product), std::string::npos) << product;
@@ -104,8 +104,8 @@ TEST_F(InheritedCartTest, AnotherStoresCartIsNeitherExtendedNorSentHere) {
   for (const auto& product : elsewhere) bytes += malldata::SerializeProduct(product);
   mall.Write("SHOP2.DPT", bytes);
   Note({.storeCode = "SHOP2"});
-  DoorRun run(mall, InTheStore({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"), Enter(),
-                                Keys("7"), Enter(), Keys("8"), Enter()}));
+  DoorRun run(mall, InTheStore({Keys("3"), Keys("3\r"), Keys("O"), Keys("1\r"), Enter(), Keys("7"),
+                                Enter(), Keys("8"), Enter()}));
   ASSERT_TRUE(run.ended);
   EXPECT_NE(run.sent.find("I'm Sorry but your cart holds another store's order: send or cancel "
                           "it there. "),
@@ -175,13 +175,13 @@ TEST_F(InheritedCartTest, AnOrderWhoseStoreOrderFileWasTakenAwayIsNotSentAgainAn
   mall.Write("SHOP1.ORD", "\x01\r\nAn earlier order\r\n");
   auto lines = malldata::ReadCartLines(mall.File("1.ORD"));
   ASSERT_TRUE(lines.ok());
-  const malldata::AppendSteps steps{
-      .beforeWrite = [&](const platform::FileHandle& file, int64_t offset,
-                         std::string_view text) -> platform::Status {
-        auto place = malldata::SendingPlace(file, "SHOP1.ORD", offset, text);
-        if (!place) return place.failure();
-        return malldata::NoteSending(mall.File("CART.1"), *place);
-      }};
+  const malldata::AppendSteps steps{.beforeWrite = [&](const platform::FileHandle& file,
+                                                       int64_t offset,
+                                                       std::string_view text) -> platform::Status {
+    auto place = malldata::SendingPlace(file, "SHOP1.ORD", offset, text);
+    if (!place) return place.failure();
+    return malldata::NoteSending(mall.File("CART.1"), *place);
+  }};
   ASSERT_TRUE(malldata::appendOrderForm(mall.File("SHOP1.ORD"), {}, CheckoutStore(), *lines,
                                         TestDay(), steps)
                   .ok());

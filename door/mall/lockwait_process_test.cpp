@@ -73,21 +73,21 @@ struct Exchange {
 
 // From the opening screens to product 1 of Toy Barn, ordered twice over.
 const std::vector<Exchange> kToTheOrder{
-    {"\x1b[6n", "\x1b[1;1R"},     {"to Continue ", "\r"},
-    {"uit Back to BBS", "B"},     {"to Quit : ", "\r"},
-    {"Phone # is", "\r"},         {"Quit to Main Menu", "3"},
-    {"Product Number To Read : ", "1\r"}, {"\x1b[21;2f", "O"},
-    {"Quantity to Buy: ", "2\r"},
-};
-// From the opening screens through checkout of the cart on disk, sent to the store.
-const std::vector<Exchange> kToTheSending{
     {"\x1b[6n", "\x1b[1;1R"},
     {"to Continue ", "\r"},
     {"uit Back to BBS", "B"},
     {"to Quit : ", "\r"},
     {"Phone # is", "\r"},
-    {"Quit to Main Menu",
-     "7A\rB\rC\rD\rYA\rB\rC\rD\rY1YY9\rY1"},
+    {"Quit to Main Menu", "3"},
+    {"Product Number To Read : ", "1\r"},
+    {"\x1b[21;2f", "O"},
+    {"Quantity to Buy: ", "2\r"},
+};
+// From the opening screens through checkout of the cart on disk, sent to the store.
+const std::vector<Exchange> kToTheSending{
+    {"\x1b[6n", "\x1b[1;1R"}, {"to Continue ", "\r"},
+    {"uit Back to BBS", "B"}, {"to Quit : ", "\r"},
+    {"Phone # is", "\r"},     {"Quit to Main Menu", "7A\rB\rC\rD\rYA\rB\rC\rD\rY1YY9\rY1"},
 };
 
 struct Case {

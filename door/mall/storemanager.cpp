@@ -92,9 +92,8 @@ void OrBusy(portico::Session& session, const platform::Status& status) {
 // Received orders go under the file's lock: an order another node is appending is either in the
 // file deleted or in the new one its writer starts afterwards, never lost in between.
 void DeleteOrders(portico::Session& session, const std::string& code) {
-  OrBusy(session,
-         platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code)),
-                                    portico::SessionLockWait(session)));
+  OrBusy(session, platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code)),
+                                             portico::SessionLockWait(session)));
 }
 
 void DeleteStore(portico::Session& session, const std::string& code) {
@@ -191,8 +190,8 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
         DeleteOrders(session, code);
         break;
       case 8:
-        OrBusy(session, malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName),
-                                                  code, portico::SessionLockWait(session)));
+        OrBusy(session, malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code,
+                                                  portico::SessionLockWait(session)));
         break;
       default:
         return;

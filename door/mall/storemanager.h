@@ -27,8 +27,7 @@ struct StoreManagerLogins {
 // named after it, and the password is echoed on neither screen. A wrong password is logged in
 // PORTICO.ERR (the store code, never the password typed), waited for, and counted in `logins`;
 // the last one allowed ends the session.
-std::optional<std::string> storeManagerLogin(portico::Session& session,
-                                             StoreManagerLogins& logins);
+std::optional<std::string> storeManagerLogin(portico::Session& session, StoreManagerLogins& logins);
 
 // The menu for the store `storeCode`, until item 9.
 void RunStoreManagerMenu(portico::Session& session, const std::string& storeCode);

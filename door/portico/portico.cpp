@@ -421,9 +421,9 @@ static platform::Status AppendWholeLine(const platform::DosPath& log, std::strin
     written = ::write(file->fd(), line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   if (written == static_cast<ssize_t>(line.size())) return platform::Status::Ok();
-  const platform::Failure failure =
-      written < 0 ? platform::FailureFromErrno(errno, "write", file->path())
-                  : platform::FailureFromErrno(ENOSPC, "write", file->path());
+  const platform::Failure failure = written < 0
+                                        ? platform::FailureFromErrno(errno, "write", file->path())
+                                        : platform::FailureFromErrno(ENOSPC, "write", file->path());
   (void)platform::Truncate(*file, *before);
   if (!existed && *before == 0) ::unlink(file->path().c_str());
   return failure;

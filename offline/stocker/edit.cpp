@@ -72,8 +72,8 @@ void EditProduct(Session& session, int number, bool always) {
   }
   const double chosen = malldata::textValue(choice);
   if (always || (chosen >= 1 && chosen <= 10)) {
-    Check(malldata::RewriteProduct(session.ProductFile(), number, session.product,
-                                   session.lockWait));
+    Check(
+        malldata::RewriteProduct(session.ProductFile(), number, session.product, session.lockWait));
   }
 }
 
