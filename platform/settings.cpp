@@ -66,6 +66,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
       settings.archiveLimit = value;
     } else if (name == "STOREVIA_LOCK_SECONDS") {
       settings.lockSeconds = value;
+    } else if (name == "STOREVIA_ORDER_LIMIT") {
+      settings.orderLimit = value;
     } else if (name == "STOREVIA_PRINT_COMMAND") {
       settings.printCommand = value;
     } else if (name == "STOREVIA_DEMO_DIR") {

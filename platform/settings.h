@@ -35,6 +35,8 @@ struct Settings {
   // STOREVIA_LOCK_SECONDS: how long a program waits for a lock another one holds (checked where
   // it is used, filelock.h).
   std::string lockSeconds;
+  // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (checked where it is used).
+  std::string orderLimit;
   // STOREVIA_PRINT_COMMAND: the command ownerkit prints with.
   std::string printCommand;
   // STOREVIA_DEMO_DIR: where mallutil takes the demo screens and scripts from.
