@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/lockholder_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace platform {
@@ -156,52 +157,6 @@ namespace {
 
 using namespace platform::testing;
 
-// A process of its own that locks `length` bytes from `offset` of `path` and stops itself
-// (SIGSTOP) holding them, as a door or postrel stopped by a signal would. Stopped and reaped by
-// its PID when the test ends.
-class StoppedHolder {
- public:
-  StoppedHolder(const DosPath& path, int64_t offset, int64_t length) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      Result<FileHandle> file = OpenExisting(path, Access::kReadWrite);
-      if (!file) _exit(1);
-      Result<RecordLock> lock = RecordLock::Acquire(*file, offset, length);
-      if (!lock) _exit(2);
-      raise(SIGSTOP);
-      _exit(0);
-    }
-    // Stopped means locked: the child stops only once it holds the lock.
-    for (int i = 0; i < 10000 && pid_ > 0; ++i) {
-      int status = 0;
-      const pid_t seen = waitpid(pid_, &status, WUNTRACED | WNOHANG);
-      if (seen == pid_ && WIFSTOPPED(status)) {
-        stopped_ = true;
-        return;
-      }
-      if (seen == pid_) break;  // it ended without the lock
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~StoppedHolder() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool stopped() const { return stopped_; }
-  pid_t pid() const { return pid_; }
-  // Lets it go on: it ends and its lock goes with it.
-  void Continue() {
-    kill(pid_, SIGCONT);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool stopped_ = false;
-};
-
 class LockWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,7 +174,7 @@ class LockWaitTest : public ::testing::Test {
 };
 
 TEST_F(LockWaitTest, AStoppedHolderMakesTheWaitGiveUpAtItsLimitNamingTheHoldersProcess) {
-  StoppedHolder holder(path_, 513, 513);
+  StoppedLockHolder holder(path_.PosixForm(), 513, 513);
   ASSERT_TRUE(holder.stopped());
   std::vector<int64_t> waited;
   const LockWait wait{.limitSeconds = 7, .clock = &clock_, .keepWaiting = [&](int64_t ms) {
@@ -242,7 +197,7 @@ TEST_F(LockWaitTest, AStoppedHolderMakesTheWaitGiveUpAtItsLimitNamingTheHoldersP
 }
 
 TEST_F(LockWaitTest, TheWaitEndsWhenKeepWaitingSaysNoOrTheHolderLetsGo) {
-  StoppedHolder holder(path_, 0, 0);
+  StoppedLockHolder holder(path_.PosixForm(), 0, 0);
   ASSERT_TRUE(holder.stopped());
   int asked = 0;
   Result<WholeFileLock> refused = WholeFileLock::Acquire(

@@ -1,63 +1,21 @@
 // The built shopdoor waiting for a lock a stopped process holds (a door or postrel stopped by
 // SIGSTOP): the node still ends when its caller hangs up, and after the lock limit it tells the
 // caller, logs the holder's process and goes on.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "malldata/product.h"
-#include "platform/filelock.h"
+#include "platform/lockholder_testing.h"
 
 namespace mall::testing {
 namespace {
-
-// A process that locks bytes of a mall file and stops itself holding them. Killed and reaped
-// by its PID when the test ends.
-class StoppedLockHolder {
- public:
-  StoppedLockHolder(const std::string& path, int64_t offset, int64_t length) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      auto file = platform::OpenOrCreate(platform::DosPath(path), platform::Access::kReadWrite);
-      if (!file) _exit(1);
-      auto lock = platform::RecordLock::Acquire(*file, offset, length);
-      if (!lock) _exit(2);
-      raise(SIGSTOP);
-      _exit(0);
-    }
-    for (int i = 0; i < 5000 && pid_ > 0; ++i) {
-      int status = 0;
-      const pid_t seen = waitpid(pid_, &status, WUNTRACED | WNOHANG);
-      if (seen == pid_) {
-        stopped_ = WIFSTOPPED(status);
-        if (!stopped_) pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~StoppedLockHolder() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool stopped() const { return stopped_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool stopped_ = false;
-};
 
 bool WaitForPrompt(portico::testing::PtyCaller& caller, const std::string& marker) {
   if (!caller.WaitFor(marker, 8000)) return false;
@@ -140,7 +98,7 @@ TEST_F(LockWaitProcess, ANodeWaitingForAStoppedHoldersLockEndsWhenItsCallerHangs
     CheckoutMall(mall);
     mall.Write("SHOP1.ORD", "\x01\r\nAn earlier order\r\n");
     const std::string before = mall.Read(c.untouched);
-    StoppedLockHolder holder(mall.File(c.lockedFile), c.offset, c.length);
+    platform::testing::StoppedLockHolder holder(mall.File(c.lockedFile), c.offset, c.length);
     ASSERT_TRUE(holder.stopped());
     portico::testing::PtyCaller caller;
     ASSERT_TRUE(LeadToTheWait(c, mall, caller));
@@ -163,7 +121,7 @@ TEST_F(LockWaitProcess, AfterTheLockLimitTheCallerIsToldAndTheHoldersProcessIsLo
     CheckoutMall(mall);
     mall.Write("SHOP1.ORD", "\x01\r\nAn earlier order\r\n");
     const std::string before = mall.Read(c.untouched);
-    StoppedLockHolder holder(mall.File(c.lockedFile), c.offset, c.length);
+    platform::testing::StoppedLockHolder holder(mall.File(c.lockedFile), c.offset, c.length);
     ASSERT_TRUE(holder.stopped());
     portico::testing::PtyCaller caller;
     ASSERT_TRUE(LeadToTheWait(c, mall, caller, {"STOREVIA_LOCK_SECONDS=1"}));

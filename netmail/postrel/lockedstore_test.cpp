@@ -1,0 +1,131 @@
+// A store order file or the update log kept locked by a stopped program (a door node stopped by
+// SIGSTOP while it appended): the run gives up on it after the lock limit, names it as a problem
+// with the holder's process, moves everything else, and the next run moves what waited. Never
+// the hang, and never the exit status 3 that says another run is at work.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/postrel_testing.h"
+#include "platform/lockholder_testing.h"
+#include "platform/processes.h"
+
+namespace postrel {
+namespace {
+
+using namespace postrel::testing;
+using platform::testing::StoppedLockHolder;
+
+const std::string kOrderA = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nA\r\n";
+const std::string kOrderB = "\x01\r\n---- NEW ORDER ----\r\nBusiness: \r\nB\r\n";
+
+bool AnyErrorHas(const RunOutcome& outcome, const std::string& text) {
+  for (const std::string& error : outcome.errors)
+    if (error.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class LockedStoreTest : public PostrelRunTest {
+ protected:
+  LockedStoreTest() { settings.lockSeconds = "5"; }
+  // The subjects of the messages written, the files they attach.
+  std::vector<std::string> Attached() const {
+    std::vector<std::string> names;
+    for (const TestBbs::Message& message : bbs.Messages()) {
+      const std::string& subject = message.header.subject;
+      names.push_back(subject.substr(subject.rfind('/') + 1));
+    }
+    return names;
+  }
+};
+
+TEST_F(LockedStoreTest, ALockedOrderFileWaitsForTheNextRunAndTheOthersGo) {
+  bbs.AddStore("FAR1", kNorth);
+  bbs.AddStore("FAR2", kNorth);
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);
+  WriteFile(bbs.MallFile("FAR2.ORD"), kOrderB);
+  StoppedLockHolder holder(bbs.MallFile("FAR1.ORD"), 0, 0);
+  ASSERT_TRUE(holder.stopped());
+
+  RunOutcome first = Run();
+  EXPECT_EQ(first.exitStatus, kRunFailed);
+  EXPECT_TRUE(AnyErrorHas(first, "FAR1.ORD is locked by process " + std::to_string(holder.pid())))
+      << ::testing::PrintToString(first.errors);
+  EXPECT_TRUE(AnyErrorHas(first, "the orders of FAR1.ORD wait for the next run"));
+  EXPECT_TRUE(screen.Contains("FAR1.ORD is locked by another program; it waits for the next run"));
+  EXPECT_EQ(Attached(), std::vector<std::string>{"FAR2.ORD"});
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderA);
+  // It waited on the run's clock as long as the limit, no longer.
+  EXPECT_GE(clock.waitedMilliseconds(), 5000);
+  EXPECT_LT(clock.waitedMilliseconds(), 6000);
+
+  holder.Continue();
+  RunOutcome second = Run();
+  EXPECT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
+  EXPECT_EQ(Attached(), (std::vector<std::string>{"FAR2.ORD", "FAR1.ORD"}));
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
+}
+
+TEST_F(LockedStoreTest, ALockedUpdateLogKeepsItsRequestsForTheNextRun) {
+  bbs.AddStore("SHOPA", kHere);
+  bbs.RequestUpdate("SHOPA");
+  StoppedLockHolder holder(bbs.MallFile("update.log"), 0, 0);
+  ASSERT_TRUE(holder.stopped());
+
+  RunOutcome first = Run();
+  EXPECT_EQ(first.exitStatus, kRunFailed);
+  EXPECT_TRUE(AnyErrorHas(first, "update.log is locked by process " + std::to_string(holder.pid())))
+      << ::testing::PrintToString(first.errors);
+  EXPECT_TRUE(AnyErrorHas(first, "its requests wait for the next run"));
+  EXPECT_TRUE(bbs.Messages().empty());
+  EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "SHOPA\r\n");
+
+  holder.Continue();
+  RunOutcome second = Run();
+  EXPECT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
+  EXPECT_FALSE(bbs.Messages().empty());
+}
+
+// The program itself, with the setting from its environment: it ends (bounded by timeout(1)),
+// with status 1 and the store named, and the next run moves the orders.
+TEST_F(LockedStoreTest, TheProgramSkipsALockedStoreAndTheNextRunMovesIt) {
+  const char* build = std::getenv("STOREVIA_BUILD_DIR");
+  const std::string program =
+      std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+  bbs.AddStore("FAR1", kNorth);
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);
+  auto run = [&](const std::string& output) {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    platform::RealProcesses processes;
+    const int status = processes.Run({{"env", "STOREVIA_LOCK_SECONDS=1", "timeout", "60", program,
+                                       "--mall", bbs.mall},
+                                      "",
+                                      -1,
+                                      out,
+                                      out});
+    ::close(out);
+    return status;
+  };
+  const std::string output = folder.path() + "/out.txt";
+  {
+    StoppedLockHolder holder(bbs.MallFile("FAR1.ORD"), 0, 0);
+    ASSERT_TRUE(holder.stopped());
+    EXPECT_EQ(run(output), kRunFailed) << ReadFile(output);
+    EXPECT_NE(ReadFile(output).find("FAR1.ORD is locked by process " + std::to_string(holder.pid())),
+              std::string::npos)
+        << ReadFile(output);
+    EXPECT_TRUE(bbs.Messages().empty());
+  }  // the holder is killed by its PID
+  EXPECT_EQ(run(output), 0) << ReadFile(output);
+  EXPECT_EQ(Attached(), std::vector<std::string>{"FAR1.ORD"});
+}
+
+}  // namespace
+}  // namespace postrel
