@@ -94,7 +94,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
     FailAt(session, failure, position::kOrderProduct);
   };
   if (platform::Status noted = NoteCartStore(session, visit); !noted) giveBack(noted.failure());
-  if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line);
+  if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line, wait);
       !appended.ok()) {
     giveBack(appended.failure());
   }
