@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "netmail/postrel/appendjournal.h"
+#include "netmail/postrel/orderfilecheck.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/lockholder_testing.h"
@@ -90,6 +93,86 @@ TEST_F(LockedStoreTest, ALockedUpdateLogKeepsItsRequestsForTheNextRun) {
   RunOutcome second = Run();
   EXPECT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
   EXPECT_FALSE(bbs.Messages().empty());
+}
+
+// Received order files for a store whose order file a stopped door holds: that one waits in the
+// inbound folder, the others are appended, and the next run appends it.
+TEST_F(LockedStoreTest, AReceivedFileForALockedStoreWaitsInTheInbound) {
+  bbs.AddStore("HOME1", kHere);
+  bbs.AddStore("HOME2", kHere);
+  WriteFile(bbs.MallFile("HOME1.ORD"), kOrderA);
+  WriteFile(bbs.inbound + "/HOME1.ORD", kOrderB);
+  WriteFile(bbs.inbound + "/HOME2.ORD", kOrderB);
+  StoppedLockHolder holder(bbs.MallFile("HOME1.ORD"), 0, 0);
+  ASSERT_TRUE(holder.stopped());
+
+  RunOutcome first = Run();
+  EXPECT_EQ(first.exitStatus, kRunFailed);
+  EXPECT_TRUE(AnyErrorHas(first, "HOME1.ORD is locked by process " + std::to_string(holder.pid())))
+      << ::testing::PrintToString(first.errors);
+  EXPECT_TRUE(AnyErrorHas(first, "waits in the inbound folder for the next run"));
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), kOrderA);
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME2.ORD")), kOrderB);
+  EXPECT_EQ(FilesBelow(bbs.inbound), std::vector<std::string>{"HOME1.ORD"});
+
+  holder.Continue();
+  RunOutcome second = Run();
+  EXPECT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME1.ORD")), kOrderA + kOrderB);
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+}
+
+// A run stopped in the middle of two appends, and the next run finding one store order file
+// held by a stopped door: the other append is finished, the held one keeps its note and its file
+// is sent nowhere, received files wait; once the door is gone the run after finishes and sends it.
+TEST_F(LockedStoreTest, AStoppedAppendToALockedFileWaitsWithItsNoteAndTheFileIsNotSent) {
+  bbs.AddStore("FAR1", kNorth);
+  bbs.AddStore("HOME2", kHere);
+  WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);
+  WriteFile(bbs.MallFile("HOME2.ORD"), kOrderA);
+  const std::string received = kOrderB + kOrderB;
+  for (const char* code : {"FAR1", "HOME2"}) {
+    WriteFile(bbs.inbound + "/" + code + ".ORD", received);
+  }
+  {
+    Result<MallSite> site = LoadSite(bbs.mall, settings);
+    ASSERT_TRUE(site);
+    AppendJournal journal(*site);
+    for (const char* code : {"FAR1", "HOME2"}) {
+      Result<platform::FileHandle> file =
+          OpenReceivedFile(DosPath(bbs.inbound + "/" + code + ".ORD"));
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(journal.Append(*file, site->File(std::string(code) + ".ORD")));
+      std::filesystem::resize_file(bbs.MallFile(std::string(code) + ".ORD"), kOrderA.size() + 9);
+    }
+  }  // stopped: the journal not settled
+  const std::string torn = (kOrderA + received).substr(0, kOrderA.size() + 9);
+  WriteFile(bbs.inbound + "/HOME2.ORD.1", kOrderB);  // arrived since
+  StoppedLockHolder holder(bbs.MallFile("FAR1.ORD"), 0, 0);
+  ASSERT_TRUE(holder.stopped());
+
+  RunOutcome first = Run();
+  EXPECT_EQ(first.exitStatus, kRunFailed);
+  EXPECT_TRUE(AnyErrorHas(first, "FAR1.ORD is locked by process " + std::to_string(holder.pid())))
+      << ::testing::PrintToString(first.errors);
+  EXPECT_TRUE(AnyErrorHas(first, "and so does sending FAR1.ORD"));
+  EXPECT_TRUE(AnyErrorHas(first, "the received order files wait for the next run"));
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME2.ORD")), kOrderA + received);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), torn);
+  EXPECT_TRUE(bbs.Messages().empty()) << "a file whose append is unfinished was sent";
+  EXPECT_TRUE(Exists(bbs.MallFile("APPENDS")));
+  EXPECT_EQ(FilesBelow(bbs.inbound), (std::vector<std::string>{"FAR1.ORD", "HOME2.ORD.1"}));
+
+  holder.Continue();
+  RunOutcome second = Run();
+  EXPECT_EQ(second.exitStatus, 0) << ::testing::PrintToString(second.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("HOME2.ORD")), kOrderA + received + kOrderB);
+  EXPECT_EQ(Attached(), std::vector<std::string>{"FAR1.ORD"});
+  EXPECT_FALSE(Exists(bbs.MallFile("APPENDS")));
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+  // The whole of FAR1's orders went out, once.
+  const TestBbs::Message sent = bbs.Messages().front();
+  EXPECT_EQ(ReadFile(sent.header.subject), kOrderA + received) << sent.header.subject;
 }
 
 // The program itself, with the setting from its environment: it ends (bounded by timeout(1)),

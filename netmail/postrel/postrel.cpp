@@ -59,7 +59,8 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   };
 
   // What a stopped run was appending is finished before any order file is sent on.
-  if (!step(FinishStoppedAppends(site, screen), "received orders a stopped run was appending")) {
+  if (!step(FinishStoppedAppends(site, screen, problems),
+            "received orders a stopped run was appending")) {
     return outcome;
   }
 

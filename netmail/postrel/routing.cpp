@@ -13,6 +13,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/appendjournal.h"
 #include "platform/filelock.h"
 
 namespace postrel {
@@ -266,6 +267,9 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
   Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
   if (!waiting) return waiting.failure();
   const std::string own = site.OwnAddressText();
+  // A file a received append is still to be finished in is sent with the next run.
+  Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(site);
+  if (!unfinished) return unfinished.failure();
   InFlight inFlight = SpooledTimes(site);
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
@@ -299,6 +303,10 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
     // second copy of this file replace the first there: the new orders wait for the next run.
     if (waiting->count(ComparableName(name)) > 0 || site.TosserHolds(name)) {
       screen.Say(name + " waits: its earlier orders are still on their way");
+      continue;
+    }
+    if (IsAppendTarget(*unfinished, site.File(name))) {
+      screen.Say(name + " waits: a received file's append to it is still to be finished");
       continue;
     }
     Outgoing order{name, home, listed + 1, {}, {}, {}};
