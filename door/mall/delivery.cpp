@@ -96,7 +96,16 @@ bool DeliverOrder(portico::Session& session, MallSession& visit,
       portico::PressEnter(session);
       return false;
     }
-    OrFatal(session, appended, position::kDelivery);
+    if (!appended) {
+      // The file was cut back to its old length: the order is not there, and the next call
+      // must not take it for one that may have gone out.
+      platform::Result<malldata::CartNote> noted = malldata::ReadCartNote(note);
+      if (noted && noted->sending) {
+        noted->sending.reset();
+        (void)malldata::WriteCartNote(note, *noted);
+      }
+      FailAt(session, appended.failure(), position::kDelivery);
+    }
     FinishCart(session);
     return true;
   }
