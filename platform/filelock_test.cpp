@@ -125,6 +125,40 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
   EXPECT_EQ(*written, "order");
 }
 
+// postrel moves an order file into its spool folder by rename while it holds the lock: a writer
+// that opened the file before and waits meanwhile writes to a new file under the name.
+TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsMovedAwayWritesToTheNewFile) {
+  ASSERT_TRUE(WriteAt(first_, 0, "earlier ").ok());
+  Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
+  ASSERT_TRUE(held.ok());
+  int waiting[2];
+  ASSERT_EQ(pipe(waiting), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool said = false;
+    Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
+                                                       if (!said)
+                                                         said = write(waiting[1], "w", 1) == 1;
+                                                       return true;
+                                                     }});
+    _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
+  }
+  close(waiting[1]);
+  const bool childWaits = ByteArrives(waiting[0]);
+  close(waiting[0]);
+  if (!childWaits) kill(child, SIGKILL);
+  ASSERT_TRUE(childWaits);
+  const std::string moved = dir_ + "/MOVED.DPT";
+  ASSERT_EQ(rename(first_.path().c_str(), moved.c_str()), 0);
+  held->Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(*ReadWholeFile(path_), "order");
+  EXPECT_EQ(*ReadWholeFile(DosPath(moved)), "earlier ") << "the moved file as it was";
+}
+
 TEST_F(FileLockTest, LockedDeleteWaitsForAWriterAndTheNextWriterStartsAfresh) {
   const DosPath orders(dir_, "SHOP1.ORD");
   std::ofstream(orders.PosixForm()) << "old";

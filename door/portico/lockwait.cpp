@@ -2,6 +2,7 @@
 
 #include "door/portico/portico.h"
 #include "platform/pckeys.h"
+#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -9,6 +10,8 @@ namespace {
 // One pass of the guards: may end the session (throws SessionEnded).
 void WatchWhileLocked(Session& session) {
   CheckLimits(session);
+  // SIGTERM or SIGINT from the BBS ends the session as a lost carrier does, a local one too.
+  if (platform::SessionEndSignal() != 0) CarrierLost(session);
   platform::CommPort* port = session.port();
   if (!session.state.localMode && port != nullptr) {
     // The carrier test reads what the line holds, so a hang-up is seen even while no key is read.
