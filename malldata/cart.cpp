@@ -72,8 +72,9 @@ Status WriteCartLine(const DosPath& path, int number, const CartLine& line) {
   return WriteRecord(path, number, SerializeCartLine(line));
 }
 
-Result<int> AppendCartLine(const DosPath& path, const CartLine& line) {
-  return AppendRecord(path, SerializeCartLine(line));
+Result<int> AppendCartLine(const DosPath& path, const CartLine& line,
+                           const platform::LockWait& wait) {
+  return AppendRecord(path, SerializeCartLine(line), 0644, wait);
 }
 
 Result<std::vector<NumberedCartLine>> ReadCartLines(const DosPath& path) {

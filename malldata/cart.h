@@ -49,8 +49,10 @@ Result<int> CartLineCount(const DosPath& path);
 Result<CartLine> ReadCartLine(const DosPath& path, int number);
 // Rewrites record `number` (1 to count + 1) in place, creating the file when missing.
 Status WriteCartLine(const DosPath& path, int number, const CartLine& line);
-// Writes the line as record count + 1 and returns its number.
-Result<int> AppendCartLine(const DosPath& path, const CartLine& line);
+// Writes the line as record count + 1 and returns its number, the file's lock waited for as
+// `wait` says.
+Result<int> AppendCartLine(const DosPath& path, const CartLine& line,
+                           const platform::LockWait& wait = {});
 // The lines not marked deleted, in record order. A missing cart is failure 53.
 Result<std::vector<NumberedCartLine>> ReadCartLines(const DosPath& path);
 

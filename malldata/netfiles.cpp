@@ -37,7 +37,8 @@ std::string NextConfigValue(const std::string& line, size_t& i) {
 
 }  // namespace
 
-Status AppendUpdateLog(const DosPath& path, std::string_view storeCode) {
+Status AppendUpdateLog(const DosPath& path, std::string_view storeCode,
+                       const platform::LockWait& wait) {
   // postrel takes each line as the first part of file names: a line break or a path in it would
   // add requests nobody made or name files outside the mall.
   if (!IsValidStoreCode(TrimRight(storeCode))) {
@@ -46,7 +47,7 @@ Status AppendUpdateLog(const DosPath& path, std::string_view storeCode) {
   }
   std::string line(storeCode);
   line += "\r\n";
-  return AppendTextLocked(path, line, 0644);
+  return AppendTextLocked(path, line, AppendSteps{.mode = 0644, .wait = wait});
 }
 
 Result<std::vector<std::string>> ReadUpdateLog(const DosPath& path) {

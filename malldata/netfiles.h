@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "malldata/fields.h"
+#include "platform/filelock.h"
 
 namespace malldata {
 
@@ -17,8 +18,10 @@ inline constexpr std::string_view kSeenByName = "seenby.dat";
 inline constexpr std::string_view kMailConfigName = "MAIL.CFG";
 
 // Appends the store code as typed and CR LF under the whole-file lock (created when missing). A
-// text that is no store code once trailing blanks are removed is failure 64 (Bad file name).
-Status AppendUpdateLog(const DosPath& path, std::string_view storeCode);
+// text that is no store code once trailing blanks are removed is failure 64 (Bad file name). The
+// lock is waited for as `wait` says.
+Status AppendUpdateLog(const DosPath& path, std::string_view storeCode,
+                       const platform::LockWait& wait = {});
 // The codes of the log, trailing blanks removed, in order (repeats kept, empty lines dropped).
 // A missing log has none.
 Result<std::vector<std::string>> ReadUpdateLog(const DosPath& path);

@@ -119,12 +119,20 @@ Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath&
 }  // namespace
 
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
-  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
+  return AppendTextLocked(path, text, AppendSteps{.mode = mode});
+}
+
+Status AppendTextLocked(const DosPath& path, std::string_view text, const AppendSteps& steps) {
+  Result<platform::LockedFile> locked =
+      platform::OpenLockedForWriting(path, steps.mode, steps.wait);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
-  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
+  if (Status kept = KeepPrivate(file, steps.mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
+  if (steps.beforeWrite) {
+    if (Status ready = steps.beforeWrite(file, *oldLength, text); !ready) return ready;
+  }
   Status written = platform::WriteAt(file, *oldLength, text);
   if (!written) {
     // Leave no part of the text behind; the failure is what the caller hears about.
@@ -171,8 +179,8 @@ Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode
 
 Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
                        const StoreRecord& store, std::span<const NumberedCartLine> lines,
-                       const platform::DateTime& when) {
-  return AppendTextLocked(storeOrderFile, OrderFormText(order, store, lines, when));
+                       const platform::DateTime& when, const AppendSteps& steps) {
+  return AppendTextLocked(storeOrderFile, OrderFormText(order, store, lines, when), steps);
 }
 
 Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& order,

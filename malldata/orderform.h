@@ -4,6 +4,7 @@
 // they are readable by their owner only: created so, and made so again before every append.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/clock.h"
+#include "platform/filelock.h"
 
 namespace malldata {
 
@@ -35,6 +37,17 @@ Status KeepOrderFilePrivate(const platform::FileHandle& file, const DosPath& pat
 // owner, an existing file with wider rights (0644 from an older install, a restore or a copy) is
 // made owner-only before the text goes in; when it cannot be, nothing is written.
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode = kOrderFileMode);
+// The same with the lock waited for as `wait` says (a wait that gives up is failure 24, nothing
+// written), and a step of the caller's own under the lock: `beforeWrite` is told where the text is
+// about to go (the locked file and its length) and may stop the append with a failure, nothing
+// written.
+struct AppendSteps {
+  mode_t mode = kOrderFileMode;
+  platform::LockWait wait = {};
+  std::function<Status(const platform::FileHandle& file, int64_t offset, std::string_view text)>
+      beforeWrite = nullptr;
+};
+Status AppendTextLocked(const DosPath& path, std::string_view text, const AppendSteps& steps);
 // Appends the lines of the file `source` to `path` as AppendTextLocked does, every line ended by
 // CR LF whatever ended it in `source`, read and written `pieceSize` bytes at a time so that a file
 // of any size costs the same memory; an empty `source` adds nothing and creates no file. A failure
@@ -44,7 +57,7 @@ Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode
 // Appends one order form to the store order file (as AppendTextLocked).
 Status appendOrderForm(const DosPath& storeOrderFile, const CheckoutOrder& order,
                        const StoreRecord& store, std::span<const NumberedCartLine> lines,
-                       const platform::DateTime& when);
+                       const platform::DateTime& when, const AppendSteps& steps = {});
 // Creates or replaces the order download file with one order form (mode 0600 when new).
 Status writeOrderForm(const DosPath& orderDownloadFile, const CheckoutOrder& order,
                       const StoreRecord& store, std::span<const NumberedCartLine> lines,

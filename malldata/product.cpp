@@ -264,7 +264,7 @@ struct LockedProduct {
   int64_t length = 0;
 };
 
-Result<LockedProduct> LockProduct(const DosPath& path, int number) {
+Result<LockedProduct> LockProduct(const DosPath& path, int number, const platform::LockWait& wait) {
   auto badNumber = [&](int64_t count) {
     return Failure{
         platform::failure::kBadRecordNumber,
@@ -275,7 +275,7 @@ Result<LockedProduct> LockProduct(const DosPath& path, int number) {
   if (number < 1) return badNumber(0);  // no byte range to lock
   const int64_t offset = static_cast<int64_t>(number - 1) * kProductRecordSize;
   Result<platform::RecordLock> lock =
-      platform::RecordLock::Acquire(*file, offset, kProductRecordSize);
+      platform::RecordLock::Acquire(*file, offset, kProductRecordSize, wait);
   if (!lock) return lock.failure();
   // Counted and read under the lock: what another node wrote before it is what we change.
   Result<int64_t> length = platform::FileLength(*file);
@@ -337,44 +337,98 @@ Status WriteProduct(const DosPath& path, int number, const ProductRecord& produc
   return WriteRecord(path, number, SerializeProduct(product));
 }
 
-Result<int> AppendProduct(const DosPath& path, const ProductRecord& product) {
-  return AppendRecord(path, SerializeProduct(product));
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product,
+                          const platform::LockWait& wait) {
+  return AppendRecord(path, SerializeProduct(product), 0644, wait);
 }
 
 namespace {
 
-// The inventory update under the record lock; with `needed`, only when the stock holds that much.
+// The inventory update under the record lock; with `needed`, only when the stock holds that much;
+// with a chosen stock number, only when the record is still that product.
 Result<StockTaken> ChangeInventory(const DosPath& path, int number, double quantity,
-                                   std::optional<double> needed) {
-  Result<LockedProduct> locked = LockProduct(path, number);
-  if (!locked) return locked.failure();
+                                   std::optional<double> needed, const ChosenProduct& chosen,
+                                   const platform::LockWait& wait) {
+  const bool checked = !chosen.stockNumber.empty();
+  Result<LockedProduct> locked = LockProduct(path, number, wait);
+  if (!locked) {
+    const int code = locked.failure().code;
+    if (checked &&
+        (code == platform::failure::kBadRecordNumber || code == platform::failure::kFileNotFound))
+      return StockTaken{.gone = true};
+    return locked.failure();
+  }
   Result<std::string> bytes = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!bytes) return bytes.failure();
   bytes->resize(kProductRecordSize, '\0');
+  if (checked) {
+    Result<ProductRecord> found = ParseProduct(*bytes);
+    if (!found) return found.failure();
+    if (found->stockNumber != chosen.stockNumber ||
+        (chosen.price && PriceInEffect(*found, chosen.today) != *chosen.price))
+      return StockTaken{.gone = true, .inventory = found->inventory};
+  }
   const double found = GetDouble(*bytes, kInventoryOffset);
-  if (needed && !(found >= *needed && found >= quantity)) return StockTaken{false, found};
+  if (needed && !(found >= *needed && found >= quantity)) return StockTaken{false, false, found};
   const double inventory = found - quantity;
   std::string field(8, '\0');
   PutDouble(field, 0, inventory);
   Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
-  return StockTaken{true, inventory};
+  return StockTaken{true, false, inventory};
+}
+
+// The number of the first product whose stock number is `stockNumber`, or 0.
+Result<int> FindStockNumber(const DosPath& path, std::string_view stockNumber) {
+  int found = 0;
+  Status scanned = ScanProducts(path, [&](int number, const ProductRecord& product) {
+    if (product.stockNumber != stockNumber) return true;
+    found = number;
+    return false;
+  });
+  if (!scanned) return scanned.failure();
+  return found;
 }
 
 }  // namespace
 
-Result<double> UpdateInventory(const DosPath& path, int number, double quantity) {
-  Result<StockTaken> changed = ChangeInventory(path, number, quantity, std::nullopt);
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity,
+                               const platform::LockWait& wait) {
+  Result<StockTaken> changed = ChangeInventory(path, number, quantity, std::nullopt, {}, wait);
   if (!changed) return changed.failure();
   return changed->inventory;
 }
 
-Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed) {
-  return ChangeInventory(path, number, quantity, needed);
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed,
+                             const ChosenProduct& chosen, const platform::LockWait& wait) {
+  return ChangeInventory(path, number, quantity, needed, chosen, wait);
 }
 
-Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product) {
-  Result<LockedProduct> locked = LockProduct(path, number);
+Result<bool> ReturnStock(const DosPath& path, int numberHint, std::string_view stockNumber,
+                         double quantity, const platform::LockWait& wait) {
+  if (!platform::FileExists(path)) return false;
+  const ChosenProduct chosen{.stockNumber = std::string(stockNumber)};
+  int number = numberHint;
+  // A product moved between the search and the lock (the file replaced meanwhile) is searched
+  // for again; a file that keeps changing under the search has it back only when it stays put.
+  for (int round = 0; round < 3; ++round) {
+    if (number > 0) {
+      Result<StockTaken> returned =
+          ChangeInventory(path, number, -quantity, std::nullopt, chosen, wait);
+      if (!returned) return returned.failure();
+      if (returned->taken) return true;
+    }
+    Result<int> found = FindStockNumber(path, stockNumber);
+    if (!found) return found.failure();
+    if (*found == 0) return false;
+    number = *found;
+  }
+  return false;
+}
+
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product,
+                      const platform::LockWait& wait) {
+  Result<LockedProduct> locked = LockProduct(path, number, wait);
   if (!locked) return locked.failure();
   Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!old) return old.failure();
@@ -390,8 +444,9 @@ Status RewriteProduct(const DosPath& path, int number, const ProductRecord& prod
 }
 
 Status ChangeProduct(const DosPath& path, int number,
-                     const std::function<void(ProductRecord& product)>& change) {
-  Result<LockedProduct> locked = LockProduct(path, number);
+                     const std::function<void(ProductRecord& product)>& change,
+                     const platform::LockWait& wait) {
+  Result<LockedProduct> locked = LockProduct(path, number, wait);
   if (!locked) return locked.failure();
   Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
   if (!old) return old.failure();

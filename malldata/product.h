@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "malldata/fields.h"
+#include "platform/filelock.h"
 
 namespace malldata {
 
@@ -54,29 +56,51 @@ Result<ProductRecord> ReadProduct(const DosPath& path, int number);
 Status WriteProduct(const DosPath& path, int number, const ProductRecord& product);
 // Writes the product as record count + 1 and returns its number. A write that fails part way
 // (a full disk) takes the file back to its old length.
-Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
+Result<int> AppendProduct(const DosPath& path, const ProductRecord& product,
+                          const platform::LockWait& wait = {});
 // Rewrites product `number` (1 to count) in place while holding the lock on its bytes, so an
 // order's inventory update never interleaves with it. A write that fails part way (a full disk)
-// puts the old bytes back: the record is never left half old and half new.
-Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product);
+// puts the old bytes back: the record is never left half old and half new. Every lock here is
+// waited for as `wait` says; a wait that gives up is failure 24 naming the holder.
+Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product,
+                      const platform::LockWait& wait = {});
 // The owner's edit of product `number`: under the lock on its bytes the record is read as it is
 // now, `change` changes the fields the owner changed, and the record is written back, so the
 // inventory a door node took meanwhile stays taken. A failed write puts the old bytes back.
 Status ChangeProduct(const DosPath& path, int number,
-                     const std::function<void(ProductRecord& product)>& change);
+                     const std::function<void(ProductRecord& product)>& change,
+                     const platform::LockWait& wait = {});
 // Takes `quantity` off the inventory of product `number`: reads the record again and writes it
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.
-Result<double> UpdateInventory(const DosPath& path, int number, double quantity);
+Result<double> UpdateInventory(const DosPath& path, int number, double quantity,
+                               const platform::LockWait& wait = {});
+// The product an order was chosen as: its stock number as stored and the price in effect the
+// caller was shown on `today` (a DayNumber). A product file replaced or edited meanwhile may hold
+// another product, or another price, under the same number.
+struct ChosenProduct {
+  std::string stockNumber;                     // empty: the record is not checked
+  std::optional<double> price = std::nullopt;  // none: any price
+  double today = 0;
+};
 // An order's stock check and update in one, under the same lock on the record: takes `quantity`
 // off the inventory when it holds at least `needed` and `quantity`, so two nodes ordering the
 // last items never take more than there is; otherwise writes nothing. `inventory` is the value
-// after the update, or the value found when the stock was too small.
+// after the update, or the value found when the stock was too small. With a `chosen` product,
+// a record that is no longer that product at that price, or no record at all under the number,
+// is `gone` and nothing is written; so is a product file that is no longer there.
 struct StockTaken {
   bool taken = false;
+  bool gone = false;
   double inventory = 0;
 };
-Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed);
+Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, double needed,
+                             const ChosenProduct& chosen = {}, const platform::LockWait& wait = {});
+// Gives `quantity` back to the stock of the product `stockNumber` (as stored): record
+// `numberHint` when it still holds that stock number, else the first record that does. False
+// when no product of the file has that stock number (nothing written); a missing file has none.
+Result<bool> ReturnStock(const DosPath& path, int numberHint, std::string_view stockNumber,
+                         double quantity, const platform::LockWait& wait = {});
 
 // The door's keyword search text of a product: the five description lines joined, upper-cased,
 // trailing blanks kept (400 characters); `word` is upper-cased by the caller.

@@ -196,6 +196,88 @@ TEST_F(ProductFileTest, TakeStockChecksAndTakesUnderOneLock) {
   EXPECT_EQ(TakeStock(In("NONE.DPT"), 1, 1, 1).failure().code, platform::failure::kFileNotFound);
 }
 
+// A product file replaced or edited while the caller looked: the stock is taken only from the
+// product chosen at the price shown; otherwise the product is gone and nothing is written.
+TEST_F(ProductFileTest, TakeStockTakesOnlyFromTheProductChosenAtThePriceShown) {
+  auto pencils = Product("PENCIL", "Pencil set");
+  pencils.amount = 1;
+  auto watch = Product("WATCH", "Gold watch");
+  watch.amount = 900;
+  watch.inventory = 1;
+  auto onSale = Product("KITE", "Kite");
+  onSale.amount = 4;
+  onSale.onSale = 'Y';
+  onSale.salePrice = 3.5;
+  onSale.saleEnd = 1000;
+  const ChosenProduct pencilAtOne{.stockNumber = pencils.stockNumber, .price = 1, .today = 900};
+  struct Case {
+    std::string what;
+    std::vector<ProductRecord> file;  // SHOP1.DPT as it is when the order is taken
+    int number;
+    ChosenProduct chosen;
+    bool taken;
+  };
+  const std::vector<Case> cases{
+      {"the product as shown", {pencils, watch}, 1, pencilAtOne, true},
+      {"another product under the number", {watch, pencils}, 1, pencilAtOne, false},
+      {"the file shorter than the number", {watch}, 2, pencilAtOne, false},
+      {"a new price",
+       {[&] {
+         auto p = pencils;
+         p.amount = 2;
+         return p;
+       }()},
+       1,
+       pencilAtOne,
+       false},
+      {"the sale price in effect",
+       {onSale},
+       1,
+       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 999},
+       true},
+      {"the sale over since the caller looked",
+       {onSale},
+       1,
+       {.stockNumber = onSale.stockNumber, .price = 3.5, .today = 1000},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    for (const ProductRecord& p : c.file) bytes += SerializeProduct(p);
+    WriteRaw("SHOP1.DPT", bytes);
+    Result<StockTaken> taken = TakeStock(In("SHOP1.DPT"), c.number, 1, 1, c.chosen);
+    ASSERT_TRUE(taken.ok()) << taken.failure().detail;
+    EXPECT_EQ(taken->taken, c.taken);
+    EXPECT_EQ(taken->gone, !c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(ReadRaw("SHOP1.DPT"), bytes);  // nothing written
+    }
+  }
+  // A product file no longer there holds no product either.
+  Result<StockTaken> none = TakeStock(In("NONE.DPT"), 1, 1, 1, pencilAtOne);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->gone);
+}
+
+TEST_F(ProductFileTest, ReturnStockFindsTheProductByItsStockNumber) {
+  auto a = Product("A", "first");
+  auto b = Product("B", "second");
+  WriteRaw("SHOP1.DPT", SerializeProduct(a) + SerializeProduct(b));
+  // At the number given, and where the product has moved to.
+  EXPECT_TRUE(*ReturnStock(In("SHOP1.DPT"), 2, b.stockNumber, 5));
+  EXPECT_TRUE(*ReturnStock(In("SHOP1.DPT"), 1, b.stockNumber, 2));
+  EXPECT_TRUE(*ReturnStock(In("SHOP1.DPT"), 0, a.stockNumber, 1));
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 1)->inventory, 101);
+  EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 2)->inventory, 107);
+  // A product no longer in the file, and a file no longer there, take nothing back.
+  const std::string before = ReadRaw("SHOP1.DPT");
+  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 2, FitText("GONE", 10), 1));
+  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 9, FitText("GONE", 10), 1));
+  EXPECT_EQ(ReadRaw("SHOP1.DPT"), before);
+  EXPECT_FALSE(*ReturnStock(In("NONE.DPT"), 1, a.stockNumber, 1));
+}
+
 // Two nodes taking one item at a time from a stock of 100, 160 tries each: 100 are taken.
 TEST_F(ProductFileTest, TwoNodesTakingStockNeverGoBelowZero) {
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());

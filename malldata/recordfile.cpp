@@ -57,8 +57,9 @@ Status WriteRecord(const DosPath& path, int number, const std::string& bytes, mo
       *file, static_cast<int64_t>(number - 1) * static_cast<int64_t>(bytes.size()), bytes);
 }
 
-Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode) {
-  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
+Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode,
+                         const platform::LockWait& wait) {
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode, wait);
   if (!locked) return locked.failure();
   Result<int> count = CountOpen(locked->file, bytes.size());
   if (!count) return count.failure();

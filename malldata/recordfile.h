@@ -5,6 +5,7 @@
 #include <string>
 
 #include "malldata/fields.h"
+#include "platform/filelock.h"
 
 namespace malldata {
 
@@ -17,6 +18,7 @@ Result<std::string> ReadRecord(const DosPath& path, int number, size_t recordSiz
 Status WriteRecord(const DosPath& path, int number, const std::string& bytes, mode_t mode = 0644);
 // Writes `bytes` as record count + 1 under the whole-file lock and returns its number. A write
 // that fails part way (a full disk) takes the file back to its old length.
-Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode = 0644);
+Result<int> AppendRecord(const DosPath& path, const std::string& bytes, mode_t mode = 0644,
+                         const platform::LockWait& wait = {});
 
 }  // namespace malldata

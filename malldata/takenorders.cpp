@@ -96,18 +96,22 @@ Status Unlink(const platform::FileHandle& file) {
 
 }  // namespace
 
-Result<TakenOrders> TakeOrdersUpTo(const DosPath& path, int64_t length) {
+Result<TakenOrders> TakeOrdersUpTo(const DosPath& path, int64_t length,
+                                   const platform::LockWait& wait) {
   if (!platform::FindExisting(path)) return TakenOrders{};
-  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, kOrderFileMode);
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, kOrderFileMode, wait);
   if (!locked) return locked.failure();
   return CountUpTo(locked->file, length);
 }
 
-Result<TakenOrders> TakeOrders(const DosPath& path) { return TakeOrdersUpTo(path, INT64_MAX); }
+Result<TakenOrders> TakeOrders(const DosPath& path, const platform::LockWait& wait) {
+  return TakeOrdersUpTo(path, INT64_MAX, wait);
+}
 
-Result<OrdersDeleted> DeleteTakenOrders(const DosPath& path, const TakenOrders& taken) {
+Result<OrdersDeleted> DeleteTakenOrders(const DosPath& path, const TakenOrders& taken,
+                                        const platform::LockWait& wait) {
   if (!platform::FindExisting(path)) return OrdersDeleted{taken.length == 0, 0, 0};
-  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, kOrderFileMode);
+  Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, kOrderFileMode, wait);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
   Result<int64_t> length = platform::FileLength(file);

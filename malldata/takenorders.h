@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "malldata/fields.h"
+#include "platform/filelock.h"
 
 namespace malldata {
 
@@ -20,9 +21,10 @@ struct TakenOrders {
 
 // The whole file as it is now, read under its lock, so an order another node is appending is
 // in it whole or not at all. A missing file is nothing taken.
-Result<TakenOrders> TakeOrders(const DosPath& path);
+Result<TakenOrders> TakeOrders(const DosPath& path, const platform::LockWait& wait = {});
 // The file's first `length` bytes (all of them when it is shorter), under its lock.
-Result<TakenOrders> TakeOrdersUpTo(const DosPath& path, int64_t length);
+Result<TakenOrders> TakeOrdersUpTo(const DosPath& path, int64_t length,
+                                   const platform::LockWait& wait = {});
 
 struct OrdersDeleted {
   bool stillThere = true;  // the file still began with the bytes taken; false: nothing deleted
@@ -35,6 +37,8 @@ struct OrdersDeleted {
 // that replaces the old one, so a crash leaves one or the other whole). A file left empty is
 // deleted. When the file no longer begins with them (the orders were sent on, deleted or replaced
 // meanwhile) nothing is deleted.
-Result<OrdersDeleted> DeleteTakenOrders(const DosPath& path, const TakenOrders& taken);
+// The lock is waited for as `wait` says (a wait that gives up is failure 24, nothing deleted).
+Result<OrdersDeleted> DeleteTakenOrders(const DosPath& path, const TakenOrders& taken,
+                                        const platform::LockWait& wait = {});
 
 }  // namespace malldata

@@ -212,6 +212,24 @@ Result<FileHandle> OpenExisting(const DosPath& path, Access access) {
   return OpenResolved(*onDisk, OpenFlags(access), 0, path);
 }
 
+Result<FileHandle> OpenExistingRegular(const DosPath& path, Access access) {
+  std::optional<std::string> onDisk = FindExisting(path);
+  if (!onDisk) {
+    return Failure{failure::kFileNotFound, "open " + path.written() + ": file not found"};
+  }
+  // O_NONBLOCK: opening a FIFO for reading would wait for a writer that may never come.
+  Result<FileHandle> file = OpenResolved(*onDisk, OpenFlags(access) | O_NONBLOCK, 0, path);
+  if (!file) return file;
+  struct stat st;
+  if (fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Failure{failure::kPathFileAccessError,
+                   "open " + path.written() + ": not a regular file"};
+  }
+  const int flags = fcntl(file->fd(), F_GETFL);
+  if (flags >= 0) fcntl(file->fd(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
 Result<FileHandle> OpenOrCreate(const DosPath& path, Access access, mode_t mode) {
   int flags = OpenFlags(access);
   if (access == Access::kRead) flags = O_RDWR;  // creating needs write access

@@ -79,6 +79,10 @@ enum class Access { kRead, kReadWrite, kAppend };
 
 // Opens an existing file in whatever case it has on disk; a missing file is failure 53.
 Result<FileHandle> OpenExisting(const DosPath& path, Access access);
+// OpenExisting for a path outside data names (a BBS's drop file and the files it points at):
+// opened without waiting, and only a regular file; a FIFO, a device or a folder is failure 75
+// at once instead of a hang or endless bytes.
+Result<FileHandle> OpenExistingRegular(const DosPath& path, Access access);
 // Opens the file, creating it (with `mode`, subject to the umask) when no case variant exists.
 Result<FileHandle> OpenOrCreate(const DosPath& path, Access access, mode_t mode = 0644);
 // Creates the file empty, or empties the existing variant. A new file gets `mode`.

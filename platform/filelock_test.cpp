@@ -1,10 +1,13 @@
 #include "platform/filelock.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/lockholder_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace platform {
@@ -80,34 +84,37 @@ TEST_F(FileLockTest, WholeFileLockReachesPastTheEnd) {
   EXPECT_FALSE(RangeLockedFor(second_, 0, 0));
 }
 
-// Waits until /proc/locks shows a process waiting for a lock on the file of `inode`.
-bool SomeoneWaitsForALockOn(ino_t inode) {
-  const std::string tail = ":" + std::to_string(inode) + " ";
-  for (int i = 0; i < 5000; ++i) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+// Whether a byte arrives on `fd` within ten seconds.
+bool ByteArrives(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&entry, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
 }
 
 // A writer that opened the file and then waited for the lock while the file was deleted (the
 // orders taken away) writes into the file now under the name, not into the deleted one.
 TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
-  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks";
-  struct stat st {};
-  ASSERT_EQ(fstat(first_.fd(), &st), 0);
   Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
   ASSERT_TRUE(held.ok());
+  int waiting[2];
+  ASSERT_EQ(pipe(waiting), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Result<LockedFile> locked = OpenLockedForWriting(path_);
+    // Says once that it waits for the lock.
+    bool said = false;
+    Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
+                                                       if (!said)
+                                                         said = write(waiting[1], "w", 1) == 1;
+                                                       return true;
+                                                     }});
     _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
   }
-  ASSERT_TRUE(SomeoneWaitsForALockOn(st.st_ino));
+  close(waiting[1]);
+  const bool childWaits = ByteArrives(waiting[0]);
+  close(waiting[0]);
+  if (!childWaits) kill(child, SIGKILL);
+  ASSERT_TRUE(childWaits);
   ASSERT_TRUE(DeleteFile(path_).ok());
   held->Release();
   int status = 0;
@@ -121,19 +128,27 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
 // postrel moves an order file into its spool folder by rename while it holds the lock: a writer
 // that opened the file before and waits meanwhile writes to a new file under the name.
 TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsMovedAwayWritesToTheNewFile) {
-  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks";
   ASSERT_TRUE(WriteAt(first_, 0, "earlier ").ok());
-  struct stat st {};
-  ASSERT_EQ(fstat(first_.fd(), &st), 0);
   Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
   ASSERT_TRUE(held.ok());
+  int waiting[2];
+  ASSERT_EQ(pipe(waiting), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Result<LockedFile> locked = OpenLockedForWriting(path_);
+    bool said = false;
+    Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
+                                                       if (!said)
+                                                         said = write(waiting[1], "w", 1) == 1;
+                                                       return true;
+                                                     }});
     _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
   }
-  ASSERT_TRUE(SomeoneWaitsForALockOn(st.st_ino));
+  close(waiting[1]);
+  const bool childWaits = ByteArrives(waiting[0]);
+  close(waiting[0]);
+  if (!childWaits) kill(child, SIGKILL);
+  ASSERT_TRUE(childWaits);
   const std::string moved = dir_ + "/MOVED.DPT";
   ASSERT_EQ(rename(first_.path().c_str(), moved.c_str()), 0);
   held->Release();
@@ -166,6 +181,125 @@ TEST_F(FileLockTest, LockedDeleteWaitsForAWriterAndTheNextWriterStartsAfresh) {
   Result<LockedFile> next = OpenLockedForWriting(orders);
   ASSERT_TRUE(next.ok());
   EXPECT_TRUE(FileExists(orders));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+using namespace platform::testing;
+
+class LockWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temporary_.path().empty());
+    path_ = DosPath(temporary_.path(), "SHOP1.DPT");
+    std::ofstream(path_.PosixForm()) << std::string(2048, 'p');
+    Result<FileHandle> file = OpenExisting(path_, Access::kReadWrite);
+    ASSERT_TRUE(file.ok());
+    file_ = std::move(*file);
+  }
+  TemporaryDirectory temporary_{"lockwait_test"};
+  DosPath path_;
+  FileHandle file_;
+  TestClock clock_;
+};
+
+TEST_F(LockWaitTest, AStoppedHolderMakesTheWaitGiveUpAtItsLimitNamingTheHoldersProcess) {
+  StoppedLockHolder holder(path_.PosixForm(), 513, 513);
+  ASSERT_TRUE(holder.stopped());
+  std::vector<int64_t> waited;
+  const LockWait wait{.limitSeconds = 7, .clock = &clock_, .keepWaiting = [&](int64_t ms) {
+                        waited.push_back(ms);
+                        return true;
+                      }};
+  Result<RecordLock> lock = RecordLock::Acquire(file_, 600, 10, wait);
+  ASSERT_FALSE(lock.ok());
+  EXPECT_EQ(lock.failure().code, failure::kDeviceTimeout);
+  EXPECT_NE(lock.failure().detail.find("process " + std::to_string(holder.pid()) + " ("),
+            std::string::npos)
+      << lock.failure().detail;
+  // It slept on the wait's clock up to its limit, watching between tries, and no further.
+  EXPECT_EQ(clock_.waitedMilliseconds(), 7000);
+  ASSERT_FALSE(waited.empty());
+  EXPECT_TRUE(std::is_sorted(waited.begin(), waited.end()));
+  EXPECT_EQ(waited.back(), 7000);
+  // Bytes the holder does not hold are free all the while.
+  EXPECT_TRUE(RecordLock::Acquire(file_, 0, 513, wait).ok());
+}
+
+TEST_F(LockWaitTest, TheWaitEndsWhenKeepWaitingSaysNoOrTheHolderLetsGo) {
+  StoppedLockHolder holder(path_.PosixForm(), 0, 0);
+  ASSERT_TRUE(holder.stopped());
+  int asked = 0;
+  Result<WholeFileLock> refused = WholeFileLock::Acquire(
+      file_,
+      {.limitSeconds = 60, .clock = &clock_, .keepWaiting = [&](int64_t) { return ++asked < 3; }});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().code, failure::kDeviceTimeout);
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(clock_.waitedMilliseconds(), 1000);
+
+  bool continued = false;
+  Result<WholeFileLock> taken = WholeFileLock::Acquire(
+      file_, {.limitSeconds = 60, .clock = &clock_, .keepWaiting = [&](int64_t waitedMs) {
+                if (waitedMs >= 2000 && !continued) {
+                  holder.Continue();
+                  continued = true;
+                }
+                return true;
+              }});
+  EXPECT_TRUE(taken.ok());
+  EXPECT_TRUE(continued);
+}
+
+TEST_F(LockWaitTest, AHolderInThisProcessIsNamedAndAFreeFileNamesNone) {
+  EXPECT_TRUE(LockHolders(file_, 0, 0).empty());
+  Result<FileHandle> other = OpenExisting(path_, Access::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  Result<RecordLock> held = RecordLock::Acquire(*other, 1026, 513);
+  ASSERT_TRUE(held.ok());
+  const std::vector<LockHolder> holders = LockHolders(file_, 1100, 1);
+  if (!std::filesystem::exists("/proc/self/fdinfo")) GTEST_SKIP() << "no /proc/self/fdinfo";
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_EQ(holders[0].pid, getpid());
+  EXPECT_EQ(LockHolderText(holders).rfind("process " + std::to_string(getpid()) + " (", 0), 0u);
+  EXPECT_TRUE(LockHolders(file_, 0, 1026).empty());
+  EXPECT_EQ(LockHolderText({}), "another process");
+  // A limit of 0 tries once.
+  Result<RecordLock> once =
+      RecordLock::Acquire(file_, 1026, 1, {.limitSeconds = 0, .clock = &clock_});
+  EXPECT_FALSE(once.ok());
+  EXPECT_EQ(clock_.waitedMilliseconds(), 0);
+}
+
+TEST(LockSecondsSetting, WholeSecondsFromOneToAnHour) {
+  struct Case {
+    std::string text;
+    int seconds;  // 0: refused
+  };
+  for (const Case& c : std::vector<Case>{{"", kDefaultLockSeconds},
+                                         {"1", 1},
+                                         {"3600", 3600},
+                                         {"0", 0},
+                                         {"3601", 0},
+                                         {"-5", 0},
+                                         {"2.5", 0},
+                                         {"10s", 0},
+                                         {"99999999999", 0}}) {
+    Settings settings;
+    settings.lockSeconds = c.text;
+    Result<int> seconds = LockSecondsSetting(settings);
+    if (c.seconds == 0) {
+      ASSERT_FALSE(seconds.ok()) << c.text;
+      EXPECT_NE(seconds.failure().detail.find("STOREVIA_LOCK_SECONDS"), std::string::npos);
+    } else {
+      ASSERT_TRUE(seconds.ok()) << c.text;
+      EXPECT_EQ(*seconds, c.seconds);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// For tests: a whole file read into a string and a string written out as a whole file, byte for
-// byte.
+// For tests: a whole file read into a string and a string written out as a whole file or added
+// at its end, byte for byte.
 #pragma once
 
 #include <fstream>
@@ -18,6 +18,14 @@ inline std::string ReadTestFile(const std::string& path) {
 // Writes `bytes` as the file's whole contents, replacing what was there; false when that failed.
 inline bool WriteTestFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Adds `bytes` at the end of the file (created when missing); false when that failed.
+inline bool AppendTestFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return !out.fail();

@@ -64,6 +64,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
       settings.tosserCopies = value;
     } else if (name == "STOREVIA_ARCHIVE_LIMIT") {
       settings.archiveLimit = value;
+    } else if (name == "STOREVIA_LOCK_SECONDS") {
+      settings.lockSeconds = value;
     } else if (name == "STOREVIA_ORDER_LIMIT") {
       settings.orderLimit = value;
     } else if (name == "STOREVIA_ORDER_WAIT_LIMIT") {

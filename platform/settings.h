@@ -32,6 +32,9 @@ struct Settings {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to (checked
   // where it is used).
   std::string archiveLimit;
+  // STOREVIA_LOCK_SECONDS: how long a program waits for a lock another one holds (checked where
+  // it is used, filelock.h).
+  std::string lockSeconds;
   // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (checked where it is used).
   std::string orderLimit;
   // STOREVIA_ORDER_WAIT_LIMIT: how long orders may wait on their way to another BBS before

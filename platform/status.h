@@ -15,6 +15,8 @@ namespace platform {
 namespace failure {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
+// A wait that ran out: a lock another program kept held past the wait's limit.
+inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kBadFileMode = 54;
 inline constexpr int kDeviceIoError = 57;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "door/mall/cartkeeping.h"
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
+#include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
@@ -57,20 +59,44 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   }
   const malldata::CartLine line =
       OrFatal(session, malldata::MakeCartLine(product, *rounded, price), position::kOrderProduct);
+  // A cart holds the products of one store only.
+  if (!CartFitsStore(session, visit, true)) return;
   // The record shown may be minutes old and other nodes sell the same product: the stock is
   // checked again and taken under the record's lock, so the last items go to one caller only.
   // It is taken before the caller is asked anything: a call that ends at the prompt below leaves
-  // its cart on disk, and no line of it may keep stock it never took.
+  // its cart on disk, and no line of it may keep stock it never took. The record must still be
+  // the product shown at the price shown: the product file may have been replaced meanwhile.
   const platform::DosPath productFile = MallFile(session, visit.productFileName);
-  const malldata::StockTaken stock =
-      OrFatal(session, malldata::TakeStock(productFile, number, line.quantity, typed),
-              position::kInventoryUpdate);
+  const malldata::ChosenProduct chosen{.stockNumber = product.stockNumber,
+                                       .price = price,
+                                       .today = malldata::DayNumber(session.clock().Now())};
+  const platform::LockWait wait = portico::SessionLockWait(session);
+  platform::Result<malldata::StockTaken> taken =
+      malldata::TakeStock(productFile, number, line.quantity, typed, chosen, wait);
+  if (!taken && taken.failure().code == platform::failure::kDeviceTimeout) {
+    portico::LogFailure(session, taken.failure().code, position::kInventoryUpdate,
+                        taken.failure().detail);
+    Message(session, "I'm Sorry but this product is busy on another node. Try again later. ");
+    portico::Delay(session, 3);
+    return;
+  }
+  const malldata::StockTaken stock = OrFatal(session, std::move(taken), position::kInventoryUpdate);
+  if (stock.gone) {
+    Message(session, "I'm Sorry but that product is no longer available. ");
+    portico::Delay(session, 3);
+    return;
+  }
   if (!stock.taken) return notEnoughInStock();
-  if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line);
+  // No line may hold that stock unless it is written: it goes back before a failure ends the
+  // session.
+  auto giveBack = [&](const platform::Failure& failure) {
+    (void)malldata::ReturnStock(productFile, number, product.stockNumber, line.quantity, wait);
+    FailAt(session, failure, position::kOrderProduct);
+  };
+  if (platform::Status noted = NoteCartStore(session, visit); !noted) giveBack(noted.failure());
+  if (auto appended = malldata::AppendCartLine(MallFile(session, visit.cartFileName), line, wait);
       !appended.ok()) {
-    // No line holds that stock: it goes back before the failure ends the session.
-    (void)malldata::UpdateInventory(productFile, number, -line.quantity);
-    FailAt(session, appended.failure(), position::kOrderProduct);
+    giveBack(appended.failure());
   }
 
   Message(session, "Product Ordered. Press [ENTER] : ");
@@ -91,6 +117,10 @@ void ViewCart(portico::Session& session, MallSession& visit) {
   const int count = OrFatal(session, malldata::CartLineCount(cart), position::kViewCart);
   if (count == 0) {
     OrFatal(session, platform::DeleteFile(cart), position::kViewCart);
+    OrFatal(session,
+            platform::DeleteFile(
+                MallFile(session, malldata::CartNoteFileName(session.caller.nodeNumber))),
+            position::kViewCart);
     SayLine(session, "No Orders Made...", colour::kLightRed);
     portico::PressEnter(session);
     return;
@@ -122,11 +152,26 @@ void ViewCart(portico::Session& session, MallSession& visit) {
   portico::PressEnter(session);
 }
 
-void CancelCart(portico::Session& session, MallSession& visit) {
+void CancelCart(portico::Session& session, MallSession&) {
   portico::ClearScreen(session, 0);
   SayLine(session, "Deleting Your Order...", colour::kLightRed);
-  OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
-          position::kCancelCart);
+  const std::optional<StockReturned> emptied = DiscardCart(session);
+  if (!emptied) {
+    SayLine(session, "Your cart is still being sent from an earlier call; it stays as it is.",
+            colour::kLightRed);
+  } else {
+    // Only the lines an earlier call left give their stock back.
+    if (emptied->returned > 0)
+      SayLine(session,
+              "The stock of " + std::to_string(emptied->returned) +
+                  " product(s) of an earlier call went back to the store.",
+              colour::kLightCyan);
+    if (emptied->notReturned > 0)
+      SayLine(session,
+              "No stock went back for " + std::to_string(emptied->notReturned) +
+                  " product(s) the store no longer has.",
+              colour::kLightCyan);
+  }
   portico::PressEnter(session);
 }
 

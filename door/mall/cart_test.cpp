@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <optional>
 #include <unistd.h>
 
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
+#include "platform/filelock.h"
+#include "platform/pckeys.h"
 
 namespace mall::testing {
 namespace {
@@ -147,16 +151,69 @@ TEST_F(CartTest, InventoryIsReadAgainWhenTheOrderIsTaken) {
   AddToyBarn(mall);
   RunOptions options;
   options.beforeStep = [&](size_t step) {
-    if (step != 7) return;  // the quantity is about to be typed: another node sells some
+    if (step != 7) return;  // the quantity is about to be typed: the stock changes meanwhile
     auto product = *malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
     product.inventory = 50;
-    product.amount = 99;
     ASSERT_TRUE(malldata::WriteProduct(mall.File("SHOP1.DPT"), 1, product).ok());
   };
   DoorRun run(mall, IntoTheStore(Then(OrderOne(1, "2", true), {Keys("Q")})), options);
   EXPECT_EQ(Inventory(1), 48);
-  // The price is the one shown.
   EXPECT_DOUBLE_EQ(CartLines().at(0).amount, 20);
+}
+
+// The product file replaced or edited while the caller looks at a product: the order takes
+// stock only from the product shown at the price shown; otherwise the caller is told it is no
+// longer available, nothing is taken, and the session goes on.
+TEST_F(CartTest, AProductReplacedUnderTheCallerIsNoLongerAvailable) {
+  auto pencils = MakeProduct("PENCIL", "TOYS", "Pencil set", 1, 50);
+  auto watch = MakeProduct("WATCH", "TOYS", "Gold watch", 900, 1);
+  struct Case {
+    std::string what;
+    std::vector<malldata::ProductRecord> replacement;  // SHOP1.DPT once the product is shown
+  };
+  const std::vector<Case> cases{
+      {"another product under its number", {pencils, watch}},
+      {"fewer products than its number", {watch}},
+      {"a new price",
+       {watch,
+        [&] {
+          auto p = pencils;
+          p.amount = 2;
+          return p;
+        }()}},
+      {"no product file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MallDir fresh;
+    fresh.WriteDropFiles();
+    fresh.WriteScreenFiles();
+    AddToyBarn(fresh, {watch, pencils});
+    RunOptions options;
+    options.beforeStep = [&](size_t step) {
+      if (step != 7) return;  // product 2 is shown, the quantity about to be typed
+      std::string bytes;
+      for (const auto& p : c.replacement) bytes += malldata::SerializeProduct(p);
+      if (c.replacement.empty()) {
+        std::remove(fresh.File("SHOP1.DPT").c_str());
+      } else {
+        fresh.Write("SHOP1.DPT", bytes);
+      }
+    };
+    DoorRun run(fresh, IntoTheStore(Then(OrderOne(2, "1", false), {Keys("9"), Keys("Q")})),
+                options);
+    EXPECT_TRUE(run.ended);
+    EXPECT_NE(run.sent.find("I'm Sorry but that product is no longer available. "),
+              std::string::npos);
+    EXPECT_EQ(run.sent.find("ERROR!"), std::string::npos);
+    EXPECT_FALSE(fresh.Exists("1.ORD"));
+    EXPECT_FALSE(fresh.Exists("PORTICO.ERR"));
+    // The session ended as a caller's does, its drop file written back.
+    EXPECT_NE(run.sent.find("reloads."), std::string::npos);
+    std::string bytes;
+    for (const auto& p : c.replacement) bytes += malldata::SerializeProduct(p);
+    EXPECT_EQ(fresh.Exists("SHOP1.DPT") ? fresh.Read("SHOP1.DPT") : "", bytes);
+  }
 }
 
 TEST_F(CartTest, ACallThatEndsAtTheAcknowledgementHasTakenTheStockOfItsLine) {
@@ -308,6 +365,86 @@ TEST_F(CartTest, CancelDeletesTheCartAndKeepsTheInventoryTaken) {
   EXPECT_FALSE(mall.Exists("1.ORD"));
   EXPECT_EQ(Inventory(1), 3);
   EXPECT_NE(run.snapshots[13].sent.find("Deleting Your Order..."), std::string::npos);
+}
+
+// Another program holds the product's record while the caller orders it (a node stopped in the
+// middle of its update). The door waits as a key wait does: the caller's hang-up and the sysop's
+// keys end the session at once, a holder that lets go lets the order through, and one that does
+// not is given up on after the lock limit with the caller told and the holder logged.
+TEST_F(CartTest, AnOrderWaitingForALockedRecordKeepsWatchingAndEndsAtTheLimit) {
+  enum class Meanwhile { kHangUp, kSysopEnds, kHolderLetsGo, kNothing };
+  struct Case {
+    std::string what;
+    Meanwhile meanwhile;
+    bool ordered;
+    std::string sent;  // what the caller receives, or "" for nothing in particular
+  };
+  const std::vector<Case> cases{
+      {"the caller hangs up", Meanwhile::kHangUp, false, ""},
+      {"the sysop ends the session", Meanwhile::kSysopEnds, false, "reloads."},
+      {"the holder lets go", Meanwhile::kHolderLetsGo, true, "Product Ordered. Press [ENTER] : "},
+      {"the holder keeps it", Meanwhile::kNothing, false,
+       "I'm Sorry but this product is busy on another node. Try again later. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MallDir fresh;
+    fresh.WriteDropFiles();
+    fresh.WriteScreenFiles();
+    AddToyBarn(fresh);
+    std::optional<platform::FileHandle> holderFile;
+    std::optional<platform::RecordLock> held;
+    bool stillWaitingSevenSecondsIn = false;
+    RunOptions options;
+    options.plan = [&](size_t step, platform::testing::ScriptedClock& clock,
+                       ScriptedCaller& caller, platform::LocalConsole& console) {
+      if (step != 7) return;  // product 1 shown, the quantity about to be typed
+      auto file = platform::OpenExisting(fresh.File("SHOP1.DPT"), platform::Access::kReadWrite);
+      ASSERT_TRUE(file.ok());
+      holderFile.emplace(std::move(*file));
+      auto lock = platform::RecordLock::Acquire(*holderFile, 0, malldata::kProductRecordSize);
+      ASSERT_TRUE(lock.ok());
+      held.emplace(std::move(*lock));
+      const double started = static_cast<double>(clock.waitedMilliseconds()) / 1000;
+      const double at = started + 5;
+      switch (c.meanwhile) {
+        case Meanwhile::kHangUp:
+          clock.At(at, [&] { caller.HangUp(); });
+          break;
+        case Meanwhile::kSysopEnds:
+          clock.At(at, [&] { console.QueueKey(platform::key::kF8); });
+          break;
+        case Meanwhile::kHolderLetsGo:
+          clock.At(at, [&] { held.reset(); });
+          break;
+        case Meanwhile::kNothing:
+          break;
+      }
+      clock.At(started + 7, [&] { stillWaitingSevenSecondsIn = true; });
+    };
+    DoorRun run(fresh, IntoTheStore(Then(OrderOne(1, "2", c.ordered), {Keys("9"), Keys("Q")})),
+                options);
+    EXPECT_TRUE(run.ended);
+    if (!c.sent.empty()) {
+      EXPECT_NE(run.sent.find(c.sent), std::string::npos);
+    }
+    // Leaving the store takes the cart away; the stock of this call's lines stays taken.
+    EXPECT_EQ(malldata::ReadProduct(fresh.File("SHOP1.DPT"), 1)->inventory, c.ordered ? 3 : 5);
+    const bool endedInTheWait = c.meanwhile == Meanwhile::kHangUp ||
+                                c.meanwhile == Meanwhile::kSysopEnds;
+    // A session ended in the wait never reached the seventh second of it.
+    if (endedInTheWait) {
+      EXPECT_FALSE(stillWaitingSevenSecondsIn);
+    }
+    if (c.meanwhile == Meanwhile::kNothing) {
+      const std::string log = fresh.Read("PORTICO.ERR");
+      EXPECT_NE(log.find("Portico: ERROR #  24  in Line 361 "), std::string::npos) << log;
+      EXPECT_NE(log.find("is locked by process " + std::to_string(getpid())), std::string::npos)
+          << log;
+    } else {
+      EXPECT_FALSE(fresh.Exists("PORTICO.ERR"));
+    }
+  }
 }
 
 TEST(QuantityProblem, SixteenBitFieldsAndTheThirtyTwoBitTotal) {

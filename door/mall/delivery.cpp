@@ -3,12 +3,15 @@
 #include <optional>
 #include <vector>
 
+#include "door/mall/cartkeeping.h"
 #include "door/mall/checkout.h"
 #include "door/mall/sayline.h"
 #include "door/mall/transfers.h"
 #include "door/portico/display.h"
+#include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "malldata/cart.h"
+#include "malldata/cartnote.h"
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
@@ -68,12 +71,42 @@ bool DeliverOrder(portico::Session& session, MallSession& visit,
 
   if (method == 1) {
     // The whole form in one write under the file's lock: another node's order, the store
-    // manager's deletion and postrel never meet half of it.
-    OrFatal(session,
-            malldata::appendOrderForm(MallFile(session, visit.storeOrderFileName), order, *store,
-                                      lines, now),
-            position::kDelivery);
-    OrFatal(session, platform::DeleteFile(cart), position::kDelivery);
+    // manager's deletion and postrel never meet half of it. Where it goes is noted beside the
+    // cart first, so that a call killed before the cart is gone never has it sent twice.
+    const platform::DosPath note =
+        MallFile(session, malldata::CartNoteFileName(session.caller.nodeNumber));
+    const malldata::AppendSteps steps{
+        .wait = portico::SessionLockWait(session),
+        .beforeWrite = [&](const platform::FileHandle& file, int64_t offset,
+                           std::string_view text) -> platform::Status {
+          platform::Result<malldata::SendingOrder> place =
+              malldata::SendingPlace(file, visit.storeOrderFileName, offset, text);
+          if (!place) return place.failure();
+          return malldata::NoteSending(note, *place);
+        }};
+    platform::Status appended = malldata::appendOrderForm(
+        MallFile(session, visit.storeOrderFileName), order, *store, lines, now, steps);
+    if (!appended && appended.failure().code == platform::failure::kDeviceTimeout) {
+      portico::LogFailure(session, appended.failure().code, position::kDelivery,
+                          appended.failure().detail);
+      SayLine(session, "I'm Sorry but the store's order file is busy on another node.",
+              colour::kLightRed);
+      SayLine(session, "Your order was not sent; it stays in your cart. Please try again later.",
+              colour::kLightRed);
+      portico::PressEnter(session);
+      return false;
+    }
+    if (!appended) {
+      // The file was cut back to its old length: the order is not there, and the next call
+      // must not take it for one that may have gone out.
+      platform::Result<malldata::CartNote> noted = malldata::ReadCartNote(note);
+      if (noted && noted->sending) {
+        noted->sending.reset();
+        (void)malldata::WriteCartNote(note, *noted);
+      }
+      FailAt(session, appended.failure(), position::kDelivery);
+    }
+    FinishCart(session);
     return true;
   }
   const std::string download = malldata::OrderDownloadFileName(session.caller.nodeNumber);
@@ -84,7 +117,7 @@ bool DeliverOrder(portico::Session& session, MallSession& visit,
   ProtocolMenu(session, TransferDirection::kDownload, download);
   portico::PressEnter(session);
   OrFatal(session, platform::DeleteFile(MallFile(session, download)), position::kDelivery);
-  OrFatal(session, platform::DeleteFile(cart), position::kDelivery);
+  FinishCart(session);
   return true;
 }
 

@@ -9,7 +9,8 @@
 namespace mall {
 
 // Asks how the order is sent and delivers it; the cart file is deleted afterwards. True when the
-// order went out; false when the store file had gone meanwhile (the cart then stays).
+// order went out; false when the store file had gone meanwhile or the store order file stayed
+// locked past the lock limit (the cart then stays).
 bool DeliverOrder(portico::Session& session, MallSession& visit,
                   const malldata::CheckoutOrder& order);
 

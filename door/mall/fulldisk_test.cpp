@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/mall/shop_testing.h"
+#include "malldata/cartnote.h"
 #include "malldata/product.h"
 
 namespace mall::testing {
@@ -79,6 +80,10 @@ TEST(FullDiskSession, NothingHalfWrittenAndTheFailureOnBothScreensAndStandardErr
     EXPECT_EQ(mall.Exists("SHOP1.ORD") ? mall.Read("SHOP1.ORD") : "", orders);
     EXPECT_EQ(mall.Exists("1.ORD") ? mall.Read("1.ORD") : "", cart);
     EXPECT_EQ(mall.Read("SHOP1.DPT"), products);
+    // And the cart's note says no order is on its way: the next call keeps the cart.
+    auto note = malldata::ReadCartNote(mall.File("CART.1"));
+    ASSERT_TRUE(note.ok());
+    EXPECT_FALSE(note->sending);
   }
 }
 

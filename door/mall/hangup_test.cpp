@@ -11,6 +11,7 @@
 
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
+#include "malldata/cartnote.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
 
@@ -50,6 +51,8 @@ TEST(HangUp, AtEveryPromptOfAShoppingTripLeavesNoPartialFile) {
 
     std::set<std::string> left = FileNames(mall);
     for (const std::string& name : before) left.erase(name);
+    // A cart left behind keeps its note, which names the cart's store.
+    if (mall.Exists(malldata::CartFileName(1))) left.erase(malldata::CartNoteFileName(1));
     left.erase(malldata::CartFileName(1));
     left.erase("SHOP1.ORD");
     EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "door/mall/cartkeeping.h"
 #include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
 #include "door/mall/registration.h"
@@ -67,7 +68,8 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
   if (IsRegistrationTail(session.machine.arguments)) return RunRegistration(session, afterwords);
   try {
     portico::StartSession(session);
-    StoreTable table = OpeningScreens(session);
+    const std::vector<std::string> inherited = SettleNodeFiles(session);
+    StoreTable table = OpeningScreens(session, inherited);
     MainMenu(session, table);
   } catch (const portico::SessionEnded& ended) {
     if (afterwords != nullptr && !session.lastWords.empty())
@@ -76,7 +78,7 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
   }
 }
 
-StoreTable OpeningScreens(portico::Session& session) {
+StoreTable OpeningScreens(portico::Session& session, const std::vector<std::string>& notice) {
   portico::FlushInput(session, 3);
   portico::ClearScreen(session, 0);
   // Until the detection has asked the caller's terminal, its character set is not known: the
@@ -101,11 +103,20 @@ StoreTable OpeningScreens(portico::Session& session) {
   portico::DrawBox(session, 6, 15, 10, 65, 2, colour::kDarkGrey, 0, 0, 0, ' ', 0, "", 0, 0);
   portico::PutText(session, "Storevia Version .90 InterBBS Shopping Center",
                    {.fg = colour::kWhite, .row = 8, .col = 18, .markup = true});
+  // What an earlier call on this node left in the cart is the new caller's to see before it
+  // can be sent.
+  for (size_t i = 0; i < notice.size() && i < 10; ++i) {
+    portico::PutText(session, notice[i],
+                     {.fg = i == 0 ? colour::kLightRed : colour::kLightCyan,
+                      .row = static_cast<int>(12 + i),
+                      .col = 2});
+  }
   portico::PressEnter(session);
   return ScanStores(session);
 }
 
 void MainMenu(portico::Session& session, StoreTable& table) {
+  StoreManagerLogins logins;
   for (;;) {
     DrawMainMenu(session, table.count());
     switch (ChooseMenuItem(session, kMainMenu, 12)) {
@@ -123,7 +134,7 @@ void MainMenu(portico::Session& session, StoreTable& table) {
         OfflineManagerDownload(session);
         break;
       case 5:
-        StoreManagerMenu(session);
+        StoreManagerMenu(session, logins);
         break;
       default:
         portico::ClearScreen(session, 0);

@@ -22,8 +22,9 @@ bool IsRegistrationTail(const std::vector<std::string>& arguments);
 // once the local screen is given back, or the caller session's last words.
 int RunShopdoor(portico::Session& session, std::string* afterwords = nullptr);
 
-// The opening screens up to the first store scan.
-StoreTable OpeningScreens(portico::Session& session);
+// The opening screens up to the first store scan, with `notice` (what an earlier call left in
+// the cart) below the title box.
+StoreTable OpeningScreens(portico::Session& session, const std::vector<std::string>& notice = {});
 // The main menu; it is left only by the end of the session.
 [[noreturn]] void MainMenu(portico::Session& session, StoreTable& table);
 

@@ -224,6 +224,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
     if (auto keys = options.localKeysAtStep.find(index); keys != options.localKeysAtStep.end())
       for (int key : keys->second) console.QueueKey(key);
     if (options.beforeStep) options.beforeStep(index);
+    if (options.plan) options.plan(index, seams.clock, caller, console);
   };
   portico::Session session(
       seams.MachineOn(&caller, std::move(options.arguments), mall.path(), options.settings));

@@ -16,6 +16,7 @@
 #include "malldata/store.h"
 #include "platform/cellbuffer.h"
 #include "platform/clock.h"
+#include "platform/clock_testing.h"
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
@@ -64,6 +65,8 @@ class ScriptedCaller : public platform::CommPort {
   // Returns the seconds to jump for an idle step.
   int OnWait(bool watchesInput);
   std::function<void()> onStep;
+  // The line drops now (the caller hangs up while the door is busy).
+  void HangUp() { carrier_ = false; }
 
  private:
   std::string current_;
@@ -133,6 +136,12 @@ struct RunOptions {
   std::function<int(const platform::RunRequest&)> onRun;
   // The door's settings (none set: every default).
   platform::Settings settings;
+  // Called just before step `index` is typed with the session's clock, caller and console, to
+  // plan what happens while the door is busy afterwards (clock.At: the caller hangs up or the
+  // sysop presses a key so many seconds on).
+  std::function<void(size_t index, platform::testing::ScriptedClock& clock, ScriptedCaller& caller,
+                     platform::LocalConsole& console)>
+      plan;
 };
 
 // One whole door session on the test seams, run to its end.

@@ -16,6 +16,7 @@
 #include "door/portico/portico.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
+#include "platform/filelock.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
   if (!portico::CharsetSettingOf(settings.callerCharset)) {
     std::fprintf(stderr, "shopdoor: STOREVIA_CALLER_CHARSET must be auto, cp437 or utf8\n");
     PrintUsage(stderr);
+    return 2;
+  }
+  if (platform::Result<int> lockSeconds = platform::LockSecondsSetting(settings); !lockSeconds) {
+    std::fprintf(stderr, "shopdoor: %s\n", lockSeconds.failure().detail.c_str());
     return 2;
   }
 

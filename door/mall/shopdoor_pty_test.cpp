@@ -11,6 +11,7 @@
 #include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "malldata/cart.h"
+#include "malldata/fields.h"
 #include "malldata/product.h"
 
 namespace mall::testing {
@@ -144,6 +145,47 @@ TEST(ShopdoorProcess, OneShoppingTripWithTheTerminalsCursorKeys) {
       {"Quit to Main Menu", up + "\r"},  // item 9 leaves the store
       {"uit Back to BBS", "Q"},
   });
+}
+
+// A caller guessing store manager passwords over the line: each wrong one waits longer than the
+// one before, the third ends the call, and the log holds a line for each, without the guess.
+TEST(ShopdoorProcess, WrongStoreManagerPasswordsEndTheCallAtTheThird) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  MallDir mall;
+  mall.WriteDropFiles();
+  mall.WriteScreenFiles();
+  AddToyBarn(mall);
+  portico::testing::PtyCaller caller;
+  ASSERT_TRUE(caller.ok());
+  ASSERT_TRUE(caller.Start(program, mall.path(), {"door.cfg"}));
+  ASSERT_TRUE(WaitForPrompt(caller, "\x1b[6n"));
+  caller.Send("\x1b[1;1R");
+  ASSERT_TRUE(WaitForPrompt(caller, "to Continue "));
+  caller.Send("\r");
+  for (int guess = 1; guess <= 3; ++guess) {
+    ASSERT_TRUE(WaitForPrompt(caller, "uit Back to BBS")) << guess;
+    caller.Send("S");
+    ASSERT_TRUE(WaitForPrompt(caller, "Your CODE: ")) << guess;
+    caller.Send("SHOP1\r");
+    ASSERT_TRUE(WaitForPrompt(caller, "Your Password: ")) << guess;
+    caller.Send("GUESS" + std::to_string(guess) + "\r");
+    if (guess == 3) break;
+    ASSERT_TRUE(caller.WaitFor("WRONG PASSWORD", 10000)) << guess;
+    ASSERT_TRUE(WaitForPrompt(caller, "to Continue ")) << guess;
+    caller.Send("\r");
+  }
+  EXPECT_TRUE(caller.WaitFor("Too many wrong passwords", 10000));
+  EXPECT_TRUE(caller.WaitFor("reloads.", 10000));
+  EXPECT_EQ(caller.WaitForExit(10000), 0);
+  const std::vector<std::string> lines = malldata::SplitLines(mall.Read("PORTICO.ERR"));
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("wrong store manager password for SHOP1"), std::string::npos) << line;
+    EXPECT_EQ(line.find("GUESS"), std::string::npos) << line;
+  }
+  EXPECT_EQ(caller.received().find("GUESS"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"
+#include "door/mall/cartkeeping.h"
 #include "door/mall/checkout.h"
 #include "door/mall/departments.h"
 #include "door/mall/logo.h"
@@ -132,14 +133,15 @@ void OrderMenu(portico::Session& session, MallSession& visit, int storeCount) {
         ViewCart(session, visit);
         break;
       case 7:
-        if (Checkout(session, visit)) return;
+        if (CartFitsStore(session, visit, false) && Checkout(session, visit)) return;
         break;
       case 8:
         CancelCart(session, visit);
         break;
       case 9:
-        OrFatal(session, platform::DeleteFile(MallFile(session, visit.cartFileName)),
-                position::kCancelCart);
+        // The cart goes without a question; what earlier calls left gives its stock back. A cart
+        // whose earlier order is still being sent stays as it is.
+        (void)DiscardCart(session);
         return;
     }
   }

@@ -10,6 +10,7 @@
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
@@ -90,6 +91,30 @@ void Download(portico::Session& session, const std::string& fileName) {
   ProtocolMenu(session, TransferDirection::kDownload, fileName);
 }
 
+constexpr std::string_view kBusy =
+    "I'm Sorry but your order file is busy on another node. Please try again later.";
+
+// True, once logged with the holder, when `failure` is a lock another node or postrel kept past
+// the lock limit; the menu then goes on. Any other failure ends the session.
+bool LockedElsewhere(portico::Session& session, const platform::Failure& failure) {
+  if (failure.code != platform::failure::kDeviceTimeout)
+    FailAt(session, failure, position::kStoreManager);
+  portico::LogFailure(session, failure.code, position::kStoreManager, failure.detail);
+  return true;
+}
+
+// The orders of the file as they are now, or nothing (after telling the owner) while another
+// program keeps the file locked.
+std::optional<malldata::TakenOrders> TakeOrdersNow(portico::Session& session,
+                                                   const platform::DosPath& file) {
+  platform::Result<malldata::TakenOrders> taken =
+      malldata::TakeOrders(file, portico::SessionLockWait(session));
+  if (taken) return *taken;
+  LockedElsewhere(session, taken.failure());
+  Tell(session, {std::string(kBusy)}, colour::kLightRed);
+  return std::nullopt;
+}
+
 // The orders download: the order file as it is when the transfer starts (taken under its lock,
 // so an order being appended is in it whole or not at all) counts as downloaded once the transfer
 // has finished; orders appended while it runs stay for the next download.
@@ -101,11 +126,11 @@ void DownloadOrders(portico::Session& session, const std::string& code, Download
     portico::PressEnter(session);
     return;
   }
-  const malldata::TakenOrders taken =
-      OrFatal(session, malldata::TakeOrders(file), position::kStoreManager);
+  const std::optional<malldata::TakenOrders> taken = TakeOrdersNow(session, file);
+  if (!taken) return;
   const std::optional<int> status =
       ProtocolMenu(session, TransferDirection::kDownload, malldata::StoreOrderFileName(code));
-  if (status && *status == 0) downloaded = taken;
+  if (status && *status == 0) downloaded = *taken;
 }
 
 void Upload(portico::Session& session, const std::string& fileName) {
@@ -150,10 +175,13 @@ void Upload(portico::Session& session, const std::string& fileName) {
 // Deletes the orders taken, under the file's lock; what came in since stays. The sentence said.
 std::string DeleteTaken(portico::Session& session, const std::string& code,
                         const malldata::TakenOrders& taken) {
-  const malldata::OrdersDeleted deleted = OrFatal(
-      session,
-      malldata::DeleteTakenOrders(MallFile(session, malldata::StoreOrderFileName(code)), taken),
-      position::kStoreManager);
+  const platform::Result<malldata::OrdersDeleted> done =
+      malldata::DeleteTakenOrders(MallFile(session, malldata::StoreOrderFileName(code)), taken,
+                                  portico::SessionLockWait(session));
+  if (!done && LockedElsewhere(session, done.failure())) {
+    return "Your order file is busy on another node; nothing is deleted. Please try again later.";
+  }
+  const malldata::OrdersDeleted& deleted = *done;
   if (!deleted.stillThere) {
     return "Your orders changed since you took them (sent on or deleted); nothing is deleted.";
   }
@@ -173,8 +201,9 @@ void DeleteOrders(portico::Session& session, const std::string& code, Downloaded
   Downloaded taking = downloaded;
   downloaded.reset();
   if (!taking) {
-    const malldata::TakenOrders all =
-        OrFatal(session, malldata::TakeOrders(file), position::kStoreManager);
+    const std::optional<malldata::TakenOrders> counted = TakeOrdersNow(session, file);
+    if (!counted) return;
+    const malldata::TakenOrders& all = *counted;
     if (all.orders == 0) {
       Tell(session, {"You have no orders to delete."});
       return;
@@ -198,9 +227,10 @@ void DeleteOrders(portico::Session& session, const std::string& code, Downloaded
 // question go, ones that come in after it stay.
 void DeleteStore(portico::Session& session, const std::string& code, Downloaded& downloaded) {
   portico::ClearScreen(session, colour::kBlack);
-  const malldata::TakenOrders orders =
-      OrFatal(session, malldata::TakeOrders(MallFile(session, malldata::StoreOrderFileName(code))),
-              position::kStoreManager);
+  const std::optional<malldata::TakenOrders> counted =
+      TakeOrdersNow(session, MallFile(session, malldata::StoreOrderFileName(code)));
+  if (!counted) return;
+  const malldata::TakenOrders& orders = *counted;
   if (orders.orders > 0) {
     SayLine(session,
             "Your order file holds " + Orders(orders.orders) + "; they are deleted with the store.",
@@ -227,15 +257,43 @@ void DeleteStore(portico::Session& session, const std::string& code, Downloaded&
 }
 
 void RecordUpdate(portico::Session& session, const std::string& code) {
-  OrFatal(session, malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
-          position::kStoreManager);
+  const platform::Status recorded = malldata::AppendUpdateLog(
+      MallFile(session, malldata::kUpdateLogName), code, portico::SessionLockWait(session));
   portico::ClearScreen(session, colour::kBlack);
+  if (!recorded && LockedElsewhere(session, recorded.failure())) {
+    Tell(session,
+         {"I'm Sorry but the update log is busy on another node.",
+          "Your store is not recorded. Please try again later."},
+         colour::kLightRed);
+    return;
+  }
   Tell(session, {"Your store is sent to the other BBSes of the network with the next mail run."});
+}
+
+// Logs the wrong password, then waits the longer the more there were this call (2, 4, ...
+// seconds); the last one allowed ends the call.
+void WrongPassword(portico::Session& session, const std::string& code, StoreManagerLogins& logins) {
+  const int wrong = ++logins.wrongPasswords;
+  const int allowed = StoreManagerLogins::kWrongPasswordsPerCall;
+  portico::LogFailure(session, platform::failure::kPermissionDenied, position::kStoreManagerLogin,
+                      "wrong store manager password for " + malldata::UpperCase(code) + " (" +
+                          std::to_string(wrong) + " of " + std::to_string(allowed) +
+                          " this call), node " + std::to_string(session.caller.nodeNumber) +
+                          ", caller " + platform::Trim(session.caller.fullName));
+  if (wrong >= allowed) {
+    portico::ClearScreen(session, colour::kBlack);
+    SayLine(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP", colour::kLightRed);
+    SayLine(session, "Too many wrong passwords: this call ends here.", colour::kLightRed);
+    portico::Delay(session, 3);
+    portico::EndSession(session, 'Y');
+  }
+  portico::Delay(session, 2 << (wrong - 1));
 }
 
 }  // namespace
 
-std::optional<std::string> storeManagerLogin(portico::Session& session) {
+std::optional<std::string> storeManagerLogin(portico::Session& session,
+                                             StoreManagerLogins& logins) {
   LoginBox(session, " Please Enter Your CODE: ");
   AskField(session, 8);
   const std::string code = session.state.lastInput;
@@ -260,6 +318,7 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
               position::kStoreManager);
   session.state.lastInput.clear();
   if (!matches) {
+    WrongPassword(session, code, logins);
     Refuse(session, "WRONG PASSWORD. PLEASE CONSULT SYSOP");
     return std::nullopt;
   }
@@ -301,8 +360,8 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
   }
 }
 
-void StoreManagerMenu(portico::Session& session) {
-  if (std::optional<std::string> code = storeManagerLogin(session))
+void StoreManagerMenu(portico::Session& session, StoreManagerLogins& logins) {
+  if (std::optional<std::string> code = storeManagerLogin(session, logins))
     RunStoreManagerMenu(session, *code);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +108,59 @@ TEST_F(StoreManagerTest, LoginChecksTheCodeFirstAndThePasswordWithoutEcho) {
         EXPECT_EQ(RowText(run.snapshots.at(4).screen, row).find(c.password), std::string::npos);
     }
   }
+}
+
+// Seconds of the day of a PORTICO.ERR line ("... AT hh:mm:ss").
+int LoggedSecond(const std::string& line) {
+  const size_t at = line.find(" AT ");
+  return std::stoi(line.substr(at + 4, 2)) * 3600 + std::stoi(line.substr(at + 7, 2)) * 60 +
+         std::stoi(line.substr(at + 10, 2));
+}
+
+// Passwords cannot be tried without limit: each wrong one is logged without what was typed and
+// makes the next try wait longer, and the third of a call ends it; a right one before that is
+// taken.
+TEST_F(StoreManagerTest, WrongPasswordsAreLoggedSlowedDownAndEndTheCallAtTheThird) {
+  auto wrongTry = [](const std::string& password) {
+    return std::vector<Step>{Keys("S"), Keys("SHOP1\r"), Keys(password + "\r"), Enter()};
+  };
+  {
+    std::vector<Step> steps{Enter()};
+    for (const char* password : {"GUESS1", "GUESS2"}) steps = Concat(steps, wrongTry(password));
+    steps = Concat(steps, {Keys("S"), Keys("SHOP1\r"), Keys("SECRET\r"), Keys("9"), Keys("Q")});
+    DoorRun run(mall, steps);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 1u);
+  }
+  std::remove(mall.File("PORTICO.ERR").c_str());
+  std::vector<Step> steps{Enter()};
+  for (const char* password : {"GUESS1", "GUESS2"}) steps = Concat(steps, wrongTry(password));
+  steps = Concat(steps, {Keys("S"), Keys("SHOP1\r"), Keys("GUESS3\r")});
+  DoorRun run(mall, steps);
+  ASSERT_TRUE(run.ended);
+  EXPECT_FALSE(run.scriptUsedUp);  // the door ended the call itself
+  EXPECT_NE(run.sent.find("Too many wrong passwords: this call ends here."), std::string::npos);
+  EXPECT_NE(run.sent.find("reloads."), std::string::npos);
+  EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 0u);
+
+  const std::vector<std::string> lines = malldata::SplitLines(mall.Read("PORTICO.ERR"));
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("Portico: ERROR #  70  in Line 396  ON ", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("wrong store manager password for SHOP1 (" + std::to_string(i + 1) +
+                            " of 3 this call), node 1, caller Carol Caller"),
+              std::string::npos)
+        << lines[i];
+    EXPECT_EQ(lines[i].find("GUESS"), std::string::npos) << lines[i];
+  }
+  // The waits grow: at least 2 seconds after the first, 4 after the second (on the session's
+  // clock, the same keys typed in between).
+  const int first = LoggedSecond(lines[1]) - LoggedSecond(lines[0]);
+  const int second = LoggedSecond(lines[2]) - LoggedSecond(lines[1]);
+  EXPECT_GE(first, 2);
+  EXPECT_GE(second, 4);
+  EXPECT_GT(second, first);
 }
 
 TEST_F(StoreManagerTest, ThePasswordIsReadWithTheNetworksScrambleKey) {

@@ -110,8 +110,8 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
   void AfterTransfer(const std::string& marker, const std::string& keys,
                      const std::string& reaction) {
     Expect(marker, keys);
-    EXPECT_TRUE(line_->WaitFor(reaction)) << "the door never answered " << keys << " with "
-                                          << reaction;
+    EXPECT_TRUE(line_->WaitFor(reaction))
+        << "the door never answered " << keys << " with " << reaction;
   }
   // From the main menu: "O", ZMODEM, the caller's rz; the archive arrives whole; the main menu
   // follows whole, and one "Q" ends the session.

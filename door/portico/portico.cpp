@@ -2,8 +2,11 @@
 // port at the start; farewell, write-back, port release, failure report and error log at the end.
 #include "door/portico/portico.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -398,12 +401,42 @@ std::string ErrorLogLine(int code, int position, const platform::DateTime& when)
   return "Portico: ERROR # " + number(code) + " in Line" + number(position) + " ON " + stamp;
 }
 
-void LogFailure(Session& session, int code, int position) {
-  const std::string line = ErrorLogLine(code, position, session.clock().Now()) + "\r\n";
-  auto log =
-      platform::OpenOrCreate(InWorkingDirectory(session, "PORTICO.ERR"), platform::Access::kAppend);
-  // When the log cannot be opened or written (a full disk), the line goes to stderr instead.
-  if (!log || !platform::WriteAll(*log, line)) std::fprintf(stderr, "%s", line.c_str());
+// Appends `line` to the log in one write, or not at all: a write that finds no room (a full
+// disk) takes the file back to its old length, and a log it created is removed again, so no
+// empty log and no part of a line stays behind. The failure when the line is not in the log.
+static platform::Status AppendWholeLine(const platform::DosPath& log, std::string_view line) {
+  const bool existed = platform::FindExisting(log).has_value();
+  auto file = platform::OpenOrCreate(log, platform::Access::kAppend);
+  if (!file) return file.failure();
+  auto before = platform::FileLength(*file);
+  if (!before) return before.failure();
+  ssize_t written;
+  do {
+    written = ::write(file->fd(), line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(line.size())) return platform::Status::Ok();
+  const platform::Failure failure = written < 0
+                                        ? platform::FailureFromErrno(errno, "write", file->path())
+                                        : platform::FailureFromErrno(ENOSPC, "write", file->path());
+  (void)platform::Truncate(*file, *before);
+  if (!existed && *before == 0) ::unlink(file->path().c_str());
+  return failure;
+}
+
+void LogFailure(Session& session, int code, int position, std::string_view detail) {
+  std::string line = ErrorLogLine(code, position, session.clock().Now());
+  if (!detail.empty()) {
+    line += "  ";
+    // One line an entry: no byte of the detail may end it or reach a terminal that shows it.
+    for (char c : detail) line += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+  }
+  const platform::Status logged =
+      AppendWholeLine(InWorkingDirectory(session, "PORTICO.ERR"), line + "\r\n");
+  // A line that cannot go to the log (a full disk, no permission) is said on stderr instead.
+  if (!logged) {
+    std::fprintf(stderr, "PORTICO.ERR could not be written (%s): %s\n",
+                 std::string(FailureText(logged.failure().code)).c_str(), line.c_str());
+  }
 }
 
 bool LogFailureOnce(Session& session, std::string_view what, int code, int position) {

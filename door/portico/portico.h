@@ -80,9 +80,10 @@ int64_t MillisecondsSince(Session& session, int64_t startMs);
 // Shows "ERROR!" and the failure text locally, appends the line to PORTICO.ERR and ends the
 // program without write-back (throws SessionEnded).
 [[noreturn]] void FatalError(Session& session, int code, int position);
-// Appends the failure's line to PORTICO.ERR (to stderr when the log cannot be written); the
-// session goes on.
-void LogFailure(Session& session, int code, int position);
+// Appends the failure's line to PORTICO.ERR, in one piece or not at all (then it is said on
+// stderr); the session goes on. A `detail` (what failed, never a secret) follows the line's
+// time after two blanks, control bytes blanked.
+void LogFailure(Session& session, int code, int position, std::string_view detail = {});
 // The same, once a session for each `what` (a file name) and code: a damaged file met on every
 // screen is logged the first time. True when the line was written now.
 bool LogFailureOnce(Session& session, std::string_view what, int code, int position);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "door/portico/portico_testing.h"
 #include "platform/files_testing.h"
 #include "platform/pckeys.h"
+#include "platform/smalldisk_testing.h"
 
 namespace portico {
 namespace {
@@ -374,7 +376,60 @@ TEST(FatalError, LogLineThatCannotBeWrittenGoesToStderr) {
   EXPECT_TRUE(door.Ends([&] { FatalError(door.session, 61, 7); }));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR! Disk Full  Aborting....... (error 61 in line 7)\n"
-            "Portico: ERROR #  61  in Line 7  ON 03-14-1994 AT 21:00:02\r\n");
+            "PORTICO.ERR could not be written (Disk Full): "
+            "Portico: ERROR #  61  in Line 7  ON 03-14-1994 AT 21:00:02\n");
+}
+
+// On a disk that fills up the log gets the whole line or nothing of it: no empty log is left
+// and no line is cut short, and a line that found no room is said on stderr.
+TEST(LogFailure, AFullDiskLeavesTheLogWholeAndTheLineOnStderr) {
+  const std::string line = "Portico: ERROR #  61  in Line 380  ON 03-14-1994 AT 21:00:00";
+  struct Case {
+    std::string what;
+    size_t logBytes;  // PORTICO.ERR before; 0: none
+    size_t leave;     // bytes the disk keeps free
+    bool logged;
+  };
+  const std::vector<Case> cases{
+      {"no log, no room", 0, 0, false},
+      {"a log ending on a page, no room", 4096, 0, false},
+      {"a log with room for part of the line", 4096 - 20, 0, false},
+      {"a log with room for the line", 4096 - 200, 0, true},
+      {"no log, a page free", 0, 4096, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::SmallDisk disk(size_t{1} << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string log = disk.path() + "/PORTICO.ERR";
+    const std::string before = c.logBytes == 0 ? "" : std::string(c.logBytes - 2, 'o') + "\r\n";
+    if (c.logBytes > 0) WriteTestFile(log, before);
+    ASSERT_TRUE(disk.Fill(c.leave));
+    TestDoor door;
+    door.session.machine.workingDirectory = disk.path();
+    ::testing::internal::CaptureStderr();
+    LogFailure(door.session, 61, 380);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(disk.Free());
+    if (c.logged) {
+      EXPECT_EQ(ReadTestFile(log), before + line + "\r\n");
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(std::filesystem::exists(log), c.logBytes > 0);
+      if (c.logBytes > 0) {
+        EXPECT_EQ(ReadTestFile(log), before);
+      }
+      EXPECT_EQ(said, "PORTICO.ERR could not be written (Disk Full): " + line + "\n");
+    }
+  }
+}
+
+TEST(LogFailure, ADetailFollowsTheLineOnOneLine) {
+  TestDoor door;
+  LogFailure(door.session, 70, 396, "wrong password\r\nfor SHOP1\x1b[2J");
+  EXPECT_EQ(ReadTestFile(door.directory.path() + "/PORTICO.ERR"),
+            "Portico: ERROR #  70  in Line 396  ON 03-14-1994 AT 21:00:00  "
+            "wrong password  for SHOP1 [2J\r\n");
 }
 
 TEST(FatalError, FailureTexts) {

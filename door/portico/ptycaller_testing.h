@@ -145,6 +145,13 @@ class PtyCaller {
     }
     return -1;
   }
+  // Kills the door at once (SIGKILL, by its PID) and reaps it: a node that dies mid-step.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   const std::string& received() const { return received_; }
   // The door's process, -1 once it has ended.
   pid_t pid() const { return pid_; }

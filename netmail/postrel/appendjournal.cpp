@@ -260,7 +260,7 @@ Status AppendJournal::Append(const FileHandle& receivedFile, const DosPath& loca
     return Status::Ok();
   }
   Result<platform::LockedFile> locked =
-      platform::OpenLockedForWriting(local, malldata::kOrderFileMode);
+      platform::OpenLockedForWriting(local, malldata::kOrderFileMode, site_.lockWait);
   if (!locked) return locked.failure();
   if (Status kept = malldata::KeepOrderFilePrivate(locked->file, local); !kept) return kept;
   Result<Identity> localIs = IdentityOf(locked->file);
@@ -404,15 +404,7 @@ Status AppendJournal::Settle() {
   return Status::Ok();
 }
 
-Status AppendJournal::FinishStopped(Screen& screen) {
-  const DosPath folder = site_.File(kAppendsFolder);
-  const DosPath journalFile(folder.written(), kJournalName);
-  if (!platform::FileExists(journalFile)) {
-    // Tails without a journal were never noted: nothing was cut for them.
-    std::error_code ignored;
-    std::filesystem::remove_all(folder.Resolve(), ignored);
-    return Status::Ok();
-  }
+Status AppendJournal::Load(const DosPath& journalFile) {
   Result<std::string> bytes = platform::ReadWholeFile(journalFile, int64_t{1} << 30);
   if (!bytes) return bytes.failure();
   // A last line without its end is a note that was being written: its append had not begun.
@@ -461,15 +453,58 @@ Status AppendJournal::FinishStopped(Screen& screen) {
     }
   }
 
-  size_t finished = 0;
+  return Status::Ok();
+}
+
+Status AppendJournal::SettleKeepingNotes() {
+  if (settled_.empty()) return Status::Ok();
+  if (Status synced = platform::SyncFileSystems({DosPath(site_.directory).Resolve()}); !synced) {
+    return synced;
+  }
+  for (const auto& [received, identity] : settled_) {
+    if (IdentityAt(received) != identity) continue;
+    if (::unlink(received.c_str()) != 0 && errno != ENOENT) {
+      return platform::FailureFromErrno(errno, "delete", received);
+    }
+  }
+  if (Status synced = platform::SyncFileSystems({site_.inbound.Resolve()}); !synced) return synced;
+  // The notes of the finished appends stay with the waiting one; their received files are gone,
+  // so the next run passes over them.
+  settled_.clear();
+  return Status::Ok();
+}
+
+Status AppendJournal::FinishStopped(Screen& screen, Problems* problems) {
+  const DosPath folder = site_.File(kAppendsFolder);
+  const DosPath journalFile(folder.written(), kJournalName);
+  if (!platform::FileExists(journalFile)) {
+    // Tails without a journal were never noted: nothing was cut for them.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.Resolve(), ignored);
+    return Status::Ok();
+  }
+  if (Status loaded = Load(journalFile); !loaded) return loaded;
+
+  size_t finished = 0, waiting = 0;
   for (size_t number = 0; number < notes_.size(); ++number) {
     NotedAppend& append = notes_[number];
     // A received file that is gone was deleted once its append was on disk: that one is done.
     if (IdentityAt(append.received) != append.receivedIs) continue;
     Result<FileHandle> received = OpenReceivedFile(DosPath(append.received));
     if (!received) return received.failure();
-    Result<platform::LockedFile> locked =
-        platform::OpenLockedForWriting(DosPath(append.local), malldata::kOrderFileMode);
+    Result<platform::LockedFile> locked = platform::OpenLockedForWriting(
+        DosPath(append.local), malldata::kOrderFileMode, site_.lockWait);
+    if (!locked && problems != nullptr &&
+        locked.failure().code == platform::failure::kDeviceTimeout) {
+      // A door stopped while it held the store order file: this append, and sending the file,
+      // wait for the next run; the note stays.
+      problems->push_back(locked.failure().detail + "; finishing the append of " +
+                          append.received + " waits for the next run, and so does sending " +
+                          NameOf(append.local));
+      screen.Say(NameOf(append.local) + " is locked by another program; its append waits");
+      ++waiting;
+      continue;
+    }
     if (!locked) return locked.failure();
     if (Status kept = malldata::KeepOrderFilePrivate(locked->file, DosPath(append.local)); !kept)
       return kept;
@@ -484,12 +519,34 @@ Status AppendJournal::FinishStopped(Screen& screen) {
   if (finished > 0) {
     screen.Say("The appends a stopped run noted are whole: " + std::to_string(finished));
   }
-  return Settle();
+  return waiting == 0 ? Settle() : SettleKeepingNotes();
 }
 
 Status FinishStoppedAppends(const MallSite& site, Screen& screen) {
   AppendJournal journal(site);
-  return journal.FinishStopped(screen);
+  return journal.FinishStopped(screen, nullptr);
+}
+
+Status FinishStoppedAppends(const MallSite& site, Screen& screen, Problems& problems) {
+  AppendJournal journal(site);
+  return journal.FinishStopped(screen, &problems);
+}
+
+Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site) {
+  const DosPath journalFile(site.File(kAppendsFolder).written(), kJournalName);
+  if (!platform::FileExists(journalFile)) return std::vector<std::string>{};
+  AppendJournal journal(site);
+  if (Status loaded = journal.Load(journalFile); !loaded) return loaded.failure();
+  std::vector<std::string> targets;
+  for (const NotedAppend& append : journal.notes()) {
+    if (IdentityAt(append.received) == append.receivedIs) targets.push_back(append.local);
+  }
+  return targets;
+}
+
+bool IsAppendTarget(const std::vector<std::string>& targets, const DosPath& file) {
+  const std::string absolute = Absolute(file.Resolve());
+  return std::find(targets.begin(), targets.end(), absolute) != targets.end();
 }
 
 }  // namespace postrel

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "netmail/postrel/distribute.h"
 #include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
 
@@ -58,12 +59,20 @@ class AppendJournal {
   // How many received files wait for Settle.
   size_t Waiting() const { return settled_.size(); }
 
-  // Finishes every append a stopped run noted, one screen line each, and settles them.
-  Status FinishStopped(Screen& screen);
+  // Finishes every append a stopped run noted, one screen line each, and settles them. With
+  // `problems`, an append whose store order file another program keeps locked past the lock
+  // limit waits for the next run (a problem named): its note stays, and with it the notes of
+  // the others, whose received files are deleted once their appends are whole.
+  Status FinishStopped(Screen& screen, Problems* problems);
+  // Reads the notes of `journalFile` (FinishStopped does).
+  Status Load(const DosPath& journalFile);
+  const std::vector<NotedAppend>& notes() const { return notes_; }
 
  private:
   // Writes one note and makes it durable.
   Status Note(const std::string& line);
+  // Settle for the appends that are whole, the journal kept for one that waits.
+  Status SettleKeepingNotes();
   // Brings the append `number` to its end in `local` (open and locked): the text that is there
   // already stays, what follows it is kept aside and put back after the rest. A write that fails
   // cuts the file back to its length before the append. `screen` hears what is done for a
@@ -80,5 +89,12 @@ class AppendJournal {
 
 // The start of a run: finishes the appends a stopped run noted (AppendJournal::FinishStopped).
 Status FinishStoppedAppends(const MallSite& site, Screen& screen);
+// The same, a store order file kept locked past the lock limit being a problem of the run.
+Status FinishStoppedAppends(const MallSite& site, Screen& screen, Problems& problems);
+// The store order files (absolute paths) a noted append still has to finish: they are sent
+// nowhere, and no received file is appended, until it is done.
+Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site);
+// Whether `file` is one of `targets`.
+bool IsAppendTarget(const std::vector<std::string>& targets, const DosPath& file);
 
 }  // namespace postrel

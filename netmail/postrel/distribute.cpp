@@ -147,13 +147,20 @@ bool IsRegistryName(std::string_view name) {
 
 }  // namespace
 
-Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
+namespace {
+
+Result<std::vector<std::string>> TakeOverLog(const MallSite& site, Problems* problems) {
   DosPath log = site.File(malldata::kUpdateLogName);
   DosPath work = site.File(kUpdateWorkName);
   if (platform::FileExists(log)) {
     Result<platform::FileHandle> file = platform::OpenExisting(log, platform::Access::kReadWrite);
     if (!file) return file.failure();
-    Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
+    Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file, site.lockWait);
+    if (!lock && problems != nullptr && lock.failure().code == platform::failure::kDeviceTimeout) {
+      problems->push_back(lock.failure().detail + "; its requests wait for the next run");
+      if (!platform::FileExists(work)) return std::vector<std::string>{};
+      return malldata::ReadUpdateLog(work);
+    }
     if (!lock) return lock.failure();
     Result<int64_t> length = platform::FileLength(*file);
     if (!length) return length.failure();
@@ -176,6 +183,16 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
   }
   if (!platform::FileExists(work)) return std::vector<std::string>{};
   return malldata::ReadUpdateLog(work);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
+  return TakeOverLog(site, nullptr);
+}
+
+Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site, Problems& problems) {
+  return TakeOverLog(site, &problems);
 }
 
 Status FinishUpdateLog(const MallSite& site) {

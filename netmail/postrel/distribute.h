@@ -22,6 +22,10 @@ using Problems = std::vector<std::string>;
 // "UPDATE.WRK" by a run that did not finish are kept and sent with these. Returns the store codes
 // to distribute (none when there is no request).
 Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site);
+// The same, but a log another program keeps locked past the lock limit (a door stopped while it
+// added a request) is a problem of the run: its requests wait there for the next run, and the
+// requests already in "UPDATE.WRK" are returned.
+Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site, Problems& problems);
 // The end of a run: the distributed requests are done.
 Status FinishUpdateLog(const MallSite& site);
 

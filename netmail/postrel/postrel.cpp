@@ -62,6 +62,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   if (!first) return Failed(outcome, kRunFailed, first.failure().detail);
   Result<MallSite> loaded = LoadSite(mallDirectory, settings);
   if (!loaded) return Failed(outcome, kRunFailed, loaded.failure().detail);
+  loaded->lockWait.clock = &clock;
   const MallSite& site = *loaded;
   RemoveLeftovers(site, screen);
 
@@ -79,7 +80,8 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   };
 
   // What a stopped run was appending is finished before any order file is sent on.
-  if (!step(FinishStoppedAppends(site, screen), "received orders a stopped run was appending")) {
+  if (!step(FinishStoppedAppends(site, screen, problems),
+            "received orders a stopped run was appending")) {
     return outcome;
   }
 
@@ -89,7 +91,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
 
   // 4: this BBS's store updates.
   screen.Say("Searching " + site.config.mallDirectory + " for Update.LOG..");
-  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site);
+  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site, problems);
   if (!codes) return Failed(outcome, kRunFailed, "update.log: " + codes.failure().detail);
   if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems), "store updates")) {
     return outcome;

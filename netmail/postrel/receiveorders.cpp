@@ -17,6 +17,16 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
   Result<std::vector<InboundFile>> found = ListInbound(site.inbound);
   if (!found) return found.failure();
   const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
+  // An append a stopped run noted, left for the next run since its store order file stays
+  // locked, keeps the journal: no new append may begin until it is finished.
+  Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(site);
+  if (!unfinished) return unfinished.failure();
+  if (!unfinished->empty() && !files.empty()) {
+    problems.push_back("the received order files wait for the next run: an append a stopped run "
+                       "noted is still to be finished");
+    screen.Say("Incoming orders wait for the next run");
+    return Status::Ok();
+  }
   // The appended orders are on disk, with one sync for the batch, before the received files go.
   const size_t batchFiles = BatchFiles();
   AppendJournal journal(site);
@@ -73,7 +83,14 @@ Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
     // Looked up again as it is written: a file the door made meanwhile is appended to.
     if (Status added = journal.Append(*opened, site.File(malldata::StoreOrderFileName(code)));
         !added) {
-      return added;
+      if (added.failure().code != platform::failure::kDeviceTimeout) return added;
+      // A door stopped while it held the store order file: nothing was noted or written, and the
+      // received file waits in the inbound folder for the next run.
+      problems.push_back(added.failure().detail + "; " + site.InboundShown(file.name) +
+                         " waits in the inbound folder for the next run");
+      screen.Say(code + ".ORD is locked by another program; " + site.InboundShown(file.name) +
+                 " waits");
+      continue;
     }
     if (journal.Waiting() == batchFiles) {
       if (Status settled = journal.Settle(); !settled) return settled;

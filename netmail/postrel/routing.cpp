@@ -12,6 +12,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/sentnames.h"
 #include "platform/filelock.h"
 
@@ -52,7 +53,6 @@ std::string ComparableName(std::string_view path) {
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
-
 
 }  // namespace
 
@@ -131,7 +131,7 @@ struct Outgoing {
 // given to another file and opens that).
 Status ReturnToMall(const MallSite& site, const std::string& spooled, const std::string& name) {
   Result<platform::LockedFile> local =
-      platform::OpenLockedForWriting(site.File(name), malldata::kOrderFileMode);
+      platform::OpenLockedForWriting(site.File(name), malldata::kOrderFileMode, site.lockWait);
   if (!local) return local.failure();
   Result<int64_t> length = platform::FileLength(local->file);
   if (!length) return length.failure();
@@ -245,7 +245,7 @@ Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoin
   Result<platform::FileHandle> file =
       platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
   if (!file) return file.failure();
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
+  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file, site.lockWait);
   if (!lock) return lock.failure();
   struct stat locked {};
   struct stat named {};
@@ -270,7 +270,8 @@ Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoin
 // failure at any point sends orders twice at worst, never loses one: a moved file whose message
 // was not written goes back to the mall directory, now or by the next run.
 Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vector<Outgoing>& batch,
-                 size_t listed, int& nextFolder, NetmailWriter& writer, Screen& screen) {
+                 size_t listed, int& nextFolder, NetmailWriter& writer, Screen& screen,
+                 Problems& problems) {
   if (batch.empty()) return Status::Ok();
   if (Status made = EnsureFolder(DosPath(spoolOnDisk)); !made) return made;
   if (Status made = ListBatch(spoolOnDisk, batch, nextFolder); !made) return made;
@@ -278,6 +279,15 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
   Status moving = Status::Ok();
   for (Outgoing& order : batch) {
     moving = MoveToSpool(site, spoolOnDisk, order);
+    if (!moving && moving.failure().code == platform::failure::kDeviceTimeout) {
+      // A door (or another program) stopped while it held the file: this store waits, the
+      // others go on.
+      problems.push_back(moving.failure().detail + "; the orders of " + order.name +
+                         " wait for the next run");
+      screen.Say(order.name + " is locked by another program; it waits for the next run");
+      moving = Status::Ok();
+      continue;
+    }
     if (!moving) break;
   }
   Status status = platform::SyncFileSystems({spoolOnDisk});
@@ -332,6 +342,9 @@ Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& name
   const std::string own = site.OwnAddressText();
   Result<NumericAddress> sender = NumericAddressOf(site.config.address);
   if (!sender) return sender.failure();
+  // A file a received append is still to be finished in is sent with the next run.
+  Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(site);
+  if (!unfinished) return unfinished.failure();
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
   int nextFolder = writer.nextNumber();
@@ -361,6 +374,10 @@ Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& name
       continue;
     }
     if (malldata::AddressText(home) == own) continue;  // the store lives here
+    if (IsAppendTarget(*unfinished, site.File(name))) {
+      screen.Say(name + " waits: a received file's append to it is still to be finished");
+      continue;
+    }
     // A name of its own for every batch: two files of one store on their way, from here or from
     // two BBSes, never meet under one name in a tosser's folder or a mailer's inbound.
     Result<uint32_t> serial = writer.NextSerial();
@@ -368,15 +385,15 @@ Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& name
     batch.push_back(
         Outgoing{name, SentOrderFileName(code, {*sender, *serial}), home, listed + 1, {}, false});
     if (batch.size() == batchFiles) {
-      if (Status sent =
-              SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen);
+      if (Status sent = SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer,
+                                  screen, problems);
           !sent) {
         return sent;
       }
       batch.clear();
     }
   }
-  return SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen);
+  return SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen, problems);
 }
 
 }  // namespace postrel

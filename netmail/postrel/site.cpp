@@ -187,6 +187,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   Result<uint64_t> limit = ArchiveLimitSetting(settings);
   if (!limit) return limit.failure();
   site.archiveLimit = *limit;
+  Result<int> lockSeconds = platform::LockSecondsSetting(settings);
+  if (!lockSeconds) return lockSeconds.failure();
+  site.lockWait.limitSeconds = *lockSeconds;
   Result<uint64_t> orderLimit = OrderLimitSetting(settings);
   if (!orderLimit) return orderLimit.failure();
   site.orderLimit = *orderLimit;

@@ -10,6 +10,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/dosfs.h"
+#include "platform/filelock.h"
 #include "platform/settings.h"
 
 namespace postrel {
@@ -53,6 +54,9 @@ struct MallSite {
   // STOREVIA_ORDER_WAIT_LIMIT: the seconds orders may wait on their way out before a run reports
   // them (stranded.h).
   int64_t orderWaitLimit = 0;
+  // How a lock a door or another program holds on a mall file is waited for: STOREVIA_LOCK_SECONDS
+  // on the run's clock (set by the run). A store whose file stays locked waits for the next run.
+  platform::LockWait lockWait;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -86,8 +90,8 @@ Result<uint64_t> OrderLimitSetting(const platform::Settings& settings);
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
 // Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit,
-// the orders' wait limit and the scramble key from the settings. A missing or bad file, folder or setting is a failure
-// whose detail names it and what is wrong with it.
+// the orders' wait limit, the lock limit and the scramble key from the settings. A missing or bad
+// file, folder or setting is a failure whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
 // Moves a file into `folder` (created when missing) under its own name, or the name with ".1",

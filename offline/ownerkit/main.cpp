@@ -11,6 +11,7 @@
 #include "offline/ownerkit/mainmenu.h"
 #include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
+#include "platform/filelock.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
 #include "platform/textscreen.h"
@@ -29,6 +30,11 @@ std::string OwnExecutable(const char* argv0) {
 
 int Run(const char* argv0) {
   const platform::Settings settings = platform::ReadSettings();
+  const platform::Result<int> lockSeconds = platform::LockSecondsSetting(settings);
+  if (!lockSeconds) {
+    std::fprintf(stderr, "ownerkit: %s\n", lockSeconds.failure().detail.c_str());
+    return 2;
+  }
   toolkit::TerminalGuard guard;
   platform::RealClock clock;
   std::string error;
@@ -38,8 +44,9 @@ int Run(const char* argv0) {
     return 1;
   }
   platform::RealProcesses processes;
-  ownerkit::Owner owner{*screen, processes,
-                        ownerkit::MakeSettings(OwnExecutable(argv0), settings.printCommand)};
+  ownerkit::Settings made = ownerkit::MakeSettings(OwnExecutable(argv0), settings.printCommand);
+  made.lockSeconds = *lockSeconds;
+  ownerkit::Owner owner{*screen, processes, std::move(made)};
   try {
     ownerkit::RunOwnerkit(owner);
   } catch (const std::exception& e) {

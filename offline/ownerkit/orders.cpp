@@ -6,6 +6,7 @@
 #include "malldata/numbers.h"
 #include "malldata/takenorders.h"
 #include "offline/ownerkit/orderpages.h"
+#include "offline/toolkit/lockwait.h"
 #include "offline/toolkit/toolkit.h"
 
 namespace ownerkit {
@@ -13,6 +14,12 @@ namespace ownerkit {
 namespace {
 
 namespace keys = platform::keys;
+
+// A lock another program holds on the order file is waited for no longer than the lock limit,
+// with a line on the screen meanwhile.
+platform::LockWait LockWaitOf(Owner& owner) {
+  return toolkit::ScreenLockWait(owner.screen, owner.settings.lockSeconds);
+}
 
 // Pages remembered to go back to, at most; beyond that every second one is forgotten and a page
 // between two remembered ones is found again from the one before it.
@@ -105,7 +112,7 @@ PageKey ReadPageKey(platform::TextScreen& screen) {
 void Seen(Owner& owner, int64_t length) {
   if (length <= 0 || (owner.ordersSeen && owner.ordersSeen->length >= length)) return;
   platform::Result<malldata::TakenOrders> seen =
-      malldata::TakeOrdersUpTo(owner.OrderFile(), length);
+      malldata::TakeOrdersUpTo(owner.OrderFile(), length, LockWaitOf(owner));
   if (seen) owner.ordersSeen = *seen;
 }
 
@@ -177,7 +184,7 @@ platform::Result<std::string> DeleteOrders(Owner& owner) {
   std::optional<malldata::TakenOrders> taking = owner.ordersSeen;
   owner.ordersSeen.reset();
   if (!taking) {
-    platform::Result<malldata::TakenOrders> all = malldata::TakeOrders(path);
+    platform::Result<malldata::TakenOrders> all = malldata::TakeOrders(path, LockWaitOf(owner));
     if (!all) return all.failure();
     platform::TextScreen& screen = owner.screen;
     screen.SetColor(15, 15);
@@ -191,7 +198,8 @@ platform::Result<std::string> DeleteOrders(Owner& owner) {
     if (answer != 1) return std::string("Nothing deleted.");
     taking = *all;
   }
-  platform::Result<malldata::OrdersDeleted> deleted = malldata::DeleteTakenOrders(path, *taking);
+  platform::Result<malldata::OrdersDeleted> deleted =
+      malldata::DeleteTakenOrders(path, *taking, LockWaitOf(owner));
   if (!deleted) return deleted.failure();
   if (!deleted->stillThere) {
     return name + " has changed since you looked at it; nothing deleted. View it again.";
@@ -204,7 +212,8 @@ platform::Result<std::string> DeleteOrders(Owner& owner) {
 platform::Status PrintOrders(Owner& owner) {
   const std::optional<std::string> file = platform::FindExisting(owner.OrderFile());
   if (!file) return platform::Status::Ok();  // the view that follows reports the missing file
-  platform::Result<malldata::TakenOrders> printing = malldata::TakeOrders(owner.OrderFile());
+  platform::Result<malldata::TakenOrders> printing =
+      malldata::TakeOrders(owner.OrderFile(), LockWaitOf(owner));
   if (!printing) return printing.failure();
   platform::RunRequest request;
   request.argv = owner.settings.printCommand;

@@ -11,6 +11,7 @@
 #include "malldata/store.h"
 #include "malldata/takenorders.h"
 #include "platform/dosfs.h"
+#include "platform/filelock.h"
 #include "platform/processes.h"
 #include "platform/textscreen.h"
 
@@ -23,6 +24,7 @@ struct Settings {
   std::string stockerPath;                // the stocker beside ownerkit's own executable
   std::vector<std::string> printCommand;  // STOREVIA_PRINT_COMMAND split at blanks; "lp" unset
   std::string programFolder;              // ownerkit's own folder, where the help files also sit
+  int lockSeconds = platform::kDefaultLockSeconds;  // STOREVIA_LOCK_SECONDS
 };
 
 // `executable` is the path ownerkit runs from; `printSetting` the print command setting

@@ -36,7 +36,7 @@ void AddProduct(Session& session) {
   Confirmation(session.screen, session.product);
   const std::string answer = Answer(session.screen);
   if (answer == "N" || answer == "n") return;
-  Take(malldata::AppendProduct(session.ProductFile(), session.product));
+  Take(malldata::AppendProduct(session.ProductFile(), session.product, session.lockWait));
 }
 
 }  // namespace stocker

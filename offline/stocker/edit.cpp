@@ -79,8 +79,9 @@ void EditProduct(Session& session, int number) {
     const Field field = static_cast<Field>(n);
     if (!AskField(session, field, Dialogue::kEdit)) return;
     const ProductRecord& edited = session.product;
-    Check(malldata::ChangeProduct(session.ProductFile(), number,
-                                  [&](ProductRecord& now) { CopyField(field, edited, now); }));
+    Check(malldata::ChangeProduct(
+        session.ProductFile(), number, [&](ProductRecord& now) { CopyField(field, edited, now); },
+        session.lockWait));
   }
 }
 

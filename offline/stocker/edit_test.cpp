@@ -1,8 +1,11 @@
 #include "offline/stocker/edit.h"
 
+#include <unistd.h>
+
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/filelock.h"
 
 namespace stocker::testing {
 namespace {
@@ -55,6 +58,36 @@ TEST_F(EditTest, ByRecordNumberOneEditsProductOneAndFourIsNoSuchRecord) {
   EXPECT_TRUE(SnapshotShows(1, " Please Enter the Inventory Amount of this Product:"));
   EXPECT_EQ(screen.snapshots()[3].RowText(1, 1, 14), "No Such Record");
   EXPECT_EQ(screen.snapshots()[3].RowText(2, 1, 26), "Press [ENTER] to Continue:");
+}
+
+// Another program (a door node stopped while it took an order) holds the product's record: the
+// edit waits no longer than the lock limit, saying so on the bottom row, then stops with the
+// holder named, the record as it was.
+TEST_F(EditTest, ARecordAnotherProgramKeepsLockedIsWaitedForAtMostTheLimit) {
+  ThreeProducts();
+  const std::string before = ProductFileBytes();
+  auto other = platform::OpenExisting(session.ProductFile(), platform::Access::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  auto held = platform::RecordLock::Acquire(*other, 0, malldata::kProductRecordSize);
+  ASSERT_TRUE(held.ok());
+  screen.RecordWrites(true);
+  MenuItem(2);
+  Answers({"2", "1", "5", "2"});
+  try {
+    MainMenu(session);
+    ADD_FAILURE() << "the edit went on past a locked record";
+  } catch (const EditorFailure& failure) {
+    EXPECT_EQ(failure.code, platform::failure::kDeviceTimeout);
+    EXPECT_NE(std::string(failure.what()).find("is locked by process " + std::to_string(getpid())),
+              std::string::npos)
+        << failure.what();
+  }
+  EXPECT_EQ(ProductFileBytes(), before);
+  bool said = false;
+  for (const auto& write : screen.writes())
+    said = said || (write.row == 25 && write.text.find("Waiting for a file another program is "
+                                                       "using (at most 30 seconds)") == 1);
+  EXPECT_TRUE(said);
 }
 
 // A stock number typed is looked for as it is first; only an answer that is a number, with no

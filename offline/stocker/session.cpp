@@ -2,11 +2,15 @@
 
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
+#include "offline/toolkit/lockwait.h"
 
 namespace stocker {
 
-Session::Session(platform::TextScreen& on, std::string code, std::string folder)
-    : screen(on), storeCode(std::move(code)), directory(std::move(folder)) {}
+Session::Session(platform::TextScreen& on, std::string code, std::string folder, int lockSeconds)
+    : screen(on),
+      storeCode(std::move(code)),
+      directory(std::move(folder)),
+      lockWait(toolkit::ScreenLockWait(on, lockSeconds)) {}
 
 DosPath Session::ProductFile() const {
   return DosPath(directory, malldata::ProductFileName(storeCode));

@@ -7,6 +7,7 @@
 
 #include "malldata/fields.h"
 #include "malldata/product.h"
+#include "platform/filelock.h"
 #include "platform/textscreen.h"
 
 namespace stocker {
@@ -15,7 +16,9 @@ using malldata::DosPath;
 using malldata::ProductRecord;
 
 struct Session {
-  Session(platform::TextScreen& screen, std::string storeCode, std::string directory = ".");
+  // `lockSeconds`: how long a lock another program holds on the product file is waited for.
+  Session(platform::TextScreen& screen, std::string storeCode, std::string directory = ".",
+          int lockSeconds = platform::kDefaultLockSeconds);
 
   DosPath ProductFile() const;  // "<store code>.DPT"
   DosPath StoreFile() const;    // "<store code>.STR"
@@ -26,6 +29,8 @@ struct Session {
   const std::string storeCode;
   const std::string directory;  // where the store's files are: the current directory
   ProductRecord product;        // an operation that reads a product overwrites it
+  // Every lock on the product file is waited for so, with a line on the screen meanwhile.
+  platform::LockWait lockWait;
 };
 
 // A failed file operation: the editor stops at once, giving the terminal back first.

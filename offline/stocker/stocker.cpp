@@ -13,6 +13,8 @@
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
+#include "platform/filelock.h"
+#include "platform/settings.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
+  const platform::Settings settings = platform::ReadSettings();
+  const platform::Result<int> lockSeconds = platform::LockSecondsSetting(settings);
+  if (!lockSeconds) {
+    std::fprintf(stderr, "stocker: %s\n", lockSeconds.failure().detail.c_str());
+    return kUsageError;
+  }
+
   toolkit::TerminalGuard guard;  // outlives the screen
   platform::RealClock clock;
   std::string error;
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
   }
   std::string failure;
   try {
-    stocker::Session session(*screen, code);
+    stocker::Session session(*screen, code, ".", *lockSeconds);
     stocker::MainMenu(session);
   } catch (const std::exception& e) {
     failure = e.what();

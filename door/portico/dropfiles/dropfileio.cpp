@@ -1,5 +1,6 @@
-// Drop files are found in DOS form and any case through the platform's file services; their
-// failures carry the position number of the format being read or written.
+// Drop files are found in DOS form and any case through the platform's file services, and only
+// regular files are opened (a FIFO named by a drop file would hang the start); their failures
+// carry the position number of the format being read or written.
 #include "door/portico/dropfiles/dropfileio.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ platform::Failure FailureAt(int code, int position, std::string detail) {
 
 platform::Result<std::string> ReadTextFile(const DropFileContext& context, std::string_view written,
                                            int position) {
-  auto file = platform::OpenExisting(OnDisk(context, written), platform::Access::kRead);
+  auto file = platform::OpenExistingRegular(OnDisk(context, written), platform::Access::kRead);
   if (!file) return At(file.failure(), position);
   auto length = platform::FileLength(*file);
   if (!length) return At(length.failure(), position);
@@ -43,7 +44,7 @@ platform::Result<std::string> ReadTextFile(const DropFileContext& context, std::
 
 platform::Result<std::string> ReadRecord(const DropFileContext& context, std::string_view written,
                                          int64_t offset, size_t size, int position) {
-  auto file = platform::OpenExisting(OnDisk(context, written), platform::Access::kRead);
+  auto file = platform::OpenExistingRegular(OnDisk(context, written), platform::Access::kRead);
   if (!file) return At(file.failure(), position);
   auto bytes = platform::ReadAt(*file, offset, size);
   if (!bytes) return At(bytes.failure(), position);
@@ -59,7 +60,7 @@ platform::Status ReplaceTextFile(const DropFileContext& context, std::string_vie
 
 platform::Status RewriteRecord(const DropFileContext& context, std::string_view written,
                                int64_t offset, std::string_view bytes, int position) {
-  auto file = platform::OpenExisting(OnDisk(context, written), platform::Access::kReadWrite);
+  auto file = platform::OpenExistingRegular(OnDisk(context, written), platform::Access::kReadWrite);
   if (!file) return At(file.failure(), position);
   platform::Status status = platform::WriteAt(*file, offset, bytes);
   if (!status) return At(status.failure(), position);

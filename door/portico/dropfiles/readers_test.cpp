@@ -1,7 +1,13 @@
 #include "door/portico/dropfiles/dropfile.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -694,6 +700,50 @@ TEST_F(PcboardFailureTest, DamagedCompanionFilesAreFailuresNotCrashes) {
   read = Read(DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS");
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.failure().code, 62);
+}
+
+// The files a drop file points at are outside data too: a FIFO, a device or a folder named as
+// the PCBoard user file is refused at once (failure 75), never waited on or read without end.
+// The reader runs in a process of its own, stopped by its PID should it hang.
+TEST_F(PcboardFailureTest, AUserFileThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string users = bbs_.root() + "/pcb/main/users";
+  struct Case {
+    std::string what;
+    std::function<bool()> make;
+  };
+  const std::vector<Case> cases{
+      {"a FIFO", [&] { return mkfifo(users.c_str(), 0600) == 0; }},
+      {"a device", [&] { return symlink("/dev/zero", users.c_str()) == 0; }},
+      {"a folder", [&] { return std::filesystem::create_directory(users); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.Write("pcb/PCBOARD.SYS", testing::PcboardSys());
+    bbs_.Write("pcb/PCBOARD.DAT", testing::PcboardDat("0"));
+    std::filesystem::remove_all(users);
+    std::filesystem::create_directories(bbs_.root() + "/pcb/main");
+    ASSERT_TRUE(c.make());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto read = Read(DropFileType::kPcboardSys, "C:\\PCB\\PCBOARD.SYS");
+      _exit(read.ok() ? 0 : read.failure().code);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i) {
+      ended = waitpid(child, &status, WNOHANG);
+      if (ended == 0) usleep(10000);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    ASSERT_EQ(ended, child) << "the reader still waits after 10 seconds";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), platform::failure::kPathFileAccessError);
+  }
+  std::filesystem::remove_all(users);
 }
 
 TEST_F(PcboardFailureTest, PcbdatNamesPcboardDatElsewhere) {
