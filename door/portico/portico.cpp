@@ -218,6 +218,7 @@ int32_t SecondsOfDay(Session& session) { return platform::SecondsOfDay(session.c
 
 void Delay(Session& session, int seconds) {
   if (seconds <= 0) return;
+  FlushToCaller(session);
   session.console().Refresh();
   // n * 18 ticks of 1/18.2 s.
   const int milliseconds = static_cast<int>(static_cast<int64_t>(seconds) * 18 * 10000 / 182);
@@ -429,6 +430,7 @@ void FatalError(Session& session, int code, int position) {
   platform::CommPort* port = session.port();
   if (port != nullptr && !session.state.localMode && !session.state.carrierLostFlag) {
     port->Send("\r\n\r\n" + AnsiColour(session, 12, 0) + words + "\r\n");
+    port->Flush();
   }
   std::fprintf(stderr, "%s (error %d in line %d)\n", words.c_str(), code, position);
   session.state.localDisplay = true;
@@ -491,6 +493,8 @@ void EndSession(Session& session, char mode) {
     }
     PutText(session, " ", {.lineFeed = true});
   }
+  // The farewell goes out before the drop file is written; a line gone by now ends nothing.
+  if (!state.localMode && session.port() != nullptr) session.port()->Flush();
 
   switch (state.dropFileType) {
     case DropFileType::kPcboardSys:
