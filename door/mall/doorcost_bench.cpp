@@ -1,0 +1,303 @@
+// What the built door costs against what it must cost, measured in one run side by side:
+//  - system calls of one order (strace -f -c, the marginal count between sessions of 1 and 11
+//    orders) beside those of the floor, `orderfloor`, which only takes the stock and appends the
+//    form under the locks;
+//  - orders a second of 64 door processes on one mall (marginal: between runs of two sizes)
+//    beside 64 floor processes appending the same order under the same locks;
+//  - the bytes of the demo mall's main menu on the line and its visible characters;
+//  - wake-ups and CPU time of a door idle at the main menu beside `cat` idle on a pty.
+// Every figure comes with the one-minute load average at its end (the machine is shared).
+// STOREVIA_BENCH_NODES (64), STOREVIA_BENCH_IDLE_SECONDS (60) change the sizes.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/mall/loadcaller_testing.h"
+#include "platform/processcost_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
+
+namespace mall::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::CallsOf;
+using platform::testing::LoadAverage;
+using platform::testing::SystemCalls;
+
+std::string BuildDir() {
+  const char* dir = std::getenv("STOREVIA_BUILD_DIR");
+  return dir != nullptr ? dir : "build";
+}
+std::string Shopdoor() { return fs::absolute(BuildDir() + "/door/mall/shopdoor").string(); }
+std::string OrderFloor() { return fs::absolute(BuildDir() + "/door/mall/orderfloor").string(); }
+
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  const int number = value != nullptr ? std::atoi(value) : 0;
+  return number > 0 ? number : fallback;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// One door session of `orders` orders on a pty under strace; its system calls.
+SystemCalls StracedSession(int orders, std::string& failure) {
+  MallDir mall;
+  WriteLoadMall(mall);
+  const std::string config = mall.WriteNodeDropFiles(1);
+  const std::string summary = mall.File("strace.txt");
+  LoadDoor door{.program = "/usr/bin/strace",
+                .leadingArguments = platform::testing::StraceArguments(summary)};
+  door.leadingArguments.push_back(Shopdoor());
+  NodeRun run;
+  run.node = 1;
+  run.orders = orders;
+  ShopOnPty(door, mall, config, run);
+  failure = run.failure;
+  return platform::testing::ReadStraceSummary(summary);
+}
+
+SystemCalls StracedFloor(int orders) {
+  MallDir mall;
+  WriteLoadMall(mall);
+  const std::string summary = mall.File("strace.txt");
+  platform::RunRequest request;
+  request.argv = {"strace"};
+  for (const std::string& arg : platform::testing::StraceArguments(summary))
+    request.argv.push_back(arg);
+  request.argv.insert(request.argv.end(), {OrderFloor(), mall.path(), std::to_string(orders)});
+  if (platform::RealProcesses().Run(request) != 0) return {};
+  return platform::testing::ReadStraceSummary(summary);
+}
+
+void BM_SystemCallsPerOrder(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string failure;
+    const SystemCalls one = StracedSession(1, failure);
+    const SystemCalls eleven = failure.empty() ? StracedSession(11, failure) : SystemCalls{};
+    if (!failure.empty()) return state.SkipWithError(failure.c_str());
+    const SystemCalls floorOne = StracedFloor(1);
+    const SystemCalls floorEleven = StracedFloor(11);
+    if (floorOne.empty() || floorEleven.empty()) return state.SkipWithError("orderfloor failed");
+    auto perOrder = [](const SystemCalls& a, const SystemCalls& b, const std::string& name) {
+      return static_cast<double>(CallsOf(b, name) - CallsOf(a, name)) / 10;
+    };
+    state.counters["door_calls"] = perOrder(one, eleven, "total");
+    for (const char* name : {"write", "read", "poll", "fcntl", "rt_sigprocmask", "openat"})
+      state.counters[std::string("door_") + name] = perOrder(one, eleven, name);
+    state.counters["floor_calls"] = perOrder(floorOne, floorEleven, "total");
+    state.counters["load1"] = LoadAverage();
+  }
+}
+BENCHMARK(BM_SystemCallsPerOrder)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// `nodes` door processes of `perNode` orders each on one mall; the seconds from the first start
+// to the last exit.
+double DoorsOrdering(int nodes, int perNode, std::string& failure) {
+  MallDir mall;
+  WriteLoadMall(mall);
+  std::vector<std::string> configs;
+  for (int node = 1; node <= nodes; ++node) configs.push_back(mall.WriteNodeDropFiles(node));
+  std::vector<std::unique_ptr<NodeRun>> runs;
+  std::vector<std::thread> callers;
+  const LoadDoor door{.program = Shopdoor()};
+  const auto started = SteadyClock::now();
+  for (int node = 1; node <= nodes; ++node) {
+    runs.push_back(std::make_unique<NodeRun>());
+    runs.back()->node = node;
+    runs.back()->orders = perNode;
+    callers.emplace_back(ShopOnPty, std::cref(door), std::cref(mall), configs[node - 1],
+                         std::ref(*runs.back()));
+  }
+  for (std::thread& caller : callers) caller.join();
+  const double seconds = SecondsSince(started);
+  for (const auto& run : runs)
+    if (!run->failure.empty() && failure.empty()) failure = run->failure;
+  return seconds;
+}
+
+// `processes` floor programs of `perProcess` orders each on one mall.
+double FloorOrdering(int processes, int perProcess) {
+  MallDir mall;
+  WriteLoadMall(mall);
+  std::vector<pid_t> pids;
+  const auto started = SteadyClock::now();
+  for (int n = 0; n < processes; ++n) {
+    const std::string program = OrderFloor();
+    const std::string count = std::to_string(perProcess);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(program.c_str(), program.c_str(), mall.path().c_str(), count.c_str(), nullptr);
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  bool allDone = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    allDone = allDone && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return allDone ? SecondsSince(started) : -1;
+}
+
+void BM_SixtyFourNodesOrdering(benchmark::State& state) {
+  const int nodes = Setting("STOREVIA_BENCH_NODES", 64);
+  constexpr int kSmall = 5;
+  constexpr int kLarge = 25;
+  constexpr int kFloorSmall = 100;
+  constexpr int kFloorLarge = 600;
+  for (auto _ : state) {
+    std::string failure;
+    const double small = DoorsOrdering(nodes, kSmall, failure);
+    const double large = failure.empty() ? DoorsOrdering(nodes, kLarge, failure) : 0;
+    if (!failure.empty()) return state.SkipWithError(failure.c_str());
+    const double floorSmall = FloorOrdering(nodes, kFloorSmall);
+    const double floorLarge = FloorOrdering(nodes, kFloorLarge);
+    if (floorSmall < 0 || floorLarge < 0) return state.SkipWithError("orderfloor failed");
+    const double doorRate = nodes * (kLarge - kSmall) / (large - small);
+    const double floorRate = nodes * (kFloorLarge - kFloorSmall) / (floorLarge - floorSmall);
+    state.counters["nodes"] = nodes;
+    state.counters["door_orders_per_s"] = doorRate;
+    state.counters["floor_orders_per_s"] = floorRate;
+    state.counters["door_of_floor"] = doorRate / floorRate;
+    state.counters["load1"] = LoadAverage();
+  }
+}
+BENCHMARK(BM_SixtyFourNodesOrdering)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The demo mall with a caller's drop files for COM1.
+void WriteDemoMall(const MallDir& mall) {
+  platform::RunRequest request;
+  request.argv = {fs::absolute(BuildDir() + "/tools/mallutil").string(), "demo", mall.path()};
+  request.stdoutFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  platform::RealProcesses().Run(request);
+  close(request.stdoutFd);
+  mall.WriteDropFiles();
+}
+
+// The printable characters of a line's bytes, escape sequences left out.
+size_t VisibleCharacters(std::string_view bytes) {
+  size_t visible = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<uint8_t>(bytes[at]);
+    if (byte == 27 && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      at += 2;
+      while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) ++at;
+    } else if (byte >= 32) {
+      ++visible;
+    }
+  }
+  return visible;
+}
+
+// The bytes from the caller's Enter at the opening screen to the main menu's last, at its key.
+void BM_MainMenuBytes(benchmark::State& state) {
+  for (auto _ : state) {
+    MallDir mall;
+    WriteDemoMall(mall);
+    portico::testing::PtyCaller caller;
+    if (!caller.ok() || !caller.Start(Shopdoor(), mall.path(), {"door.cfg"}))
+      return state.SkipWithError("the door did not start");
+    bool ready = caller.WaitFor("\x1b[6n");
+    if (ready) caller.Send("\x1b[1;1R");
+    ready = ready && caller.WaitFor(std::string(portico::kCharsetProbe));
+    if (ready) caller.Send("\x1b[1;3R");
+    ready = ready && caller.WaitFor("to Continue ");
+    while (ready && caller.ReadSome(300) > 0) {
+    }
+    const size_t before = caller.received().size();
+    if (ready) caller.Send("\r");
+    ready = ready && caller.WaitFor("uit Back to BBS");
+    while (ready && caller.ReadSome(300) > 0) {
+    }
+    if (!ready) return state.SkipWithError("the main menu did not come");
+    const std::string menu = caller.received().substr(before);
+    state.counters["bytes"] = static_cast<double>(menu.size());
+    state.counters["visible"] = static_cast<double>(VisibleCharacters(menu));
+    caller.HangUp();
+    caller.WaitForExit(5000);
+  }
+}
+BENCHMARK(BM_MainMenuBytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `cat` on a pty of its own, raw, as the idle reference.
+struct CatOnAPty {
+  portico::testing::PtyCaller pty;
+  pid_t pid = -1;
+  CatOnAPty() {
+    const int slave = open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    char* argv[] = {const_cast<char*>("cat"), nullptr};
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+  }
+  ~CatOnAPty() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
+  const int seconds = Setting("STOREVIA_BENCH_IDLE_SECONDS", 60);
+  for (auto _ : state) {
+    MallDir mall;
+    WriteLoadMall(mall);
+    mall.WriteDropFiles();
+    portico::testing::PtyCaller caller;
+    if (!caller.ok() || !caller.Start(Shopdoor(), mall.path(), {"door.cfg"}))
+      return state.SkipWithError("the door did not start");
+    bool ready = caller.WaitFor("\x1b[6n");
+    if (ready) caller.Send("\x1b[1;1R");
+    ready = ready && caller.WaitFor(std::string(portico::kCharsetProbe));
+    if (ready) caller.Send("\x1b[1;3R");
+    ready = ready && caller.WaitFor("to Continue ");
+    if (ready) caller.Send("\r");
+    ready = ready && caller.WaitFor("uit Back to BBS");
+    while (ready && caller.ReadSome(300) > 0) {
+    }
+    if (!ready) return state.SkipWithError("the main menu did not come");
+    CatOnAPty cat;
+    // Both idle side by side over the same seconds.
+    platform::testing::ProcessSample catCost;
+    std::thread catSampler(
+        [&] { catCost = platform::testing::IdleCost(cat.pid, seconds); });
+    const platform::testing::ProcessSample doorCost =
+        platform::testing::IdleCost(caller.pid(), seconds);
+    catSampler.join();
+    if (!doorCost.ok || !catCost.ok) return state.SkipWithError("/proc could not be read");
+    const double perMinute = 60.0 / seconds;
+    state.counters["door_wakeups_per_min"] = static_cast<double>(doorCost.wakeups) * perMinute;
+    state.counters["door_cpu_ms_per_min"] = doorCost.cpuSeconds * 1000 * perMinute;
+    state.counters["cat_wakeups_per_min"] = static_cast<double>(catCost.wakeups) * perMinute;
+    state.counters["load1"] = LoadAverage();
+    caller.HangUp();
+    caller.WaitForExit(5000);
+  }
+}
+BENCHMARK(BM_IdleDoorAtTheMainMenu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace mall::testing
