@@ -1,7 +1,6 @@
 #include "platform/ansiline.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -31,21 +30,21 @@ bool IsPosition(std::string_view params) {
   return true;
 }
 
-// The numbers of a sequence's parameters (digits and ";" only); a missing one is 0.
-std::vector<int> Numbers(std::string_view params) {
-  std::vector<int> numbers;
-  int value = 0;
-  for (const char ch : params) {
-    if (ch == ';') {
-      numbers.push_back(value);
-      value = 0;
-    } else {
-      value = std::min(value * 10 + (ch - '0'), 9999);
+// The first numbers of a sequence's parameters (digits and ";" only; a missing one is 0) and how
+// many parameters it has.
+struct Numbers {
+  explicit Numbers(std::string_view params) {
+    for (const char ch : params) {
+      if (ch == ';') {
+        ++count;
+      } else if (count <= 2) {
+        first[count - 1] = std::min(first[count - 1] * 10 + (ch - '0'), 9999);
+      }
     }
   }
-  numbers.push_back(value);
-  return numbers;
-}
+  int first[2] = {0, 0};
+  int count = 1;
+};
 
 }  // namespace
 
@@ -179,7 +178,7 @@ void AnsiLineEncoder::Advance(size_t count, bool unknownWidth) {
   }
 }
 
-void AnsiLineEncoder::Position(std::string sequence, int row, int col) {
+void AnsiLineEncoder::Position(std::string_view sequence, int row, int col) {
   const bool onScreen = followCursor_ && row >= 1 && row <= kRows && col >= 1 && col <= kColumns;
   // Where the cursor stands already, with nothing held back: nothing to send.
   if (onScreen && cursor_.empty() && row == row_ && col == col_) return;
@@ -187,7 +186,7 @@ void AnsiLineEncoder::Position(std::string sequence, int row, int col) {
     fromRow_ = row_;
     fromCol_ = col_;
   }
-  cursor_ = std::move(sequence);  // a later position replaces it unless something is shown first
+  cursor_.assign(sequence);  // a later position replaces it unless something is shown first
   row_ = onScreen ? row : 0;
   col_ = onScreen ? col : 0;
 }
@@ -203,21 +202,19 @@ void AnsiLineEncoder::Finish(std::string& out) {
 
 // A control sequence. One the encoder cannot read passes as it came; the attribute and the cursor
 // are then not known.
-void AnsiLineEncoder::Sequence(std::string& out) {
-  std::string sequence;  // ESC [ parameters final
-  sequence.swap(partial_);
+void AnsiLineEncoder::Sequence(std::string_view sequence, std::string& out) {
   const char final = sequence.back();
-  const std::string_view params(sequence.data() + 2, sequence.size() - 3);
+  const std::string_view params = sequence.substr(2, sequence.size() - 3);
   const bool privateMode = !params.empty() && (params[0] == '?' || params[0] == '<' ||
                                                params[0] == '=' || params[0] == '>');
   if (final == 'm' && ApplyColourCode(params, wanted_)) return;
   const bool numbers = IsPosition(params);
   if ((final == 'H' || final == 'f') && numbers) {
-    const std::vector<int> at = Numbers(params);
-    if (at.size() > 2) {
-      Position(std::move(sequence), 0, 0);
+    const Numbers at(params);
+    if (at.count > 2) {
+      Position(sequence, 0, 0);
     } else {
-      Position(std::move(sequence), std::max(at[0], 1), at.size() > 1 ? std::max(at[1], 1) : 1);
+      Position(sequence, std::max(at.first[0], 1), std::max(at.first[1], 1));
     }
     return;
   }
@@ -231,7 +228,7 @@ void AnsiLineEncoder::Sequence(std::string& out) {
   if (numbers && (final == 'A' || final == 'B' || final == 'C' || final == 'D')) {
     PlaceCursor(out);
     out.append(sequence);
-    const int count = std::max(Numbers(params)[0], 1);
+    const int count = std::max(Numbers(params).first[0], 1);
     if (row_ == 0 || col_ == 0) return;
     if (final == 'A') row_ = std::max(1, row_ - count);
     if (final == 'B') row_ = row_ + count <= kLastRowThatNeverScrolls ? row_ + count : 0;
@@ -272,7 +269,8 @@ void AnsiLineEncoder::Byte(uint8_t byte, std::string& out) {
     if (csi && (IsParameterByte(byte) || IsFinalByte(byte))) {
       partial_.push_back(static_cast<char>(byte));
       if (IsFinalByte(byte)) {
-        Sequence(out);
+        Sequence(partial_, out);
+        partial_.clear();
       } else if (partial_.size() > kLongestSequence) {
         Realise(out);
         out.append(partial_);
@@ -330,7 +328,20 @@ void AnsiLineEncoder::Byte(uint8_t byte, std::string& out) {
 void AnsiLineEncoder::Encode(std::string_view bytes, std::string& out) {
   size_t at = 0;
   while (at < bytes.size()) {
-    // Plain characters in a row go out in one piece once the attribute is set.
+    // Plain characters in a row go out in one piece once the attribute is set; a whole control
+    // sequence is read where it stands.
+    if (partial_.empty() && bytes[at] == kEsc && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      size_t end = at + 2;
+      while (end < bytes.size() && end - at <= kLongestSequence &&
+             IsParameterByte(static_cast<uint8_t>(bytes[end])))
+        ++end;
+      if (end < bytes.size() && end - at <= kLongestSequence &&
+          IsFinalByte(static_cast<uint8_t>(bytes[end]))) {
+        Sequence(bytes.substr(at, end - at + 1), out);
+        at = end + 1;
+        continue;
+      }
+    }
     if (partial_.empty()) {
       size_t end = at;
       while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20) ++end;

@@ -51,7 +51,8 @@ class AnsiLineEncoder {
   };
 
   void Byte(uint8_t byte, std::string& out);
-  void Sequence(std::string& out);
+  // A whole control sequence (ESC [ parameters final).
+  void Sequence(std::string_view sequence, std::string& out);
   // Emits what turns the terminal's attribute into the wanted one.
   void SetAttribute(std::string& out);
   // Emits a held-back cursor position, in the shortest form that moves the cursor there: the
@@ -69,7 +70,7 @@ class AnsiLineEncoder {
   // `count` characters written from the cursor; `unknownWidth` when one may not be one cell.
   void Advance(size_t count, bool unknownWidth);
   // A cursor position sequence with its row and column (0 when outside the screen followed).
-  void Position(std::string sequence, int row, int col);
+  void Position(std::string_view sequence, int row, int col);
 
   Attribute terminal_;  // what the terminal has now
   Attribute wanted_;    // what the door's bytes so far give it
