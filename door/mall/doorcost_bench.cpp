@@ -2,17 +2,22 @@
 //  - system calls of one order (strace -f -c, the marginal count between sessions of 1 and 11
 //    orders) beside those of the floor, `orderfloor`, which only takes the stock and appends the
 //    form under the locks;
-//  - orders a second of 64 door processes on one mall (marginal: between runs of two sizes)
-//    beside 64 floor processes appending the same order under the same locks;
+//  - orders a second of 64 door processes on one mall while all of them order (from the tenth to
+//    the ninth tenth of the orders in the store order file) beside 64 floor processes appending
+//    the same order under the same locks;
 //  - the bytes of the demo mall's main menu on the line and its visible characters;
 //  - wake-ups and CPU time of a door idle at the main menu beside `cat` idle on a pty.
 // Every figure comes with the one-minute load average at its end (the machine is shared).
-// STOREVIA_BENCH_NODES (64), STOREVIA_BENCH_IDLE_SECONDS (60) change the sizes.
+// STOREVIA_BENCH_NODES (64), STOREVIA_BENCH_ORDERS (200 a node), STOREVIA_BENCH_ROUNDS (3) and
+// STOREVIA_BENCH_IDLE_SECONDS (60) change the sizes.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +53,6 @@ int Setting(const char* name, int fallback) {
 }
 
 using SteadyClock = std::chrono::steady_clock;
-double SecondsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
 
 // One door session of `orders` orders on a pty under strace; its system calls.
 SystemCalls StracedSession(int orders, std::string& failure) {
@@ -103,8 +105,50 @@ void BM_SystemCallsPerOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemCallsPerOrder)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// `nodes` door processes of `perNode` orders each on one mall; the seconds from the first start
-// to the last exit.
+// Watches the store order file grow while orders are placed, every millisecond or two.
+class OrderFileWatch {
+ public:
+  explicit OrderFileWatch(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      while (!done_) {
+        struct stat info {};
+        const off_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
+        samples_.push_back({SteadyClock::now(), size});
+        std::this_thread::sleep_for(std::chrono::microseconds(1500));
+      }
+    });
+  }
+  ~OrderFileWatch() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Orders a second from the moment a tenth of `orders` was in the file to the moment nine
+  // tenths were: the start and the end of the processes drop out. 0 when it cannot tell.
+  double OrdersPerSecond(int orders) {
+    Stop();
+    struct stat info {};
+    if (stat(path_.c_str(), &info) != 0 || orders < 10) return 0;
+    const double formBytes = static_cast<double>(info.st_size) / orders;
+    auto crossing = [&](double share) {
+      for (const auto& [when, size] : samples_)
+        if (size >= share * orders * formBytes) return when;
+      return SteadyClock::time_point{};
+    };
+    const auto first = crossing(0.1);
+    const auto last = crossing(0.9);
+    const double seconds = std::chrono::duration<double>(last - first).count();
+    return seconds > 0 ? 0.8 * orders / seconds : 0;
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::vector<std::pair<SteadyClock::time_point, off_t>> samples_;
+  std::thread thread_;
+};
+
+// Orders a second of `nodes` door processes of `perNode` orders each on one mall.
 double DoorsOrdering(int nodes, int perNode, std::string& failure) {
   MallDir mall;
   WriteLoadMall(mall);
@@ -113,7 +157,7 @@ double DoorsOrdering(int nodes, int perNode, std::string& failure) {
   std::vector<std::unique_ptr<NodeRun>> runs;
   std::vector<std::thread> callers;
   const LoadDoor door{.program = Shopdoor()};
-  const auto started = SteadyClock::now();
+  OrderFileWatch watch(mall.File("SHOP1.ORD"));
   for (int node = 1; node <= nodes; ++node) {
     runs.push_back(std::make_unique<NodeRun>());
     runs.back()->node = node;
@@ -122,18 +166,17 @@ double DoorsOrdering(int nodes, int perNode, std::string& failure) {
                          std::ref(*runs.back()));
   }
   for (std::thread& caller : callers) caller.join();
-  const double seconds = SecondsSince(started);
   for (const auto& run : runs)
     if (!run->failure.empty() && failure.empty()) failure = run->failure;
-  return seconds;
+  return watch.OrdersPerSecond(nodes * perNode);
 }
 
-// `processes` floor programs of `perProcess` orders each on one mall.
+// Orders a second of `processes` floor programs of `perProcess` orders each on one mall.
 double FloorOrdering(int processes, int perProcess) {
   MallDir mall;
   WriteLoadMall(mall);
   std::vector<pid_t> pids;
-  const auto started = SteadyClock::now();
+  OrderFileWatch watch(mall.File("SHOP1.ORD"));
   for (int n = 0; n < processes; ++n) {
     const std::string program = OrderFloor();
     const std::string count = std::to_string(perProcess);
@@ -150,29 +193,39 @@ double FloorOrdering(int processes, int perProcess) {
     waitpid(pid, &status, 0);
     allDone = allDone && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  return allDone ? SecondsSince(started) : -1;
+  return allDone ? watch.OrdersPerSecond(processes * perProcess) : -1;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Orders a second while every process is ordering (the tenth to the ninth tenth of the orders in
+// the store order file), the median of rounds that alternate door and floor.
 void BM_SixtyFourNodesOrdering(benchmark::State& state) {
   const int nodes = Setting("STOREVIA_BENCH_NODES", 64);
-  constexpr int kSmall = 5;
-  constexpr int kLarge = 25;
-  constexpr int kFloorSmall = 100;
-  constexpr int kFloorLarge = 600;
+  const int rounds = Setting("STOREVIA_BENCH_ROUNDS", 3);
+  const int perNode = Setting("STOREVIA_BENCH_ORDERS", 200);
+  constexpr int kFloorOrders = 1000;
   for (auto _ : state) {
-    std::string failure;
-    const double small = DoorsOrdering(nodes, kSmall, failure);
-    const double large = failure.empty() ? DoorsOrdering(nodes, kLarge, failure) : 0;
-    if (!failure.empty()) return state.SkipWithError(failure.c_str());
-    const double floorSmall = FloorOrdering(nodes, kFloorSmall);
-    const double floorLarge = FloorOrdering(nodes, kFloorLarge);
-    if (floorSmall < 0 || floorLarge < 0) return state.SkipWithError("orderfloor failed");
-    const double doorRate = nodes * (kLarge - kSmall) / (large - small);
-    const double floorRate = nodes * (kFloorLarge - kFloorSmall) / (floorLarge - floorSmall);
+    std::vector<double> doorRates;
+    std::vector<double> floorRates;
+    for (int round = 0; round < rounds; ++round) {
+      std::string failure;
+      const double door = DoorsOrdering(nodes, perNode, failure);
+      if (!failure.empty()) return state.SkipWithError(failure.c_str());
+      const double floor = FloorOrdering(nodes, kFloorOrders);
+      if (floor < 0) return state.SkipWithError("orderfloor failed");
+      doorRates.push_back(door);
+      floorRates.push_back(floor);
+    }
+    const double doorRate = Median(doorRates);
+    const double floorRate = Median(floorRates);
     state.counters["nodes"] = nodes;
     state.counters["door_orders_per_s"] = doorRate;
     state.counters["floor_orders_per_s"] = floorRate;
-    state.counters["door_of_floor"] = doorRate / floorRate;
+    state.counters["door_of_floor"] = floorRate > 0 ? doorRate / floorRate : 0;
     state.counters["load1"] = LoadAverage();
   }
 }
