@@ -283,7 +283,9 @@ void ReadInput(Session& session, const InputField& field) {
     bool lineByte = false;    // a byte was read from the line, taken or not
     platform::CommPort* port = session.port();
     if (!state.localMode && port != nullptr) {
-      if (!port->CarrierPresent()) CarrierLost(session);
+      // With the carrier signal on, the read below finds a lost carrier itself (and costs the
+      // line one read fewer each pass); without it the carrier is asked for first.
+      if (!port->carrierSignalEnabled() && !port->CarrierPresent()) CarrierLost(session);
       if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
         CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
         if (key.byte < 0) {
