@@ -1,13 +1,15 @@
 // For the benchmarks that measure a running program from outside: the machine's load average,
-// a process's wake-ups and CPU time from /proc, and its system calls counted by strace (started
-// with the program, or attached to it for a while).
+// a process's wake-ups and CPU time from /proc, its system calls counted by strace (started with
+// the program, or attached to it for a while), and a reference program (`cat`) on a raw pty.
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +153,48 @@ class StraceAttached {
   std::string summary_;
   pid_t pid_ = -1;
   bool attached_ = false;
+};
+
+// A program on a pseudo-terminal of its own, the slave raw (no echo, no line editing) as its
+// standard input and output: `cat` there echoes every byte as a door's field does.
+class ProgramOnRawPty {
+ public:
+  explicit ProgramOnRawPty(std::vector<std::string> argv) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return;
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+  }
+  ~ProgramOnRawPty() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  ProgramOnRawPty(const ProgramOnRawPty&) = delete;
+  ProgramOnRawPty& operator=(const ProgramOnRawPty&) = delete;
+  bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
 };
 
 }  // namespace platform::testing

@@ -14,7 +14,6 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,33 +285,6 @@ void BM_MainMenuBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MainMenuBytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `cat` on a pty of its own, raw, as the idle reference.
-struct CatOnAPty {
-  portico::testing::PtyCaller pty;
-  pid_t pid = -1;
-  CatOnAPty() {
-    const int slave = open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, slave, 0);
-    posix_spawn_file_actions_adddup2(&actions, slave, 1);
-    char* argv[] = {const_cast<char*>("cat"), nullptr};
-    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(slave);
-  }
-  ~CatOnAPty() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
   const int seconds = Setting("STOREVIA_BENCH_IDLE_SECONDS", 60);
   for (auto _ : state) {
@@ -332,11 +304,11 @@ void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
     while (ready && caller.ReadSome(300) > 0) {
     }
     if (!ready) return state.SkipWithError("the main menu did not come");
-    CatOnAPty cat;
+    platform::testing::ProgramOnRawPty cat({"cat"});
     // Both idle side by side over the same seconds.
     platform::testing::ProcessSample catCost;
     std::thread catSampler(
-        [&] { catCost = platform::testing::IdleCost(cat.pid, seconds); });
+        [&] { catCost = platform::testing::IdleCost(cat.pid(), seconds); });
     const platform::testing::ProcessSample doorCost =
         platform::testing::IdleCost(caller.pid(), seconds);
     catSampler.join();
