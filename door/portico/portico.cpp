@@ -55,14 +55,20 @@ void ShowLocalLines(Session& session, const std::vector<std::string>& lines) {
 // Waits up to `seconds`, sleeping until a local key comes; true when a key cut the wait short.
 bool WaitForLocalKey(Session& session, int seconds) {
   auto& console = session.console();
-  const int32_t start = SecondsOfDay(session);
-  for (int waited = 0; waited < seconds * 1000; waited += 100) {
+  const auto millisecondsNow = [&] {
+    const platform::DateTime now = session.clock().Now();
+    return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
+  };
+  const int64_t start = millisecondsNow();
+  for (;;) {
     if (console.KeyWaiting()) return true;
+    int64_t waited = millisecondsNow() - start;
+    if (waited < 0) waited += 86400000;  // across midnight
+    if (waited >= int64_t{seconds} * 1000) return false;
     const int fd = console.PollFd();
-    session.clock().Wait(std::span<const int>(&fd, 1), 100);
-    if (SecondsOfDay(session) - start >= seconds) break;
+    session.clock().Wait(std::span<const int>(&fd, 1),
+                         static_cast<int>(int64_t{seconds} * 1000 - waited));
   }
-  return console.KeyWaiting();
 }
 
 // The reader could not read the drop file: said on the local screen for four seconds (a local
