@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "malldata/lineends.h"
 #include "malldata/numbers.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
@@ -98,10 +99,30 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   return JoinLines(out);
 }
 
+Status KeepOrderFilePrivate(const platform::FileHandle& file, const DosPath& path) {
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0)
+    return platform::FailureFromErrno(errno, "stat", path.written());
+  if ((status.st_mode & 077) == 0) return Status::Ok();
+  if (::fchmod(file.fd(), status.st_mode & 07700) != 0)
+    return platform::FailureFromErrno(errno, "chmod", path.written());
+  return Status::Ok();
+}
+
+namespace {
+
+// A file meant for its owner alone (`mode` grants nobody else anything: an order file) is kept so.
+Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath& path) {
+  return (mode & 077) != 0 ? Status::Ok() : KeepOrderFilePrivate(file, path);
+}
+
+}  // namespace
+
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   Status written = platform::WriteAt(file, *oldLength, text);
@@ -113,40 +134,6 @@ Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode)
   return Status::Ok();
 }
 
-namespace {
-
-// Turns pieces of text into the same text with every line ended by CR LF, a CR LF split between
-// two pieces counted once. Finish() ends a last line that had no end.
-class LineEnds {
- public:
-  std::string Next(std::string_view piece) {
-    std::string out;
-    out.reserve(piece.size() + piece.size() / 8);
-    for (char c : piece) {
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == '\r';
-      if (c == '\r' || c == '\n') {
-        out += "\r\n";
-        inLine_ = false;
-      } else {
-        out += c;
-        inLine_ = true;
-      }
-    }
-    return out;
-  }
-  std::string Finish() const { return inLine_ ? "\r\n" : ""; }
-
- private:
-  bool afterCr_ = false;
-  bool inLine_ = false;
-};
-
-}  // namespace
-
 Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode,
                          size_t pieceSize) {
   Result<platform::FileHandle> from = platform::OpenExisting(source, platform::Access::kRead);
@@ -157,6 +144,7 @@ Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   LineEnds ends;

@@ -55,7 +55,6 @@ class CallerCharsetPort : public CommPort {
   int LineFd() const override { return line_.LineFd(); }
   int LineOutFd() const override { return line_.LineOutFd(); }
   void SetTransferMode(bool on) override;
-  bool FramesData() const override { return line_.FramesData(); }
   void SetSendsUtf8(bool on) override { line_.SetSendsUtf8(on); }
   void SetSendStallLimit(Clock* clock, int seconds) override {
     line_.SetSendStallLimit(clock, seconds);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/sessionsignals.h"
 
 namespace platform {
 
@@ -122,26 +123,11 @@ void DescriptorCommPort::Receive(const uint8_t* bytes, size_t count) {
   received_.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-namespace {
-
-// While a program has the line its descriptor blocks: it is looked at first, so the door's own
-// calls still never wait.
-bool Ready(int fd, short events) {
-  pollfd entry{fd, events, 0};
-  if (poll(&entry, 1, 0) > 0) return true;
-  errno = EAGAIN;
-  return false;
-}
-
-}  // namespace
-
 ssize_t DescriptorCommPort::ReadSome(uint8_t* buffer, size_t size) {
-  if (ownDescriptors_ && transferMode_ && !Ready(inFd_, POLLIN)) return -1;
   return read(inFd_, buffer, size);
 }
 
 ssize_t DescriptorCommPort::WriteSome(const char* data, size_t size) {
-  if (ownDescriptors_ && transferMode_ && !Ready(outFd_, POLLOUT)) return -1;
   return write(outFd_, data, size);
 }
 
@@ -182,7 +168,7 @@ void DescriptorCommPort::FillWhenRead() {
 std::optional<uint8_t> DescriptorCommPort::ReadChar() {
   if (!open_) return std::nullopt;
   FillWhenRead();
-  if (hungUp_ || !LineSignalsCarrier()) RaiseCarrierSignal();
+  if (hungUp_ || !LineSignalsCarrier() || SessionEndSignal() != 0) RaiseCarrierSignal();
   if (readPos_ >= received_.size()) return std::nullopt;
   return static_cast<uint8_t>(received_[readPos_++]);
 }
@@ -196,7 +182,8 @@ bool DescriptorCommPort::DataWaiting() {
 bool DescriptorCommPort::CarrierPresent() {
   if (!open_) return true;
   FillWhenRead();
-  const bool present = !hungUp_ && LineSignalsCarrier();
+  // A session told to end (SIGTERM, SIGINT) has lost its caller as surely as a hang-up.
+  const bool present = !hungUp_ && LineSignalsCarrier() && SessionEndSignal() == 0;
   if (!present) RaiseCarrierSignal();
   return present;
 }
@@ -238,6 +225,8 @@ void DescriptorCommPort::Drain(bool wait) {
       }();
       if (events & (POLLERR | POLLHUP | POLLNVAL)) MarkHungUp();
       if (events == 0 && !LineSignalsCarrier()) MarkHungUp();
+      // Told to end (SIGTERM, SIGINT) while a caller does not read: the send ends at once.
+      if (SessionEndSignal() != 0) MarkHungUp();
       if (clock != nullptr && SecondsBetween(lastProgress, clock->Now()) >= stallLimitSeconds())
         MarkHungUp();
       continue;
@@ -303,13 +292,11 @@ void DescriptorCommPort::SetTransferMode(bool on) {
     encoder_.Finish(encoded_);
     Frame(encoded_, out_);
     Drain(true);
-    SetBlocking(true);
     LineTransferMode(true);
     transferMode_ = true;
   } else {
     Drain(true);
     LineTransferMode(false);
-    SetBlocking(false);
     transferMode_ = false;
     encoder_.Forget();  // the program left the terminal in a state of its own
   }
@@ -508,6 +495,12 @@ void TelnetCommPort::Answer(uint8_t command, uint8_t option) {
 void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t byte = bytes[i];
+    if ((state_ == State::kSub || state_ == State::kSubIac) &&
+        subnegotiationLength_ >= kSubnegotiationLimit) {
+      // A subnegotiation that never ends: the caller's typing must not vanish into it until the
+      // time limit. What comes now is data.
+      state_ = State::kData;
+    }
     switch (state_) {
       case State::kData:
         if (byte == kIac) {
@@ -532,8 +525,11 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
           state_ = State::kOption;
         } else if (byte == kSb) {
           state_ = State::kSub;
+          subnegotiationLength_ = 0;
         } else {
-          state_ = State::kData;  // NOP, go-ahead, are-you-there and the rest: dropped
+          // A transfer's bytes are binary: nothing may be put among them.
+          if (byte == kAyt && !telnetTransfer_) WriteLine(kAreYouThereAnswer);
+          state_ = State::kData;  // NOP, go-ahead, BREAK, interrupt and the rest: dropped
         }
         break;
       case State::kOption:
@@ -541,9 +537,11 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
         state_ = State::kData;
         break;
       case State::kSub:
+        ++subnegotiationLength_;
         if (byte == kIac) state_ = State::kSubIac;
         break;
       case State::kSubIac:
+        ++subnegotiationLength_;
         state_ = byte == kSe ? State::kData : State::kSub;
         break;
     }

@@ -25,9 +25,10 @@ inline constexpr uint16_t kOpenFailed = 0xFFFF;
 // What the ports on a file descriptor share: a receive buffer filled without waiting, hang-up
 // detection on reads and sends, and the output gathered between the door's waits and written in
 // as few calls as the line takes. The descriptor is set up once when the port opens: it does not
-// block (the door's own waits sleep in poll()), and SIGPIPE is ignored for the whole program, so
-// a write to a closed line comes back as EPIPE. The door's ANSI output is encoded for the line
-// (AnsiLineEncoder); a transfer's bytes pass unchanged.
+// block (the door's own waits sleep in poll(); transfer programs get a socket pair, never the
+// line), and SIGPIPE is ignored for the whole program, so a write to a closed line comes back as
+// EPIPE. The door's ANSI output is encoded for the line (AnsiLineEncoder); a transfer's bytes
+// pass unchanged.
 class DescriptorCommPort : public CommPort {
  public:
   void Send(std::string_view bytes) override;
@@ -42,8 +43,8 @@ class DescriptorCommPort : public CommPort {
   int PollFd() const override { return open_ && !hungUp_ ? inFd_ : -1; }
   int LineFd() const override { return open_ ? inFd_ : -1; }
   int LineOutFd() const override { return open_ ? outFd_ : -1; }
-  // Sends what is gathered first; while a program has the line its descriptors block again, as
-  // programs expect, and the door's sends go out at once and unencoded. See LineTransferMode.
+  // Sends what is gathered first; while a transfer program has the line (the door carries its
+  // bytes), the door's sends go out at once and unencoded. See LineTransferMode.
   void SetTransferMode(bool on) final;
   void SetSendsUtf8(bool on) override { encoder_.SetUtf8(on); }
 
@@ -158,21 +159,28 @@ class SerialCommPort : public DescriptorCommPort {
 };
 
 // A TCP connection inherited from the BBS, speaking telnet: the door offers to echo and to
-// suppress go-ahead, refuses every other option, strips subnegotiations, reads CR NUL and CR LF
-// as CR, and doubles a data byte 255 both ways. Carrier is the connection being open. The
-// descriptor belongs to the BBS: Close leaves it open, so the port can be opened again.
+// suppress go-ahead, refuses every other option, strips subnegotiations (one that never ends is
+// over after kSubnegotiationLimit bytes, and what follows is data again), reads CR NUL and CR LF
+// as CR, and doubles a data byte 255 both ways. "Are You There" is answered with a visible line
+// (kAreYouThereAnswer), except while a transfer has the line; BREAK, Interrupt Process and the
+// other commands are dropped. Carrier is the connection being open. The descriptor belongs to
+// the BBS: Close leaves it open, so the port can be opened again.
 class TelnetCommPort : public DescriptorCommPort {
  public:
   explicit TelnetCommPort(int socketFd) : socketFd_(socketFd) {}
 
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
-  bool FramesData() const override { return true; }
 
   // Telnet commands and options.
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                           kSe = 240;
+                           kAyt = 246, kBreak = 243, kSe = 240;
   static constexpr uint8_t kOptEcho = 1, kOptSuppressGoAhead = 3;
+  // The answer to "Are You There".
+  static constexpr std::string_view kAreYouThereAnswer = "\r\n[Yes]\r\n";
+  // Longer than the subnegotiation of any option a client may speak (a terminal type is at most
+  // 40 characters), and no option that has one is agreed here anyway.
+  static constexpr size_t kSubnegotiationLimit = 64;
 
  protected:
   void Receive(const uint8_t* bytes, size_t count) override;
@@ -195,6 +203,7 @@ class TelnetCommPort : public DescriptorCommPort {
   int socketFd_;
   State state_ = State::kData;
   uint8_t pendingCommand_ = 0;
+  size_t subnegotiationLength_ = 0;
   bool afterCr_ = false;
   bool telnetTransfer_ = false;
   std::array<bool, 256> weWill_{};    // options the door performs

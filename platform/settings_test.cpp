@@ -17,6 +17,7 @@ TEST(Settings, EachVariableLandsInItsField) {
       From({"STOREVIA_COMM=socket:5", "STOREVIA_COM2=/dev/pts/7", "STOREVIA_CALLER_CHARSET=utf8",
             "STOREVIA_DRIVE_C=/bbs", "STOREVIA_DRIVE_D=/d", "STOREVIA_SCRAMBLE_KEY=ABCDE",
             "STOREVIA_NETMAIL_FIRST=2", "STOREVIA_TOSSER_COPIES=/var/spool",
+            "STOREVIA_ORDER_WAIT_LIMIT=12h",
             "STOREVIA_PRINT_COMMAND=lpr -P x", "STOREVIA_DEMO_DIR=/demo",
             "PCBDRIVE=C:", "PCBDAT=C:\\PCB\\PCB.DAT", "IRQ=5", "PATH=/bin", "HOME=/root"});
   EXPECT_EQ(s.comm, "socket:5");
@@ -26,6 +27,7 @@ TEST(Settings, EachVariableLandsInItsField) {
   EXPECT_EQ(s.scrambleKey, "ABCDE");
   EXPECT_EQ(s.netmailFirst, "2");
   EXPECT_EQ(s.tosserCopies, "/var/spool");
+  EXPECT_EQ(s.orderWaitLimit, "12h");
   EXPECT_EQ(s.printCommand, "lpr -P x");
   EXPECT_EQ(s.demoDir, "/demo");
   EXPECT_EQ(s.Bbs("PCBDRIVE"), "C:");

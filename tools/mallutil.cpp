@@ -1,5 +1,8 @@
 // mallutil: the sysop's tool for a Storevia mall directory. It builds the demo mall, shows any
-// mall file as JSON and checks a mall for the damaged and missing files the door would trip on.
+// mall file as JSON, checks a mall for the damaged and missing files the door would trip on and
+// removes a store without losing its waiting orders.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "tools/check.h"
 #include "tools/demomall.h"
 #include "tools/dump.h"
+#include "tools/remove.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ constexpr int kUsage = 2;
 
 void Usage(std::FILE* out) {
   std::fputs(
-      "usage: mallutil demo DIR | dump FILE | check DIR\n"
+      "usage: mallutil demo DIR | dump FILE | check DIR | remove CODE [--mall DIR] [--yes]\n"
       "  demo DIR     write the demo mall into DIR (created when missing): three stores with\n"
       "               products and registry files, an order, the screens and transfer\n"
       "               scripts, SHOPDOOR.CFG, MAIL.CFG, node.dat and LOGINS.TXT\n"
@@ -29,11 +33,17 @@ void Usage(std::FILE* out) {
       "               .INF, <node>.ORD (a cart), <code>.ORD (store orders), MAIL.CFG,\n"
       "               node.dat, seenby.dat, update.log\n"
       "  check DIR    list the problems of the mall in DIR, one line each\n"
+      "  remove CODE  take store CODE out of the mall (the current directory, or DIR): its\n"
+      "               waiting orders are sent to the store's home first, as postrel sends\n"
+      "               them, or kept in the folder REMOVED when they cannot be sent (a store\n"
+      "               homed here); then every file of the store is deleted. Asks first\n"
+      "               unless --yes is given\n"
       "  --help       this text\n"
       "  --version    the version\n"
       "Setting: STOREVIA_DEMO_DIR, the folder of the demo screens and scripts (default: the\n"
       "demo folder of the source tree this program was built from).\n"
-      "Exit status: 0 done (check: no problems), 1 a failure or problems found, 2 usage.\n",
+      "Exit status: 0 done (check: no problems), 1 a failure or problems found, 2 usage,\n"
+      "3 postrel is running on the mall (remove: nothing done).\n",
       out);
 }
 
@@ -81,6 +91,45 @@ int Check(const std::string& directory) {
   return problems->empty() ? kOk : kFailed;
 }
 
+// Asks on the terminal; without one (a script) nothing is removed unless --yes was given.
+bool AskToRemove(const std::string& what, bool yes) {
+  std::printf("Removing %s\n", what.c_str());
+  if (yes) return true;
+  if (isatty(STDIN_FILENO) == 0) {
+    std::fprintf(stderr, "mallutil: not asked on a terminal; give --yes to remove the store\n");
+    return false;
+  }
+  std::printf("Remove them? [y/N] ");
+  std::fflush(stdout);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int Remove(const std::vector<std::string>& args, const platform::Settings& settings) {
+  tools::RemoveRequest request{".", "", {}};
+  bool yes = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--yes") {
+      yes = true;
+    } else if (args[i] == "--mall" && i + 1 < args.size()) {
+      request.mallDirectory = args[++i];
+    } else if (request.code.empty() && args[i].rfind("--", 0) != 0) {
+      request.code = args[i];
+    } else {
+      Usage(stderr);
+      return kUsage;
+    }
+  }
+  if (request.code.empty()) {
+    Usage(stderr);
+    return kUsage;
+  }
+  request.confirm = [yes](const std::string& what) { return AskToRemove(what, yes); };
+  platform::RealClock clock;
+  return tools::RemoveStore(request, settings, clock, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +146,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+  if (!args.empty() && args[0] == "remove") return Remove(args, settings);
   Usage(stderr);
   return kUsage;
 }

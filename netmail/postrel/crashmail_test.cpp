@@ -146,7 +146,9 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
   outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
   EXPECT_TRUE(FilesBelow(bbs.MallFile("SPOOL")).empty());
-  EXPECT_FALSE(Exists(bbs.MallFile("03053307.ILL")));
+  Result<std::vector<std::string>> archives = platform::ListFiles(DosPath(bbs.mall), "*.ILL");
+  ASSERT_TRUE(archives);
+  EXPECT_TRUE(archives->empty()) << ::testing::PrintToString(*archives);
   std::vector<TestBbs::Message> after = bbs.Messages();
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.front().number, 1) << "CrashMail's high-water mark";
@@ -155,36 +157,35 @@ TEST_F(CrashMailTest, RoutesEveryOrderAndUpdateToItsNodeWithItsFile) {
 }
 
 // CrashMail copies an attachment into its PACKETDIR under the file's own name and replaces a copy
-// of that name the mailer has not sent yet: with the setting naming that folder, a store's new
-// orders wait while the earlier ones are there.
-TEST_F(CrashMailTest, NewOrdersWaitWhileCrashMailHoldsTheEarlierCopy) {
+// of that name the mailer has not sent yet: a store's new orders travel under a name of their
+// own, beside the earlier copy, and go out at once.
+TEST_F(CrashMailTest, NewOrdersTravelBesideTheEarlierCopyUnderANameOfTheirOwn) {
   if (!HaveCrashMail()) GTEST_SKIP() << "crashmail is not installed";
   settings.tosserCopies = root + "/packets";
   bbs.AddStore("FAR16", kSixteen);
   const std::string first = "\x01\r\n---- NEW ORDER ----\r\nfirst\r\n";
-  const std::string second = "\x01\r\n---- NEW ORDER ----\r\nsecond\r\n";
+  const std::string second = "\x01\r\n---- NEW ORDER ----\r\nother\r\n";  // the same size
   WriteFile(bbs.MallFile("FAR16.ORD"), first);
   ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_NO_FATAL_FAILURE(Scan());
-  const std::string copy = root + "/packets/FAR16.ORD";
-  ASSERT_EQ(ReadFile(copy), first) << "CrashMail's copy, waiting for the mailer";
-
-  // More orders before the mailer has called.
+  // More orders before the mailer has called, in the same second.
   WriteFile(bbs.MallFile("FAR16.ORD"), second);
   ASSERT_EQ(Run().exitStatus, 0);
   ASSERT_NO_FATAL_FAILURE(Scan());
-  EXPECT_EQ(ReadFile(copy), first);
-  EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), second) << "waits here";
-
-  // The mailer sends the copy and deletes it (the flow file's "^"), some time after the scan.
-  fs::remove(copy);
-  for (const auto& entry : fs::directory_iterator(bbs.netmail)) {
-    fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(10));
-  }
-  ASSERT_EQ(Run().exitStatus, 0);
-  ASSERT_NO_FATAL_FAILURE(Scan());
-  EXPECT_EQ(ReadFile(copy), second);
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR16.ORD")), "");
+
+  std::vector<std::string> copies = FilesBelow(root + "/packets");
+  std::erase_if(copies, [](const std::string& name) { return name.find(".ORD") == std::string::npos; });
+  ASSERT_EQ(copies.size(), 2u) << ::testing::PrintToString(FilesBelow(root + "/packets"));
+  std::vector<std::string> held;
+  for (const std::string& name : copies) held.push_back(ReadFile(root + "/packets/" + name));
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{first, second}));
+  // Both in the flow file of 1:374/16, each to be deleted once sent.
+  std::vector<std::string> flow = FlowFiles(FlowFileFor(root + "/outbound", 16));
+  for (const std::string& name : copies) {
+    EXPECT_NE(std::find(flow.begin(), flow.end(), root + "/packets/" + name), flow.end()) << name;
+  }
 }
 
 }  // namespace

@@ -8,14 +8,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/acceptance.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/received.h"
+#include "netmail/postrel/seenby.h"
+#include "netmail/postrel/sentnames.h"
+#include "netmail/postrel/versions.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
 
@@ -58,33 +63,59 @@ Status CopyNewFile(const DosPath& from, const DosPath& to) {
   }
 }
 
-// Packs `entries` and sends them to every group of the node list but `skipAddress` (empty: none
-// skipped); writes nothing when no group is left.
+// A name for the next archive of this BBS (sentnames.h); one that is taken on disk or in the
+// tosser's folder (only a lost serial file could make it so) is passed over.
+Result<std::string> NextArchiveName(const MallSite& site, NetmailWriter& writer) {
+  Result<NumericAddress> sender = NumericAddressOf(site.config.address);
+  if (!sender) return sender.failure();
+  for (int tries = 0; tries < 1000; ++tries) {
+    Result<uint32_t> serial = writer.NextSerial();
+    if (!serial) return serial.failure();
+    const std::string name = SentArchiveName({*sender, *serial});
+    // Anything of that name, a folder too, takes the name: the archive could not be created there.
+    if (!platform::FindExisting(site.File(name)) && !site.TosserHolds(name)) return name;
+  }
+  return Failure{platform::failure::kFileAlreadyExists, "no free update archive name"};
+}
+
+// Packs `entries` after a seen-by file and sends them to every group of the node list that has
+// not seen the update (`seenBy`, which gets those groups added); writes nothing when no group is
+// left. `packed` is called with the first archive once it is written, before any message.
 Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entries,
-                   std::string_view skipAddress, std::string_view pid, NetmailWriter& writer,
-                   platform::Clock& clock, Screen& screen) {
+                   UpdateSeenBy seenBy, std::string_view pid, NetmailWriter& writer,
+                   Screen& screen, const std::function<Status(const std::string&)>& packed) {
   std::vector<const malldata::NodeAddress*> destinations;
   for (const malldata::NodeAddress& group : site.nodeList) {
-    if (malldata::AddressText(group) != skipAddress) destinations.push_back(&group);
+    if (!seenBy.HasSeen(malldata::AddressText(group))) destinations.push_back(&group);
   }
   if (destinations.empty()) {
     screen.Say("No BBS of the node list to send to");
     return Status::Ok();
   }
+  for (const malldata::NodeAddress* destination : destinations) {
+    seenBy.Add(malldata::AddressText(*destination));
+  }
+  std::vector<ArchiveEntry> packing{{"SEENBY.DAT", "", UpdateSeenByText(seenBy)}};
+  packing.insert(packing.end(), entries.begin(), entries.end());
   // Every message gets an archive of its own: a mailer deletes an attachment once it is sent
   // (FLAGS KFS), so one file attached to several messages would reach only the first BBS. The
   // archive is packed once; the others are byte copies of it.
   std::vector<std::string> names;
   for (size_t i = 0; i < destinations.size(); ++i) {
-    std::string name;
     for (;;) {
-      name = FreeUpdateArchiveName(site, clock.Now());
-      Status written = names.empty() ? WriteArchive(site.File(name).Resolve(), entries)
-                                     : CopyNewFile(site.File(names.front()), site.File(name));
-      if (written) break;
+      Result<std::string> name = NextArchiveName(site, writer);
+      if (!name) return name.failure();
+      Status written = names.empty() ? WriteArchive(site.File(*name).Resolve(), packing)
+                                     : CopyNewFile(site.File(names.front()), site.File(*name));
+      if (written) {
+        names.push_back(*name);
+        break;
+      }
       if (written.failure().code != platform::failure::kFileAlreadyExists) return written;
     }
-    names.push_back(name);
+  }
+  if (packed) {
+    if (Status done = packed(site.File(names.front()).Resolve()); !done) return done;
   }
   // On disk before a message attaches them, so a crash never sends an empty archive.
   if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
@@ -115,27 +146,6 @@ bool IsRegistryName(std::string_view name) {
 }
 
 }  // namespace
-
-std::string UpdateArchiveName(const platform::DateTime& when) {
-  using platform::TwoDigits;
-  return TwoDigits(when.month) + TwoDigits(when.day) + TwoDigits(when.second) +
-         TwoDigits(when.minute) + ".ILL";
-}
-
-std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when) {
-  std::string name = UpdateArchiveName(when);
-  long number = std::stol(name.substr(0, 8));
-  // Anything of that name, a folder too, takes the name: the archive could not be created there.
-  for (long tries = 0;
-       (platform::FindExisting(site.File(name)) || site.TosserHolds(name)) && tries < 100000000;
-       ++tries) {
-    number = (number + 1) % 100000000;
-    char moved[32];
-    std::snprintf(moved, sizeof moved, "%08ld.ILL", number);
-    name = moved;
-  }
-  return name;
-}
 
 Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
   DosPath log = site.File(malldata::kUpdateLogName);
@@ -177,17 +187,55 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
                          Problems& problems) {
   if (codes.empty()) return Status::Ok();
   screen.Say(std::string(malldata::kUpdateLogName));
-  std::vector<ArchiveEntry> entries;
-  entries.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  const std::string own = site.OwnAddressText();
+  // Archives of at most kMaxArchiveEntries entries, the seen-by file among them, as every BBS
+  // takes no larger one; a store's files stay together in one, with its version in that one's
+  // seen-by file.
+  struct Outgoing {
+    std::vector<ArchiveEntry> entries;
+    UpdateSeenBy seenBy;
+  };
+  std::vector<Outgoing> archives{{{}, {site.config.address, {own}, {}}}};
   PackedNames packed;
   packed.Add("SEENBY.DAT");
+  // What is known of the versions of each store sent, by upper-case code, with the code as asked.
+  std::map<std::string, std::pair<std::string, std::optional<StoreVersions>>> sent;
+  const int64_t now = EpochSeconds(clock.Now());
   for (const std::string& code : codes) {
     if (!malldata::IsValidStoreCode(code)) {
       problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
       screen.Say("Skipping \"" + code + "\": not a store code");
       continue;
     }
-    for (const std::string& name : {malldata::RegistryFileName(code), malldata::StoreFileName(code),
+    const std::string upper = malldata::UpperCase(code);
+    if (sent.count(upper) > 0) continue;  // asked for twice: sent once
+    // Only a store's home sends its updates; every other BBS would refuse them.
+    const std::string registryName = malldata::RegistryFileName(code);
+    std::optional<std::string> registryFile = platform::FindExisting(site.File(registryName));
+    if (!registryFile) {
+      problems.push_back("update.log: store " + code + " has no " + registryName +
+                         " here; not sent");
+      screen.Say("Missing " + registryName + ", not sent");
+      continue;
+    }
+    Result<malldata::RegistryRecord> registry =
+        malldata::ReadRegistryFile(DosPath(*registryFile), site.scrambleKey);
+    if (!registry) {
+      problems.push_back("update.log: " + registryName + ": " + registry.failure().detail +
+                         "; not sent");
+      screen.Say("Cannot read " + registryName + ", not sent");
+      continue;
+    }
+    const std::string home = malldata::AddressText(
+        {registry->zone, registry->net, registry->node, registry->point});
+    if (home != own) {
+      problems.push_back("update.log: store " + code + " is homed at " + home +
+                         "; its updates are sent from there, not from here; not sent");
+      screen.Say("Skipping " + code + ": homed at " + home);
+      continue;
+    }
+    std::vector<ArchiveEntry> store;
+    for (const std::string& name : {registryName, malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
       if (!packed.Add(entryName)) continue;
@@ -196,14 +244,42 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
         screen.Say("Missing " + name + ", not sent");
         continue;
       }
-      entries.push_back({entryName, *onDisk, ""});
+      store.push_back({entryName, *onDisk, ""});
     }
+    if (archives.back().entries.size() + 1 + store.size() > kMaxArchiveEntries) {
+      archives.push_back({{}, {site.config.address, {own}, {}}});
+    }
+    for (ArchiveEntry& entry : store) archives.back().entries.push_back(std::move(entry));
+    std::optional<StoreVersions> held = ReadStoreVersions(site, code);
+    if (held && held->home != own) held.reset();  // a store that lived elsewhere before
+    archives.back().seenBy.versions[upper] = NextVersion(held, now);
+    sent[upper] = {code, std::move(held)};
   }
-  if (entries.size() == 1) {
+  if (archives.back().entries.empty()) {
     screen.Say("No store files to send");
     return Status::Ok();
   }
-  return SendArchive(site, entries, "", kSendovaPid, writer, clock, screen);
+  for (const Outgoing& archive : archives) {
+    // What went out, as the archive holds it, is what this BBS knows as its own when it comes
+    // back.
+    auto record = [&](const std::string& written) -> Status {
+      Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(written);
+      if (!digests) return digests.failure();
+      for (const auto& [upper, version] : archive.seenBy.versions) {
+        const auto& [code, held] = sent.at(upper);
+        StoreVersions versions = held.value_or(StoreVersions{own, {}});
+        versions.sent.push_back({version, (*digests)[upper]});
+        if (Status kept = WriteStoreVersions(site, code, versions); !kept) return kept;
+      }
+      return Status::Ok();
+    };
+    if (Status done =
+            SendArchive(site, archive.entries, archive.seenBy, kSendovaPid, writer, screen, record);
+        !done) {
+      return done;
+    }
+  }
+  return Status::Ok();
 }
 
 bool IsMallEntryName(std::string_view name) {
@@ -243,14 +319,6 @@ std::optional<std::string> NameRefusal(const std::vector<ArchiveMember>& members
   return std::nullopt;
 }
 
-// The first bytes of an unpacked file, enough for a seen-by or registry file.
-std::string Opening(const std::string& file) {
-  Result<platform::FileHandle> opened = platform::OpenExisting(file, platform::Access::kRead);
-  if (!opened) return "";
-  Result<std::string> bytes = platform::ReadAt(*opened, 0, 4096);
-  return bytes ? *bytes : "";
-}
-
 // Whether two files hold the same bytes, read a chunk at a time.
 bool SameContent(const std::string& a, const DosPath& b) {
   Result<platform::FileHandle> first = platform::OpenExisting(a, platform::Access::kRead);
@@ -268,62 +336,114 @@ bool SameContent(const std::string& a, const DosPath& b) {
   return true;
 }
 
-// Why the archive may not change store `code`, or nothing. A store whose registry file here names
-// this BBS is its owner's here and no peer's to replace; the home address of a store known here is
-// kept, so a peer can never make this BBS send a store's orders elsewhere. `incoming` is the
-// registry file the archive carries for it, when it carries one.
-std::optional<std::string> StoreRefusal(const MallSite& site, const std::string& code,
-                                        const std::string* incoming) {
-  const DosPath local = site.File(malldata::RegistryFileName(code));
-  if (!platform::FindExisting(local)) return std::nullopt;  // a store new to this mall
-  Result<malldata::RegistryRecord> held = malldata::ReadRegistryFile(local, site.scrambleKey);
-  if (!held) {
-    return "the registry file of store " + code + " here cannot be read (" + held.failure().detail +
-           ")";
-  }
-  const malldata::NodeAddress heldHome{held->zone, held->net, held->node, held->point};
-  if (malldata::AddressText(heldHome) == site.OwnAddressText()) {
-    return "store " + code + " is homed on this BBS";
-  }
-  if (incoming == nullptr) return std::nullopt;
-  Result<malldata::RegistryRecord> sent =
-      malldata::ParseRegistry(Opening(*incoming), site.scrambleKey);
-  if (!sent) return "its " + malldata::RegistryFileName(code) + " is no registry file";
-  const malldata::NodeAddress sentHome{sent->zone, sent->net, sent->node, sent->point};
-  if (malldata::AddressText(sentHome) != malldata::AddressText(heldHome)) {
-    return "it would move the home of store " + code + " from " + malldata::AddressText(heldHome) +
-           " to " + malldata::AddressText(sentHome);
-  }
-  return std::nullopt;
+// The first bytes of an unpacked file, up to `limit`.
+std::string Leading(const std::string& file, size_t limit) {
+  Result<platform::FileHandle> opened = platform::OpenExisting(file, platform::Access::kRead);
+  if (!opened) return "";
+  Result<std::string> bytes = platform::ReadAt(*opened, 0, limit);
+  return bytes ? *bytes : "";
 }
 
-// Why an unpacked archive is not taken in, or nothing when it is; `sender` is then the address its
-// seen-by file names.
-std::optional<std::string> Refusal(const MallSite& site, const std::vector<Unpacked>& entries,
-                                   std::string& sender) {
-  const Unpacked* seenBy = nullptr;
-  // Every store the archive touches, with the registry file it carries for it (the first of a
-  // name, as the first is the one taken in).
-  std::map<std::string, const std::string*> stores;
+// A store a received archive carries: its entries (the first of each name, the one taken in) and
+// what becomes of it.
+struct ReceivedStore {
+  std::string code;  // upper case
+  std::vector<const Unpacked*> entries;
+  const Unpacked* registry = nullptr;
+  std::optional<uint64_t> version;
+  std::string home;
+  Verdict verdict;
+};
+
+// The home a registry file names, or nothing when it is no registry file.
+std::optional<std::string> HomeOf(const Result<malldata::RegistryRecord>& registry) {
+  if (!registry) return std::nullopt;
+  return malldata::AddressText({registry->zone, registry->net, registry->node, registry->point});
+}
+
+std::vector<std::pair<std::string, std::string>> EntryFiles(const ReceivedStore& store) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Unpacked* entry : store.entries) files.push_back({entry->member->name, entry->file});
+  return files;
+}
+
+// What this BBS knows that decides what becomes of `store` (acceptance.h).
+StoreFacts FactsOf(const MallSite& site, const ReceivedStore& store, const UpdateSeenBy& seenBy) {
+  StoreFacts facts;
+  facts.code = store.code;
+  facts.own = site.OwnAddressText();
+  const DosPath local = site.File(malldata::RegistryFileName(store.code));
+  if (std::optional<std::string> found = platform::FindExisting(local)) {
+    Result<malldata::RegistryRecord> held =
+        malldata::ReadRegistryFile(DosPath(*found), site.scrambleKey);
+    if (held) {
+      facts.heldHome = HomeOf(held);
+    } else {
+      facts.heldUnreadable = held.failure().detail;
+    }
+  }
+  if (store.registry != nullptr) {
+    facts.carriesRegistry = true;
+    facts.sentHome = HomeOf(malldata::ParseRegistry(Leading(store.registry->file, 4096),
+                                                    site.scrambleKey));
+  }
+  facts.sender = malldata::AddressText(seenBy.sender);
+  facts.firstSender = seenBy.FirstSender();
+  if (auto version = seenBy.versions.find(store.code); version != seenBy.versions.end()) {
+    facts.version = version->second;
+  }
+  const std::optional<std::string> home = facts.heldHome ? facts.heldHome : facts.sentHome;
+  facts.held = ReadStoreVersions(site, store.code);
+  if (facts.held && (!home || facts.held->home != *home)) facts.held.reset();
+  auto sameAsHere = [&]() {
+    return std::all_of(store.entries.begin(), store.entries.end(), [&](const Unpacked* entry) {
+      return SameContent(entry->file, site.File(entry->member->name));
+    });
+  };
+  if (facts.heldHome && *facts.heldHome == facts.own) {
+    Result<uint64_t> digest = DigestOfFiles(EntryFiles(store));
+    facts.ownUpdate = (digest && facts.held && facts.held->SentDigest(*digest)) || sameAsHere();
+  } else if (!facts.version) {
+    facts.changed = !sameAsHere();
+  }
+  return facts;
+}
+
+// The stores of an unpacked archive, each judged, and its seen-by file; or why the archive is
+// refused as a whole.
+std::optional<std::string> Judge(const MallSite& site, const std::vector<Unpacked>& entries,
+                                 UpdateSeenBy& seenBy, std::vector<ReceivedStore>& stores) {
+  const Unpacked* seenByEntry = nullptr;
+  std::map<std::string, ReceivedStore> byCode;
+  PackedNames names;
   for (const Unpacked& entry : entries) {
     if (platform::SameDosName(entry.member->name, "SEENBY.DAT")) {
-      if (seenBy == nullptr) seenBy = &entry;
+      if (seenByEntry == nullptr) seenByEntry = &entry;
       continue;
     }
+    if (!names.Add(entry.member->name)) continue;  // a name twice: the first is taken in
     const std::string code = malldata::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
-    const std::string*& registry = stores[code];
-    if (registry == nullptr && IsRegistryName(entry.member->name)) registry = &entry.file;
+    ReceivedStore& store = byCode[code];
+    store.code = code;
+    store.entries.push_back(&entry);
+    if (store.registry == nullptr && IsRegistryName(entry.member->name)) store.registry = &entry;
   }
-  if (seenBy == nullptr) return "it holds no SEENBY.DAT";
-  Result<malldata::NodeAddress> address = malldata::ParseSeenBy(Opening(seenBy->file));
-  if (!address) return "its SEENBY.DAT has fewer than four lines";
-  sender = malldata::AddressText(*address);
+  if (seenByEntry == nullptr) return "it holds no SEENBY.DAT";
+  Result<UpdateSeenBy> parsed = ParseUpdateSeenBy(Leading(seenByEntry->file, kSeenByLimit));
+  if (!parsed) return "its SEENBY.DAT has fewer than four lines";
+  seenBy = std::move(*parsed);
+  const std::string sender = malldata::AddressText(seenBy.sender);
   bool known = std::any_of(
       site.nodeList.begin(), site.nodeList.end(),
       [&](const malldata::NodeAddress& group) { return malldata::AddressText(group) == sender; });
   if (!known) return "its sender " + sender + " is not in the node list";
-  for (const auto& [code, incoming] : stores) {
-    if (std::optional<std::string> refused = StoreRefusal(site, code, incoming)) return refused;
+  for (auto& [code, store] : byCode) {
+    const StoreFacts facts = FactsOf(site, store, seenBy);
+    store.verdict = JudgeStore(facts);
+    if (store.verdict.take == Take::kRefuse) return store.verdict.reason;
+    store.version = facts.version;
+    store.home = facts.heldHome ? *facts.heldHome : facts.sentHome.value_or("");
+    stores.push_back(std::move(store));
   }
   return std::nullopt;
 }
@@ -352,7 +472,7 @@ Status FreshUnpackFolder(const DosPath& folder) {
 
 // One received archive, `name` in the inbound folder.
 Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWriter& writer,
-                      platform::Clock& clock, Screen& screen, Problems& problems) {
+                      Screen& screen, Problems& problems) {
   const DosPath archiveFile = site.InboundFile(name);
   const std::string shown = site.InboundShown(name);
   screen.Say("Unzipping " + shown);
@@ -371,7 +491,6 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   std::optional<std::string> refused;
   std::vector<ArchiveMember> members;
   std::vector<Unpacked> entries;
-  std::string sender;
   if (platform::IsSymbolicLink(archiveFile)) {
     refused = "it is a symbolic link";
   } else if (Result<std::vector<ArchiveMember>> listed = ListArchive(archiveFile.Resolve());
@@ -393,7 +512,9 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
       entries.push_back({&members[i], unpacked->files[i]});
     }
   }
-  if (!refused) refused = Refusal(site, entries, sender);
+  UpdateSeenBy seenBy;
+  std::vector<ReceivedStore> stores;
+  if (!refused) refused = Judge(site, entries, seenBy, stores);
   if (refused) {
     Result<std::string> moved = MoveIntoFolder(archiveFile, site.File(kQuarantineFolder));
     if (!moved) return moved.failure();
@@ -402,31 +523,49 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
     return Status::Ok();
   }
 
-  // An update this mall holds already, byte for byte, has come round a loop of the network: it
-  // is not forwarded again, or a ring of BBSes would pass it on for ever.
+  // What is new here goes on to the BBSes of the node list that have not seen the update; what
+  // this BBS holds already, or holds in a newer version, goes no further, so every BBS of a
+  // network gets an update once and a loop of BBSes never passes it round.
   std::vector<ArchiveEntry> forward;
-  forward.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
-  PackedNames packed;
-  packed.Add("SEENBY.DAT");
-  std::vector<const Unpacked*> changed;
-  for (const Unpacked& entry : entries) {
-    if (!packed.Add(entry.member->name)) continue;  // the seen-by file, or a name twice
-    forward.push_back({malldata::UpperCase(entry.member->name), entry.file, ""});
-    if (!SameContent(entry.file, site.File(entry.member->name))) changed.push_back(&entry);
-  }
-  if (changed.empty() && forward.size() > 1) {
-    screen.Say("These store files are here already; not forwarded again");
+  UpdateSeenBy passedOn{site.config.address, seenBy.seenBy, {}};
+  if (passedOn.seenBy.empty()) passedOn.Add(malldata::AddressText(seenBy.sender));
+  passedOn.Add(site.OwnAddressText());
+  std::vector<const ReceivedStore*> installing;
+  for (const ReceivedStore& store : stores) {
+    if (store.verdict.take == Take::kPassOver) {
+      screen.Say(store.verdict.reason);
+      continue;
+    }
+    installing.push_back(&store);
+    for (const Unpacked* entry : store.entries) {
+      forward.push_back({malldata::UpperCase(entry->member->name), entry->file, ""});
+    }
+    if (store.version) passedOn.versions[store.code] = *store.version;
   }
   // Forwarded before anything is unpacked and the archive is deleted only after both: a run that
   // fails on the way leaves the archive to the next run, which still finds it new.
-  if (!changed.empty()) {
-    if (Status sent = SendArchive(site, forward, sender, kPostrelPid, writer, clock, screen);
+  if (!installing.empty()) {
+    if (Status sent = SendArchive(site, forward, passedOn, kPostrelPid, writer, screen, nullptr);
         !sent) {
       return sent;
     }
   }
-  for (const Unpacked* entry : changed) {
-    if (Status installed = Install(site, *entry); !installed) return installed;
+  for (const ReceivedStore* store : installing) {
+    Result<uint64_t> digest = DigestOfFiles(EntryFiles(*store));
+    for (const Unpacked* entry : store->entries) {
+      if (Status installed = Install(site, *entry); !installed) return installed;
+    }
+    // The version is known here only once its files are in place: a run stopped between the two
+    // takes the same version in again, never passes a newer one over.
+    const std::string code = malldata::StoreCodeOfFileName(store->entries.front()->member->name);
+    if (store->version) {
+      StoreVersions versions{store->home, {{*store->version, digest ? *digest : 0}}};
+      if (Status recorded = WriteStoreVersions(site, code, versions); !recorded) return recorded;
+    } else if (Status dropped = platform::DeleteFile(site.File(VersionFileName(code)));
+               !dropped) {
+      // Its home sends it without versions now: what a later version is compared with is gone.
+      return dropped;
+    }
   }
   screen.Say("Deleting " + shown);
   return platform::DeleteFile(archiveFile);
@@ -434,15 +573,16 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
 
 }  // namespace
 
-Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                      Screen& screen, Problems& problems) {
+Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, Screen& screen,
+                      Problems& problems) {
   // What a run that was stopped while unpacking left behind.
   std::error_code ignored;
   std::filesystem::remove_all(site.File(kUnpackFolder).Resolve(), ignored);
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
+  Result<std::vector<InboundFile>> found = ListInbound(site.inbound);
   if (!found) return found.failure();
-  // In the order they were made: the mailer keeps the sender's time, and a duplicate name of one
-  // time comes after the name itself.
+  // Versions decide what an archive changes, not the order; archives from BBSes of older programs
+  // carry none and go in the order they were made: the mailer keeps the sender's time, and a
+  // duplicate name of one time comes after the name itself.
   std::vector<ReceivedFile> archives = ReceivedFiles(*found, ".ILL");
   std::vector<std::pair<int64_t, std::string>> byTime;
   for (const ReceivedFile& archive : archives) {
@@ -451,7 +591,7 @@ Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clo
   std::stable_sort(byTime.begin(), byTime.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [time, name] : byTime) {
-    if (Status taken = ReceiveArchive(site, name, writer, clock, screen, problems); !taken) {
+    if (Status taken = ReceiveArchive(site, name, writer, screen, problems); !taken) {
       return Failure{taken.failure().code, site.InboundShown(name) + ": " + taken.failure().detail};
     }
   }

@@ -17,12 +17,6 @@ namespace postrel {
 // Problems that do not stop the run but make its exit status non-zero (a refused archive).
 using Problems = std::vector<std::string>;
 
-// "MMDDSSMM.ILL" from the clock: month, day, seconds, minutes.
-std::string UpdateArchiveName(const platform::DateTime& when);
-// The name from the clock, moved on (as an eight-digit number) while a file of that name exists
-// in the mall directory or the tosser still holds a copy of that name.
-std::string FreeUpdateArchiveName(const MallSite& site, const platform::DateTime& when);
-
 // Moves the requests of "update.log" into "UPDATE.WRK" under the log's lock and empties the log,
 // so requests made while the run works wait in "update.log" for the next run. Requests left in
 // "UPDATE.WRK" by a run that did not finish are kept and sent with these. Returns the store codes
@@ -31,7 +25,11 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site);
 // The end of a run: the distributed requests are done.
 Status FinishUpdateLog(const MallSite& site);
 
-// Step 4: packs the stores of `codes` and sends the archive to every group of the node list.
+// Step 4: packs the stores of `codes` with a seen-by file naming this BBS and every group of the
+// node list, gives each store the next version (versions.h), and sends an archive of its own
+// (sentnames.h) to every group; more stores than one archive may hold (kMaxArchiveEntries) go in
+// several. Only stores homed here are sent: a request for another is a problem, since every
+// other BBS refuses a store's files from anywhere but its home.
 Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
                          NetmailWriter& writer, platform::Clock& clock, Screen& screen,
                          Problems& problems);
@@ -41,12 +39,15 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
 bool IsMallEntryName(std::string_view name);
 
 // Step 5: every update archive of the inbound folder ("*.ILL" and the mailer's duplicate names of
-// one, see received.h), oldest first. Each is unpacked only when its seen-by file
-// names a BBS of the node list and every entry is a mall entry; otherwise it is moved to the
-// quarantine folder, nothing is written, and the reason is a problem. A new update is forwarded
-// first, then unpacked, and the archive deleted last, so a failure on the way leaves it for the
-// next run to take in whole.
-Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, platform::Clock& clock,
-                      Screen& screen, Problems& problems);
+// one, see received.h). Each is unpacked only when its seen-by file names a BBS of the node list,
+// every entry is a mall entry and every store it carries may be taken from where it comes
+// (acceptance.h); otherwise it is moved to the quarantine folder, nothing is written, and the
+// reason is a problem. The stores new here are forwarded first, to the BBSes of the node list its
+// seen-by file does not name, then unpacked with their versions noted, and the archive deleted
+// last, so a failure on the way leaves it for the next run to take in whole. A store held here in
+// that version or a newer one, and a store homed here coming back, are passed over with a line on
+// the screen.
+Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, Screen& screen,
+                      Problems& problems);
 
 }  // namespace postrel

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/seenby.h"
+#include "netmail/postrel/versions.h"
 
 namespace postrel {
 namespace {
@@ -42,22 +46,33 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
   RunOutcome outcome = Run();
   ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
 
-  EXPECT_EQ(EntryNames(bbs.MallFile("03053307.ILL")),
-            (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR", "SHOP1.DPT",
-                                      "SHOP2.INF", "SHOP2.STR", "SHOP2.DPT"}));
-  Result<std::vector<ReadEntry>> entries = ReadArchive(bbs.MallFile("03053307.ILL"));
-  EXPECT_EQ((*entries)[0].bytes, "1\r\n374\r\n14\r\n0\r\n");
-  EXPECT_EQ((*entries)[2].bytes, "store record of SHOP1");
-
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 3u) << "every group, this BBS's own included";
-  const std::pair<int, int> expected[] = {{16, 0}, {17, 2}, {14, 0}};
+  ASSERT_EQ(messages.size(), 2u) << "every group but this BBS, which has the update";
+  const std::string first = messages[0].header.subject;
+  EXPECT_EQ(EntryNames(first), (std::vector<std::string>{"SEENBY.DAT", "SHOP1.INF", "SHOP1.STR",
+                                                         "SHOP1.DPT", "SHOP2.INF", "SHOP2.STR",
+                                                         "SHOP2.DPT"}));
+  Result<std::vector<ReadEntry>> entries = ReadArchive(first);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ((*entries)[2].bytes, "store record of SHOP1");
+  // The seen-by file names this BBS for BBSes of older programs, then every BBS that has the
+  // update now, and the version of each store: the seconds of this BBS's clock.
+  const uint64_t version = static_cast<uint64_t>(EpochSeconds(kMarch5));
+  EXPECT_EQ((*entries)[0].bytes,
+            "1\r\n374\r\n14\r\n0\r\nSEEN-BY 1:374/14.0\r\nSEEN-BY 1:374/16.0\r\n"
+            "SEEN-BY 1:374/17.2\r\nVERSION SHOP1 " + std::to_string(version) +
+                "\r\nVERSION SHOP2 " + std::to_string(version) + "\r\n");
+
+  const std::pair<int, int> expected[] = {{16, 0}, {17, 2}};
   for (size_t i = 0; i < messages.size(); ++i) {
     EXPECT_EQ(messages[i].number, static_cast<int>(i) + 1);
-    // An archive of its own for every message, as the mailer deletes each once sent.
-    std::string archive = bbs.mall + "/0305330" + std::to_string(7 + i) + ".ILL";
-    EXPECT_EQ(messages[i].header.subject, archive);
-    EXPECT_EQ(ReadFile(archive), ReadFile(bbs.MallFile("03053307.ILL")));
+    // An archive of its own for every message, as the mailer deletes each once sent, named by
+    // this BBS and the batch.
+    const std::string archive = messages[i].header.subject;
+    const std::string name = std::filesystem::path(archive).filename().string();
+    EXPECT_EQ(name.substr(0, 9), "1-374-14-") << name;
+    EXPECT_EQ(archive, bbs.MallFile(name));
+    EXPECT_EQ(ReadFile(archive), ReadFile(first));
     EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << "it carries registry files";
@@ -65,27 +80,45 @@ TEST_F(DistributeTest, OneArchiveOfTheRequestedStoresAndAMessageForEveryGroup) {
     EXPECT_EQ(messages[i].header.destPoint, expected[i].second);
     EXPECT_NE(messages[i].text.find("\x01PID: Sendova v1.00 ferrin100\r\n"), std::string::npos);
   }
-  EXPECT_TRUE(screen.Contains("Sending 03053308.ILL 1:374/17.2"));
+  EXPECT_NE(messages[0].header.subject, messages[1].header.subject);
+  EXPECT_TRUE(screen.Contains(
+      "Sending " + std::filesystem::path(messages[1].header.subject).filename().string() +
+      " 1:374/17.2"));
   EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "") << "requests done";
   EXPECT_FALSE(Exists(bbs.MallFile("UPDATE.WRK")));
+  // The home notes each version it sent, with what went out.
+  for (const char* code : {"SHOP1", "SHOP2"}) {
+    std::optional<StoreVersions> versions =
+        ParseStoreVersions(ReadFile(bbs.MallFile(std::string(code) + ".VER")));
+    ASSERT_TRUE(versions) << code;
+    EXPECT_EQ(versions->home, "1:374/14.0");
+    ASSERT_EQ(versions->sent.size(), 1u);
+    EXPECT_EQ(versions->sent[0].version, version);
+  }
+
+  // The next update within the same second gets the next version.
+  bbs.RequestUpdate("SHOP1");
+  ASSERT_EQ(Run().exitStatus, 0);
+  std::optional<StoreVersions> versions = ParseStoreVersions(ReadFile(bbs.MallFile("SHOP1.VER")));
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->sent.size(), 2u);
+  EXPECT_EQ(versions->sent[1].version, version + 1);
 }
 
-TEST_F(DistributeTest, AnArchiveNameThatExistsIsMovedOn) {
+TEST_F(DistributeTest, AnArchiveNameThatIsTakenIsPassedOver) {
   bbs.AddStore("SHOP1", kHere);
   bbs.RequestUpdate("SHOP1");
-  // An archive of an earlier run whose message the mailer has not sent yet.
-  WriteFile(bbs.MallFile("03053307.ILL"), "an earlier archive");
-  NetmailHeader waiting;
-  waiting.subject = bbs.MallFile("03053307.ILL");
-  waiting.attributes = kPostrelAttributes;
-  WriteFile(bbs.netmail + "/1.msg", SerializeHeader(waiting));
+  // The serials of this mall were lost and begin again where an earlier archive's name was.
+  WriteFile(bbs.MallFile("POSTREL.MID"), "30000000\r\n");
+  WriteFile(bbs.MallFile("1-374-14-30000000.ILL"), "an earlier archive");
   // A folder takes a name too.
-  std::filesystem::create_directory(bbs.MallFile("03053308.ill"));
+  std::filesystem::create_directory(bbs.MallFile("1-374-14-30000001.ill"));
   ASSERT_EQ(Run().exitStatus, 0);
-  EXPECT_EQ(ReadFile(bbs.MallFile("03053307.ILL")), "an earlier archive");
-  EXPECT_EQ(EntryNames(bbs.MallFile("03053309.ILL")).size(), 4u);
-  ASSERT_EQ(bbs.Messages().size(), 4u);
-  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("03053309.ILL"));
+  EXPECT_EQ(ReadFile(bbs.MallFile("1-374-14-30000000.ILL")), "an earlier archive");
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  EXPECT_EQ(bbs.Messages()[0].header.subject, bbs.MallFile("1-374-14-30000002.ILL"));
+  EXPECT_EQ(EntryNames(bbs.MallFile("1-374-14-30000002.ILL")).size(), 4u);
+  EXPECT_EQ(bbs.Messages()[1].header.subject, bbs.MallFile("1-374-14-30000003.ILL"));
 }
 
 TEST_F(DistributeTest, RequestsMadeDuringARunWaitForTheNextRun) {
@@ -114,12 +147,16 @@ TEST_F(DistributeTest, NothingToPackWritesNoMessage) {
   EXPECT_TRUE(screen.Contains("Missing NOSUCH.INF"));
 }
 
-// An update archive as another BBS's postrel sends it.
+// An update archive as a BBS of an older program sends the stores homed there.
 void PlaceArchive(const TestBbs& bbs, const std::string& name, const malldata::NodeAddress& from,
                   const std::vector<std::string>& codes) {
   std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", malldata::SeenByText(from)}};
   for (const std::string& code : codes) {
-    for (const char* extension : {".INF", ".STR", ".DPT"}) {
+    entries.push_back({code + ".INF", "",
+                       *malldata::RegistryText({from.zone, from.net, from.node, from.point,
+                                                "Lund, SE", code, "pw", "Ann"},
+                                               malldata::kDefaultScrambleKey)});
+    for (const char* extension : {".STR", ".DPT"}) {
       entries.push_back({code + extension, "", "remote " + code + extension});
     }
   }
@@ -142,16 +179,19 @@ TEST_F(DistributeTest, AReceivedArchiveIsUnpackedAndForwardedToAllButItsSender) 
   EXPECT_EQ(ReadFile(bbs.MallFile("LATER.STR")), "remote LATER.STR");
 
   std::vector<TestBbs::Message> messages = bbs.Messages();
-  ASSERT_EQ(messages.size(), 4u) << "each to 1:374/17.2 and 1:374/14.0, not back to 1:374/16.0";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    EXPECT_EQ(messages[i].header.destNode, i % 2 == 0 ? 17 : 14) << i;
-  }
+  ASSERT_EQ(messages.size(), 2u)
+      << "each to 1:374/17.2, not back to 1:374/16.0 nor to this BBS itself";
+  for (const TestBbs::Message& message : messages) EXPECT_EQ(message.header.destNode, 17);
   EXPECT_NE(messages[0].text.find("\x01PID: Postrel v1.00 ferrin100\r\n"), std::string::npos);
-  EXPECT_EQ(messages[1].header.subject, bbs.MallFile("03053308.ILL"));
-  Result<std::vector<ReadEntry>> forward = ReadArchive(bbs.MallFile("03053307.ILL"));
+  Result<std::vector<ReadEntry>> forward = ReadArchive(messages[0].header.subject);
   ASSERT_TRUE(forward);
   ASSERT_EQ(forward->size(), 4u);
-  EXPECT_EQ((*forward)[0].bytes, malldata::SeenByText(kHere)) << "names this BBS";
+  Result<UpdateSeenBy> seenBy = ParseUpdateSeenBy((*forward)[0].bytes);
+  ASSERT_TRUE(seenBy);
+  EXPECT_EQ(malldata::AddressText(seenBy->sender), "1:374/14.0") << "names this BBS";
+  EXPECT_EQ(seenBy->seenBy,
+            (std::vector<std::string>{"1:374/16.0", "1:374/14.0", "1:374/17.2"}))
+      << "the first sender first";
   EXPECT_EQ((*forward)[3].name, "FARSHOP.DPT");
   EXPECT_FALSE(Exists(bbs.MallFile("SEENBY.DAT")));
   EXPECT_FALSE(Exists(bbs.MallFile("seenby.dat")));
@@ -190,25 +230,40 @@ TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
   EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
 }
 
-TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
-  const std::pair<const char*, uint64_t> good[] = {
-      {"", kDefaultArchiveLimit}, {"1000", 1000},         {"64K", 64ull << 10},
-      {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
-  platform::Settings settings;
-  for (const auto& [value, limit] : good) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_TRUE(read) << value << ": " << read.failure().detail;
-    EXPECT_EQ(*read, limit) << value;
+// Both size settings, the archive limit and the order file limit, in the one form.
+TEST(SizeSettingsTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
+  struct SizeSetting {
+    const char* name;
+    std::string platform::Settings::*field;
+    Result<uint64_t> (*read)(const platform::Settings&);
+    uint64_t fallback;
+  };
+  for (const SizeSetting& setting :
+       {SizeSetting{"STOREVIA_ARCHIVE_LIMIT", &platform::Settings::archiveLimit,
+                    &ArchiveLimitSetting, kDefaultArchiveLimit},
+        SizeSetting{"STOREVIA_ORDER_LIMIT", &platform::Settings::orderLimit, &OrderLimitSetting,
+                    kDefaultOrderLimit}}) {
+    SCOPED_TRACE(setting.name);
+    const std::pair<const char*, uint64_t> good[] = {{"", setting.fallback}, {"1000", 1000},
+                                                     {"64K", 64ull << 10},   {"512M", 512ull << 20},
+                                                     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+    platform::Settings settings;
+    for (const auto& [value, limit] : good) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_TRUE(read) << value << ": " << read.failure().detail;
+      EXPECT_EQ(*read, limit) << value;
+    }
+    for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_FALSE(read) << value;
+      EXPECT_NE(read.failure().detail.find(setting.name), std::string::npos);
+    }
+    const std::string variable = std::string(setting.name) + "=8M";
+    const char* environment[] = {variable.c_str(), nullptr};
+    EXPECT_EQ(*setting.read(platform::SettingsFromEnvironment(environment)), 8ull << 20);
   }
-  for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_FALSE(read) << value;
-    EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
-  }
-  const char* environment[] = {"STOREVIA_ARCHIVE_LIMIT=8M", nullptr};
-  EXPECT_EQ(*ArchiveLimitSetting(platform::SettingsFromEnvironment(environment)), 8ull << 20);
 }
 
 TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
@@ -223,11 +278,109 @@ TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
   EXPECT_FALSE(Exists(bbs.MallFile("FARSHOP.STR")));
 }
 
+// An archive from kNorth of a new store whose product file is `productBytes` long.
+// The registry file of BIGSHOP, homed on kNorth.
+std::string BigshopRegistry() {
+  return *malldata::RegistryText(
+      {kNorth.zone, kNorth.net, kNorth.node, kNorth.point, "Lund, SE", "BIGSHOP", "pw", "Ann"},
+      malldata::kDefaultScrambleKey);
+}
+
+void PlaceStoreOfSize(const TestBbs& bbs, const std::string& name, size_t productBytes) {
+  ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
+                           {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                            {"BIGSHOP.INF", "", BigshopRegistry()},
+                            {"BIGSHOP.DPT", "", std::string(productBytes, 'p')}}));
+}
+
+// STOREVIA_ARCHIVE_LIMIT is the whole archive's, and one entry may take all of it; the sysop is
+// told which entry was too large or passed the limit.
+TEST_F(DistributeTest, OneEntryMayTakeTheWholeLimitAndTheOneThatPassesItIsNamed) {
+  settings.archiveLimit = "4K";
+  const size_t others = malldata::SeenByText(kNorth).size() + BigshopRegistry().size();
+  const struct {
+    const char* what;
+    size_t productBytes;
+    const char* refusal;  // nullptr: taken in
+  } cases[] = {
+      {"the_rest_of_the_limit", 4096 - others, nullptr},
+      {"one_byte_past_the_limit_in_all", 4096 - others + 1,
+       "more than the limit of 4096 bytes (STOREVIA_ARCHIVE_LIMIT), passed in the entry "
+       "\"BIGSHOP.DPT\""},
+      {"larger_than_the_limit_alone", 4097,
+       "the entry \"BIGSHOP.DPT\" is too large: 4097 bytes, more than the limit of 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* file : {"BIGSHOP.INF", "BIGSHOP.DPT"})
+      std::filesystem::remove(bbs.MallFile(file));
+    PlaceStoreOfSize(bbs, "01010101.ILL", c.productBytes);
+    RunOutcome outcome = Run();
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+      EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIGSHOP.DPT")), c.productBytes);
+      continue;
+    }
+    EXPECT_EQ(outcome.exitStatus, 1);
+    ASSERT_FALSE(outcome.errors.empty());
+    EXPECT_NE(outcome.errors.back().find(c.refusal), std::string::npos) << outcome.errors.back();
+    EXPECT_TRUE(screen.Contains(c.refusal));
+    EXPECT_FALSE(Exists(bbs.MallFile("BIGSHOP.DPT")));
+  }
+}
+
+// One archive of more entries than an update archive may hold installs nothing.
+TEST_F(DistributeTest, AnArchiveOfTooManyEntriesIsQuarantinedWhole) {
+  std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", malldata::SeenByText(kNorth)}};
+  for (size_t i = 0; i < kMaxArchiveEntries; ++i) {
+    entries.push_back({"MANY" + std::to_string(i) + ".INF", "", "remote registry"});
+  }
+  ASSERT_TRUE(WriteArchive(bbs.inbound + "/01010101.ILL", entries));
+  const std::vector<std::string> before = FilesBelow(bbs.mall);
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("holds 10001 entries, more than the 10000"),
+            std::string::npos)
+      << outcome.errors.back();
+  std::vector<std::string> expected = before;
+  for (const char* added : {"POSTREL.LCK", "QUARANTN/01010101.ILL"}) expected.push_back(added);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesBelow(bbs.mall), expected);
+}
+
+// This BBS never sends an archive another would refuse for its entries: more stores than one
+// archive holds go in several, each store's files together.
+TEST_F(DistributeTest, MoreStoresThanOneArchiveHoldsGoInSeveral) {
+  constexpr int kStores = kMaxArchiveEntries / 3 + 1;  // 3,334 stores: 10,003 entries
+  std::string log;
+  for (int i = 0; i < kStores; ++i) {
+    const std::string code = "S" + std::to_string(i);
+    bbs.AddStore(code, kHere);
+    log += code + "\r\n";
+  }
+  WriteFile(bbs.MallFile("update.log"), log);
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 4u) << "two archives for each of the two other groups";
+  std::map<std::string, int> stores;
+  for (const TestBbs::Message& message : {messages[0], messages[2]}) {
+    const std::vector<std::string> names = EntryNames(message.header.subject);
+    ASSERT_FALSE(names.empty());
+    EXPECT_LE(names.size(), kMaxArchiveEntries);
+    EXPECT_EQ(names[0], "SEENBY.DAT");
+    for (size_t i = 1; i < names.size(); ++i) ++stores[names[i].substr(0, names[i].size() - 4)];
+  }
+  EXPECT_EQ(stores.size(), static_cast<size_t>(kStores));
+  for (const auto& [code, files] : stores) EXPECT_EQ(files, 3) << code;
+}
+
 struct HostileCase {
   const char* what;
   std::vector<ArchiveEntry> entries;
   bool zip = true;
-  bool hugeEntry = false;  // adds a product file larger than postrel reads
+  bool hugeEntry = false;  // adds a product file larger than STOREVIA_ARCHIVE_LIMIT
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
@@ -241,7 +394,10 @@ TEST_P(HostileArchiveTest, WritesNothingAndIsKeptInQuarantine) {
   std::string archive = bbs.inbound + "/66666666.ILL";
   if (c.zip) {
     std::vector<ArchiveEntry> entries = c.entries;
-    if (c.hugeEntry) entries.push_back({"SHOP1.DPT", "", std::string(kMaxEntryBytes + 1, '\0')});
+    if (c.hugeEntry) {
+      settings.archiveLimit = "1M";
+      entries.push_back({"SHOP1.DPT", "", std::string((1 << 20) + 1, '\0')});
+    }
     ASSERT_TRUE(WriteArchive(archive, entries));
   } else {
     WriteFile(archive, "MZ this is no zip");

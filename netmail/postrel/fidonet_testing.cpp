@@ -127,6 +127,12 @@ FidoNet::FidoNet(const std::string& root) {
       if (j != i) others.push_back(addresses[j]);
     }
     bbs.mall = std::make_unique<TestBbs>(bbs.root, addresses[i], others);
+    for (int j = 0; j < kBbsCount; ++j) {
+      if (j != i) {
+        bbs.links.calls.push_back(j);
+        bbs.links.nodeList.push_back(j);
+      }
+    }
     bbs.outbound = bbs.root + "/outbound";
     bbs.packets = bbs.root + "/packets";
     bbs.insecure = bbs.root + "/insecure";
@@ -137,6 +143,23 @@ FidoNet::FidoNet(const std::string& root) {
 }
 
 FidoNet::~FidoNet() { Stop(); }
+
+void FidoNet::Link(int i, const BbsLinks& links) {
+  bbses_[i].links = links;
+  std::vector<std::string> lines;
+  for (int j : links.nodeList) {
+    const malldata::NodeAddress& node = bbses_[j].mall->address;
+    for (const std::string& line : {node.zone, node.net, node.node, node.point}) {
+      lines.push_back(line);
+    }
+  }
+  WriteFile(bbses_[i].mall->MallFile("node.dat"), malldata::JoinLines(lines));
+}
+
+std::string FidoNet::BinkdLog(int i) const {
+  const std::string log = bbses_[i].root + "/binkd.log";
+  return Exists(log) ? ReadFile(log) : "";
+}
 
 bool FidoNet::Available() {
   return !ProgramPath("binkd").empty() && !ProgramPath("crashmail").empty();
@@ -197,8 +220,7 @@ void FidoNet::WriteConfigs(int i) {
       "try 3",
   };
   if (bbs.extensionRenameStyle) binkd.push_back("rename-style extenstion");  // binkd's spelling
-  for (int j = 0; j < kBbsCount; ++j) {
-    if (j == i) continue;
+  for (int j : bbs.links.calls) {
     const std::string pair = std::to_string(std::min(i, j)) + std::to_string(std::max(i, j));
     binkd.push_back("node " + Aka(bbses_[j].mall->address) +
                     "@fidonet 127.0.0.1:" + std::to_string(bbses_[j].port) + " secret-" + pair);
@@ -209,28 +231,35 @@ void FidoNet::WriteConfigs(int i) {
   WriteFile(bbs.root + "/binkd.cfg", malldata::JoinLines(binkd));
 
   const std::string aka = Aka(mall.address);
-  WriteFile(bbs.root + "/crashmail.prefs",
-            malldata::JoinLines(
-                {"SYSOP \"Sysop\"", "LOGFILE \"" + bbs.root + "/crashmail.log\"", "LOGLEVEL 3",
-                 "DUPEFILE \"" + bbs.root + "/dupes\" 200", "DUPEMODE BAD",
-                 "INBOUND \"" + mall.inbound + "\"", "OUTBOUND \"" + bbs.outbound + "\"",
-                 "TEMPDIR \"" + bbs.root + "/temp\"", "CREATEPKTDIR \"" + bbs.root + "/temp\"",
-                 "PACKETDIR \"" + bbs.packets + "\"", "STATSFILE \"" + bbs.root + "/stats\"",
-                 "MSG_HIGHWATER", "AKA " + aka,
-                 "NETMAIL \"NETMAIL\" " + aka + " MSG \"" + mall.netmail + "\"",
-                 "AREA \"BAD\" " + aka + " MSG \"" + bbs.root + "/bad\"",
-                 "ROUTE \"*:*/*.*\" \"*:*/*.*\" " + aka}));
+  std::vector<std::string> crashmail{
+      "SYSOP \"Sysop\"", "LOGFILE \"" + bbs.root + "/crashmail.log\"", "LOGLEVEL 3",
+      "DUPEFILE \"" + bbs.root + "/dupes\" 200", "DUPEMODE BAD",
+      "INBOUND \"" + mall.inbound + "\"", "OUTBOUND \"" + bbs.outbound + "\"",
+      "TEMPDIR \"" + bbs.root + "/temp\"", "CREATEPKTDIR \"" + bbs.root + "/temp\"",
+      "PACKETDIR \"" + bbs.packets + "\"", "STATSFILE \"" + bbs.root + "/stats\"",
+      "MSG_HIGHWATER", "AKA " + aka,
+      "NETMAIL \"NETMAIL\" " + aka + " MSG \"" + mall.netmail + "\"",
+      "AREA \"BAD\" " + aka + " MSG \"" + bbs.root + "/bad\""};
+  if (bbs.links.hub >= 0) {
+    // A leaf: everything through its hub, file attaches too.
+    if (bbs.links.attachesThroughHub) crashmail.push_back("NODIRECTATTACH");
+    crashmail.push_back("ROUTE \"*:*/*.*\" \"" + Aka(bbses_[bbs.links.hub].mall->address) + "\" " +
+                        aka);
+  } else {
+    crashmail.push_back("ROUTE \"*:*/*.*\" \"*:*/*.*\" " + aka);
+  }
+  if (bbs.links.routesFileAttaches) crashmail.push_back("FILEATTACH \"*:*/*.*\"");
+  WriteFile(bbs.root + "/crashmail.prefs", malldata::JoinLines(crashmail));
 }
 
-RunOutcome FidoNet::Postrel(int i, platform::Clock& clock, Screen& screen) {
-  platform::Settings settings;
+RunOutcome FidoNet::Postrel(int i, platform::Clock& clock, Screen& screen,
+                            platform::Settings settings) {
   settings.netmailFirst = "2";  // CrashMail keeps its high-water mark in 1.msg
   settings.tosserCopies = bbses_[i].packets;
   return RunPostrel(Mall(i).mall, clock, screen, settings);
 }
 
 int FidoNet::CrashMail(int i, const char* what) {
-  if (std::string(what) == "SCAN") lastScan_ = SteadyClock::now();
   const std::string out = bbses_[i].root + "/crashmail.out";
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   platform::RealProcesses processes;
@@ -267,18 +296,37 @@ int FidoNet::Poll(int i) {
   return status;
 }
 
+namespace {
+
+// The flow file of a node in a BinkleyTerm-style outbound of zone 1.
+std::string FlowFile(const std::string& outbound, int net, int node) {
+  char flow[32];
+  std::snprintf(flow, sizeof flow, "/%04x%04x.flo", static_cast<uint16_t>(net),
+                static_cast<uint16_t>(node));
+  return outbound + flow;
+}
+
+void AddFlowLine(const std::string& flowFile, const std::string& line) {
+  const std::string lines = Exists(flowFile) ? ReadFile(flowFile) : "";
+  WriteFile(flowFile, lines + line + "\n");
+}
+
+}  // namespace
+
+void FidoNet::QueueFile(int from, int to, const std::string& path) {
+  const malldata::NodeAddress& address = bbses_[to].mall->address;
+  AddFlowLine(FlowFile(bbses_[from].outbound, std::stoi(address.net), std::stoi(address.node)),
+              "^" + path);
+}
+
 void FidoNet::TossInPlace(int i) {
   for (const TestBbs::Message& message : Mall(i).Messages()) {
     if ((message.header.attributes & attribute::kFileAttached) == 0 ||
         (message.header.attributes & attribute::kSent) != 0) {
       continue;
     }
-    char flow[32];
-    std::snprintf(flow, sizeof flow, "/%04x%04x.flo", static_cast<uint16_t>(message.header.destNet),
-                  static_cast<uint16_t>(message.header.destNode));
-    const std::string flowFile = bbses_[i].outbound + flow;
-    const std::string lines = Exists(flowFile) ? ReadFile(flowFile) : "";
-    WriteFile(flowFile, lines + "^" + message.header.subject + "\n");
+    AddFlowLine(FlowFile(bbses_[i].outbound, message.header.destNet, message.header.destNode),
+                "^" + message.header.subject);
     fs::remove(Mall(i).netmail + "/" + std::to_string(message.number) + ".msg");
   }
 }

@@ -1,7 +1,8 @@
 // Test help: three BBSes on one machine joined by the real FidoNet programs. On each, CrashMail II
 // tosses what arrives and scans the netmail postrel leaves, and a binkd daemon on 127.0.0.1 (a
 // high port picked free at start) takes calls in passworded sessions; a mailer poll is binkd run
-// as a client until it is done. The daemons are stopped by their process ids.
+// as a client until it is done. The daemons are stopped by their process ids. The BBSes form a
+// full mesh unless a test links them otherwise (a leaf behind a hub).
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +39,19 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// How one BBS of the test network is joined to the others.
+struct BbsLinks {
+  std::vector<int> calls;     // the BBSes its mailer has sessions with (binkd's node lines)
+  std::vector<int> nodeList;  // node.dat: the BBSes it sends store updates to
+  // A leaf: CrashMail routes all its netmail to this BBS; -1: straight to each destination.
+  int hub = -1;
+  // A leaf's file attaches go through the hub too (NODIRECTATTACH); otherwise CrashMail sends
+  // them straight to their destination, whatever its netmail route.
+  bool attachesThroughHub = true;
+  // A hub: CrashMail passes on the file attaches routed through it (FILEATTACH).
+  bool routesFileAttaches = false;
+};
+
 class FidoNet {
  public:
   static constexpr int kBbsCount = 3;
@@ -51,6 +65,9 @@ class FidoNet {
   static bool Available();
   // Before Start: binkd of BBS i names a duplicate "SHOP9.OR0" rather than "SHOP9.ORD.1".
   void UseExtensionRenameStyle(int i) { bbses_[i].extensionRenameStyle = true; }
+  // Before Start (or between Stop and Start): how BBS i is joined to the others; node.dat is
+  // written at once.
+  void Link(int i, const BbsLinks& links);
   // Starts the three binkd daemons and waits until each takes calls; what failed, or "".
   std::string Start();
   void Stop();
@@ -62,8 +79,9 @@ class FidoNet {
   const std::string& Insecure(int i) const { return bbses_[i].insecure; }
 
   // postrel run as the sysop runs it, with STOREVIA_NETMAIL_FIRST=2 and STOREVIA_TOSSER_COPIES
-  // naming CrashMail's PACKETDIR.
-  RunOutcome Postrel(int i, platform::Clock& clock, Screen& screen);
+  // naming CrashMail's PACKETDIR, and `settings` besides.
+  RunOutcome Postrel(int i, platform::Clock& clock, Screen& screen,
+                     platform::Settings settings = {});
   // "crashmail SETTINGS <prefs> <what>" ("SCAN", "TOSS"): its exit status; its output is
   // appended to root/x/crashmail.out.
   int CrashMail(int i, const char* what);
@@ -75,9 +93,11 @@ class FidoNet {
   // BBS packages' tossers work so): a "^" line in the destination's flow file, then the message
   // is deleted.
   void TossInPlace(int i);
-
-  // When CrashMail last scanned a netmail folder.
-  std::chrono::steady_clock::time_point lastScan() const { return lastScan_; }
+  // The mailer of BBS `from` is to send the file at `path` to BBS `to` and delete it once sent, as
+  // a tosser of an older mall's BBS would leave it ("^" in the flow file).
+  void QueueFile(int from, int to, const std::string& path);
+  // What binkd of BBS i logged.
+  std::string BinkdLog(int i) const;
 
  private:
   struct Bbs {
@@ -87,11 +107,11 @@ class FidoNet {
     std::string outbound, packets, insecure;
     std::unique_ptr<ChildProcess> daemon;
     bool extensionRenameStyle = false;
+    BbsLinks links;
   };
   void WriteConfigs(int i);
 
   Bbs bbses_[kBbsCount];
-  std::chrono::steady_clock::time_point lastScan_;
 };
 
 }  // namespace postrel::testing

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "malldata/fields.h"
+#include "netmail/postrel/sentnames.h"
 #include "platform/text.h"
 
 namespace postrel {
@@ -38,13 +39,16 @@ bool IsDeadProcessTemporary(std::string_view name) {
   return number != ::getpid() && !ProcessLives(static_cast<pid_t>(number));
 }
 
-// "<8 digits>.ILL.XXXXXX": the name libzip writes an archive under before renaming it.
+// "<archive>.ILL.XXXXXX": the name libzip writes an archive under before renaming it, the
+// archive named as this BBS names its archives (sentnames.h) or, by earlier runs, by eight digits.
 bool IsArchiveInTheMaking(std::string_view name) {
   constexpr std::string_view kMark = ".ILL.";
-  if (name.size() != 8 + kMark.size() + 6) return false;
-  if (!AllDigits(name.substr(0, 8))) return false;
-  if (!platform::SameDosName(name.substr(8, kMark.size()), kMark)) return false;
-  const std::string_view letters = name.substr(8 + kMark.size());
+  const size_t mark = name.find('.');
+  if (mark == std::string_view::npos || name.size() != mark + kMark.size() + 6) return false;
+  const std::string_view stem = name.substr(0, mark);
+  if (!(stem.size() == 8 && AllDigits(stem)) && !ParseBatchTag(stem)) return false;
+  if (!platform::SameDosName(name.substr(mark, kMark.size()), kMark)) return false;
+  const std::string_view letters = name.substr(mark + kMark.size());
   return std::all_of(letters.begin(), letters.end(),
                      [](unsigned char c) { return std::isalnum(c); });
 }

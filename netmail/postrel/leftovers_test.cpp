@@ -35,6 +35,9 @@ TEST(LeftoversTest, OnlyTemporaryNamesOfEndedProcessesAndUnfinishedArchives) {
       {"12245350.ill.Q0J0B3", true},
       {"12245350.ILL", false},
       {"12245350.ILL.1", false},
+      {"1-374-14-66A1B2C3.ILL.9jjojj", true},  // as this BBS names its archives
+      {"1-374-14-66A1B2C3.ILL", false},
+      {"SHOP1-X.ILL.9jjojj", false},
       {"12245350.ILL.123456", false, false},  // the 123456th refused archive of that name
       {"SHOP1.ORD.ab12cd", false},
       {"SHOP1.ORD", false},

@@ -25,9 +25,13 @@ void Usage(std::FILE* out) {
       "Setting: STOREVIA_NETMAIL_FIRST, the lowest message number written (default 1; 2 for\n"
       "tossers that keep their high-water mark in 1.msg, such as CrashMail II).\n"
       "Setting: STOREVIA_TOSSER_COPIES, the folder where the tosser copies attached files until\n"
-      "the mailer sends them (CrashMail II: its PACKETDIR); orders wait while a copy is there.\n"
-      "Exit status: 0 done, 1 a step failed or something was refused, 2 usage, 3 already "
-      "running.\n",
+      "the mailer sends them (CrashMail II: its PACKETDIR).\n"
+      "Settings: STOREVIA_ARCHIVE_LIMIT and STOREVIA_ORDER_LIMIT, the most bytes a received\n"
+      "update archive unpacks to (default 256M) and a received order file holds (default 64M).\n"
+      "Setting: STOREVIA_ORDER_WAIT_LIMIT, how long orders may wait on their way out before a\n"
+      "run reports them (default 24h; s, m, h or d).\n"
+      "Exit status: 0 done, 1 a step failed or something was refused (a mall directory that\n"
+      "cannot be written among them), 2 usage, 3 another postrel holds the run lock.\n",
       out);
 }
 

@@ -29,7 +29,11 @@ std::string FieldText(std::string_view bytes, size_t offset, size_t width) {
   return std::string(nul == std::string_view::npos ? field : field.substr(0, nul));
 }
 
-// Seconds since 1970-01-01 00:00 of the clock's calendar.
+constexpr std::string_view kSerialFileName = "POSTREL.MID";
+constexpr uint32_t kSerialBlock = 256;
+
+}  // namespace
+
 int64_t EpochSeconds(const platform::DateTime& t) {
   int64_t y = t.year - (t.month <= 2 ? 1 : 0);
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -40,11 +44,6 @@ int64_t EpochSeconds(const platform::DateTime& t) {
   const int64_t days = era * 146097 + doe - 719468;
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
-
-constexpr std::string_view kSerialFileName = "POSTREL.MID";
-constexpr uint32_t kSerialBlock = 256;
-
-}  // namespace
 
 std::string NameField(std::string_view text, size_t width) {
   std::string field(text.substr(0, width));

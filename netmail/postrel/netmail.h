@@ -69,6 +69,9 @@ std::string SerializeHeader(const NetmailHeader& header);
 // The header at the start of `bytes` (texts up to their NUL); fewer than 190 bytes is failure 62.
 Result<NetmailHeader> ParseHeader(std::string_view bytes);
 
+// Seconds since 1970-01-01 00:00 of the clock's calendar (its local time taken as it stands).
+int64_t EpochSeconds(const platform::DateTime& t);
+
 // "05 Mar 94  21:07:33 ": the date field of a message written at `when`.
 std::string FidoDateText(const platform::DateTime& when);
 
@@ -151,6 +154,9 @@ class NetmailWriter {
                            std::string_view pid);
   // Makes the messages written so far durable: one sync of the netmail folder's file system.
   Status Sync();
+  // A serial number unique in this mall directory (MsgidSerials), for a name this BBS sends a
+  // file under.
+  Result<uint32_t> NextSerial() { return serials_.Next(); }
 
  private:
   NetmailSetup setup_;

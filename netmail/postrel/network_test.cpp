@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "netmail/postrel/postrel.h"
@@ -155,9 +156,10 @@ TEST_F(Network, AStoreUpdateReachesEveryBbsAndNeverComesBack) {
     }
   }
   EXPECT_TRUE(received[&b].empty()) << "sent back to B: " << ::testing::PrintToString(received[&b]);
-  // B's second run carried SHOPB2; the forwards between A and C stop at the second arrival.
-  EXPECT_EQ(received[&a].size(), 4u) << ::testing::PrintToString(received[&a]);
-  EXPECT_EQ(received[&c].size(), 4u) << ::testing::PrintToString(received[&c]);
+  // Once per change: B's second run carried SHOPB2, and the seen-by file B sent names A and C,
+  // so neither passes an update on to the other.
+  EXPECT_EQ(received[&a].size(), 2u) << ::testing::PrintToString(received[&a]);
+  EXPECT_EQ(received[&c].size(), 2u) << ::testing::PrintToString(received[&c]);
   for (TestBbs* bbs : {&a, &b, &c}) {
     EXPECT_TRUE(FilesBelow(bbs->inbound).empty())
         << bbs->inbound << ::testing::PrintToString(FilesBelow(bbs->inbound));
@@ -166,10 +168,12 @@ TEST_F(Network, AStoreUpdateReachesEveryBbsAndNeverComesBack) {
 }
 
 TEST_F(Network, AForwardThatFailsIsMadeByTheNextRun) {
+  // B reaches C only through A.
+  WriteFile(b.MallFile("node.dat"), malldata::JoinLines({kA.zone, kA.net, kA.node, kA.point}));
   b.AddStore("SHOPB", kB);
   b.RequestUpdate("SHOPB");
   Run(b);
-  EXPECT_EQ(Deliver(b), 2);
+  EXPECT_EQ(Deliver(b), 1);
   // A's netmail folder goes away while A takes the archive in.
   HookedScreen screen;
   screen.hook = [&](const std::string& line) {

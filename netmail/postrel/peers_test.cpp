@@ -14,6 +14,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/site.h"
+#include "netmail/postrel/versions.h"
 
 namespace postrel {
 namespace {
@@ -44,10 +45,11 @@ class PeerTest : public ::testing::Test {
   PeerTest() : bbs(folder.path(), kHere, {kNorth, kSouth}), clock(kMarch5) {}
   RunOutcome Run() { return RunPostrel(bbs.mall, clock, screen, settings); }
 
-  // An update archive from `from` in the inbound folder.
+  // An update archive from `from` in the inbound folder; `seenByLines` follow the four lines of
+  // its seen-by file.
   void Place(const std::string& name, const malldata::NodeAddress& from,
-             std::vector<ArchiveEntry> entries) {
-    entries.insert(entries.begin(), {"SEENBY.DAT", "", malldata::SeenByText(from)});
+             std::vector<ArchiveEntry> entries, const std::string& seenByLines = "") {
+    entries.insert(entries.begin(), {"SEENBY.DAT", "", malldata::SeenByText(from) + seenByLines});
     ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name, entries));
   }
 
@@ -65,6 +67,8 @@ struct PeerCase {
   malldata::NodeAddress from;
   std::vector<ArchiveEntry> entries;
   const char* refusal;  // nullptr: the archive is taken in
+  std::string seenByLines = "";  // after the sender's four lines
+  bool forwarded = true;          // a BBS of the node list has not seen it
 };
 
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.what; }
@@ -74,7 +78,7 @@ class PeerCaseTest : public PeerTest, public ::testing::WithParamInterface<PeerC
 TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
   const PeerCase& c = GetParam();
   if (c.localCode != nullptr) bbs.AddStore(c.localCode, c.localHome);
-  Place("01010101.ILL", c.from, c.entries);
+  Place("01010101.ILL", c.from, c.entries, c.seenByLines);
   const std::map<std::string, std::string> before = Snapshot(bbs.mall);
 
   RunOutcome outcome = Run();
@@ -83,7 +87,7 @@ TEST_P(PeerCaseTest, ARefusedArchiveChangesNothingAndIsKeptInQuarantine) {
     for (const ArchiveEntry& entry : c.entries) {
       EXPECT_EQ(ReadFile(bbs.MallFile(entry.name)), entry.bytes) << entry.name;
     }
-    EXPECT_FALSE(bbs.Messages().empty()) << "forwarded";
+    EXPECT_EQ(bbs.Messages().empty(), !c.forwarded);
     EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
     return;
   }
@@ -145,18 +149,46 @@ INSTANTIATE_TEST_SUITE_P(
                  kNorth,
                  {{"5.INF", "", RegistryOf("5", kNorth)}, {"5.STR", "", "s"}, {"5.DPT", "", "p"}},
                  "the store code 5 of the entry \"5.INF\" is digits alone"},
-        PeerCase{"update_from_a_neighbour_keeping_the_home",
+        PeerCase{"update_first_sent_by_the_home_passed_on_by_a_neighbour",
                  "FAR",
                  kNorth,
                  kSouth,
                  {{"FAR.INF", "", RegistryOf("FAR", kNorth, "Bo Owner")}, {"FAR.STR", "", "new"}},
-                 nullptr},
+                 nullptr,
+                 "SEEN-BY 1:374/16.0\r\nSEEN-BY 1:374/18.0\r\nSEEN-BY 1:374/14.0\r\n",
+                 false},
+        PeerCase{"update_from_a_neighbour_that_its_home_never_sent",
+                 "FAR",
+                 kNorth,
+                 kSouth,
+                 {{"FAR.INF", "", RegistryOf("FAR", kNorth, "Bo Owner")}, {"FAR.STR", "", "new"}},
+                 "store FAR is homed at 1:374/16.0, and this update neither comes from there nor "
+                 "was first sent from there (it comes from 1:374/18.0, first sent by 1:374/18.0)"},
         PeerCase{"new_store",
                  nullptr,
                  kHere,
                  kSouth,
                  {{"NEW.INF", "", RegistryOf("NEW", kSouth)}, {"NEW.STR", "", "s"}},
-                 nullptr}),
+                 nullptr},
+        PeerCase{"new_store_naming_this_bbs_its_home",
+                 nullptr,
+                 kHere,
+                 kSouth,
+                 {{"NEW.INF", "", RegistryOf("NEW", kHere)}, {"NEW.STR", "", "s"}},
+                 "its NEW.INF names this BBS as the home of store NEW, which this mall does not "
+                 "have"},
+        PeerCase{"new_store_from_a_bbs_that_is_not_its_home",
+                 nullptr,
+                 kHere,
+                 kSouth,
+                 {{"NEW.INF", "", RegistryOf("NEW", kNorth)}, {"NEW.STR", "", "s"}},
+                 "store NEW is homed at 1:374/16.0, and this update neither comes from there"},
+        PeerCase{"new_store_without_its_registry_file",
+                 nullptr,
+                 kHere,
+                 kSouth,
+                 {{"NEW.STR", "", "s"}, {"NEW.DPT", "", "p"}},
+                 "it carries store NEW, which this mall does not have, without its NEW.INF"}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.what); });
 
 TEST_F(PeerTest, AStoreWhoseRegistryFileHereCannotBeReadIsNotReplaced) {
@@ -183,7 +215,8 @@ TEST_F(PeerTest, TheSameRunSendsTheOrdersOfARefusedStoreToItsOwnHome) {
   std::vector<TestBbs::Message> messages = bbs.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].header.destNode, 16);
-  EXPECT_NE(messages[0].header.subject.find("FAR.ORD"), std::string::npos);
+  EXPECT_NE(messages[0].header.subject.find("/FAR."), std::string::npos);
+  EXPECT_EQ(ReadFile(messages[0].header.subject), "\x01\r\nCard: 4111111111111111\r\n");
 }
 
 // "5.ORD" is the cart of the caller on node 5, even where a registry file "5.INF" lies about.
@@ -197,6 +230,98 @@ TEST_F(PeerTest, ANodesCartFileIsNeitherSentNorAppendedToAsAStoreOrderFile) {
   EXPECT_TRUE(bbs.Messages().empty());
   EXPECT_EQ(ReadFile(bbs.MallFile("5.ORD")), cart);
   EXPECT_TRUE(Exists(bbs.inbound + "/5.ORD")) << "left where it arrived";
+}
+
+// The entries of an archive this BBS sent, the seen-by file left out.
+std::vector<ArchiveEntry> StoreEntriesOf(const std::string& archive) {
+  std::vector<ArchiveEntry> entries;
+  Result<std::vector<ReadEntry>> read = ReadArchive(archive);
+  EXPECT_TRUE(read) << archive;
+  if (!read) return entries;
+  for (const ReadEntry& entry : *read) {
+    if (entry.name != "SEENBY.DAT") entries.push_back({entry.name, "", entry.bytes});
+  }
+  return entries;
+}
+
+// In a full mesh, or from a neighbour of an older program, a store's own update may come back to
+// its home: passed over with a line on the screen, even once the door has sold from its stock.
+// Other files for it stay a refusal, whatever version they claim.
+TEST_F(PeerTest, AStoreHomedHereComingBackIsPassedOverAndOtherFilesForItRefused) {
+  bbs.AddStore("SHOP1", kHere);
+  bbs.RequestUpdate("SHOP1");
+  ASSERT_EQ(Run().exitStatus, 0);
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  const std::vector<ArchiveEntry> sent = StoreEntriesOf(bbs.Messages()[0].header.subject);
+  ASSERT_EQ(sent.size(), 3u);
+  const std::string version =
+      std::to_string(*ParseStoreVersions(ReadFile(bbs.MallFile("SHOP1.VER")))->Latest());
+  WriteFile(bbs.MallFile("SHOP1.DPT"), "products after a caller's order");
+  const std::map<std::string, std::string> before = Snapshot(bbs.mall);
+
+  // Passed on by 1:374/16.0 as this BBS's kind does, and by 1:374/18.0 as an older program does.
+  Place("01010101.ILL", kNorth, sent,
+        "SEEN-BY 1:374/14.0\r\nSEEN-BY 1:374/16.0\r\nVERSION SHOP1 " + version + "\r\n");
+  Place("02020202.ILL", kSouth, sent);
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+  EXPECT_TRUE(screen.Contains("Store SHOP1 is homed here; its own update came back from 1:374/16.0"));
+  EXPECT_TRUE(screen.Contains("Store SHOP1 is homed here; its own update came back from 1:374/18.0"));
+  std::map<std::string, std::string> after = Snapshot(bbs.mall);
+  after.erase("POSTREL.MID");
+  std::map<std::string, std::string> expected = before;
+  expected.erase("POSTREL.MID");
+  EXPECT_EQ(after, expected) << "nothing changed, nothing quarantined";
+  EXPECT_EQ(bbs.Messages().size(), 2u) << "nothing sent on";
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+
+  std::vector<ArchiveEntry> forged = sent;
+  forged[1].bytes = "a store record of someone else's";
+  Place("03030303.ILL", kNorth, forged, "SEEN-BY 1:374/14.0\r\nVERSION SHOP1 " + version + "\r\n");
+  outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("store SHOP1 is homed on this BBS"), std::string::npos);
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/03030303.ILL")));
+  EXPECT_EQ(ReadFile(bbs.MallFile("SHOP1.STR")), "store record of SHOP1");
+}
+
+// The versions its home gave decide, never the order of arrival or the files' times: an older
+// version that arrives last changes nothing, nor does the same version again once the door has
+// sold from the stock here.
+TEST_F(PeerTest, AStoreIsNeverReplacedByAnOlderVersionOfItself) {
+  bbs.AddStore("FAR", kNorth);
+  auto update = [&](const std::string& name, const malldata::NodeAddress& from,
+                    const std::string& text, const std::string& version) {
+    Place(name, from,
+          {{"FAR.INF", "", RegistryOf("FAR", kNorth)},
+           {"FAR.STR", "", "store " + text},
+           {"FAR.DPT", "", "products " + text}},
+          "SEEN-BY 1:374/16.0\r\nSEEN-BY 1:374/14.0\r\nVERSION FAR " + version + "\r\n");
+  };
+  update("1-374-16-00000002.ILL", kNorth, "v2", "200");
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR.STR")), "store v2");
+  EXPECT_EQ(ParseStoreVersions(ReadFile(bbs.MallFile("FAR.VER")))->Latest(), 200u);
+  ASSERT_EQ(bbs.Messages().size(), 1u) << "passed on to 1:374/18.0";
+  WriteFile(bbs.MallFile("FAR.DPT"), "products v2 after a caller's order");
+
+  // v1 comes late, its file newer than everything; v2 once more, passed on by a neighbour.
+  update("1-374-16-00000001.ILL", kNorth, "v1", "100");
+  update("1-374-18-00000009.ILL", kSouth, "v2", "200");
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR.STR")), "store v2");
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR.DPT")), "products v2 after a caller's order");
+  EXPECT_TRUE(screen.Contains("Version 100 of store FAR is older than version 200 here"));
+  EXPECT_TRUE(screen.Contains("Version 200 of store FAR is here already"));
+  EXPECT_EQ(bbs.Messages().size(), 1u) << "neither goes on";
+  EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+
+  update("1-374-16-00000003.ILL", kNorth, "v3", "300");
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR.DPT")), "products v3");
+  EXPECT_EQ(ParseStoreVersions(ReadFile(bbs.MallFile("FAR.VER")))->Latest(), 300u);
 }
 
 // Adds an entry the archive marks as a symbolic link, as Info-ZIP's zip -y stores one.

@@ -1,17 +1,39 @@
 #include "netmail/postrel/postrel.h"
 
+#include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/receiveorders.h"
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
+#include "netmail/postrel/stranded.h"
 
 namespace postrel {
 
 namespace {
 
 constexpr const char* kExamining = "Examining NetMail *.MSG Message Path....";
+
+// The update archives are packed and unpacked an entry at a time, and the compressor's state
+// (a few hundred kilobytes) is made afresh for each entry: left to itself, the C library hands
+// that memory back to the system after every entry and takes it again, the pages faulted in each
+// time. Memory up to these sizes stays with the program for the run instead (bounded: one
+// entry's state, not the archive's size).
+void KeepArchiveMemory() {
+#if defined(__GLIBC__)
+  constexpr int kFromTheHeapBelow = 1 << 20;  // bytes; larger blocks are mapped on their own
+  constexpr int kKeptFree = 16 << 20;         // bytes free at the top of the heap before any goes
+  mallopt(M_MMAP_THRESHOLD, kFromTheHeapBelow);
+  mallopt(M_TRIM_THRESHOLD, kKeptFree);
+#endif
+}
 
 RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
   outcome.errors.push_back(error);
@@ -24,12 +46,11 @@ RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
 RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
                       const platform::Settings& settings) {
   RunOutcome outcome;
-  Result<RunLock> lock = RunLock::Acquire(mallDirectory);
-  if (!lock) {
-    return Failed(
-        outcome,
-        lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning : kRunFailed,
-        lock.failure().detail);
+  KeepArchiveMemory();
+  RunLockAttempt lock = RunLock::Acquire(mallDirectory);
+  if (!lock.lock) {
+    return Failed(outcome, lock.heldByAnotherRun ? kAlreadyRunning : kRunFailed,
+                  lock.failure.detail);
   }
 
   // 1 and 2: the title, the configuration and the node list.
@@ -57,6 +78,11 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
     return false;
   };
 
+  // What a stopped run was appending is finished before any order file is sent on.
+  if (!step(FinishStoppedAppends(site, screen), "received orders a stopped run was appending")) {
+    return outcome;
+  }
+
   // 3: the message number.
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
@@ -73,7 +99,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
-  if (!step(ReceiveUpdates(site, writer, clock, screen, problems), "received updates")) {
+  if (!step(ReceiveUpdates(site, writer, screen, problems), "received updates")) {
     return outcome;
   }
 
@@ -82,9 +108,11 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   if (!step(ClearSentAttachments(site, screen), "clearing sent attachments")) return outcome;
   if (!step(SendOrders(site, writer, screen, problems), "outgoing orders")) return outcome;
+  ReportStrandedOrders(site, static_cast<int64_t>(::time(nullptr)), screen, problems);
 
   // 7: incoming orders.
   if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;
+  ReportWhatIsNoFile(site, screen, problems);
 
   // 8: the update requests of this run are done.
   if (!step(FinishUpdateLog(site), "update log")) return outcome;

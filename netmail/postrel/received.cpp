@@ -1,23 +1,57 @@
 #include "netmail/postrel/received.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <map>
 
 #include "malldata/fields.h"
-#include "platform/dosfs.h"
+#include "platform/text.h"
 
 namespace postrel {
 
 namespace {
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool SameLetter(char a, char b) {
+  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
 }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+// A character binkd writes in a duplicate name: a digit or a lower-case letter.
+bool BinkdMark(char c) { return (c >= '0' && c <= '9') || IsLower(c); }
+// Its place in binkd's row 0 ... 9, a ... z.
+long MarkValue(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+// Whether `c`, the sender's letter in another case or not, is the sender's own: binkd's marks are
+// lower case, so a lower-case letter after an upper-case one is binkd's.
+bool SendersOwn(char c, char before) { return !(IsLower(c) && IsUpper(before)); }
 
-long NumberOf(std::string_view digits) {
-  long number = 0;
-  for (char c : digits) number = number * 10 + (c - '0');
-  return number;
+// The place of a file in the mailer's row of names for `extension` (".ORD"), from what follows
+// the sender's name up to the extension: `mark` is ".ORD" itself (0), ".ORD.<n>" (binkd's default
+// style, n), ".OR<c>" (1 + c's place) or ".O<c1><c2>" (37 + c1's place * 36 + c2's place).
+std::optional<long> PlaceInRow(std::string_view mark, std::string_view extension) {
+  const size_t size = extension.size();
+  if (mark.size() < size || mark[0] != '.') return std::nullopt;
+  if (mark.size() > size) {
+    const std::string_view number = mark.substr(size + 1);
+    if (!platform::SameDosName(mark.substr(0, size), extension) || mark[size] != '.' ||
+        number.empty() || number.size() > 9 || !platform::IsAllDigits(number)) {
+      return std::nullopt;
+    }
+    return std::stol(std::string(number));
+  }
+  if (size != 4 || !SameLetter(mark[1], extension[1])) return std::nullopt;
+  if (SameLetter(mark[2], extension[2]) && SendersOwn(mark[2], mark[1])) {
+    if (SameLetter(mark[3], extension[3]) && SendersOwn(mark[3], mark[2])) return 0;
+    if (BinkdMark(mark[3])) return 1 + MarkValue(mark[3]);
+    return std::nullopt;
+  }
+  // Three characters in place of all three would not say whether an order file or an archive was
+  // sent.
+  if (BinkdMark(mark[2]) && BinkdMark(mark[3])) {
+    return 37 + MarkValue(mark[2]) * 36 + MarkValue(mark[3]);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -25,49 +59,82 @@ long NumberOf(std::string_view digits) {
 std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view extension) {
   const size_t dot = name.find('.');
   if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
-  const std::string_view stem = name.substr(0, dot);
-  const std::string_view rest = name.substr(dot);  // ".ORD", ".ORD.1", ".OR0"
-  ReceivedFile file{std::string(name), std::string(stem) + std::string(extension), 0};
-  if (rest.size() >= extension.size() &&
-      platform::SameDosName(rest.substr(0, extension.size()), extension)) {
-    file.sentAs = std::string(name.substr(0, dot + extension.size()));
-    std::string_view tail = rest.substr(extension.size());
-    if (tail.empty()) return file;
-    if (tail[0] == '.' && AllDigits(tail.substr(1))) {
-      file.duplicate = NumberOf(tail.substr(1)) + 1;
-      return file;
+  ReceivedFile file;
+  file.name = std::string(name);
+  file.code = std::string(name.substr(0, dot));
+  std::string_view mark = name.substr(dot);  // ".ORD", ".<tag>.ORD", ".ORD.1", ".OR0"
+  const size_t tagEnd = mark.find('.', 1);
+  if (tagEnd != std::string_view::npos) {
+    if (std::optional<BatchTag> tag = ParseBatchTag(mark.substr(1, tagEnd - 1))) {
+      file.batch = tag;
+      mark = mark.substr(tagEnd);
     }
-    return std::nullopt;
   }
-  // The extension style: binkd puts 0 to 9, then a to z, in place of the extension's last letter
-  // ("SHOP9.OR0", "SHOP9.ORa"); other mailers put two digits in place of the last two
-  // ("SHOP9.O10"). Three digits alone would not say whether an order file or an archive was sent.
-  if (rest.size() != extension.size()) return std::nullopt;
-  const size_t last = extension.size() - 1;
-  if (platform::SameDosName(rest.substr(0, last), extension.substr(0, last))) {
-    const char c = malldata::UpperCase(rest.substr(last))[0];
-    if (c >= '0' && c <= '9') file.duplicate = c - '0' + 1;
-    if (c >= 'A' && c <= 'Z') file.duplicate = c - 'A' + 11;
-    return file.duplicate > 0 ? std::optional<ReceivedFile>(file) : std::nullopt;
-  }
-  if (platform::SameDosName(rest.substr(0, last - 1), extension.substr(0, last - 1)) &&
-      AllDigits(rest.substr(last - 1))) {
-    file.duplicate = NumberOf(rest.substr(last - 1)) + 1;
-    return file;
-  }
-  return std::nullopt;
+  // An update archive's name is its tag.
+  if (!file.batch) file.batch = ParseBatchTag(file.code);
+  std::optional<long> place = PlaceInRow(mark, extension);
+  if (!place) return std::nullopt;
+  file.duplicate = *place;
+  const std::string_view sender = name.substr(0, name.size() - mark.size());
+  file.sentAs = std::string(sender) + (*place == 0 || mark.size() > extension.size()
+                                           ? std::string(mark.substr(0, extension.size()))
+                                           : std::string(extension));
+  return file;
 }
 
-std::vector<ReceivedFile> ReceivedFiles(const std::vector<std::string>& names,
+platform::Result<std::vector<InboundFile>> ListInbound(const platform::DosPath& folder) {
+  platform::Result<std::vector<std::string>> names = platform::ListFiles(folder, "*.*");
+  if (!names) return names.failure();
+  std::vector<InboundFile> files;
+  files.reserve(names->size());
+  const std::string onDisk = folder.Resolve();
+  for (const std::string& name : *names) {
+    struct stat st {};
+    int64_t arrived = 0;
+    if (::lstat((onDisk + "/" + name).c_str(), &st) == 0) {
+      arrived = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+    files.push_back({name, arrived});
+  }
+  return files;
+}
+
+std::vector<ReceivedFile> ReceivedFiles(const std::vector<InboundFile>& listing,
                                         std::string_view extension) {
   std::vector<ReceivedFile> files;
-  for (const std::string& name : names) {
-    if (std::optional<ReceivedFile> file = ReceivedAs(name, extension)) files.push_back(*file);
+  for (const InboundFile& listed : listing) {
+    if (std::optional<ReceivedFile> file = ReceivedAs(listed.name, extension)) {
+      file->arrived = listed.arrived;
+      files.push_back(std::move(*file));
+    }
   }
-  std::stable_sort(files.begin(), files.end(), [](const ReceivedFile& a, const ReceivedFile& b) {
-    const std::string ka = malldata::UpperCase(a.sentAs), kb = malldata::UpperCase(b.sentAs);
-    return ka != kb ? ka < kb : a.duplicate < b.duplicate;
+  auto codeOf = [](const ReceivedFile& file) { return malldata::UpperCase(file.code); };
+  std::sort(files.begin(), files.end(), [&](const ReceivedFile& a, const ReceivedFile& b) {
+    const std::string ka = codeOf(a), kb = codeOf(b);
+    if (ka != kb) return ka < kb;
+    if (a.arrived != b.arrived) return a.arrived < b.arrived;
+    if (a.duplicate != b.duplicate) return a.duplicate < b.duplicate;
+    return a.name < b.name;
   });
+  // Within a store's files, the places a sender's batches took go to them in the sender's order.
+  for (size_t start = 0; start < files.size();) {
+    size_t end = start;
+    while (end < files.size() && codeOf(files[end]) == codeOf(files[start])) ++end;
+    std::map<std::string, std::vector<size_t>> placesBySender;
+    for (size_t i = start; i < end; ++i) {
+      if (files[i].batch) placesBySender[SenderKey(*files[i].batch)].push_back(i);
+    }
+    for (const auto& [sender, places] : placesBySender) {
+      std::vector<ReceivedFile> batches;
+      for (size_t place : places) batches.push_back(files[place]);
+      std::stable_sort(batches.begin(), batches.end(),
+                       [](const ReceivedFile& a, const ReceivedFile& b) {
+                         return a.batch->serial < b.batch->serial;
+                       });
+      for (size_t i = 0; i < places.size(); ++i) files[places[i]] = std::move(batches[i]);
+    }
+    start = end;
+  }
   return files;
 }
 

@@ -1,6 +1,5 @@
-// Orders between the BBSes: store order files of stores that live elsewhere leave through the
-// spool folder as file attaches to their home BBS; received order files are appended whole to the
-// local store order files.
+// Orders leaving for other BBSes: store order files of stores that live elsewhere go through the
+// spool folder as file attaches to their home BBS (received ones: receiveorders.h).
 #pragma once
 
 #include "netmail/postrel/distribute.h"
@@ -18,19 +17,14 @@ namespace postrel {
 Status ClearSentAttachments(const MallSite& site, Screen& screen);
 
 // Step 6: every "*.ORD" of the mall directory whose registry file names another BBS is moved,
-// under its lock, into a spool folder of its own and attached to a message to that BBS; the local
-// file is left empty for the orders that come after. While an unsent message still attaches a
-// spooled copy of the same file, or the tosser still holds its copy (MallSite::TosserHolds), the
-// new orders wait here (a tosser that copies attachments by name would let the second copy
-// replace the first); so they do for a few seconds after the tosser marked such a message Sent.
-// Each spooled copy gets a time of its own (SetInFlightTime). Cart files and order files without a
-// registry file stay where they are.
+// by rename under its lock into a spool folder of its own and attached to a message to that BBS;
+// the orders that come after start a new local file. The spooled file has a name of its own for
+// the batch (sentnames.h), so the store's next orders go out beside it at once, and no tosser or
+// mailer ever takes one batch for another. Cart files and order files without a registry file
+// stay where they are.
 Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems);
-
-// Step 7: every "*.ORD" of the inbound folder, and every duplicate name the mailer gave one
-// (received.h), is appended whole, under the lock, to the store order file of the name it was
-// sent as, in the order they arrived, and then deleted. A file for a store this BBS does not know
-// stays in the inbound folder and is a problem of the run.
-Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
+// The same for the order files `names` of the mall directory (as listed), in their order.
+Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
+                      NetmailWriter& writer, Screen& screen, Problems& problems);
 
 }  // namespace postrel

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/received.h"
 
 namespace postrel {
 namespace {
@@ -41,8 +42,9 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
 
   std::vector<TestBbs::Message> messages = bbs.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  // Each message attaches the spooled copy of one order file, in a folder of its own.
-  const std::map<std::string, std::string> orders{{"FAR1.ORD", kOrderB}, {"far2.ord", kOrderC}};
+  // Each message attaches the spooled copy of one order file, in a folder of its own, under a
+  // name of its own: the store code, this BBS and the batch.
+  const std::map<std::string, std::string> orders{{"FAR1", kOrderB}, {"far2", kOrderC}};
   std::set<std::string> attached;
   for (const TestBbs::Message& message : messages) {
     EXPECT_EQ(message.header.destNode, 16);
@@ -50,9 +52,12 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
     std::string prefix = bbs.mall + "/SPOOL/" + std::to_string(message.number) + "/";
     ASSERT_EQ(message.header.subject.substr(0, prefix.size()), prefix);
     std::string name = message.header.subject.substr(prefix.size());
-    ASSERT_TRUE(orders.count(name)) << name;
-    EXPECT_EQ(ReadFile(message.header.subject), orders.at(name));
-    attached.insert(name);
+    std::optional<ReceivedFile> sent = ReceivedAs(name, ".ORD");
+    ASSERT_TRUE(sent && sent->batch && sent->duplicate == 0) << name;
+    EXPECT_EQ(SenderKey(*sent->batch), "1-374-14") << name;
+    ASSERT_TRUE(orders.count(sent->code)) << name;
+    EXPECT_EQ(ReadFile(message.header.subject), orders.at(sent->code));
+    attached.insert(sent->code);
   }
   EXPECT_EQ(attached.size(), 2u);
   EXPECT_EQ(messages[1].number, messages[0].number + 1);
@@ -63,7 +68,8 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGo
   bbs.AddStore("FAR1", kNorth);
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderB);
   ASSERT_EQ(Run().exitStatus, 0);
-  std::string spooled = bbs.MallFile("SPOOL/1/FAR1.ORD");
+  ASSERT_EQ(bbs.Messages().size(), 1u);
+  const std::string spooled = bbs.Messages()[0].header.subject;
   ASSERT_EQ(ReadFile(spooled), kOrderB);
 
   // The sysop moves the mall directory path of MAIL.CFG meanwhile.
@@ -71,74 +77,76 @@ TEST_F(RoutingTest, ASpooledFileGoesOnceItsMessageIsMarkedSentAndNeverOnceItIsGo
   std::string moved = config;
   moved.replace(moved.find(bbs.mall + "\r\n"), bbs.mall.size(), "C:\\MALL");
   WriteFile(bbs.MallFile("MAIL.CFG"), moved);
-  // New orders while the first copy waits: a tosser that copies attachments by name would let
-  // a second FAR1.ORD replace the first, so the new orders wait here for the next run.
+  // New orders while the first copy waits go out at once, under a name of their own: no tosser
+  // that copies attachments by name lets one replace the other.
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderC);
   ASSERT_EQ(Run().exitStatus, 0);
-  EXPECT_TRUE(Exists(spooled)) << "the mailer has not sent it yet";
+  EXPECT_EQ(ReadFile(spooled), kOrderB) << "the mailer has not sent it yet";
   WriteFile(bbs.MallFile("MAIL.CFG"), config);
-  EXPECT_EQ(bbs.Messages().size(), 1u);
-  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
+  ASSERT_EQ(bbs.Messages().size(), 2u);
+  // Written with the mall directory path of that run.
+  std::string second = bbs.Messages()[1].header.subject;
+  ASSERT_EQ(second.substr(0, 8), "C:\\MALL\\");
+  second = bbs.mall + "/" + second.substr(8);
+  std::replace(second.begin(), second.end(), '\\', '/');
+  EXPECT_NE(std::filesystem::path(second).filename(), std::filesystem::path(spooled).filename());
+  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
 
-  // The tosser exports the message: copies the file, marks the message Sent.
+  // The tosser exports the first message: copies the file, marks the message Sent.
   std::string messagePath = bbs.netmail + "/1.msg";
   std::string bytes = ReadFile(messagePath);
   NetmailHeader header = *ParseHeader(bytes);
   header.attributes |= attribute::kSent;
   WriteFile(messagePath, SerializeHeader(header) + bytes.substr(kNetmailHeaderSize));
-  // Its copy has the time of the scan: a copy of the new orders made within the same two
-  // seconds would look the same to binkd, so they wait a moment longer.
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_FALSE(Exists(bbs.MallFile("SPOOL/1")));
-  EXPECT_EQ(bbs.Messages().size(), 1u);
-  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), kOrderC);
-  // The scan was a while ago.
-  std::filesystem::last_write_time(
-      messagePath, std::filesystem::last_write_time(messagePath) - std::chrono::seconds(10));
-  ASSERT_EQ(Run().exitStatus, 0);
-  ASSERT_EQ(bbs.Messages().size(), 2u);
-  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderC) << "the waiting order alone";
-  EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
+  EXPECT_EQ(ReadFile(second), kOrderC) << "its message is not sent yet";
 
   // A tosser that sends the file from where it lies and kills the message (hpt does): the file
   // is the mailer's now. It stays until the mailer has sent it, and the store's new orders go.
-  const std::string inPlace = bbs.Messages()[1].header.subject;
   std::remove((bbs.netmail + "/" + std::to_string(bbs.Messages()[1].number) + ".msg").c_str());
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);
   ASSERT_EQ(Run().exitStatus, 0);
-  EXPECT_EQ(ReadFile(inPlace), kOrderC) << "never deleted by postrel";
+  EXPECT_EQ(ReadFile(second), kOrderC) << "never deleted by postrel";
   ASSERT_EQ(bbs.Messages().size(), 2u);
-  EXPECT_EQ(ReadFile(bbs.Messages()[1].header.subject), kOrderA);
+  const std::string third = bbs.Messages()[1].header.subject;
+  EXPECT_EQ(ReadFile(third), kOrderA);
   EXPECT_EQ(ReadFile(bbs.MallFile("FAR1.ORD")), "");
 
   // The mailer sends it and deletes it: its folder goes with the next run.
-  std::remove(inPlace.c_str());
+  std::remove(second.c_str());
   ASSERT_EQ(Run().exitStatus, 0);
   EXPECT_EQ(FilesBelow(bbs.MallFile("SPOOL")),
-            (std::vector<std::string>{
-                bbs.Messages()[1].header.subject.substr(bbs.MallFile("SPOOL/").size())}));
+            (std::vector<std::string>{third.substr(bbs.MallFile("SPOOL/").size())}));
 }
 
 // binkd takes a file of the same name, size and time (to two seconds) for one it holds already
-// and drops it, and the sender deletes its copy: spooled files of one store never share a time.
-TEST_F(RoutingTest, SpooledFilesOfAStoreNeverShareATimeToTwoSeconds) {
+// and drops it, and the sender deletes its copy; CrashMail II copies attachments into one folder
+// by name. The same orders of one store, sent run after run in the same second, never share a
+// name, here or with another BBS sending the same at the same moment.
+TEST_F(RoutingTest, EveryBatchOfOrdersTravelsUnderANameOfItsOwn) {
   bbs.AddStore("FAR1", kNorth);
-  std::vector<int64_t> times;
+  TestBbs other(folder.path() + "/other", kNorth, {kHere});
+  other.AddStore("FAR1", Address("1", "374", "17", "0"));
+  std::set<std::string> names;
   for (int run = 0; run < 4; ++run) {
-    WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);  // the same size in the same second
-    ASSERT_EQ(Run().exitStatus, 0);
-    // The tosser sends in place and kills the message, so nothing waits.
-    for (const TestBbs::Message& message : bbs.Messages()) {
-      times.push_back(*ModificationTime(DosPath(message.header.subject)));
-      std::remove((bbs.netmail + "/" + std::to_string(message.number) + ".msg").c_str());
+    for (const TestBbs* mall : {&bbs, &other}) {
+      WriteFile(mall->MallFile("FAR1.ORD"), kOrderA);  // the same size in the same second
+      RecordingScreen quiet;
+      RunOutcome outcome = RunPostrel(mall->mall, clock, quiet, settings);
+      ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+      // The tosser sends in place and kills the message.
+      for (const TestBbs::Message& message : mall->Messages()) {
+        names.insert(std::filesystem::path(message.header.subject).filename().string());
+        std::remove((mall->netmail + "/" + std::to_string(message.number) + ".msg").c_str());
+      }
     }
   }
-  ASSERT_EQ(times.size(), 4u);
-  for (size_t i = 0; i < times.size(); ++i) {
-    for (size_t j = i + 1; j < times.size(); ++j) {
-      EXPECT_NE(times[i] / 2, times[j] / 2) << i << " and " << j;
-      EXPECT_LE(times[i] - times[j], 4 * 3600) << "an hour back for each one on its way";
-    }
+  EXPECT_EQ(names.size(), 8u) << ::testing::PrintToString(names);
+  for (const std::string& name : names) {
+    std::optional<ReceivedFile> sent = ReceivedAs(name, ".ORD");
+    ASSERT_TRUE(sent && sent->batch) << name;
+    EXPECT_EQ(sent->code, "FAR1");
   }
 }
 
@@ -191,11 +199,12 @@ TEST_F(RoutingTest, DuplicateNamesAMailerGivesAreOrdersTooInArrivalOrder) {
   bbs.AddStore("SHOP1", kHere);
   bbs.AddStore("SHOP2", kHere);
   WriteFile(bbs.MallFile("SHOP1.ORD"), kOrderA);
-  WriteFile(bbs.inbound + "/SHOP1.ORD.2", kOrderA);
+  // In the order a mailer names them as they arrive.
   WriteFile(bbs.inbound + "/SHOP1.ORD", kOrderB);
   WriteFile(bbs.inbound + "/SHOP1.ORD.1", kOrderC);
-  WriteFile(bbs.inbound + "/SHOP2.OR0", kOrderC);
+  WriteFile(bbs.inbound + "/SHOP1.ORD.2", kOrderA);
   WriteFile(bbs.inbound + "/SHOP2.ORD", kOrderB);
+  WriteFile(bbs.inbound + "/SHOP2.OR0", kOrderC);
   WriteFile(bbs.inbound + "/NOSUCH.ORD.1", kOrderA);
   WriteFile(bbs.inbound + "/00640002.PKT", "a packet for the tosser");
 

@@ -11,6 +11,7 @@
 
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/stranded.h"
 
 namespace postrel {
 
@@ -124,9 +125,13 @@ Status LoadNodeList(MallSite& site) {
 
 }  // namespace
 
-Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
-  const char* value = settings.archiveLimit.c_str();
-  if (*value == '\0') return kDefaultArchiveLimit;
+namespace {
+
+// A number of bytes as the size settings take it: a whole number, or of kilobytes, megabytes or
+// gigabytes with K, M or G after it, from 1 byte to 1024 G; `fallback` when unset.
+Result<uint64_t> ByteSizeSetting(std::string_view name, const std::string& value,
+                                 uint64_t fallback) {
+  if (value.empty()) return fallback;
   std::string_view text = value;
   uint64_t unit = 1;
   switch (text.back()) {
@@ -154,11 +159,22 @@ Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
   }
   if (!digits || number == 0 || number * unit > (1ull << 40)) {
     return Failure{platform::failure::kIllegalFunctionCall,
-                   std::string("STOREVIA_ARCHIVE_LIMIT must be a number of bytes from 1 to 1024G "
-                               "(K, M or G after it for kilo-, mega- or gigabytes), not \"") +
+                   std::string(name) +
+                       " must be a number of bytes from 1 to 1024G (K, M or G after it for kilo-, "
+                       "mega- or gigabytes), not \"" +
                        value + "\""};
   }
   return number * unit;
+}
+
+}  // namespace
+
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
+  return ByteSizeSetting("STOREVIA_ARCHIVE_LIMIT", settings.archiveLimit, kDefaultArchiveLimit);
+}
+
+Result<uint64_t> OrderLimitSetting(const platform::Settings& settings) {
+  return ByteSizeSetting("STOREVIA_ORDER_LIMIT", settings.orderLimit, kDefaultOrderLimit);
 }
 
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
@@ -171,6 +187,12 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   Result<uint64_t> limit = ArchiveLimitSetting(settings);
   if (!limit) return limit.failure();
   site.archiveLimit = *limit;
+  Result<uint64_t> orderLimit = OrderLimitSetting(settings);
+  if (!orderLimit) return orderLimit.failure();
+  site.orderLimit = *orderLimit;
+  Result<int64_t> wait = OrderWaitLimitSetting(settings);
+  if (!wait) return wait.failure();
+  site.orderWaitLimit = *wait;
   return site;
 }
 
@@ -179,29 +201,6 @@ std::optional<int64_t> ModificationTime(const DosPath& file) {
   struct stat st;
   if (!found || ::stat(found->c_str(), &st) != 0) return std::nullopt;
   return static_cast<int64_t>(st.st_mtime);
-}
-
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes) {
-  constexpr int64_t kHour = 3600;
-  std::optional<int64_t> now = ModificationTime(file);
-  if (!now) return Failure{platform::failure::kFileNotFound, file.written() + ": not found"};
-  // FNV-1a of the address text: the BBS's slot, an even second of the hour.
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : site.OwnAddressText()) hash = (hash ^ c) * 16777619u;
-  const int64_t slot = static_cast<int64_t>(hash % (kHour / 2)) * 2;
-  int64_t time = *now - (((*now - slot) % kHour) + kHour) % kHour;
-  auto taken = [&](int64_t t) {
-    return std::any_of(otherTimes.begin(), otherTimes.end(),
-                       [&](int64_t other) { return other / 2 == t / 2; });
-  };
-  for (int tries = 0; taken(time) && tries < 10000; ++tries) time -= kHour;
-  const struct timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
-  std::string onDisk = platform::FindExisting(file).value_or(file.Resolve());
-  if (::utimensat(AT_FDCWD, onDisk.c_str(), times, 0) != 0) {
-    return platform::FailureFromErrno(errno, "set the time of", onDisk);
-  }
-  return Status::Ok();
 }
 
 size_t BatchFiles() {

@@ -29,9 +29,8 @@ inline constexpr std::string_view kUnpackFolder = "UNPACK";
 inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
 // Files a step handles between two syncs of the file system: what must be on disk before a file
-// is emptied or deleted is written for all of them and made durable at once. Outgoing order files
-// stay open and locked from their copy until they are emptied: 1,000, or half the files the
-// process may have open when that is less.
+// is moved on or deleted is written for all of them and made durable at once: 1,000, or half the
+// files the process may have open when that is less.
 size_t BatchFiles();
 
 struct MallSite {
@@ -46,8 +45,14 @@ struct MallSite {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to, all entries
   // together (kDefaultArchiveLimit when unset).
   uint64_t archiveLimit = 0;
+  // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (kDefaultOrderLimit when
+  // unset).
+  uint64_t orderLimit = 0;
   // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
   std::string scrambleKey;
+  // STOREVIA_ORDER_WAIT_LIMIT: the seconds orders may wait on their way out before a run reports
+  // them (stranded.h).
+  int64_t orderWaitLimit = 0;
 
   // A file of the mall directory.
   DosPath File(std::string_view name) const { return DosPath(directory, name); }
@@ -65,17 +70,23 @@ struct MallSite {
 // 256 MB: fifteen stores of the largest product file (32767 records, 16.8 MB) in one archive.
 inline constexpr uint64_t kDefaultArchiveLimit = 256ull * 1024 * 1024;
 
+// 64 MB: some 40,000 orders in one received order file, more than a store's busiest BBS gathers
+// between two runs.
+inline constexpr uint64_t kDefaultOrderLimit = 64ull * 1024 * 1024;
+
 // STOREVIA_ARCHIVE_LIMIT: a whole number of bytes, or of kilobytes, megabytes or gigabytes with
 // the letter K, M or G after it ("512M"), from 1 byte to 1024 G; kDefaultArchiveLimit when unset.
 // Anything else is failure 5 naming the setting.
 Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
+// STOREVIA_ORDER_LIMIT, in the same form; kDefaultOrderLimit when unset.
+Result<uint64_t> OrderLimitSetting(const platform::Settings& settings);
 
 // A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
 // mall directory.
 DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
 
-// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit
-// and the scramble key from the settings. A missing or bad file, folder or setting is a failure
+// Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit,
+// the orders' wait limit and the scramble key from the settings. A missing or bad file, folder or setting is a failure
 // whose detail names it and what is wrong with it.
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings);
 
@@ -86,16 +97,6 @@ Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder);
 
 // The modification time of a file (any case) in seconds since 1970; nothing when it is not there.
 std::optional<int64_t> ModificationTime(const DosPath& file);
-
-// Gives a file this BBS attaches a modification time no other file of its name on the way has.
-// A mailer takes a file of the same name, size and time (to two seconds, as binkd compares them)
-// for one it has received already and drops it: two spooled order files of one store from here
-// get times at least two seconds apart (`otherTimes` are those of the others on their way), and
-// every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
-// one store from two BBSes differ too unless their slots meet. The time is the file's own, moved
-// back by less than an hour to the slot and by whole hours past the others.
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes);
 
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);

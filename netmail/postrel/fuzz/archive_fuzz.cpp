@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetmailWriter writer({site.netmail, site.directory, {1, 374, 14, 0}, 1}, clock, serials);
   RecordingScreen screen;
   Problems problems;
-  Check(ReceiveUpdates(site, writer, clock, screen, problems).ok());
+  Check(ReceiveUpdates(site, writer, screen, problems).ok());
 
   const fs::path mall = Root() / "mall";
   Check(fs::is_empty(Root() / "inbound"));
@@ -104,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Result<malldata::RegistryRecord> far = malldata::ReadRegistryFile(
       DosPath((mall / "FAR.INF").string()), malldata::kDefaultScrambleKey);
   Check(far.ok() && malldata::RoutingAddress(*far) == "1:374/16.0");
-  // Nothing but mall files, archives and the quarantine folder.
+  // Nothing but mall files, the versions of stores taken in, archives and the quarantine folder.
   for (const fs::directory_entry& entry : fs::directory_iterator(mall)) {
     const std::string name = entry.path().filename().string();
-    Check(name == "QUARANTN" || IsMallEntryName(name) || name.ends_with(".ILL") ||
+    const bool versions =
+        name.ends_with(".VER") && IsMallEntryName(name.substr(0, name.size() - 4) + ".STR");
+    Check(name == "QUARANTN" || IsMallEntryName(name) || versions || name.ends_with(".ILL") ||
           name == "POSTREL.MID");
   }
   return 0;

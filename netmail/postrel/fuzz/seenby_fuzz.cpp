@@ -1,7 +1,8 @@
-// Fuzzes the reader of the seen-by file "SEENBY.DAT" that every update archive carries, and the
-// line postrel shows when the sender it names is refused. Besides the sanitizers it checks that
-// the address written out again reads back the same and that nothing of it reaches the terminal
-// as a control byte, in colour or plain.
+// Fuzzes the reader of the seen-by file "SEENBY.DAT" that every update archive carries (its four
+// lines and the SEEN-BY and VERSION lines after them), and the line postrel shows when the sender
+// it names is refused. Besides the sanitizers it checks that what is read, written out again,
+// reads back the same, that the later lines never change what the four lines say, and that
+// nothing of it reaches the terminal as a control byte, in colour or plain.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "malldata/netfiles.h"
 #include "netmail/postrel/screen.h"
+#include "netmail/postrel/seenby.h"
 #include "platform/fuzz_testing.h"
 
 namespace postrel {
@@ -45,8 +47,16 @@ std::string ShownText(bool ansi, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
   using platform::FuzzCheck;
-  Result<NodeAddress> address = ParseSeenBy(platform::FuzzBytes(data, size));
+  const std::string bytes(platform::FuzzBytes(data, size));
+  Result<NodeAddress> address = ParseSeenBy(bytes);
+  Result<postrel::UpdateSeenBy> update = postrel::ParseUpdateSeenBy(bytes);
+  FuzzCheck(update.ok() == address.ok());
   if (!address) return 0;
+  FuzzCheck(AddressText(update->sender) == AddressText(*address));
+  const std::string written = postrel::UpdateSeenByText(*update);
+  Result<postrel::UpdateSeenBy> reread = postrel::ParseUpdateSeenBy(written);
+  FuzzCheck(reread.ok() && postrel::UpdateSeenByText(*reread) == written);
+  for (const std::string& seen : update->seenBy) FuzzCheck(!HoldsControlBytes(seen));
   Result<NodeAddress> again = ParseSeenBy(SeenByText(*address));
   FuzzCheck(again.ok() && AddressText(*again) == AddressText(*address));
   const std::string line = "its sender " + AddressText(*address) + " is not in the node list";
