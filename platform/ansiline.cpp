@@ -101,8 +101,10 @@ void AnsiLineEncoder::SetAttribute(std::string& out) {
   if (!reset) {
     if (want.bright == true && have.bright != true) add(step, "1");
     if (want.blink == true && have.blink != true) add(step, "5");
-    if (want.fg && have.fg != want.fg) add(step, std::string("3") + static_cast<char>('0' + *want.fg));
-    if (want.bg && have.bg != want.bg) add(step, std::string("4") + static_cast<char>('0' + *want.bg));
+    if (want.fg && have.fg != want.fg)
+      add(step, std::string("3") + static_cast<char>('0' + *want.fg));
+    if (want.bg && have.bg != want.bg)
+      add(step, std::string("4") + static_cast<char>('0' + *want.bg));
   }
   // From a reset: possible only when everything wanted is known (a reset wanted makes it so).
   const bool known = want.bright && want.blink && want.fg && want.bg && want.othersKnown;
@@ -132,8 +134,8 @@ std::string Move(int fromRow, int fromCol, int row, int col) {
   if (row < fromRow) move = "\x1b[" + Count(fromRow - row) + "A";
   if (row > fromRow) move = "\x1b[" + Count(row - fromRow) + "B";
   if (col == fromCol) return move;
-  std::string across = col > fromCol ? "\x1b[" + Count(col - fromCol) + "C"
-                                     : "\x1b[" + Count(fromCol - col) + "D";
+  std::string across =
+      col > fromCol ? "\x1b[" + Count(col - fromCol) + "C" : "\x1b[" + Count(fromCol - col) + "D";
   const std::string fromLeft = col == 1 ? "\r" : "\r\x1b[" + Count(col - 1) + "C";
   return move + (fromLeft.size() < across.size() ? fromLeft : across);
 }

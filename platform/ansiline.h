@@ -1,14 +1,14 @@
 // The door's ANSI output as the caller's line carries it: a colour code that changes nothing is
 // left out, a run of colour codes goes out as the one code that gives the attribute the run
 // ends in, and a cursor position that the next one replaces before anything is shown, or that
-// the cursor has already, is left out too; one that is needed goes in its shortest form. What the terminal shows stays cell for cell (and its
-// cursor) what the door's bytes show: the attribute is set before every character, erase or
-// other sequence that uses it and before a line feed that may scroll, and a sequence the encoder
-// does not know passes unchanged, after which it assumes nothing about the terminal's attribute
-// until the next full reset, nor about the cursor until the next position. The cursor is
-// followed on an 80-column screen of at least 24 rows (the door's screen); once a sequence
-// changes how positions or scrolling work (a scroll region, origin mode), it is not followed any
-// more.
+// the cursor has already, is left out too; one that is needed goes in its shortest form. What the
+// terminal shows stays cell for cell (and its cursor) what the door's bytes show: the attribute is
+// set before every character, erase or other sequence that uses it and before a line feed that may
+// scroll, and a sequence the encoder does not know passes unchanged, after which it assumes nothing
+// about the terminal's attribute until the next full reset, nor about the cursor until the next
+// position. The cursor is followed on an 80-column screen of at least 24 rows (the door's screen);
+// once a sequence changes how positions or scrolling work (a scroll region, origin mode), it is not
+// followed any more.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +72,9 @@ class AnsiLineEncoder {
   // A cursor position sequence with its row and column (0 when outside the screen followed).
   void Position(std::string_view sequence, int row, int col);
 
-  Attribute terminal_;  // what the terminal has now
-  Attribute wanted_;    // what the door's bytes so far give it
-  std::string cursor_;  // a cursor position held back, as the door sent it
+  Attribute terminal_;   // what the terminal has now
+  Attribute wanted_;     // what the door's bytes so far give it
+  std::string cursor_;   // a cursor position held back, as the door sent it
   std::string partial_;  // an escape sequence not yet complete
   // Where the cursor is once everything sent and held back is shown, and where it is now (before
   // a held-back position); 0 when not known.

@@ -44,10 +44,10 @@ void ExpectSameScreen(std::string_view door, std::string_view line) {
 }
 
 // The line's bytes for the door's pieces, settled at the end as before a wait.
-std::string Encoded(const std::vector<std::string_view>& pieces) {
+std::string Encoded(const std::vector<std::string>& pieces) {
   AnsiLineEncoder encoder;
   std::string out;
-  for (std::string_view piece : pieces) encoder.Encode(piece, out);
+  for (const std::string& piece : pieces) encoder.Encode(piece, out);
   encoder.Settle(out);
   return out;
 }
@@ -61,7 +61,7 @@ size_t Count(std::string_view text, std::string_view what) {
 
 struct Case {
   const char* name;
-  std::vector<std::string_view> pieces;
+  std::vector<std::string> pieces;
 };
 
 TEST(AnsiLineEncoder, TheTerminalShowsTheSameCellsCursorAndAttribute) {
@@ -70,33 +70,44 @@ TEST(AnsiLineEncoder, TheTerminalShowsTheSameCellsCursorAndAttribute) {
        {"\x1b[12;37f\x1b[1;33;40m\x1b[0m\x1b[1;31;40mI\x1b[0m\x1b[1;33;40m\x1b[0m\x1b[1;37;40m"
         "nstructions\x1b[0m\x1b[1;33;40m\x1b[0m"}},
       {"empty colour runs that only place the cursor",
-       {"\x1b[23;1f\x1b[1;37;40m\x1b[0m", "\x1b[5;9f\x1b[0;36;40m\x1b[0m", "\x1b[5;9f\x1b[1;37;40mX"}},
-      {"bright and blinking, then blinking dark", {"\x1b[1;33;40m\x1b[5;33;40mB\x1b[0m\x1b[5;31;44mD"}},
-      {"a dark colour after a bright one needs a reset", {"\x1b[1;36;40mA\x1b[0;34;40mB\x1b[0;37;40mC"}},
-      {"an erase takes the colour set before it", {"\x1b[1;37;44m\x1b[2J\x1b[H\x1b[0;32;41m\x1b[K"}},
+       {"\x1b[23;1f\x1b[1;37;40m\x1b[0m", "\x1b[5;9f\x1b[0;36;40m\x1b[0m",
+        "\x1b[5;9f\x1b[1;37;40mX"}},
+      {"bright and blinking, then blinking dark",
+       {"\x1b[1;33;40m\x1b[5;33;40mB\x1b[0m\x1b[5;31;44mD"}},
+      {"a dark colour after a bright one needs a reset",
+       {"\x1b[1;36;40mA\x1b[0;34;40mB\x1b[0;37;40mC"}},
+      {"an erase takes the colour set before it",
+       {"\x1b[1;37;44m\x1b[2J\x1b[H\x1b[0;32;41m\x1b[K"}},
       {"a scrolled line takes the colour", {"\x1b[25;1f\x1b[0;30;46m\r\n\x1b[0mtext"}},
       {"sequences cut between sends", {"\x1b[1;3", "3;44mA\x1b", "[0", "mB\x1b[", "3;5HC"}},
-      {"attributes the encoder does not keep", {"\x1b[0;1;4;35m\x1b[7mR\x1b[1;33mY\x1b[0mN\x1b[1mB"}},
+      {"attributes the encoder does not keep",
+       {"\x1b[0;1;4;35m\x1b[7mR\x1b[1;33mY\x1b[0mN\x1b[1mB"}},
       {"a cursor restored", {"\x1b[1;32m\x1b[s\x1b[10;10fX\x1b[uY\x1b[0;37;40mZ"}},
-      {"ESC 7 and ESC 8", {"\x1b[1;31m\x1b" "7\x1b[0mA\x1b" "8B\x1b[1;31mC"}},
+      {"ESC 7 and ESC 8",
+       {"\x1b[1;31m\x1b"
+        "7\x1b[0mA\x1b"
+        "8B\x1b[1;31mC"}},
       {"a control inside a sequence", {"\x1b[1;3\r3mX\x1b[0mY"}},
       {"a lone ESC and a long sequence",
        {"\x1b\x1bq\x1b[" + std::string(80, '1') + "mZ\x1b[0;35mW"}},
       {"positions, moves and a report", {"\x1b[3;3f\x1b[4;4H\x1b[2CA\x1b[6n\x1b[1;1H\x1b[1B\bB"}},
-      {"colour codes at the start of the call, before any reset", {"\x1b[1;37;40m\x1b[2JA\x1b[5;34mB"}},
+      {"colour codes at the start of the call, before any reset",
+       {"\x1b[1;37;40m\x1b[2JA\x1b[5;34mB"}},
       {"code page 437 characters and a bell", {"\x1b[0;33;40m\xC9\xCD\xBB\a\x1b[1;33;40m\xBA"}},
-      {"a line of 80 characters wraps", {"\x1b[1;1H\x1b[0;32m" + std::string(80, 'x') + "\x1b[0my"}},
+      {"a line of 80 characters wraps",
+       {"\x1b[1;1H\x1b[0;32m" + std::string(80, 'x') + "\x1b[0my"}},
       {"a position where the cursor is already, and one after the last column",
        {"\x1b[0m\x1b[5;1fAB\x1b[5;3fC\x1b[5;78fXYZ\x1b[5;81fQ\x1b[6;1f\x1b[1;31m\x1b[6;1fR"}},
       {"line feeds in the middle of the screen and at its foot",
        {"\x1b[0m\x1b[3;5f\x1b[1;32;44mA\r\x1b[0m\n\x1b[1;32;44mB\x1b[23;1fC\x1b[0m\n\n\nD"}},
-      {"moves up, down and sideways", {"\x1b[0m\x1b[10;10fA\x1b[2A\x1b[3CB\x1b[9;14fC\x1b[5DD\x1b[40BE"}},
+      {"moves up, down and sideways",
+       {"\x1b[0m\x1b[10;10fA\x1b[2A\x1b[3CB\x1b[9;14fC\x1b[5DD\x1b[40BE"}},
       {"backspaces and tabs", {"\x1b[0m\x1b[4;4fAB\b\bC\x1b[4;5fD\tE\x1b[4;17fF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string door;
-    for (std::string_view piece : c.pieces) door += piece;
+    for (const std::string& piece : c.pieces) door += piece;
     ExpectSameScreen(door, Encoded(c.pieces));
   }
 }
@@ -121,7 +132,8 @@ TEST(AnsiLineEncoder, APositionReplacedBeforeAnythingIsShownIsLeftOut) {
 }
 
 TEST(AnsiLineEncoder, APositionTheCursorHasAlreadyIsLeftOutButNotAfterTheLastColumn) {
-  const std::string line = Encoded({"\x1b[0m\x1b[9;35fA\x1b[9;36fB\x1b[9;79fCD\x1b[9;81fE\x1b[10;1fF"});
+  const std::string line =
+      Encoded({"\x1b[0m\x1b[9;35fA\x1b[9;36fB\x1b[9;79fCD\x1b[9;81fE\x1b[10;1fF"});
   // The positions that are needed go in their shortest form: a move, or the short absolute one.
   EXPECT_EQ(line, "\x1b[9;35f\x1b[0mAB\x1b[42CCD\x1b[9;81fE\x1b[10HF");
   // A line feed that cannot scroll carries no colour; one at the screen's foot does.

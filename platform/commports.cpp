@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -42,9 +42,9 @@ void IgnoreSigpipeOnce() {
 // The bits a second of a line speed; a pty's nominal speed counts like any other.
 size_t BitsPerSecond(speed_t speed) {
   static constexpr std::pair<speed_t, size_t> kSpeeds[] = {
-      {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},
-      {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-      {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}};
+      {B300, 300},     {B600, 600},       {B1200, 1200},     {B2400, 2400},
+      {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}};
   for (const auto& [code, bits] : kSpeeds)
     if (code == speed) return bits;
   return 1000000;  // faster than any in the table, or unknown: a fast line
@@ -205,6 +205,11 @@ int32_t SecondsBetween(const DateTime& from, const DateTime& to) {
 }  // namespace
 
 void DescriptorCommPort::Drain(bool wait) {
+  if (outPos_ >= out_.size() || hungUp_ || !open_) {
+    out_.clear();
+    outPos_ = 0;
+    return;  // nothing to send: the clock is not asked (a port closed late may outlive it)
+  }
   Clock* clock = wait ? stallClock() : nullptr;
   DateTime lastProgress = clock != nullptr ? clock->Now() : DateTime{};
   while (outPos_ < out_.size() && !hungUp_ && open_) {

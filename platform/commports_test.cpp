@@ -450,6 +450,7 @@ TEST(DescriptorPortOutput, ASlowLineGetsEveryByteAndAStalledOneCountsAsHungUp) {
     encoder.Settle(expected);
   }
   std::string received;
+  TestClock clock;  // outlives the port, which may ask it while it closes
   std::thread reader([&] {
     char buffer[512];
     while (received.size() < expected.size()) {
@@ -469,7 +470,6 @@ TEST(DescriptorPortOutput, ASlowLineGetsEveryByteAndAStalledOneCountsAsHungUp) {
     EXPECT_EQ(received, expected);
 
     // Now nobody reads: the stall limit of the test clock ends it.
-    TestClock clock;
     port.SetSendStallLimit(&clock, 300);
     port.Send(std::string(3 * DescriptorCommPort::kGatherLimit, 'z'));
     port.Flush();

@@ -182,8 +182,8 @@ class TestTextScreen : public TextScreen {
 
   std::string InKey() override;
   // Moves the test clock on by the wait; a wait without a deadline lasts until the script's
-  // next event (the end of a pause, else a moment). A widget that keeps waiting after its script ran out
-  // (a test that forgot its last key) ends with std::logic_error instead of hanging, and so
+  // next event (the end of a pause, else a moment). A widget that keeps waiting after its script
+  // ran out (a test that forgot its last key) ends with std::logic_error instead of hanging, and so
   // does one that polls again and again without waiting (a spinning loop).
   void WaitForInput(int milliseconds) override;
   int waitCount() const { return waitCount_; }

@@ -307,8 +307,7 @@ void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
     platform::testing::ProgramOnRawPty cat({"cat"});
     // Both idle side by side over the same seconds.
     platform::testing::ProcessSample catCost;
-    std::thread catSampler(
-        [&] { catCost = platform::testing::IdleCost(cat.pid(), seconds); });
+    std::thread catSampler([&] { catCost = platform::testing::IdleCost(cat.pid(), seconds); });
     const platform::testing::ProcessSample doorCost =
         platform::testing::IdleCost(caller.pid(), seconds);
     catSampler.join();

@@ -58,15 +58,16 @@ struct Trip {
 std::vector<Trip> Trips() {
   const std::string address = "Carol Caller\r1 Main St\rSpringfield\r555\rY";
   return {
-      {"opening, help and mall map", {Enter(), Keys("I"), Enter(), Keys("D"), Enter(), Enter(),
-                                      Enter(), Keys("Q")}},
+      {"opening, help and mall map",
+       {Enter(), Keys("I"), Enter(), Keys("D"), Enter(), Enter(), Enter(), Keys("Q")}},
       {"store browser, store front, products, order and checkout",
-       {Enter(), Keys("B"), Enter(), Enter(), Keys("3"), Enter(), Keys("1"), Keys("1\r"),
-        Keys("O"), Keys("1\r"), Enter(), Keys("6"), Enter(), Keys("7"), Keys(address),
-        Keys(address), Keys("1"), Keys("Y"), Keys("Y"), Keys("9\r"), Keys("Y"), Keys("1"),
+       {Enter(),   Keys("B"),   Enter(),       Enter(),       Keys("3"), Enter(),
+        Keys("1"), Keys("1\r"), Keys("O"),     Keys("1\r"),   Enter(),   Keys("6"),
+        Enter(),   Keys("7"),   Keys(address), Keys(address), Keys("1"), Keys("Y"),
+        Keys("Y"), Keys("9\r"), Keys("Y"),     Keys("1"),     Keys("Q")}},
+      {"store manager menu",
+       {Enter(), Keys("S"), Keys("BOOKNOOK\r"), Keys("READ\r"), Keys("1"), Enter(), Keys("Q"),
         Keys("Q")}},
-      {"store manager menu", {Enter(), Keys("S"), Keys("BOOKNOOK\r"), Keys("READ\r"), Keys("1"),
-                              Enter(), Keys("Q"), Keys("Q")}},
   };
 }
 

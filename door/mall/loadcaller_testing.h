@@ -68,10 +68,10 @@ inline void ShopOnPty(const LoadDoor& door, const MallDir& mall, const std::stri
     if (caller.WaitFor(marker, kWaitMs)) return true;
     const std::string& seen = caller.received();
     const int status = caller.WaitForExit(0);
-    run.failure = "never saw \"" + marker + "\" after " + std::to_string(run.confirmed) +
-                  " orders (" + (status < 0 ? "the door runs" : "the door ended with status " +
-                  std::to_string(status)) + "); the screen ended in: " +
-                  seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
+    run.failure =
+        "never saw \"" + marker + "\" after " + std::to_string(run.confirmed) + " orders (" +
+        (status < 0 ? "the door runs" : "the door ended with status " + std::to_string(status)) +
+        "); the screen ended in: " + seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
     return false;
   };
   if (!expect("\x1b[6n")) return;

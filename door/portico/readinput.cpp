@@ -375,8 +375,9 @@ void ReadInput(Session& session, const InputField& field) {
     if (ended) break;
     // Bytes read are followed by a look at the line before any sleep: more may be waiting.
     if (!callerByte && !lineByte && !local && !redrawn)
-      WaitForInput(session, MillisecondsToNextRule(session, start, timeout,
-                                                   callerKeys.RemainingMs(MillisecondsOfDay(session))));
+      WaitForInput(session,
+                   MillisecondsToNextRule(session, start, timeout,
+                                          callerKeys.RemainingMs(MillisecondsOfDay(session))));
   }
 
   if (state.noLineFeedAfterInput) {
