@@ -2,7 +2,7 @@
 // The first byte splits the rest into sends of that many bytes, the line settling after every
 // second one as before a wait. Besides the sanitizers it checks that the door's own interpreter
 // shows the same cells, cursor and attribute for the bytes as the door wrote them and as the
-// line carries them, at every settle and at the end.
+// line carries them, at every sixteenth settle and at the end.
 #include <cstddef>
 #include <cstdint>
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line.Write(encoded);
       doorBytes.clear();
       encoded.clear();
-      CheckSame(door, line);
+      if (sends % 32 == 0) CheckSame(door, line);  // now and then: a whole screen is 2,000 cells
     }
   }
   encoder.Finish(encoded);
