@@ -79,6 +79,7 @@ CallerCharsetPort::CallerCharsetPort(CommPort& line) : line_(line) {
 void CallerCharsetPort::SetCharset(CallerCharset charset) {
   charset_ = charset;
   decoder_.Reset();
+  line_.SetSendsUtf8(charset == CallerCharset::kUtf8);
 }
 
 void CallerCharsetPort::PassOnCarrierSignal() {
@@ -102,6 +103,11 @@ void CallerCharsetPort::Send(std::string_view bytes) {
   } else {
     line_.Send(bytes);
   }
+  PassOnCarrierSignal();
+}
+
+void CallerCharsetPort::Flush() {
+  line_.Flush();
   PassOnCarrierSignal();
 }
 

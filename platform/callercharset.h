@@ -46,6 +46,7 @@ class CallerCharsetPort : public CommPort {
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
   void Send(std::string_view bytes) override;
+  void Flush() override;
   std::optional<uint8_t> ReadChar() override;
   bool DataWaiting() override;
   bool CarrierPresent() override;
@@ -54,6 +55,7 @@ class CallerCharsetPort : public CommPort {
   int LineFd() const override { return line_.LineFd(); }
   int LineOutFd() const override { return line_.LineOutFd(); }
   void SetTransferMode(bool on) override;
+  void SetSendsUtf8(bool on) override { line_.SetSendsUtf8(on); }
   void SetSendStallLimit(Clock* clock, int seconds) override {
     line_.SetSendStallLimit(clock, seconds);
   }

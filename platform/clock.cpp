@@ -14,8 +14,12 @@ int32_t SecondsOfDay(const DateTime& t) { return t.hour * 3600 + t.minute * 60 +
 DateTime RealClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  // The calendar of one second is worked out once: the input loop asks for the time often.
+  if (ts.tv_sec != localSecond_) {
+    localtime_r(&ts.tv_sec, &local_);
+    localSecond_ = ts.tv_sec;
+  }
+  const tm& local = local_;
   return DateTime{local.tm_year + 1900,
                   local.tm_mon + 1,
                   local.tm_mday,
@@ -30,9 +34,9 @@ void RealClock::Wait(std::span<const int> fds, int milliseconds) {
   for (int fd : fds) {
     if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
   }
-  if (milliseconds < 0) milliseconds = 0;
+  if (milliseconds < 0 && polled.empty()) return;
   // EINTR (a signal such as SIGWINCH) ends the wait early; callers loop anyway.
-  poll(polled.data(), polled.size(), milliseconds);
+  poll(polled.data(), polled.size(), milliseconds < 0 ? -1 : milliseconds);
 }
 
 short Clock::WaitWritable(int fd, int milliseconds) {

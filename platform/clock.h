@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <span>
 
@@ -26,7 +27,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
-  // Sleeps until one of `fds` is readable or `milliseconds` have passed, whichever is first.
+  // Sleeps until one of `fds` is readable or `milliseconds` have passed, whichever is first; a
+  // negative time is no limit (only a descriptor ends the wait; with none it returns at once).
   // A negative descriptor in `fds` is ignored. Never spins.
   virtual void Wait(std::span<const int> fds, int milliseconds) = 0;
   // Sleeps until `fd` can take more bytes or `milliseconds` have passed; the poll() events of
@@ -39,6 +41,10 @@ class RealClock : public Clock {
  public:
   DateTime Now() override;
   void Wait(std::span<const int> fds, int milliseconds) override;
+
+ private:
+  int64_t localSecond_ = -1;  // the second local_ holds
+  tm local_{};
 };
 
 // A clock that stands still until the test moves it; every Wait moves it on by the wait's length.

@@ -1,13 +1,17 @@
 // For tests: the one scripted clock. It stands still as the test clock does, moves on by every
 // wait, and as the program waits it runs the events whose time has come (the caller typing three
-// minutes in, the sysop pressing Escape at seven) and lets a scripted caller jump it forward.
+// minutes in, the sysop pressing Escape at seven) and lets a scripted caller jump it forward. A
+// wait that watches input ends when an event or the scripted caller's input comes, as a real
+// wait ends when a byte arrives.
 #pragma once
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -20,11 +24,18 @@ class ScriptedClock : public Clock {
   explicit ScriptedClock(DateTime start) : clock_(start) {}
   DateTime Now() override { return clock_.Now(); }
   void Wait(std::span<const int> fds, int milliseconds) override {
-    const int jumpSeconds = beforeWait ? beforeWait(!fds.empty()) : 0;
-    clock_.Wait(fds, milliseconds);
-    if (jumpSeconds > 0) clock_.AdvanceSeconds(jumpSeconds);
-    waited_ += milliseconds;
+    const bool watchesInput = !fds.empty();
+    const std::optional<int> comesIn = beforeWait ? beforeWait(watchesInput) : std::nullopt;
+    int64_t length = std::max(milliseconds, 1);
+    if (comesIn) {
+      length = std::max<int64_t>(int64_t{*comesIn} * 1000, 1);
+    } else if (watchesInput && !events_.empty()) {
+      length = std::clamp<int64_t>(events_.begin()->first - waited_, 1, length);
+    }
+    clock_.AdvanceMilliseconds(length);
+    waited_ += length;
     ++waits_;
+    longestWait_ = std::max<int64_t>(longestWait_, milliseconds);
     while (!events_.empty() && events_.begin()->first <= waited_) {
       auto event = std::move(events_.begin()->second);
       events_.erase(events_.begin());
@@ -43,18 +54,22 @@ class ScriptedClock : public Clock {
     events_.emplace(static_cast<int64_t>(seconds * 1000), std::move(event));
   }
   // Called as each wait starts, told whether the wait watches any input (a Delay watches none);
-  // returns the seconds the clock jumps on after the wait (a caller sitting idle).
-  std::function<int(bool watchesInput)> beforeWait;
+  // returns the seconds after which the scripted caller's input comes (0: at once, the caller
+  // typed; more: a caller sitting idle that long), or nothing when none comes in this wait.
+  std::function<std::optional<int>(bool watchesInput)> beforeWait;
 
   TestClock& inner() { return clock_; }
   int64_t waitedMilliseconds() const { return waited_; }
   int waits() const { return waits_; }
+  // The longest a wait asked to sleep, in milliseconds.
+  int64_t longestWait() const { return longestWait_; }
 
  private:
   TestClock clock_;
   std::multimap<int64_t, std::function<void()>> events_;
   int64_t waited_ = 0;
   int waits_ = 0;
+  int64_t longestWait_ = 0;
 };
 
 }  // namespace platform::testing

@@ -33,8 +33,14 @@ class CommPort {
   // 0 for a direct open that worked, and anything else for a failure.
   virtual uint16_t Open(const CommOpenRequest& request) = 0;
   virtual void Close() = 0;
-  // Hands the bytes to the line, in order.
+  // Hands the bytes to the line, in order. A port may gather them and send them at the next
+  // Flush (or once it holds more than a screen); a send that finds the line gone raises the
+  // carrier signal then.
   virtual void Send(std::string_view bytes) = 0;
+  // Sends everything handed to Send so far, waiting while the line is full (within the send
+  // stall limit). The door flushes before every wait, so the caller always sees what the door
+  // waits on.
+  virtual void Flush() {}
   // The next received byte, or nothing when none is waiting. Never waits.
   virtual std::optional<uint8_t> ReadChar() = 0;
   virtual bool DataWaiting() = 0;
@@ -53,6 +59,9 @@ class CommPort {
   // which would swallow the transfer's 0x11 and 0x13 bytes; a telnet line carries every data
   // byte unchanged (CR LF stays CR LF).
   virtual void SetTransferMode(bool on) { (void)on; }
+  // The bytes sent are the caller's characters in UTF-8 (several bytes to a cell), not one byte
+  // a cell; said by the caller's character-set port, for a port that follows the cursor.
+  virtual void SetSendsUtf8(bool on) { (void)on; }
 
   // The carrier-loss signal: once enabled, a read or send that finds the carrier gone raises it,
   // and the framework acts on it at its next step.

@@ -1,5 +1,5 @@
-// How quickly a caller's byte reaches the door, how fast the local screen takes ANSI text, and
-// what the translation for a UTF-8 caller costs the output.
+// How quickly a caller's byte reaches the door, how fast the local screen takes ANSI text, what
+// the translation for a UTF-8 caller costs the output, and how a slow line gets a screen.
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -7,10 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "platform/ansiline.h"
 #include "platform/callercharset.h"
+#include "platform/clock.h"
 #include "platform/commports.h"
 #include "platform/localconsole.h"
 
@@ -120,6 +124,60 @@ void BM_CallerOutput(benchmark::State& state) {
   state.counters["line_bytes"] = static_cast<double>(lineBytes);
 }
 BENCHMARK(BM_CallerOutput)->Arg(0)->Arg(1);
+
+// A screen of about 5 KB sent in the door's small pieces to a line of 2,400 bit/s: a socket with
+// a UART's 4 KB of room, read 24 bytes every 100 ms (240 bytes a second). The screen should take
+// its bytes' time and the line should never stand idle before the last byte: idle_reads counts the
+// reader's looks that found nothing while bytes were still to come.
+void BM_ScreenOnA2400BitLine(benchmark::State& state) {
+  std::string screen;
+  while (screen.size() < 5000) screen += MenuScreen();
+  screen.resize(5000);
+  int line[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) return state.SkipWithError("socketpair");
+  const int room = 4096;
+  setsockopt(line[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  setsockopt(line[1], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  StdioCommPort port(line[0], line[0]);
+  RealClock clock;
+  if (port.Open({}) != 0) return state.SkipWithError("open");
+  port.SetSendStallLimit(&clock, 300);
+  for (auto _ : state) {
+    std::string expected;
+    AnsiLineEncoder encoder;
+    encoder.Encode(screen, expected);
+    encoder.Settle(expected);
+    size_t received = 0;
+    int idleReads = 0;
+    std::chrono::steady_clock::time_point first{};
+    std::thread reader([&] {
+      while (received < expected.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char buffer[24];
+        const ssize_t got = recv(line[1], buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+          if (received == 0) first = std::chrono::steady_clock::now();
+          received += static_cast<size_t>(got);
+        } else if (received > 0) {
+          ++idleReads;
+        }
+      }
+    });
+    for (size_t at = 0; at < screen.size(); at += 40) port.Send(screen.substr(at, 40));
+    port.Flush();
+    reader.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    state.counters["line_bytes"] = static_cast<double>(expected.size());
+    state.counters["seconds"] = seconds;
+    state.counters["seconds_its_bytes_take"] = static_cast<double>(expected.size()) / 240;
+    state.counters["idle_reads"] = idleReads;
+  }
+  port.Close();
+  close(line[0]);
+  close(line[1]);
+}
+BENCHMARK(BM_ScreenOnA2400BitLine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace platform

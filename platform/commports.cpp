@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/sessionsignals.h"
@@ -24,24 +27,27 @@ constexpr int kSendPollMs = 500;
 
 bool DescriptorValid(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
-// write() without letting a closed pipe kill the door: SIGPIPE is held back for the call and a
-// SIGPIPE it caused is consumed; the error comes back as EPIPE.
-ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
-  sigset_t pipeSet;
-  sigset_t oldSet;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
-  const ssize_t written = write(fd, data, size);
-  const int savedErrno = errno;
-  if (written < 0 && savedErrno == EPIPE && !sigismember(&oldSet, SIGPIPE)) {
-    const timespec noWait{};
-    while (sigtimedwait(&pipeSet, nullptr, &noWait) == -1 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
-  errno = savedErrno;
-  return written;
+// A write to a line whose other end has gone must come back as EPIPE, not end the door. The
+// programs the door starts get SIGPIPE back (platform::Processes resets it).
+void IgnoreSigpipeOnce() {
+  static const bool ignored = [] {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGPIPE, &action, nullptr) == 0;
+  }();
+  (void)ignored;
+}
+
+// The bits a second of a line speed; a pty's nominal speed counts like any other.
+size_t BitsPerSecond(speed_t speed) {
+  static constexpr std::pair<speed_t, size_t> kSpeeds[] = {
+      {B300, 300},     {B600, 600},       {B1200, 1200},     {B2400, 2400},
+      {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}};
+  for (const auto& [code, bits] : kSpeeds)
+    if (code == speed) return bits;
+  return 1000000;  // faster than any in the table, or unknown: a fast line
 }
 
 bool IsHangUpError(int error) {
@@ -49,37 +55,80 @@ bool IsHangUpError(int error) {
          error == ENXIO || error == EBADF || error == ETIMEDOUT;
 }
 
-// Standard input's terminal settings before the stdio port made it raw, for the exit handler.
+// Standard input's terminal settings before the stdio port made it raw, and the flags of both
+// descriptors before it made them non-blocking, for the exit handler: they are the BBS's too.
 termios gStdinSaved{};
 int gStdinSavedFd = -1;
+int gStdioFlags[2] = {-1, -1};
+int gStdioFds[2] = {-1, -1};
 
-void RestoreStdinAtExit() {
+void RestoreStdioAtExit() {
   if (gStdinSavedFd >= 0) tcsetattr(gStdinSavedFd, TCSANOW, &gStdinSaved);
+  for (int i = 0; i < 2; ++i)
+    if (gStdioFds[i] >= 0 && gStdioFlags[i] >= 0) fcntl(gStdioFds[i], F_SETFL, gStdioFlags[i]);
 }
 
 }  // namespace
 
 // ---- DescriptorCommPort ----------------------------------------------------------------------
 
-void DescriptorCommPort::Attach(int inFd, int outFd) {
+void DescriptorCommPort::Attach(int inFd, int outFd, bool ownDescriptors) {
+  IgnoreSigpipeOnce();
   inFd_ = inFd;
   outFd_ = outFd;
   open_ = true;
   hungUp_ = false;
+  transferMode_ = false;
   received_.clear();
   readPos_ = 0;
+  out_.clear();
+  outPos_ = 0;
+  encoder_ = AnsiLineEncoder{};
+  ownDescriptors_ = ownDescriptors;
+  inFlags_ = ownDescriptors ? fcntl(inFd, F_GETFL) : -1;
+  outFlags_ = ownDescriptors ? fcntl(outFd, F_GETFL) : -1;
+  SetBlocking(false);
+}
+
+void DescriptorCommPort::SetBlocking(bool blocking) {
+  if (!ownDescriptors_) return;
+  for (const auto& [fd, flags] : {std::pair{inFd_, inFlags_}, std::pair{outFd_, outFlags_}}) {
+    if (fd < 0 || flags < 0) continue;
+    // Blocking is the descriptor as it came; otherwise it is made non-blocking.
+    const int wanted = blocking ? flags : (flags | O_NONBLOCK);
+    if (fcntl(fd, F_GETFL) != wanted) fcntl(fd, F_SETFL, wanted);
+  }
 }
 
 void DescriptorCommPort::Detach() {
+  if (open_) {
+    encoded_.clear();
+    encoder_.Finish(encoded_);
+    Frame(encoded_, out_);
+    encoded_.clear();
+    Drain(true);
+  }
+  SetBlocking(true);
+  ownDescriptors_ = false;
   open_ = false;
   inFd_ = -1;
   outFd_ = -1;
   received_.clear();
   readPos_ = 0;
+  out_.clear();
+  outPos_ = 0;
 }
 
 void DescriptorCommPort::Receive(const uint8_t* bytes, size_t count) {
   received_.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+ssize_t DescriptorCommPort::ReadSome(uint8_t* buffer, size_t size) {
+  return read(inFd_, buffer, size);
+}
+
+ssize_t DescriptorCommPort::WriteSome(const char* data, size_t size) {
+  return write(outFd_, data, size);
 }
 
 void DescriptorCommPort::Fill() {
@@ -94,17 +143,8 @@ void DescriptorCommPort::Fill() {
     readPos_ = 0;
   }
   while (received_.size() - readPos_ < kReceiveLimit) {
-    pollfd entry{inFd_, POLLIN, 0};
-    const int ready = poll(&entry, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    if (entry.revents & POLLNVAL) {
-      MarkHungUp();
-      return;
-    }
-    if (!(entry.revents & (POLLIN | POLLHUP | POLLERR))) return;
     uint8_t buffer[4096];
-    const ssize_t count = read(inFd_, buffer, sizeof buffer);
+    const ssize_t count = ReadSome(buffer, sizeof buffer);
     if (count > 0) {
       Receive(buffer, static_cast<size_t>(count));
       if (static_cast<size_t>(count) < sizeof buffer) return;
@@ -121,9 +161,13 @@ void DescriptorCommPort::Fill() {
   }
 }
 
+void DescriptorCommPort::FillWhenRead() {
+  if (readPos_ >= received_.size()) Fill();
+}
+
 std::optional<uint8_t> DescriptorCommPort::ReadChar() {
   if (!open_) return std::nullopt;
-  if (readPos_ >= received_.size()) Fill();
+  FillWhenRead();
   if (hungUp_ || !LineSignalsCarrier() || SessionEndSignal() != 0) RaiseCarrierSignal();
   if (readPos_ >= received_.size()) return std::nullopt;
   return static_cast<uint8_t>(received_[readPos_++]);
@@ -131,13 +175,13 @@ std::optional<uint8_t> DescriptorCommPort::ReadChar() {
 
 bool DescriptorCommPort::DataWaiting() {
   if (!open_) return false;
-  if (readPos_ >= received_.size()) Fill();
+  Fill();
   return readPos_ < received_.size();
 }
 
 bool DescriptorCommPort::CarrierPresent() {
   if (!open_) return true;
-  Fill();
+  FillWhenRead();
   // A session told to end (SIGTERM, SIGINT) has lost its caller as surely as a hang-up.
   const bool present = !hungUp_ && LineSignalsCarrier() && SessionEndSignal() == 0;
   if (!present) RaiseCarrierSignal();
@@ -150,20 +194,6 @@ void DescriptorCommPort::ClearReceiveBuffer() {
   readPos_ = 0;
 }
 
-ssize_t DescriptorCommPort::WriteSome(const char* data, size_t size) {
-  if (stallClock() == nullptr) return WriteWithoutSigpipe(outFd_, data, size);
-  // With a stall limit the door must get control back from a full line, so this one write does
-  // not wait; the descriptor stays blocking for the transfer programs that inherit it.
-  const int flags = fcntl(outFd_, F_GETFL);
-  const bool toggled =
-      flags >= 0 && !(flags & O_NONBLOCK) && fcntl(outFd_, F_SETFL, flags | O_NONBLOCK) == 0;
-  const ssize_t written = WriteWithoutSigpipe(outFd_, data, size);
-  const int savedErrno = errno;
-  if (toggled) fcntl(outFd_, F_SETFL, flags);
-  errno = savedErrno;
-  return written;
-}
-
 namespace {
 
 // Seconds from `from` to `to` on the clock's time of day, across midnight too.
@@ -174,19 +204,24 @@ int32_t SecondsBetween(const DateTime& from, const DateTime& to) {
 
 }  // namespace
 
-void DescriptorCommPort::WriteLine(std::string_view bytes) {
-  size_t done = 0;
-  Clock* clock = stallClock();
+void DescriptorCommPort::Drain(bool wait) {
+  if (outPos_ >= out_.size() || hungUp_ || !open_) {
+    out_.clear();
+    outPos_ = 0;
+    return;  // nothing to send: the clock is not asked (a port closed late may outlive it)
+  }
+  Clock* clock = wait ? stallClock() : nullptr;
   DateTime lastProgress = clock != nullptr ? clock->Now() : DateTime{};
-  while (done < bytes.size() && !hungUp_) {
-    const ssize_t written = WriteSome(bytes.data() + done, bytes.size() - done);
+  while (outPos_ < out_.size() && !hungUp_ && open_) {
+    const ssize_t written = WriteSome(out_.data() + outPos_, out_.size() - outPos_);
     if (written > 0) {
-      done += static_cast<size_t>(written);
+      outPos_ += static_cast<size_t>(written);
       if (clock != nullptr) lastProgress = clock->Now();
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait) break;
       // The line is full (flow control, a slow modem, a caller who does not read): wait for
       // room, looking at the carrier.
       const short events = clock != nullptr ? clock->WaitWritable(outFd_, kSendPollMs) : [&] {
@@ -195,6 +230,8 @@ void DescriptorCommPort::WriteLine(std::string_view bytes) {
       }();
       if (events & (POLLERR | POLLHUP | POLLNVAL)) MarkHungUp();
       if (events == 0 && !LineSignalsCarrier()) MarkHungUp();
+      // Told to end (SIGTERM, SIGINT) while a caller does not read: the send ends at once.
+      if (SessionEndSignal() != 0) MarkHungUp();
       if (clock != nullptr && SecondsBetween(lastProgress, clock->Now()) >= stallLimitSeconds())
         MarkHungUp();
       continue;
@@ -202,15 +239,72 @@ void DescriptorCommPort::WriteLine(std::string_view bytes) {
     if (written == 0 || IsHangUpError(errno)) {
       MarkHungUp();
     } else {
-      return;  // an error that is not the line going away: the bytes cannot be sent
+      outPos_ = out_.size();  // an error that is not the line going away: they cannot be sent
     }
   }
+  if (outPos_ >= out_.size() || hungUp_) {
+    out_.clear();
+    outPos_ = 0;
+  } else if (outPos_ >= out_.size() / 2) {
+    out_.erase(0, outPos_);
+    outPos_ = 0;
+  }
+}
+
+void DescriptorCommPort::RaiseIfGone() {
+  if (hungUp_) RaiseCarrierSignal();
+}
+
+void DescriptorCommPort::WriteLine(std::string_view bytes) {
+  if (!open_ || hungUp_) return;
+  out_.append(bytes);
+  Drain(true);
 }
 
 void DescriptorCommPort::Send(std::string_view bytes) {
   if (!open_) return;
-  if (!hungUp_) WriteLine(bytes);
+  if (!hungUp_) {
+    if (transferMode_) {
+      // A transfer program's bytes, carried by the door: as they are, and at once.
+      Frame(bytes, out_);
+      Drain(true);
+    } else {
+      encoded_.clear();
+      encoder_.Encode(bytes, encoded_);
+      Frame(encoded_, out_);
+      if (pendingBytes() >= gatherLimit_) Drain(true);
+    }
+  }
+  RaiseIfGone();
+}
+
+void DescriptorCommPort::Flush() {
+  if (!open_) return;
+  if (!hungUp_ && !transferMode_) {
+    encoded_.clear();
+    encoder_.Settle(encoded_);
+    Frame(encoded_, out_);
+  }
+  Drain(true);
   if (hungUp_ || !LineSignalsCarrier()) RaiseCarrierSignal();
+}
+
+void DescriptorCommPort::SetTransferMode(bool on) {
+  if (!open_ || on == transferMode_) return;
+  if (on) {
+    // The door's screen goes first, ending as the door left the terminal.
+    encoded_.clear();
+    encoder_.Finish(encoded_);
+    Frame(encoded_, out_);
+    Drain(true);
+    LineTransferMode(true);
+    transferMode_ = true;
+  } else {
+    Drain(true);
+    LineTransferMode(false);
+    transferMode_ = false;
+    encoder_.Forget();  // the program left the terminal in a state of its own
+  }
 }
 
 // ---- SerialCommPort --------------------------------------------------------------------------
@@ -256,8 +350,8 @@ uint16_t SerialCommPort::Open(const CommOpenRequest& request) {
     savedValid_ = false;
     return kOpenFailed;
   }
-  // Opened without waiting for carrier; from here on the line is an ordinary blocking
-  // descriptor, as a transfer program started on it expects (reads look with poll() first).
+  // Opened without waiting for carrier; as it came, the line is an ordinary blocking descriptor,
+  // which a transfer program started on it expects (the port makes it non-blocking meanwhile).
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     tcsetattr(fd, TCSANOW, &saved_);
@@ -267,11 +361,13 @@ uint16_t SerialCommPort::Open(const CommOpenRequest& request) {
   }
   fd_ = fd;
   Attach(fd, fd);
+  SetGatherLimit(std::clamp<size_t>(BitsPerSecond(cfgetospeed(&settings)) / 10, 256, kGatherLimit));
   return OpenedStatus(request);
 }
 
 void SerialCommPort::Close() {
   if (fd_ < 0) return;
+  Detach();
   if (savedValid_) {
     termios restored = saved_;
     restored.c_cflag &= ~HUPCL;
@@ -280,7 +376,6 @@ void SerialCommPort::Close() {
   }
   close(fd_);
   fd_ = -1;
-  Detach();
 }
 
 void SerialCommPort::ClearReceiveBuffer() {
@@ -288,7 +383,7 @@ void SerialCommPort::ClearReceiveBuffer() {
   DescriptorCommPort::ClearReceiveBuffer();
 }
 
-void SerialCommPort::SetTransferMode(bool on) {
+void SerialCommPort::LineTransferMode(bool on) {
   if (fd_ < 0) return;
   termios settings{};
   if (tcgetattr(fd_, &settings) != 0) return;
@@ -311,7 +406,7 @@ bool SerialCommPort::LineSignalsCarrier() {
 uint16_t TelnetCommPort::Open(const CommOpenRequest& request) {
   if (open_) return OpenedStatus(request);
   if (!DescriptorValid(socketFd_)) return kOpenFailed;
-  Attach(socketFd_, socketFd_);
+  Attach(socketFd_, socketFd_, /*ownDescriptors=*/false);
   for (const uint8_t option : {kOptEcho, kOptSuppressGoAhead}) {
     if (!weWill_[option]) {
       weWill_[option] = true;
@@ -325,19 +420,34 @@ void TelnetCommPort::Close() { Detach(); }
 
 ssize_t TelnetCommPort::WriteSome(const char* data, size_t size) {
   const ssize_t sent = send(outFd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (sent < 0 && errno == ENOTSOCK) return DescriptorCommPort::WriteSome(data, size);
-  return sent;
+  if (sent >= 0 || errno != ENOTSOCK) return sent;
+  // Not a socket after all (a pipe in a test): written only when there is room, a pipe's page
+  // at most, so the call does not wait.
+  pollfd entry{outFd_, POLLOUT, 0};
+  if (poll(&entry, 1, 0) <= 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return write(outFd_, data, std::min<size_t>(size, PIPE_BUF));
 }
 
-void TelnetCommPort::Send(std::string_view bytes) {
-  std::string escaped;
-  escaped.reserve(bytes.size() + 8);
-  for (const char byte : bytes) {
-    escaped.push_back(byte);
-    if (static_cast<uint8_t>(byte) == kIac) escaped.push_back(byte);
-    if (transferMode_ && byte == '\r') escaped.push_back('\0');
+ssize_t TelnetCommPort::ReadSome(uint8_t* buffer, size_t size) {
+  const ssize_t got = recv(inFd_, buffer, size, MSG_DONTWAIT);
+  if (got >= 0 || errno != ENOTSOCK) return got;
+  pollfd entry{inFd_, POLLIN, 0};
+  if (poll(&entry, 1, 0) <= 0) {
+    errno = EAGAIN;
+    return -1;
   }
-  DescriptorCommPort::Send(escaped);
+  return read(inFd_, buffer, size);
+}
+
+void TelnetCommPort::Frame(std::string_view bytes, std::string& out) {
+  for (const char byte : bytes) {
+    out.push_back(byte);
+    if (static_cast<uint8_t>(byte) == kIac) out.push_back(byte);
+    if (telnetTransfer_ && byte == '\r') out.push_back('\0');
+  }
 }
 
 void TelnetCommPort::SendCommand(uint8_t command, uint8_t option) {
@@ -405,7 +515,7 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
         if (afterCr_) {
           afterCr_ = false;
           // CR NUL and CR LF are the Enter key; in a transfer only the NUL is framing.
-          if (byte == 0 || (byte == '\n' && !transferMode_)) break;
+          if (byte == 0 || (byte == '\n' && !telnetTransfer_)) break;
         }
         afterCr_ = (byte == '\r');
         received_.push_back(static_cast<char>(byte));
@@ -423,7 +533,7 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
           subnegotiationLength_ = 0;
         } else {
           // A transfer's bytes are binary: nothing may be put among them.
-          if (byte == kAyt && !transferMode_) WriteLine(kAreYouThereAnswer);
+          if (byte == kAyt && !telnetTransfer_) WriteLine(kAreYouThereAnswer);
           state_ = State::kData;  // NOP, go-ahead, BREAK, interrupt and the rest: dropped
         }
         break;
@@ -450,30 +560,35 @@ StdioCommPort::~StdioCommPort() { Close(); }
 uint16_t StdioCommPort::Open(const CommOpenRequest& request) {
   if (open_) return OpenedStatus(request);
   if (!DescriptorValid(stdinFd_) || !DescriptorValid(stdoutFd_)) return kOpenFailed;
+  static const bool registered = (std::atexit(RestoreStdioAtExit), true);
+  (void)registered;
   termios settings{};
   if (isatty(stdinFd_) && tcgetattr(stdinFd_, &settings) == 0) {
     if (gStdinSavedFd < 0) {
       gStdinSaved = settings;
       gStdinSavedFd = stdinFd_;
-      static const bool registered = (std::atexit(RestoreStdinAtExit), true);
-      (void)registered;
     }
     cfmakeraw(&settings);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     rawSet_ = tcsetattr(stdinFd_, TCSANOW, &settings) == 0;
   }
+  gStdioFds[0] = stdinFd_;
+  gStdioFds[1] = stdoutFd_;
+  gStdioFlags[0] = fcntl(stdinFd_, F_GETFL);
+  gStdioFlags[1] = fcntl(stdoutFd_, F_GETFL);
   Attach(stdinFd_, stdoutFd_);
   return OpenedStatus(request);
 }
 
 void StdioCommPort::Close() {
+  Detach();
+  gStdioFds[0] = gStdioFds[1] = -1;
   if (rawSet_ && gStdinSavedFd == stdinFd_) {
     tcsetattr(stdinFd_, TCSANOW, &gStdinSaved);
     gStdinSavedFd = -1;
   }
   rawSet_ = false;
-  Detach();
 }
 
 // ---- MakeCommPort ----------------------------------------------------------------------------

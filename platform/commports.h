@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansiline.h"
 #include "platform/commport.h"
 #include "platform/settings.h"
 
@@ -22,11 +23,19 @@ namespace platform {
 inline constexpr uint16_t kOpenFailed = 0xFFFF;
 
 // What the ports on a file descriptor share: a receive buffer filled without waiting, hang-up
-// detection on reads and sends, and sends that wait in poll() while the line is full.
+// detection on reads and sends, and the output gathered between the door's waits and written in
+// as few calls as the line takes. The descriptor is set up once when the port opens: it does not
+// block (the door's own waits sleep in poll(); transfer programs get a socket pair, never the
+// line), and SIGPIPE is ignored for the whole program, so a write to a closed line comes back as
+// EPIPE. The door's ANSI output is encoded for the line (AnsiLineEncoder); a transfer's bytes
+// pass unchanged.
 class DescriptorCommPort : public CommPort {
  public:
   void Send(std::string_view bytes) override;
+  void Flush() override;
   std::optional<uint8_t> ReadChar() override;
+  // Takes in what has come (up to the receive buffer's limit), so a wait that follows sleeps
+  // until new bytes come.
   bool DataWaiting() override;
   bool CarrierPresent() override;
   void ClearReceiveBuffer() override;
@@ -34,29 +43,56 @@ class DescriptorCommPort : public CommPort {
   int PollFd() const override { return open_ && !hungUp_ ? inFd_ : -1; }
   int LineFd() const override { return open_ ? inFd_ : -1; }
   int LineOutFd() const override { return open_ ? outFd_ : -1; }
+  // Sends what is gathered first; while a transfer program has the line (the door carries its
+  // bytes), the door's sends go out at once and unencoded. See LineTransferMode.
+  void SetTransferMode(bool on) final;
+  void SetSendsUtf8(bool on) override { encoder_.SetUtf8(on); }
 
   bool isOpen() const { return open_; }
   // True once a read or send found the other end gone.
   bool hungUp() const { return hungUp_; }
+  // Bytes gathered and not yet written.
+  size_t pendingBytes() const { return out_.size() - outPos_; }
+
+  // The most bytes gathered before they are written without waiting for a flush: more than a
+  // full screen, so a screen goes out in one write.
+  static constexpr size_t kGatherLimit = 16 * 1024;
 
  protected:
-  // Reads whatever has arrived into the receive buffer. Never waits.
+  // Reads whatever has arrived into the receive buffer, up to its limit. Never waits.
   void Fill();
+  // The same once every byte read is taken: reading a character or looking at the carrier costs
+  // a read of the line only then. A hang-up is found once the bytes before it are read.
+  void FillWhenRead();
   // Turns received line bytes into data bytes (telnet strips its commands here).
   virtual void Receive(const uint8_t* bytes, size_t count);
   // The carrier as the line's own signals show it; hang-up is checked by the caller.
   virtual bool LineSignalsCarrier() { return true; }
-  // Writes raw line bytes, waiting in poll() while the line is full.
+  // The line's own part of a transfer's start and end (XON/XOFF off on a serial line, a telnet
+  // line's binary framing); the gathered output has gone out before.
+  virtual void LineTransferMode(bool on) { (void)on; }
+  bool transferMode() const { return transferMode_; }
+  // Appends data bytes to `out` as the line carries them (telnet doubles its IAC byte).
+  virtual void Frame(std::string_view bytes, std::string& out) { out.append(bytes); }
+  // Raw line bytes, after everything gathered, sent now (waiting while the line is full).
   void WriteLine(std::string_view bytes);
-  // One write() of raw bytes to the line; -1 with errno as write() sets it.
+  // One write() of raw bytes to the line, never waiting; -1 with errno as write() sets it.
   virtual ssize_t WriteSome(const char* data, size_t size);
+  // One read() of the line, never waiting; -1 with errno as read() sets it.
+  virtual ssize_t ReadSome(uint8_t* buffer, size_t size);
   void MarkHungUp() { hungUp_ = true; }
-  void Attach(int inFd, int outFd);
+  // Takes the descriptors; with `ownDescriptors` they are made non-blocking (and put back as they
+  // were by Detach), otherwise WriteSome and ReadSome must not wait by themselves.
+  void Attach(int inFd, int outFd, bool ownDescriptors = true);
+  // Sends what is gathered, then lets the descriptors go.
   void Detach();
   // A status word for an open that worked.
   static uint16_t OpenedStatus(const CommOpenRequest& request) {
     return request.fossil ? kFossilSignature : 0;
   }
+  // A line slower than a pty or a socket gathers less, about a second of its bytes, so its sender
+  // waits for room (and the door gets back to the caller's keys) before it gathers much more.
+  void SetGatherLimit(size_t bytes) { gatherLimit_ = bytes; }
 
   std::string received_;  // data bytes not yet read
   size_t readPos_ = 0;
@@ -65,15 +101,29 @@ class DescriptorCommPort : public CommPort {
   int outFd_ = -1;
 
  private:
+  // Writes the gathered bytes: all of them, waiting for room (`wait`), or what the line takes now.
+  void Drain(bool wait);
+  // The descriptors' flags, non-blocking or as they were when the port opened.
+  void SetBlocking(bool blocking);
+  void RaiseIfGone();
+
   bool hungUp_ = false;
+  bool transferMode_ = false;
+  bool ownDescriptors_ = false;
+  size_t gatherLimit_ = kGatherLimit;
+  int inFlags_ = -1;  // the descriptors' flags as the port found them
+  int outFlags_ = -1;
+  std::string out_;  // gathered line bytes; those before outPos_ are written
+  size_t outPos_ = 0;
+  std::string encoded_;  // reused for each send
+  AnsiLineEncoder encoder_;
 };
 
 // A serial tty: port N is STOREVIA_COM<N>, or /dev/ttyS<N-1>. Opened raw with the speed and data
 // format the BBS left, RTS/CTS and XON/XOFF handshaking; carrier from the modem lines where the
 // device has them (the carrier detect line), from hang-up otherwise (a pty, a USB adapter
-// without them). The descriptor is left blocking, for the transfer programs that inherit it; a
-// send waits in write() while the line is held up and ends when the line hangs up. The line
-// settings are put back on Close.
+// without them). A send waits in poll() while the line is held up and ends when the line hangs
+// up. The line settings are put back on Close.
 class SerialCommPort : public DescriptorCommPort {
  public:
   // `devices` names the device of a port number (Settings::comDevices); a port it does not name
@@ -87,8 +137,6 @@ class SerialCommPort : public DescriptorCommPort {
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
   void ClearReceiveBuffer() override;
-  // XON/XOFF off while a transfer runs (RTS/CTS stays), back on afterwards.
-  void SetTransferMode(bool on) override;
 
   // The device of port N.
   static std::string DeviceForPort(int portNumber, const std::map<int, std::string>& devices);
@@ -97,6 +145,8 @@ class SerialCommPort : public DescriptorCommPort {
 
  protected:
   bool LineSignalsCarrier() override;
+  // XON/XOFF off while a transfer runs (RTS/CTS stays), back on afterwards.
+  void LineTransferMode(bool on) override;
 
  private:
   std::map<int, std::string> devices_;
@@ -121,10 +171,6 @@ class TelnetCommPort : public DescriptorCommPort {
 
   uint16_t Open(const CommOpenRequest& request) override;
   void Close() override;
-  void Send(std::string_view bytes) override;
-  // In transfer mode a CR sent goes out as CR NUL and a CR LF received stays CR LF, so binary
-  // data survives a line that is not in telnet binary mode.
-  void SetTransferMode(bool on) override { transferMode_ = on; }
 
   // Telnet commands and options.
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
@@ -138,7 +184,13 @@ class TelnetCommPort : public DescriptorCommPort {
 
  protected:
   void Receive(const uint8_t* bytes, size_t count) override;
+  // In transfer mode a CR sent goes out as CR NUL and a CR LF received stays CR LF, so binary
+  // data survives a line that is not in telnet binary mode.
+  void LineTransferMode(bool on) override { telnetTransfer_ = on; }
+  void Frame(std::string_view bytes, std::string& out) override;
+  // The socket is the BBS's and stays as it is: each call alone does not wait.
   ssize_t WriteSome(const char* data, size_t size) override;
+  ssize_t ReadSome(uint8_t* buffer, size_t size) override;
 
  private:
   enum class State { kData, kIac, kOption, kSub, kSubIac };
@@ -153,7 +205,7 @@ class TelnetCommPort : public DescriptorCommPort {
   uint8_t pendingCommand_ = 0;
   size_t subnegotiationLength_ = 0;
   bool afterCr_ = false;
-  bool transferMode_ = false;
+  bool telnetTransfer_ = false;
   std::array<bool, 256> weWill_{};    // options the door performs
   std::array<bool, 256> theyWill_{};  // options the caller's side performs
 };

@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "platform/clock.h"
 #include "platform/descriptor_testing.h"
 #include "platform/sessionsignals.h"
 
@@ -89,6 +91,7 @@ TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
       std::string("a\xff"
                   "b",
                   3));
+  port_->Flush();
   EXPECT_EQ(ReadAvailable(peer()), std::string("a\xff\xff"
                                                "b",
                                                4));
@@ -162,6 +165,7 @@ TEST_F(TelnetPort, TransferModeCarriesBinaryBytesAsTheyAre) {
   EXPECT_EQ(ReadPort(*port_, 5), std::string("\r\n\r\xff\x13", 5));
   port_->SetTransferMode(false);
   port_->Send("\r");
+  port_->Flush();
   EXPECT_EQ(ReadAvailable(peer()), "\r");
 }
 
@@ -245,10 +249,11 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
   EXPECT_EQ(settings.c_iflag & ICRNL, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
   EXPECT_EQ(settings.c_cflag & HUPCL, 0u);
-  // A transfer program started on the line gets a normal blocking descriptor.
-  EXPECT_EQ(fcntl(port.LineFd(), F_GETFL) & O_NONBLOCK, 0);
+  // The door's own waits sleep in poll(): the line does not block while the door has it.
+  EXPECT_NE(fcntl(port.LineFd(), F_GETFL) & O_NONBLOCK, 0);
 
   port.Send("hello\r\n\xC9\xCD");
+  port.Flush();
   EXPECT_EQ(ReadAvailable(master_), "hello\r\n\xC9\xCD");
   WriteAll(master_, "ab\r\xB0");
   EXPECT_EQ(ReadPort(port, 4), "ab\r\xB0");
@@ -298,13 +303,14 @@ TEST_F(SerialPort, HangUpDropsCarrierWithinOneRead) {
   EXPECT_EQ(port.PollFd(), -1);  // a hung-up line no longer wakes the waits
 }
 
-TEST_F(SerialPort, HangUpIsNoticedOnSend) {
+TEST_F(SerialPort, HangUpIsNoticedWhenTheGatheredBytesGoOut) {
   SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
   port.EnableCarrierSignal(true);
   close(master_);
   master_ = -1;
   port.Send("anyone there?");
+  port.Flush();
   EXPECT_TRUE(port.CarrierLossSignalled());
 }
 
@@ -329,6 +335,7 @@ TEST(StdioPort, PipesBothWaysAndEndOfInputIsHangUp) {
     EXPECT_EQ(port.LineFd(), toDoor[0]);
     EXPECT_EQ(port.LineOutFd(), fromDoor[1]);
     port.Send("menu\r\n");
+    port.Flush();
     EXPECT_EQ(ReadAvailable(fromDoor[0]), "menu\r\n");
     WriteAll(toDoor[1], "1\r");
     close(toDoor[1]);
@@ -340,6 +347,7 @@ TEST(StdioPort, PipesBothWaysAndEndOfInputIsHangUp) {
     port.ClearCarrierSignal();
     close(fromDoor[0]);
     port.Send("x");
+    port.Flush();
     EXPECT_TRUE(port.CarrierLossSignalled());
   }
   close(toDoor[0]);
@@ -364,10 +372,12 @@ TEST(StdioPort, ACallerSendingFasterThanTheDoorReadsCannotGrowTheBuffer) {
     const std::string chunk(4096, 'k');
     for (int i = 0; i < 15; ++i) WriteAll(toDoor[1], chunk);
     ASSERT_TRUE(port.ReadChar());
-    // Each round more arrives than is read, and the door never catches up.
+    // Each round more is offered than is read, and the door never catches up; the caller's side
+    // is held back once the line is full, as a caller's modem or socket is.
+    fcntl(toDoor[1], F_SETFL, fcntl(toDoor[1], F_GETFL) | O_NONBLOCK);
     size_t largest = 0;
     for (int round = 0; round < 200; ++round) {
-      WriteAll(toDoor[1], chunk);
+      (void)!write(toDoor[1], chunk.data(), chunk.size());
       EXPECT_TRUE(port.CarrierPresent());
       for (int i = 0; i < 4000; ++i) ASSERT_TRUE(port.ReadChar());
       largest = std::max(largest, port.buffered());
@@ -377,6 +387,98 @@ TEST(StdioPort, ACallerSendingFasterThanTheDoorReadsCannotGrowTheBuffer) {
   close(toDoor[0]);
   close(toDoor[1]);
   close(devNull);
+}
+
+bool Readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0;
+}
+
+// The door's output on a descriptor: gathered until the door waits, then written; a colour code
+// that changes nothing is not carried; a transfer's bytes go as they are and at once.
+TEST(DescriptorPortOutput, BytesAreGatheredUntilTheFlushAndCarriedWithoutRepeatedCodes) {
+  int toDoor[2];
+  int fromDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  ASSERT_EQ(pipe(fromDoor), 0);
+  const int flagsBefore = fcntl(fromDoor[1], F_GETFL);
+  {
+    StdioCommPort port(toDoor[0], fromDoor[1]);
+    ASSERT_EQ(port.Open({}), 0);
+    for (int row = 1; row <= 3; ++row)
+      port.Send("\x1b[" + std::to_string(row) + ";1f\x1b[0;36;40mLine\x1b[0m");
+    EXPECT_FALSE(Readable(fromDoor[0])) << "nothing goes out before the door waits";
+    EXPECT_GT(port.pendingBytes(), 0u);
+    port.Flush();
+    EXPECT_EQ(port.pendingBytes(), 0u);
+    EXPECT_EQ(ReadAvailable(fromDoor[0]), "\x1b[H\x1b[0;36mLine\x1b[2HLine\x1b[3HLine\x1b[0m");
+
+    // More than the gathering holds goes out without a flush.
+    port.Send(std::string(DescriptorCommPort::kGatherLimit + 1, 'x'));
+    EXPECT_TRUE(Readable(fromDoor[0]));
+    EXPECT_EQ(ReadAvailable(fromDoor[0]).size(), DescriptorCommPort::kGatherLimit + 1);
+
+    // A transfer's bytes, carried for a program: unchanged and at once.
+    port.SetTransferMode(true);
+    port.Send("\x1b[0m\x1b[0m\x13");
+    EXPECT_EQ(ReadAvailable(fromDoor[0]), "\x1b[0m\x1b[0m\x13");
+    port.SetTransferMode(false);
+
+    // Closing sends what is gathered and gives the descriptors back as they were.
+    port.Send("\x1b[1;33mBye");
+    port.Close();
+    EXPECT_EQ(ReadAvailable(fromDoor[0]), "\x1b[1;33mBye");
+    EXPECT_EQ(fcntl(fromDoor[1], F_GETFL), flagsBefore);
+  }
+  for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
+}
+
+// A line slower than the door: the screen arrives whole and in order while the door waits for
+// room, and a caller who stops reading is let go after the stall limit, as one who hangs up.
+TEST(DescriptorPortOutput, ASlowLineGetsEveryByteAndAStalledOneCountsAsHungUp) {
+  int line[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
+  const int small = 4096;
+  setsockopt(line[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(line[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string screen;
+  for (int i = 0; screen.size() < 200000; ++i) screen += "\x1b[0;3" + std::to_string(i % 8) + "m#";
+  std::string expected;
+  {
+    AnsiLineEncoder encoder;
+    encoder.Encode(screen, expected);
+    encoder.Settle(expected);
+  }
+  std::string received;
+  TestClock clock;  // outlives the port, which may ask it while it closes
+  std::thread reader([&] {
+    char buffer[512];
+    while (received.size() < expected.size()) {
+      const ssize_t got = read(line[1], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<size_t>(got));
+    }
+  });
+  {
+    StdioCommPort port(line[0], line[0]);
+    ASSERT_EQ(port.Open({}), 0);
+    port.EnableCarrierSignal(true);
+    for (size_t at = 0; at < screen.size(); at += 256) port.Send(screen.substr(at, 256));
+    port.Flush();
+    EXPECT_FALSE(port.CarrierLossSignalled());
+    reader.join();
+    EXPECT_EQ(received, expected);
+
+    // Now nobody reads: the stall limit of the test clock ends it.
+    port.SetSendStallLimit(&clock, 300);
+    port.Send(std::string(3 * DescriptorCommPort::kGatherLimit, 'z'));
+    port.Flush();
+    EXPECT_TRUE(port.CarrierLossSignalled());
+    EXPECT_TRUE(port.hungUp());
+    EXPECT_GE(clock.waitedMilliseconds(), 300000);
+  }
+  close(line[0]);
+  close(line[1]);
 }
 
 TEST(StdioPort, TerminalOnStdinIsRawWhileOpenAndRestoredOnClose) {
@@ -395,6 +497,7 @@ TEST(StdioPort, TerminalOnStdinIsRawWhileOpenAndRestoredOnClose) {
     WriteAll(master, "k");
     EXPECT_EQ(ReadPort(port, 1), "k");  // no Enter needed
     port.Send("\xDB");
+    port.Flush();
     EXPECT_EQ(ReadAvailable(master), "\xDB");
     port.Close();
     termios after{};

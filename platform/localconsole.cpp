@@ -20,28 +20,36 @@ constexpr int kMaxMoveCount = 255;
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
 constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The numeric parameters of a CSI sequence; an empty parameter is -1 (its default).
-std::vector<int> ParseParams(std::string_view params) {
-  std::vector<int> values;
+// The numeric parameters of a CSI sequence; an empty parameter is -1 (its default). A sequence
+// is at most kMaxSequence bytes, so it has at most half as many parameters.
+struct Params {
+  std::array<int, kMaxSequence / 2 + 1> values{};
+  size_t count = 0;
+  const int* begin() const { return values.data(); }
+  const int* end() const { return values.data() + count; }
+};
+
+Params ParseParams(std::string_view params) {
+  Params parsed;
   size_t start = 0;
-  while (true) {
+  while (parsed.count < parsed.values.size()) {
     const size_t end = std::min(params.find(';', start), params.size());
     const std::string_view field = params.substr(start, end - start);
     int value = -1;
     if (!field.empty()) {
-      int parsed = 0;
-      const auto result = std::from_chars(field.data(), field.data() + field.size(), parsed);
-      if (result.ec == std::errc() && result.ptr == field.data() + field.size()) value = parsed;
+      int number = 0;
+      const auto result = std::from_chars(field.data(), field.data() + field.size(), number);
+      if (result.ec == std::errc() && result.ptr == field.data() + field.size()) value = number;
     }
-    values.push_back(value);
+    parsed.values[parsed.count++] = value;
     if (end >= params.size()) break;
     start = end + 1;
   }
-  return values;
+  return parsed;
 }
 
-int ParamOr(const std::vector<int>& values, size_t index, int fallback) {
-  return index < values.size() && values[index] >= 0 ? values[index] : fallback;
+int ParamOr(const Params& values, size_t index, int fallback) {
+  return index < values.count && values.values[index] >= 0 ? values.values[index] : fallback;
 }
 
 }  // namespace
@@ -79,9 +87,8 @@ void LocalConsole::FeedEscape(unsigned char ch) {
     return;
   }
   if (ch >= 0x40 && ch <= 0x7E) {
-    const std::string params = pending_.substr(2);
+    RunCsi(static_cast<char>(ch), std::string_view(pending_).substr(2));
     pending_.clear();
-    RunCsi(static_cast<char>(ch), params);
     return;
   }
   if (ch >= 0x20 && ch <= 0x3F && pending_.size() < kMaxSequence) {
@@ -161,7 +168,7 @@ void LocalConsole::RunCsi(char final, std::string_view params) {
     return;
   }
   if (!params.empty() && (params.front() == '=' || params.front() == '>')) return;
-  const std::vector<int> values = ParseParams(params);
+  const Params values = ParseParams(params);
   const int bottom = WindowBottom();
   const int count = std::clamp(ParamOr(values, 0, 1), 1, kMaxMoveCount);
   switch (final) {

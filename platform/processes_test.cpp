@@ -1,6 +1,7 @@
 #include "platform/processes.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,27 @@ TEST_F(RealProcessesTest, ExitStatusAndStartFailure) {
   EXPECT_EQ(processes.Run(Command({"sh", "-c", "exit 3"})), 3);
   EXPECT_EQ(processes.Run(Command({"/nonexistent/program"})), -1);
   EXPECT_EQ(processes.Run(RunRequest{}), -1);
+}
+
+// The door ignores SIGPIPE for its own line; the programs it starts (a transfer script, sz) must
+// still end on a closed pipe as programs do.
+TEST_F(RealProcessesTest, AProgramGetsSigpipeBackEvenWhenTheDoorIgnoresIt) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  sigaction(SIGPIPE, &ignore, &before);
+  const std::filesystem::path out = dir_ / "status.txt";
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  RealProcesses processes;
+  EXPECT_EQ(processes.Run(RunRequest{{"cat", "/proc/self/status"}, dir_.string(), -1, fd, -1}), 0);
+  close(fd);
+  sigaction(SIGPIPE, &before, nullptr);
+  const std::string status = ReadTestFile(out);
+  const size_t at = status.find("SigIgn:");
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long long ignored = std::stoull(status.substr(at + 7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
 }
 
 TEST_F(RealProcessesTest, RunsInTheWorkingDirectoryGiven) {

@@ -178,12 +178,19 @@ std::string TestTextScreen::InKey() {
 }
 
 void TestTextScreen::WaitForInput(int milliseconds) {
+  if (TakeMouseEvent()) return;
   if (script_.empty() && ++idleWaits_ > idleLimit) {
     throw std::logic_error("TestTextScreen: the widget is still waiting but the script is over");
   }
   emptyPolls_ = 0;
   ++waitCount_;
-  longestWait_ = std::max(longestWait_, milliseconds);
+  if (milliseconds < 0) {
+    const bool pausing = !script_.empty() && script_.front().kind == Event::kPause;
+    if (pausing && pauseEnd_ < 0) pauseEnd_ = waitedMs_ + script_.front().row;
+    milliseconds = pausing ? static_cast<int>(std::max<int64_t>(1, pauseEnd_ - waitedMs_)) : 1;
+  } else {
+    longestWait_ = std::max(longestWait_, milliseconds);
+  }
   waitedMs_ += std::max(1, milliseconds);
   clock().Wait({}, milliseconds);
 }

@@ -17,6 +17,10 @@
 
 namespace platform {
 
+// The time of a TextScreen::WaitForInput that has no deadline: it sleeps until a key, the mouse
+// or a change of the terminal's size may have come.
+inline constexpr int kUntilInput = -1;
+
 // Keys as the keyboard poll reports them: one character, or NUL and the scan code (the texts of
 // the PC key codes of platform/pckeys.h).
 namespace keys {
@@ -94,7 +98,9 @@ class TextScreen {
 
   // Keyboard: "" when no key is waiting, one character, or NUL and a scan code. Never waits.
   virtual std::string InKey() = 0;
-  // Shows the screen and sleeps until input may be waiting or `milliseconds` have passed.
+  // Shows the screen and sleeps until input may be waiting or `milliseconds` have passed
+  // (kUntilInput: no time limit). A mouse event InKey has just taken counts as input: the wait
+  // returns at once, so the widget looks at the pointer before it sleeps.
   virtual void WaitForInput(int milliseconds) = 0;
   // Brings the real screen up to date with the cells (nothing to do for the test screen).
   virtual void Present() {}
@@ -123,8 +129,20 @@ class TextScreen {
  protected:
   // For the backends: what the mouse reported.
   void SetMousePresent(bool present) { mousePresent_ = present; }
-  void PointerMovedTo(int row, int col) { pointer_ = MousePoint{row, col}; }
-  void ButtonPressed(MouseButton button) { ++presses_[button == MouseButton::kLeft ? 0 : 1]; }
+  void PointerMovedTo(int row, int col) {
+    pointer_ = MousePoint{row, col};
+    mouseEvent_ = true;
+  }
+  void ButtonPressed(MouseButton button) {
+    ++presses_[button == MouseButton::kLeft ? 0 : 1];
+    mouseEvent_ = true;
+  }
+  // True once after a mouse event was taken, which the widget has not looked at yet.
+  bool TakeMouseEvent() {
+    const bool taken = mouseEvent_;
+    mouseEvent_ = false;
+    return taken;
+  }
 
  private:
   void LineEnd();
@@ -139,6 +157,7 @@ class TextScreen {
   bool pointerShown_ = false;
   MousePoint pointer_;
   int presses_[2] = {0, 0};
+  bool mouseEvent_ = false;
 };
 
 // The screen for tests: keeps the cells, plays a script of keys and mouse events, records tones.
@@ -162,8 +181,9 @@ class TestTextScreen : public TextScreen {
   size_t scriptLeft() const { return script_.size(); }
 
   std::string InKey() override;
-  // Moves the test clock on by the wait. A widget that keeps waiting after its script ran out
-  // (a test that forgot its last key) ends with std::logic_error instead of hanging, and so
+  // Moves the test clock on by the wait; a wait without a deadline lasts until the script's
+  // next event (the end of a pause, else a moment). A widget that keeps waiting after its script
+  // ran out (a test that forgot its last key) ends with std::logic_error instead of hanging, and so
   // does one that polls again and again without waiting (a spinning loop).
   void WaitForInput(int milliseconds) override;
   int waitCount() const { return waitCount_; }

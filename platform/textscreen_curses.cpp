@@ -49,6 +49,7 @@ class CursesTextScreen : public TextScreen {
 
   void WaitForInput(int milliseconds) override {
     Present();
+    if (TakeMouseEvent()) return;
     const int fds[] = {terminal_->PollFd()};
     clock().Wait(fds, milliseconds);
   }

@@ -71,8 +71,8 @@ TEST_F(CallerKeysTest, CursorKeysInATextFieldTypeNothing) {
 }
 
 TEST_F(CallerKeysTest, AnEscapeAloneIsAPlainEscapeAndABracketAfterItStillMoves) {
-  // Escape, then "[" a moment later: the "[" is the caller's own key, not part of a sequence.
-  DoorRun run(mall, {Enter(), Keys("\x1b"), Keys("["), Keys("\x1bx"), Keys("Q")});
+  // Escape, then "[" a second later: the "[" is the caller's own key, not part of a sequence.
+  DoorRun run(mall, {Enter(), Keys("\x1b"), Step{"[", 1}, Keys("\x1bx"), Keys("Q")});
   ASSERT_EQ(run.snapshots.size(), 5u);
   EXPECT_EQ(MainItem(run.snapshots[2]), 1);
   EXPECT_EQ(MainItem(run.snapshots[3]), 6);
@@ -130,8 +130,8 @@ TEST_F(CallerKeysTest, TheEnterAfterAnEightCharacterStoreCodeIsNotThePassword) {
 
 TEST_F(CallerKeysTest, AnIdleCallerAtTheMainMenuIsLoggedOffAfter300Seconds) {
   // The menu's 180-second key wait gives up and waits again; the idle time runs on across it,
-  // so the third 100-second silence ends the session and the fourth is never reached.
-  DoorRun run(mall, {Enter(), Idle(100), Idle(100), Idle(100), Idle(100)});
+  // so the third silence of 101 seconds ends the session and the fourth is never reached.
+  DoorRun run(mall, {Enter(), Idle(101), Idle(101), Idle(101), Idle(101)});
   EXPECT_EQ(run.snapshots.size(), 4u);
   EXPECT_NE(run.SentFrom(1).find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
   EXPECT_NE(run.SentFrom(1).find("Thank you for using "), std::string::npos);

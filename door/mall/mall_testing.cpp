@@ -46,13 +46,13 @@ bool ScriptedCaller::CarrierPresent() {
   return carrier_;
 }
 
-int ScriptedCaller::OnWait(bool watchesInput) {
+std::optional<int> ScriptedCaller::OnWait(bool watchesInput) {
   // A Delay watches no descriptor and is no input wait; nor is a wait while typed keys are unread.
-  if (!watchesInput || queryPending_ || !current_.empty() || !carrier_) return 0;
+  if (!watchesInput || queryPending_ || !current_.empty() || !carrier_) return std::nullopt;
   if (steps.empty()) {
     scriptUsedUp = true;
     carrier_ = false;
-    return 0;
+    return 0;  // the line drops at once
   }
   Step step = std::move(steps.front());
   steps.pop_front();

@@ -62,8 +62,9 @@ class ScriptedCaller : public platform::CommPort {
   std::string sent;
   bool scriptUsedUp = false;
   // Called for each Wait of the door; opens the next step when the door waits watching its input.
-  // Returns the seconds to jump for an idle step.
-  int OnWait(bool watchesInput);
+  // Returns when the step's input comes: at once for keys, after its seconds for an idle step;
+  // nothing when no step opened.
+  std::optional<int> OnWait(bool watchesInput);
   std::function<void()> onStep;
   // The line drops now (the caller hangs up while the door is busy).
   void HangUp() { carrier_ = false; }

@@ -103,7 +103,7 @@ std::optional<std::string> ReadLocalLine(portico::Session& session) {
       if (!console.hasTerminal()) return std::nullopt;
       int fd = console.PollFd();
       if (fd < 0) return std::nullopt;
-      session.clock().Wait(std::span<const int>(&fd, 1), 1000);
+      session.clock().Wait(std::span<const int>(&fd, 1), -1);  // until a key comes
       continue;
     }
     if (*key == platform::key::kEnter) {

@@ -20,8 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/mall/shop_testing.h"
-#include "door/portico/ptycaller_testing.h"
+#include "door/mall/loadcaller_testing.h"
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
@@ -30,24 +29,10 @@
 namespace mall::testing {
 namespace {
 
-constexpr double kStock = 100000;
-
 int Setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
   const int number = value != nullptr ? std::atoi(value) : 0;
   return number > 0 ? number : fallback;
-}
-
-// The keys of one order from the main menu back to it: into the first store, product 1 shown,
-// then, once its screen file has been shown (a key pressed during one stops it), ordered once
-// and checked out by money order, appended to the store order file. The door reads ahead, so
-// each part's keys go out together.
-const char* const kToTheProduct = "B\r\r31\r";
-std::string OrderAndCheckoutKeys() {
-  std::string keys = "O1\rx\r7";
-  for (int address = 0; address < 2; ++address)
-    keys += "Node Caller\r1 Main St\rSpringfield\r555\rY";
-  return keys + "1YY9\rY1";
 }
 
 // An order with its date and time lines taken out, to compare it with the others.
@@ -61,50 +46,6 @@ std::string WithoutStamp(const std::string& order) {
   return kept;
 }
 
-struct NodeRun {
-  int node = 0;
-  int orders = 0;
-  std::atomic<int> confirmed{0};
-  int exitStatus = -2;
-  std::string failure;
-};
-
-// One caller: the opening screens, `orders` trips through checkout, then back to the BBS.
-void Shop(const std::string& door, const MallDir& mall, const std::string& config, NodeRun& run) {
-  portico::testing::PtyCaller caller;
-  if (!caller.ok() || !caller.Start(door, mall.path(), {config})) {
-    run.failure = "could not start the door";
-    return;
-  }
-  constexpr int kWaitMs = 60000;  // generous: the machine may be loaded
-  auto expect = [&](const std::string& marker) {
-    if (caller.WaitFor(marker, kWaitMs)) return true;
-    const std::string& seen = caller.received();
-    run.failure = "never saw \"" + marker + "\" after " + std::to_string(run.confirmed) +
-                  " orders; the screen ended in: " +
-                  seen.substr(seen.size() - std::min<size_t>(seen.size(), 400));
-    return false;
-  };
-  if (!expect("\x1b[6n")) return;
-  caller.Send("\x1b[1;1R");
-  if (!expect("to Continue ")) return;
-  caller.Send("\r");
-  const std::string checkout = OrderAndCheckoutKeys();
-  for (int order = 0; order < run.orders; ++order) {
-    if (!expect("uit Back to BBS")) return;
-    caller.Send(kToTheProduct);
-    if (!expect("[order.ans]") || !expect("\x1b[21;2f")) return;
-    caller.Send(checkout);
-    if (!expect("Processing Your Order Now")) return;
-    ++run.confirmed;
-  }
-  if (!expect("uit Back to BBS")) return;
-  caller.Send("Q");
-  if (!expect("reloads.")) return;
-  run.exitStatus = caller.WaitForExit(kWaitMs);
-  if (run.exitStatus != 0) run.failure = "exit status " + std::to_string(run.exitStatus);
-}  // the caller's destructor stops a door still running, by its PID
-
 TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
@@ -115,9 +56,7 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   const bool progress = std::getenv("STOREVIA_LOAD_PROGRESS") != nullptr;
 
   MallDir mall;
-  mall.WriteScreenFiles();
-  mall.AddStore("SHOP1", CheckoutStore(), "Springfield, IL",
-                {MakeProduct("W1", "TOYS", "Widget", 2.5, kStock, 3)});
+  WriteLoadMall(mall);
   std::vector<std::unique_ptr<NodeRun>> runs;
   std::vector<std::thread> callers;
   const auto started = std::chrono::steady_clock::now();
@@ -126,7 +65,8 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
     run->node = node;
     run->orders = perNode;
     const std::string config = mall.WriteNodeDropFiles(node);
-    callers.emplace_back(Shop, door, std::cref(mall), config, std::ref(*run));
+    callers.emplace_back(ShopOnPty, LoadDoor{.program = door}, std::cref(mall), config,
+                         std::ref(*run));
     runs.push_back(std::move(run));
   }
   const int total = nodes * perNode;
@@ -157,7 +97,7 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   }
   auto product = malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
   ASSERT_TRUE(product.ok());
-  EXPECT_EQ(product->inventory, kStock - total);
+  EXPECT_EQ(product->inventory, kLoadStock - total);
   const std::vector<std::string> orders = malldata::SplitOrders(mall.Read("SHOP1.ORD"));
   ASSERT_EQ(orders.size(), static_cast<size_t>(total));
   const std::string first = WithoutStamp(orders.front());

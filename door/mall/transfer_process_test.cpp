@@ -18,6 +18,7 @@
 #include "malldata/orderform.h"
 #include "malldata/product.h"
 #include "platform/files_testing.h"
+#include "platform/localconsole.h"
 #include "platform/tempdir_testing.h"
 
 namespace mall::testing {
@@ -78,17 +79,25 @@ class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
     if (screen != nullptr) *screen = Screen(marker);
     line_->Type(keys);
   }
-  // The last screen come so far that ends with `marker`, from the clear before it; the clock a
-  // menu shows reads "hh:mm:ss".
+  // The caller's screen as it stood when the last `marker` so far had come: every cell's
+  // character and attribute (the line carries the screen's bytes in a form of its own, so the
+  // cells are compared, not the bytes); the clock a menu shows reads "hh:mm:ss".
   std::string Screen(const std::string& marker) {
     const std::string& received = line_->received();
     const size_t end = received.rfind(marker);
     if (end == std::string::npos) return "";
-    size_t begin = received.rfind("\x1b[2J", end);
-    if (begin == std::string::npos) begin = 0;
+    platform::LocalConsole terminal;
+    terminal.RestrictToCallerRows(false);
+    terminal.Write(received.substr(0, end + marker.size()));
     static const std::regex kTime("[0-9]{2}:[0-9]{2}:[0-9]{2}");
-    return std::regex_replace(received.substr(begin, end + marker.size() - begin), kTime,
-                              "hh:mm:ss");
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) {
+      shown += std::regex_replace(terminal.cells().RowText(row), kTime, "hh:mm:ss") + "\n";
+      for (int col = 1; col <= 80; ++col)
+        shown.push_back(static_cast<char>(terminal.cells().At(row, col).attr));
+      shown += "\n";
+    }
+    return shown;
   }
   // Runs the caller's transfer program; what the door sends from then on is `afterTransfer_`.
   int Transfer(const std::vector<std::string>& argv) {

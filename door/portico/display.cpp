@@ -114,6 +114,17 @@ void SendToCaller(Session& session, std::string_view bytes) {
   }
 }
 
+void FlushToCaller(Session& session) {
+  auto& state = session.state;
+  platform::CommPort* port = session.port();
+  if (state.localMode || port == nullptr) return;
+  port->Flush();
+  if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
+    port->ClearCarrierSignal();
+    CarrierLost(session);
+  }
+}
+
 void ShowLocal(Session& session, std::string_view bytes) {
   if (session.state.localDisplay) session.console().Write(bytes);
 }

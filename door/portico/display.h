@@ -62,8 +62,12 @@ void ErrorBanner(Session& session, std::string_view text, std::string_view fill,
 // The 8 x 8 glyph of a printable character (32-126), one byte per row, bit 7 the left pixel.
 const uint8_t* BannerGlyph(unsigned char ch);
 
-// Writes bytes to the caller unless local mode, acting on a carrier-loss signal afterwards.
+// Writes bytes to the caller unless local mode, acting on a carrier-loss signal afterwards. The
+// port gathers them; they go out at the next FlushToCaller.
 void SendToCaller(Session& session, std::string_view bytes);
+// Sends the caller everything written so far (before the door waits), acting on a carrier-loss
+// signal the sending raised.
+void FlushToCaller(Session& session);
 // Writes bytes to the local screen unless the local display is off.
 void ShowLocal(Session& session, std::string_view bytes);
 

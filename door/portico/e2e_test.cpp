@@ -24,6 +24,7 @@
 #include "door/portico/ptycaller_testing.h"
 #include "platform/commports.h"
 #include "platform/files_testing.h"
+#include "platform/localconsole.h"
 #include "platform/processes_testing.h"
 #include "platform/tmux_testing.h"
 
@@ -36,6 +37,23 @@ using testing::PtyCaller;
 using testing::PtyCallerDoorSys;
 
 const std::string kTestDoor = PORTICO_TESTDOOR;
+
+// What the caller's terminal shows after `bytes`: a cell, or all the text row by row.
+platform::CellBuffer ShownCells(std::string_view bytes) {
+  platform::LocalConsole terminal;
+  terminal.RestrictToCallerRows(false);
+  terminal.Write(bytes);
+  return terminal.cells();
+}
+platform::Cell Shown(std::string_view bytes, int row, int col) {
+  return ShownCells(bytes).At(row, col);
+}
+std::string ShownText(std::string_view bytes) {
+  const platform::CellBuffer cells = ShownCells(bytes);
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += cells.RowText(row) + "\n";
+  return text;
+}
 
 TEST(EndToEnd, LocalSessionOnAnEightyByTwentyFiveTerminal) {
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -78,12 +96,23 @@ TEST(EndToEnd, CallerOnAPtyAndHangUp) {
   ASSERT_TRUE(caller.WaitFor("Welcome, ")) << caller.received();
   ASSERT_TRUE(caller.WaitFor("What is your ")) << caller.received();
   EXPECT_NE(caller.received().find("\xc9\xcd\xcd"), std::string::npos);  // code page 437 frame
-  EXPECT_NE(caller.received().find("\x1b[2;10f\x1b[1;36;44m\xc9"), std::string::npos);
+  EXPECT_EQ(Shown(caller.received(), 2, 10), (platform::Cell{0xC9, platform::MakeAttr(11, 1)}));
   EXPECT_EQ(caller.received().find("HOME=Help"), std::string::npos);  // the status line is local
   caller.Send("Tester\r");
-  ASSERT_TRUE(caller.WaitFor("\x1b[11;20f\x1b[1;33;44mT\x1b[0m")) << caller.received();  // the echo
-  ASSERT_TRUE(caller.WaitFor("Hello, \x1b[0m\x1b[1;32;40mTester")) << caller.received();
+  ASSERT_TRUE(caller.WaitFor("Hello, ")) << caller.received();
+  ASSERT_TRUE(caller.WaitFor("Tester")) << caller.received();
   ASSERT_TRUE(caller.WaitFor("Type a line"));
+  // The echo, yellow on blue where the name is typed, and the greeting's name in light green.
+  EXPECT_EQ(Shown(caller.received(), 11, 20), (platform::Cell{'T', platform::MakeAttr(14, 1)}));
+  const platform::CellBuffer cells = ShownCells(caller.received());
+  bool greeted = false;
+  for (int row = 1; row <= 25 && !greeted; ++row) {
+    const size_t at = cells.RowText(row).find("Hello, Tester");
+    if (at == std::string::npos) continue;
+    greeted = true;
+    EXPECT_EQ(cells.At(row, static_cast<int>(at) + 8).attr, platform::MakeAttr(10, 0));
+  }
+  EXPECT_TRUE(greeted) << ShownText(caller.received());
 
   const auto hungUp = std::chrono::steady_clock::now();
   caller.HangUp();

@@ -34,10 +34,9 @@ bool ReadAnswer(Session& session, int waitMs, const std::function<bool(uint8_t)>
       CarrierLost(session);
       if (state.localMode) return false;
     }
-    const int fd = port->PollFd();
-    session.console().Refresh();
-    // One clock tick at most: a port without a descriptor is looked at again on the tick.
-    session.clock().Wait(std::span<const int>(&fd, 1), std::min(waitMs - elapsed, 55));
+    // A port without a descriptor is looked at again on the clock tick.
+    const int rest = waitMs - elapsed;
+    WaitOnLine(session, port->PollFd() >= 0 ? rest : std::min(rest, 55));
   }
 }
 

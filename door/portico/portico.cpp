@@ -56,14 +56,20 @@ void ShowLocalLines(Session& session, const std::vector<std::string>& lines) {
 // Waits up to `seconds`, sleeping until a local key comes; true when a key cut the wait short.
 bool WaitForLocalKey(Session& session, int seconds) {
   auto& console = session.console();
-  const int32_t start = SecondsOfDay(session);
-  for (int waited = 0; waited < seconds * 1000; waited += 100) {
+  const auto millisecondsNow = [&] {
+    const platform::DateTime now = session.clock().Now();
+    return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
+  };
+  const int64_t start = millisecondsNow();
+  for (;;) {
     if (console.KeyWaiting()) return true;
+    int64_t waited = millisecondsNow() - start;
+    if (waited < 0) waited += 86400000;  // across midnight
+    if (waited >= int64_t{seconds} * 1000) return false;
     const int fd = console.PollFd();
-    session.clock().Wait(std::span<const int>(&fd, 1), 100);
-    if (SecondsOfDay(session) - start >= seconds) break;
+    session.clock().Wait(std::span<const int>(&fd, 1),
+                         static_cast<int>(int64_t{seconds} * 1000 - waited));
   }
-  return console.KeyWaiting();
 }
 
 // The reader could not read the drop file: said on the local screen for four seconds (a local
@@ -229,6 +235,7 @@ int64_t MillisecondsSince(Session& session, int64_t startMs) {
 
 void Delay(Session& session, int seconds) {
   if (seconds <= 0) return;
+  FlushToCaller(session);
   session.console().Refresh();
   // n * 18 ticks of 1/18.2 s.
   const int milliseconds = static_cast<int>(static_cast<int64_t>(seconds) * 18 * 10000 / 182);
@@ -455,6 +462,7 @@ void FatalError(Session& session, int code, int position) {
   platform::CommPort* port = session.port();
   if (port != nullptr && !session.state.localMode && !session.state.carrierLostFlag) {
     port->Send("\r\n\r\n" + AnsiColour(session, 12, 0) + words + "\r\n");
+    port->Flush();
   }
   std::fprintf(stderr, "%s (error %d in line %d)\n", words.c_str(), code, position);
   session.state.localDisplay = true;
@@ -517,6 +525,8 @@ void EndSession(Session& session, char mode) {
     }
     PutText(session, " ", {.lineFeed = true});
   }
+  // The farewell goes out before the drop file is written; a line gone by now ends nothing.
+  if (!state.localMode && session.port() != nullptr) session.port()->Flush();
 
   switch (state.dropFileType) {
     case DropFileType::kPcboardSys:

@@ -67,6 +67,12 @@ void CheckLimits(Session& session);
 void CarrierLost(Session& session);
 // Waits n * 18 ticks of the PC clock (about n seconds).
 void Delay(Session& session, int seconds);
+// The door's sleep while it waits with the caller on the line (for an answer, for a lock another
+// node holds): sends what the door has written (acting on a carrier loss the sending finds),
+// takes in what the caller has sent meanwhile, brings the local screen up to date, then sleeps
+// until a new byte from the caller may have come, the line hangs up, or `milliseconds` have
+// passed. Local keys do not end it; ReadInput serves them.
+void WaitOnLine(Session& session, int milliseconds);
 // Hours * 3600 + minutes * 60 + seconds of the session clock.
 int32_t SecondsOfDay(Session& session);
 // The same in milliseconds (the clock counts hundredths).

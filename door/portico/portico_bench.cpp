@@ -1,6 +1,6 @@
-// Timings of a real door process on a pty caller: the CPU time of a door idle at a prompt, the
-// time from a key arriving on the port to its echo leaving, the time from start to the first
-// byte on the port, and the time from a hang-up to the end of the door.
+// Timings of a real door process on a pty caller: the CPU time and wake-ups of a door idle at a
+// prompt, the time from a key arriving on the port to its echo leaving (beside cat), the time
+// from start to the first byte on the port, and the time from a hang-up to the end of the door.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/files_testing.h"
+#include "platform/processcost_testing.h"
 
 namespace portico {
 namespace {
@@ -87,31 +88,77 @@ void BM_IdleDoorCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleDoorCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// One key written on the caller's side of `cat`'s pty until its echo is read back.
+bool CatEchoes(int master, char key) {
+  if (write(master, &key, 1) != 1) return false;
+  for (;;) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 2000) <= 0) return false;
+    char got = 0;
+    if (read(master, &got, 1) == 1 && got == key) return true;
+  }
+}
+
+// The time from a key written on the caller's side to its echo read back, and the system calls
+// the door makes for each key, beside `cat` on a raw pty echoing the same keys in the same run
+// (blocks of the two take turns, so both see the same machine).
 void BM_KeyToEcho(benchmark::State& state) {
-  std::vector<double> latencies;
+  std::vector<double> doorLatencies;
+  std::vector<double> catLatencies;
+  double doorCalls = 0;
+  double catCalls = 0;
   for (auto _ : state) {
     RunningDoor door;
-    if (!door.ready) {
-      state.SkipWithError("the door did not reach its prompt");
+    platform::testing::ProgramOnRawPty cat({"cat"});
+    if (!door.ready || !cat.ok()) {
+      state.SkipWithError("the door or cat did not start");
       return;
     }
-    for (int key = 0; key < 400; ++key) {
+    auto doorKey = [&](int key) {
       const bool letter = key % 2 == 0;
-      const auto sent = Clock::now();
       door.caller.Send(letter ? "a" : "\b");
-      if (!door.caller.WaitFor(letter ? "a\x1b[0m" : "\b \b", 2000)) {
-        state.SkipWithError("no echo");
-        return;
+      return door.caller.WaitFor(letter ? "a\x1b[0m" : "\b \b", 2000);
+    };
+    for (int block = 0; block < 8; ++block) {
+      for (int key = 0; key < 50; ++key) {
+        const auto sent = Clock::now();
+        if (!doorKey(key)) return state.SkipWithError("no echo from the door");
+        doorLatencies.push_back(Microseconds(Clock::now() - sent));
       }
-      latencies.push_back(Microseconds(Clock::now() - sent));
+      for (int key = 0; key < 50; ++key) {
+        const auto sent = Clock::now();
+        if (!CatEchoes(cat.master(), 'a')) return state.SkipWithError("no echo from cat");
+        catLatencies.push_back(Microseconds(Clock::now() - sent));
+      }
+    }
+    // The system calls of 200 keys each, counted by strace attached meanwhile.
+    const std::string summary = door.directory.path() + "/strace";
+    {
+      platform::testing::StraceAttached counting(door.caller.pid(), summary + ".door");
+      if (!counting.attached()) return state.SkipWithError("strace did not attach");
+      for (int key = 0; key < 200; ++key)
+        if (!doorKey(key)) return state.SkipWithError("no echo from the door");
+      doorCalls = static_cast<double>(platform::testing::CallsOf(counting.Stop(), "total")) / 200;
+    }
+    {
+      platform::testing::StraceAttached counting(cat.pid(), summary + ".cat");
+      if (!counting.attached()) return state.SkipWithError("strace did not attach");
+      for (int key = 0; key < 200; ++key)
+        if (!CatEchoes(cat.master(), 'a')) return state.SkipWithError("no echo from cat");
+      catCalls = static_cast<double>(platform::testing::CallsOf(counting.Stop(), "total")) / 200;
     }
     door.caller.HangUp();
     door.caller.WaitForExit(5000);
   }
-  state.counters["keys"] = static_cast<double>(latencies.size());
-  state.counters["median_us"] = Median(latencies);
-  state.counters["p90_us"] = Percentile(latencies, 0.9);
-  state.counters["max_us"] = Percentile(latencies, 1.0);
+  state.counters["keys"] = static_cast<double>(doorLatencies.size());
+  state.counters["door_median_us"] = Median(doorLatencies);
+  state.counters["door_p90_us"] = Percentile(doorLatencies, 0.9);
+  state.counters["cat_median_us"] = Median(catLatencies);
+  state.counters["cat_p90_us"] = Percentile(catLatencies, 0.9);
+  state.counters["door_of_cat"] = Median(doorLatencies) / Median(catLatencies);
+  state.counters["door_calls_per_key"] = doorCalls;
+  state.counters["cat_calls_per_key"] = catCalls;
+  state.counters["load1"] = platform::testing::LoadAverage();
 }
 BENCHMARK(BM_KeyToEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

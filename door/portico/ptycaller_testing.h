@@ -153,7 +153,7 @@ class PtyCaller {
     pid_ = -1;
   }
   const std::string& received() const { return received_; }
-  // The door's process, -1 once it has ended.
+  // The door's process id while it runs (the wrapper's when one started it), -1 otherwise.
   pid_t pid() const { return pid_; }
   std::chrono::steady_clock::time_point started() const { return started_; }
   std::chrono::steady_clock::time_point firstByteAt() const { return firstByteAt_; }

@@ -97,21 +97,43 @@ class CallerKeys {
   int64_t startMs_ = 0;
 };
 
-// Sleeps until a byte or a key may have arrived, or until the next whole second (the limits,
-// the timeout and the status line all count in seconds), or sooner when `atMostMs` is 0 or more.
-void WaitForInput(Session& session, int atMostMs) {
+// Milliseconds from `nowMs` (of the day) until second `second` of the day begins; 0 when it has
+// begun already (up to half a day ago: the clock may have passed midnight on the way).
+int MillisecondsUntil(int64_t nowMs, int32_t second) {
+  constexpr int64_t kDay = 86400000;
+  int64_t until = ((int64_t{second} % 86400) * 1000 - nowMs) % kDay;
+  if (until < 0) until += kDay;
+  return until > kDay / 2 ? 0 : static_cast<int>(until);
+}
+
+// How long the input loop may sleep: until the next moment one of its rules acts on the clock
+// (the status line's 30-second redraw, which also counts the time left, the inactivity limit,
+// the field's time limit, the end of a cursor key's sequence), or a key comes.
+int MillisecondsToNextRule(Session& session, int32_t start, int32_t timeout, int sequenceMs) {
+  const auto& state = session.state;
+  const int64_t nowMs = MillisecondsOfDay(session);
+  const int32_t now = static_cast<int32_t>(nowMs / 1000);
+  int sleep = MillisecondsUntil(nowMs, (now / 30 + 1) * 30);
+  const int limit = state.keyboardTimeout < 60 ? 300 : state.keyboardTimeout;
+  // CheckLimits ends the session once the idle seconds are above the limit.
+  sleep = std::min(sleep, MillisecondsUntil(nowMs, state.lastActivity + limit + 1));
+  if (timeout > 0) sleep = std::min(sleep, MillisecondsUntil(nowMs, start + timeout + 1));
+  if (sequenceMs >= 0) sleep = std::min(sleep, sequenceMs);
+  return sleep;
+}
+
+// ReadInput's sleep, when a pass found neither a byte of the caller's nor a local key: sends what
+// the door has written, then sleeps until either may have come or `milliseconds` have passed.
+void WaitForInput(Session& session, int milliseconds) {
+  FlushToCaller(session);
   auto& console = session.console();
+  // Keys kept while an ANSI screen went out are read before any sleep.
+  if (!session.state.keysAhead.empty() || console.KeyWaiting()) return;
+  console.Refresh();
   platform::CommPort* port = session.port();
   const bool usePort = port != nullptr && !session.state.localMode;
-  if (!session.state.keysAhead.empty() || (usePort && port->DataWaiting()) || console.KeyWaiting())
-    return;
-  console.Refresh();
   const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};
-  const platform::DateTime now = session.clock().Now();
-  int milliseconds = 1000 - now.hundredths * 10;
-  if (milliseconds <= 0) milliseconds = 1000;
-  if (atMostMs >= 0) milliseconds = std::max(1, std::min(milliseconds, atMostMs));
-  session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
+  session.clock().Wait(std::span<const int>(fds, 2), std::max(0, milliseconds));
 }
 
 // The caller's next byte: first the keys kept while an ANSI screen went out, then the line's.
@@ -142,6 +164,16 @@ void Echo(Session& session, const std::string& text, const InputField& field) {
 }
 
 }  // namespace
+
+void WaitOnLine(Session& session, int milliseconds) {
+  FlushToCaller(session);
+  platform::CommPort* port = session.port();
+  const bool usePort = port != nullptr && !session.state.localMode;
+  if (usePort) (void)port->DataWaiting();
+  session.console().Refresh();
+  const int fd = usePort ? port->PollFd() : -1;
+  session.clock().Wait(std::span<const int>(&fd, 1), std::max(0, milliseconds));
+}
 
 void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg,
                int autoReturn, std::string_view prompt, int promptFg, int promptBg, int row,
@@ -245,17 +277,23 @@ void ReadInput(Session& session, const InputField& field) {
     // Told to end (SIGTERM, SIGINT): as on carrier loss, in a local session too.
     if (platform::SessionEndSignal() != 0) CarrierLost(session);
     const int32_t now = SecondsOfDay(session);
+    // The redraw counts the time left; the limits look at it on the pass after, before any sleep.
+    bool redrawn = false;
     if (now % 30 == 0 && state.lastStatusSecond != now) {
       state.lastStatusSecond = now;
       DrawStatusLine(session);
+      redrawn = true;
     }
 
     int serial = -1;
     const char* callerArrow = nullptr;
     bool callerByte = false;  // a byte came from the caller this pass, key or part of one
+    bool lineByte = false;    // a byte was read from the line, taken or not
     platform::CommPort* port = session.port();
     if (!state.localMode && port != nullptr) {
-      if (!port->CarrierPresent()) CarrierLost(session);
+      // With the carrier signal on, the read below finds a lost carrier itself (and costs the
+      // line one read fewer each pass); without it the carrier is asked for first.
+      if (!port->carrierSignalEnabled() && !port->CarrierPresent()) CarrierLost(session);
       if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
         CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
         if (key.byte < 0) {
@@ -264,6 +302,7 @@ void ReadInput(Session& session, const InputField& field) {
             port->ClearCarrierSignal();
             CarrierLost(session);
           }
+          lineByte = byte.has_value();
           if (byte && !(state.fossilMode && *byte == '*')) {
             callerByte = true;
             state.lastKeyCode = static_cast<int16_t>(*byte);
@@ -334,8 +373,11 @@ void ReadInput(Session& session, const InputField& field) {
       return;
     }
     if (ended) break;
-    if (!callerByte && !local)
-      WaitForInput(session, callerKeys.RemainingMs(MillisecondsOfDay(session)));
+    // Bytes read are followed by a look at the line before any sleep: more may be waiting.
+    if (!callerByte && !lineByte && !local && !redrawn)
+      WaitForInput(session,
+                   MillisecondsToNextRule(session, start, timeout,
+                                          callerKeys.RemainingMs(MillisecondsOfDay(session))));
   }
 
   if (state.noLineFeedAfterInput) {
@@ -421,8 +463,9 @@ void CheckLimits(Session& session) {
   int32_t idle = now - state.lastActivity;
   if (idle < 0) {
     // The clock passed midnight: that is no idle time, and the idle clock starts again from
-    // here, so a caller who went idle before midnight is still logged off after the limit.
-    state.lastActivity = now;
+    // here, so a caller who went idle before midnight is still logged off after the limit
+    // (from second 1 at midnight itself: 0 is a last activity not yet set).
+    state.lastActivity = std::max(now, 1);
     idle = 0;
   }
   if (state.keyboardTimeout < 60) state.keyboardTimeout = 300;

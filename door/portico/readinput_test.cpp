@@ -211,6 +211,31 @@ TEST(ReadInput, IdleTimeRunsAcrossWaitsFromTheCallersLastKey) {
   }
 }
 
+// An idle caller costs the door a wake-up only when one of its rules is due: the status line's
+// half minutes and the field's time limit (from 21:00:00, the ticks at :30, 1:00 and 1:30, the
+// limit at 1:41), with nothing typed in between.
+TEST(ReadInput, AnIdleWaitSleepsUntilTheNextRuleIsDue) {
+  TestDoor door;
+  const int before = door.clock.waits();
+  ReadInput(door.session, {.maxLen = 1, .timeout = 100, .autoReturn = true});
+  EXPECT_EQ(door.session.state.lastInput, "-1");
+  EXPECT_EQ(door.clock.waits() - before, 4);
+  EXPECT_EQ(door.clock.longestWait(), 30000);
+  EXPECT_EQ(platform::SecondsOfDay(door.clock.Now()), 21 * 3600 + 101);
+}
+
+// Without a field limit the inactivity limit is the other deadline: with a limit of 290 seconds
+// the caller is logged off 291 seconds in, after the status line's ticks only.
+TEST(ReadInput, TheInactivityLimitIsADeadlineOfItsOwn) {
+  TestDoor door;
+  door.session.state.keyboardTimeout = 290;
+  const int before = door.clock.waits();
+  EXPECT_TRUE(door.Ends([&] { Line(door); }));
+  // Nine ticks (0:30 ... 4:30), the limit at 4:51, then the notice's three seconds.
+  EXPECT_EQ(door.clock.waits() - before, 9 + 1 + 1);
+  EXPECT_NE(door.port.sent().find("Keyboard timeout after 4.83 minutes"), std::string::npos);
+}
+
 TEST(ReadInput, TimeExpiryEndsTheSession) {
   TestDoor door;
   door.session.caller.timeAllowed = 3;

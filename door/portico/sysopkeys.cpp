@@ -176,6 +176,8 @@ void SysopShell(Session& session) {
   PutText(session, "Sysop has exited to DOS ...", {.fg = 12, .lineFeed = true});
   NewLines(session, 1);
 
+  // The caller reads it while the shell runs.
+  FlushToCaller(session);
   console.RestrictToCallerRows(false);
   console.Clear();
   console.Refresh();

@@ -97,7 +97,7 @@ PageKey ReadPageKey(platform::TextScreen& screen) {
   for (;;) {
     const std::string key = screen.InKey();
     if (key.empty()) {
-      screen.WaitForInput(toolkit::kPollMilliseconds);
+      screen.WaitForInput(platform::kUntilInput);
       continue;
     }
     if (key == keys::kEnter || key == keys::kPageDown || key == " " || key == "n" || key == "N")

@@ -34,7 +34,7 @@ class LineEditor {
     for (;;) {
       const std::string key = screen_.InKey();
       if (key.empty()) {
-        screen_.WaitForInput(kPollMilliseconds);
+        screen_.WaitForInput(platform::kUntilInput);
         continue;
       }
       if (key == keys::kEnter) break;

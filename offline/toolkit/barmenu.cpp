@@ -196,7 +196,7 @@ void BARMENU(platform::TextScreen& screen, const std::string& bar, int fg, int b
 
     const std::string key = screen.InKey();
     if (key.empty()) {
-      if (!busy) screen.WaitForInput(kPollMilliseconds);
+      if (!busy) screen.WaitForInput(platform::kUntilInput);
       continue;
     }
     const int n = menuBar.itemCount();

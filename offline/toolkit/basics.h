@@ -27,8 +27,6 @@ inline uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>((bg & 7) * 16 
 // 1000 Hz for 1 tick, 1500 Hz for 2 ticks, 500 Hz for 1 tick.
 void ErrorTone(platform::TextScreen& screen);
 
-// How long a widget sleeps at most between two polls of keyboard and mouse: one clock tick.
-inline constexpr int kPollMilliseconds = 55;
 
 // The shared text value and blank trimming (platform/numbers.h, platform/text.h) under the names
 // the widgets and their programs use.

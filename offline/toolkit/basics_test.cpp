@@ -50,8 +50,8 @@ TEST(BasicsTest, ErrorToneIsThreeTones) {
   EXPECT_EQ(screen.tones(), expected);
 }
 
-// Every widget that waits for input sleeps a clock tick at a time between polls.
-TEST(BasicsTest, WidgetsSleepWhileTheyWait) {
+// Every widget that waits for input sleeps until input comes: no clock tick wakes it.
+TEST(BasicsTest, WidgetsSleepUntilInputComes) {
   const std::vector<std::string> items = {"One", "Two", "Three"};
   const std::vector<std::vector<std::string>> menus = {items, items};
   const std::pair<const char*, std::function<void(platform::TextScreen&)>> widgets[] = {
@@ -85,8 +85,8 @@ TEST(BasicsTest, WidgetsSleepWhileTheyWait) {
     run(screen);
     EXPECT_TRUE(screen.scriptDone());
     EXPECT_GE(clock.waitedMilliseconds(), 2000);
-    EXPECT_LE(screen.longestWait(), kPollMilliseconds);
-    EXPECT_GE(screen.waitCount(), 2000 / kPollMilliseconds);
+    EXPECT_EQ(screen.longestWait(), 0) << "no wait with a time limit";
+    EXPECT_LE(screen.waitCount(), 2);
   }
 }
 

@@ -14,7 +14,7 @@ void KEYCAL(platform::TextScreen& screen, int& month, int& year, const std::stri
   for (;;) {
     const std::string key = screen.InKey();
     if (key.empty()) {
-      screen.WaitForInput(kPollMilliseconds);
+      screen.WaitForInput(platform::kUntilInput);
       continue;
     }
     if (key == keys::kEnter) {

@@ -271,7 +271,7 @@ void POPLIST(platform::TextScreen& screen, const std::string& title, int visible
     if (action == Action::kNone) {
       const std::string key = screen.InKey();
       if (key.empty()) {
-        if (!busy) screen.WaitForInput(kPollMilliseconds);
+        if (!busy) screen.WaitForInput(platform::kUntilInput);
         continue;
       }
       action = KeyAction(key);

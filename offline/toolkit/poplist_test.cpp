@@ -251,6 +251,16 @@ TEST_F(PoplistTest, MouseRules) {
   }
 }
 
+// A mouse event the keyboard poll took is looked at before the list sleeps: the pointer over the
+// second item makes it current with no sleep in between (a real wait would last until the next
+// key).
+TEST_F(PoplistTest, AMouseMoveIsServedBeforeTheListSleeps) {
+  screen.PushMouseMove(9, 12);
+  screen.PushKey(keys::kEnter);
+  EXPECT_EQ(Run(NumberedItems(10), 4, 1), 2);
+  EXPECT_EQ(screen.waitCount(), 0);
+}
+
 TEST_F(PoplistTest, KeysStillMoveTheHighlightUnderARestingPointer) {
   screen.PushMouseMove(8, 12);  // resting on item 1
   screen.PushKeys({keys::kDown, keys::kDown, keys::kEnter});

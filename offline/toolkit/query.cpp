@@ -189,7 +189,7 @@ void QUERY(platform::TextScreen& screen, int count, const std::vector<std::strin
     }
     const std::string key = screen.InKey();
     if (key.empty()) {
-      screen.WaitForInput(kPollMilliseconds);
+      screen.WaitForInput(platform::kUntilInput);
       continue;
     }
     if (key == keys::kEnter) return finish(highlighted);

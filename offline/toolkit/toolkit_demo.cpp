@@ -41,7 +41,7 @@ bool GoOn(platform::TextScreen& screen) {
     const std::string key = screen.InKey();
     if (key == platform::keys::kEnter) return true;
     if (key == platform::keys::kEscape) return false;
-    if (key.empty()) screen.WaitForInput(kPollMilliseconds);
+    if (key.empty()) screen.WaitForInput(platform::kUntilInput);
   }
 }
 

@@ -24,7 +24,7 @@ void WAIT(platform::TextScreen& screen, float seconds, int& status) {
     }
     if (!key.empty()) continue;
     const int left = static_cast<int>(std::ceil((end - now) * 1000));
-    screen.WaitForInput(std::clamp(left, 1, kPollMilliseconds));
+    screen.WaitForInput(std::max(left, 1));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ansiline.h"
 #include "platform/commports.h"
 #include "platform/fuzz_testing.h"
 
@@ -74,11 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckAnswers(Drain(fds[1]), input);
 
+    // What goes out is the door's text as the line encodes it, every IAC doubled.
     port.Send(received);
+    port.Flush();
     const std::string sent = Drain(fds[1]);
+    std::string encoded;
+    AnsiLineEncoder encoder;
+    encoder.Encode(received, encoded);
+    encoder.Settle(encoded);
     FuzzCheck(sent.size() ==
-              received.size() + static_cast<size_t>(std::count(received.begin(), received.end(),
-                                                               static_cast<char>(T::kIac))));
+              encoded.size() + static_cast<size_t>(std::count(encoded.begin(), encoded.end(),
+                                                              static_cast<char>(T::kIac))));
     port.Close();
   }
   close(fds[0]);
