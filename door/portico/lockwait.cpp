@@ -1,5 +1,6 @@
 #include "door/portico/lockwait.h"
 
+#include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
@@ -9,6 +10,9 @@ namespace {
 
 // One pass of the guards: may end the session (throws SessionEnded).
 void WatchWhileLocked(Session& session) {
+  // What the door wrote before the wait ("Processing Your Order Now....") reaches the caller
+  // now, not when the lock comes.
+  FlushToCaller(session);
   CheckLimits(session);
   // SIGTERM or SIGINT from the BBS ends the session as a lost carrier does, a local one too.
   if (platform::SessionEndSignal() != 0) CarrierLost(session);
