@@ -122,6 +122,13 @@ Status NoteSending(const DosPath& path, const SendingOrder& sending) {
   return platform::FailureFromErrno(error, "write", file->path());
 }
 
+Status EmptyCartNote(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure().code == platform::failure::kFileNotFound ? Status::Ok()
+                                                                           : file.failure();
+  return platform::Truncate(*file, 0);
+}
+
 Result<SendingOrder> SendingPlace(const platform::FileHandle& file, std::string_view orderFileName,
                                   int64_t offset, std::string_view text) {
   struct stat st {};
