@@ -45,12 +45,13 @@ struct KillPoint {
 
 const std::vector<KillPoint>& KillPoints() {
   static const std::vector<KillPoint> points{
-      // The first write of the note is the session start's; the second notes the order.
+      // The first write of the note is the session start's, and so is its first truncation; the
+      // second write notes the order, the second truncation empties the note after the cart went.
       {"as the order is noted beside the cart", "CART.1", "write", 2, false, true},
       {"as the order is written", "SHOP1.ORD", "pwrite64", 1, false, true},
       {"between the order's append and the cart's deletion", "1.ORD", "unlink,unlinkat", 1, true,
        true},
-      {"between the cart's deletion and the note's emptying", "CART.1", "ftruncate", 1, true,
+      {"between the cart's deletion and the note's emptying", "CART.1", "ftruncate", 2, true,
        false},
   };
   return points;
