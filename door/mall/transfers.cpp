@@ -26,8 +26,6 @@ const std::array<Protocol, 4> kProtocolTable{{
 
 namespace {
 
-constexpr int kUploadPosition = 390;
-
 // Closes the descriptor when it goes.
 struct NullDevice {
   explicit NullDevice(int flags) : fd(open("/dev/null", flags | O_CLOEXEC)) {}
@@ -152,7 +150,7 @@ UploadOutcome UploadReplacing(portico::Session& session, std::string_view fileNa
   const std::string received = UploadFileName(fileName, session.caller.nodeNumber);
   const platform::DosPath temporary = MallFile(session, received);
   const platform::DosPath target = MallFile(session, fileName);
-  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  OrFatal(session, platform::DeleteFile(temporary), position::kUpload);
   ProtocolMenu(session, TransferDirection::kUpload, received);
   UploadOutcome outcome;
   const auto length = platform::FileExists(temporary) ? platform::FileLength(temporary)
@@ -160,22 +158,23 @@ UploadOutcome UploadReplacing(portico::Session& session, std::string_view fileNa
   if (length.ok() && *length > 0) {
     const UploadKind* kind = UploadKindOf(fileName);
     if (kind != nullptr) {
-      OrFatal(session, malldata::CutTransferPadding(temporary, kind->recordSize), kUploadPosition);
-      outcome.problem = OrFatal(session, kind->problem(temporary), kUploadPosition);
+      OrFatal(session, malldata::CutTransferPadding(temporary, kind->recordSize),
+              position::kUpload);
+      outcome.problem = OrFatal(session, kind->problem(temporary), position::kUpload);
     }
     if (outcome.problem.empty()) {
       if (kind != nullptr && kind->comparesStock) {
         outcome.stockChanges =
             OrFatal(session, malldata::CompareStockCounts(target, temporary, kListedStockChanges),
-                    kUploadPosition);
+                    position::kUpload);
       }
-      OrFatal(session, platform::RenameFile(temporary, target), kUploadPosition);
+      OrFatal(session, platform::RenameFile(temporary, target), position::kUpload);
       outcome.kind = UploadOutcome::Kind::kReplaced;
       return outcome;
     }
     outcome.kind = UploadOutcome::Kind::kRefused;
   }
-  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  OrFatal(session, platform::DeleteFile(temporary), position::kUpload);
   return outcome;
 }
 

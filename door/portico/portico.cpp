@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
 #include "door/portico/putsys.h"
 #include "platform/commports.h"
@@ -148,7 +149,7 @@ void ReadConfiguration(Session& session) {
   auto& state = session.state;
   auto& caller = session.caller;
   auto contents = platform::ReadWholeFile(InWorkingDirectory(session, state.configPath));
-  if (!contents) FatalError(session, contents.failure().code, 0);
+  if (!contents) FatalError(session, contents.failure().code, position::kNone);
   const std::vector<std::string> lines = DropFileLines(*contents, 6);
   auto line = [&](size_t index) {
     return index < lines.size() ? Trim(lines[index]) : std::string();
@@ -309,9 +310,9 @@ void StartSession(Session& session) {
     if (platform::Status read = ReadDropFile(session); !read) {
       ShowDropFileUnreadable(session);
       const DropFileFormat* format = DropFileFormatOf(state.dropFileType);
-      int position = read.failure().position;
-      if (position == 0 && format != nullptr) position = format->position;
-      FatalError(session, read.failure().code, position);
+      int at = read.failure().position;
+      if (at == position::kNone && format != nullptr) at = format->position;
+      FatalError(session, read.failure().code, at);
     }
   }
 
@@ -328,7 +329,7 @@ void StartSession(Session& session) {
   if (!state.localMode && !OpenCallerPort(session)) {
     // A line that cannot be opened would leave the caller talking to nobody until the
     // inactivity limit; it is a device failure.
-    FatalError(session, platform::failure::kDeviceUnavailable, 0);
+    FatalError(session, platform::failure::kDeviceUnavailable, position::kNone);
   }
   session.console().Refresh();
 }

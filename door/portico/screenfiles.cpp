@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
 #include "door/portico/portico.h"
 #include "platform/dosfs.h"
@@ -29,7 +30,7 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
                                   : platform::ReadWholeFile(ScreenPath(session, trimmed));
   if (!contents) {
     if (contents.failure().code != platform::failure::kFileNotFound)
-      FatalError(session, contents.failure().code, 0);
+      FatalError(session, contents.failure().code, position::kNone);
     NewLines(session, 1);
     PutText(session, "File not found!", {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 2);

@@ -6,6 +6,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -15,7 +16,7 @@ using dropfields::Left;
 using platform::UpperCase;
 using namespace dropfiles;
 
-constexpr int kPosition = 20;
+constexpr int kPosition = position::kCallinfoBbs;
 constexpr int kLineCount = 36;
 
 // Line 2 holds a code for the common speeds; other speeds are written as they are.

@@ -5,6 +5,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -12,7 +13,7 @@ namespace {
 
 using namespace dropfiles;
 
-constexpr int kPosition = 32;
+constexpr int kPosition = position::kDoor32Sys;
 
 bool Matches(std::string_view upperPath) { return upperPath.ends_with("DOOR32.SYS"); }
 

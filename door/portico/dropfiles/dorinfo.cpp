@@ -6,6 +6,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -17,7 +18,7 @@ using dropfields::Right;
 using platform::textValue;
 using namespace dropfiles;
 
-constexpr int kPosition = 40;
+constexpr int kPosition = position::kDorinfoDef;
 constexpr int kLineCount = 13;
 
 template <class Caller, class Io>

@@ -8,6 +8,7 @@
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -22,7 +23,7 @@ using platform::UpperCase;
 using namespace dropfiles;
 namespace failure = platform::failure;
 
-constexpr int kPosition = 50;
+constexpr int kPosition = position::kPcboardSys;
 
 // yymmdd as mm-dd-yy.
 std::string DateOfYymmdd(std::string_view yymmdd) {

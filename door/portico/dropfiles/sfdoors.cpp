@@ -3,6 +3,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -13,7 +14,7 @@ using platform::textValue;
 using platform::UpperCase;
 using namespace dropfiles;
 
-constexpr int kPosition = 120;
+constexpr int kPosition = position::kSfdoorsDat;
 constexpr int kLineCount = 33;
 
 template <class Caller, class Io>

@@ -5,6 +5,7 @@
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -13,7 +14,7 @@ namespace {
 using dropfields::Left;
 using namespace dropfiles;
 
-constexpr int kPosition = 75;
+constexpr int kPosition = position::kUserinfoDat;
 constexpr int kLineCount = 19;
 
 template <class Caller, class Io>
