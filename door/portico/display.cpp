@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/portico.h"
 #include "platform/cellbuffer.h"
 #include "platform/text.h"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr char kEsc = 27;
 const std::string kReset = "\x1b[0m";
-
-bool IsPcboardType(const Session& session) {
-  return session.state.dropFileType == DropFileType::kPcboardSys ||
-         session.state.dropFileType == DropFileType::kUsersSys;
-}
 
 // The colour a marker character stands for, or -1 for an ordinary character.
 int MarkerColour(char ch) {
@@ -337,7 +333,7 @@ void DrawStatusLine(Session& session) {
   const int titleCol = std::max((79 - static_cast<int>(title.size())) / 2, endOfWho + 2);
   PutCells(session, 24, titleCol, title, status);
   PutCells(session, 24, 70, ThreeOrFourDigits(caller.minutesUsed), status);
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     const std::string flag = caller.pcbSysopFlag.empty() ? " " : caller.pcbSysopFlag.substr(0, 1);
     PutCells(session, 24, 74, flag, platform::MakeAttr(0, 7, true));
   }
@@ -374,7 +370,7 @@ void ToggleKeyHelp(Session& session) {
   const std::string node = NodeText(session);
   PutCells(session, 24, 1, node, platform::MakeAttr(14, 4));
   std::string legend;
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     legend =
         "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
   } else {

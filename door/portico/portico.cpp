@@ -529,35 +529,21 @@ void EndSession(Session& session, char mode) {
   // The farewell goes out before the drop file is written; a line gone by now ends nothing.
   if (!state.localMode && session.port() != nullptr) session.port()->Flush();
 
-  switch (state.dropFileType) {
-    case DropFileType::kPcboardSys:
-    case DropFileType::kUsersSys:
-    case DropFileType::kDoorSys:
-    case DropFileType::kCallinfoBbs:
-    case DropFileType::kDorinfoDef:
-    case DropFileType::kSfdoorsDat:
-    case DropFileType::kUserinfoDat:
-    case DropFileType::kTribbsSys:
-      if (platform::Status written = WriteDropFile(session); !written) {
-        // The error log keeps only the number: the sysop reads here which file and why.
-        std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
-        FatalError(session, written.failure().code, written.failure().position);
-      }
-      break;
-    case DropFileType::kGtuserBbs:
-    case DropFileType::kDoor32Sys:
-      break;  // nothing goes back
-    default: {
-      auto& console = session.console();
-      console.RestrictToCallerRows(false);
-      console.Clear();
-      ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
-      console.MoveCursor(20, 20);
-      console.SetAttribute(platform::MakeAttr(15, 0));
-      console.Write("Error writing System File!!");
-      Delay(session, 4);
-      break;
-    }
+  // The format's write-back gives the BBS its file back (the read-only formats have none); a
+  // session of no known format has no file to give back.
+  if (DropFileFormatOf(state.dropFileType) == nullptr) {
+    auto& console = session.console();
+    console.RestrictToCallerRows(false);
+    console.Clear();
+    ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
+    console.MoveCursor(20, 20);
+    console.SetAttribute(platform::MakeAttr(15, 0));
+    console.Write("Error writing System File!!");
+    Delay(session, 4);
+  } else if (platform::Status written = WriteDropFile(session); !written) {
+    // The error log keeps only the number: the sysop reads here which file and why.
+    std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
+    FatalError(session, written.failure().code, written.failure().position);
   }
 
   if (!state.localMode && session.port() != nullptr) session.port()->Close();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "door/portico/display.h"
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/portico.h"
 #include "door/portico/scrsave.h"
 #include "platform/pckeys.h"
@@ -15,15 +16,10 @@
 namespace portico {
 namespace {
 
-bool IsPcboardType(const Session& session) {
-  return session.state.dropFileType == DropFileType::kPcboardSys ||
-         session.state.dropFileType == DropFileType::kUsersSys;
-}
-
 void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
 
 void ToggleSysopFlag(Session& session, const char* letter) {
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     std::string& flag = session.caller.pcbSysopFlag;
     flag = flag == letter ? " " : letter;
   }

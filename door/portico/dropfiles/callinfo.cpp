@@ -73,7 +73,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kCallinfoBbsFormat = {
-    DropFileType::kCallinfoBbs, "CALLINFO.BBS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kCallinfoBbs,
+    .name = "CALLINFO.BBS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller,
                                   SessionState& state) {

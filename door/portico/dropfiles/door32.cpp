@@ -27,7 +27,12 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 }  // namespace
 
 const DropFileFormat kDoor32SysFormat = {
-    DropFileType::kDoor32Sys, "DOOR32.SYS", kPosition, Matches, Read, nullptr};
+    .type = DropFileType::kDoor32Sys,
+    .name = "DOOR32.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+};
 
 platform::Status ParseDoor32Sys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

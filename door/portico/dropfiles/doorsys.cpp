@@ -83,7 +83,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kDoorSysFormat = {
-    DropFileType::kDoorSys, "DOOR.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kDoorSys,
+    .name = "DOOR.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& now,
                               CallerRecord& caller, SessionState& state) {

@@ -53,7 +53,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kDorinfoDefFormat = {
-    DropFileType::kDorinfoDef, "DORINFOx.DEF", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kDorinfoDef,
+    .name = "DORINFOx.DEF",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseDorinfoDef(std::string_view bytes, std::string_view path,
                                  const platform::DateTime& now, CallerRecord& caller,

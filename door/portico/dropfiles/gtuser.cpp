@@ -34,7 +34,12 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 }  // namespace
 
 const DropFileFormat kGtuserBbsFormat = {
-    DropFileType::kGtuserBbs, "GTUSER.BBS", kPosition, Matches, Read, nullptr};
+    .type = DropFileType::kGtuserBbs,
+    .name = "GTUSER.BBS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+};
 
 platform::Status ParseGtuserBbs(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

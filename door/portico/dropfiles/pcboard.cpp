@@ -96,7 +96,14 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kPcboardSysFormat = {
-    DropFileType::kPcboardSys, "PCBOARD.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kPcboardSys,
+    .name = "PCBOARD.SYS",
+    .position = kPosition,
+    .pcboard = true,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, PcboardUse use,
                                                      CallerRecord& caller, SessionState& state) {

@@ -62,7 +62,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kSfdoorsDatFormat = {
-    DropFileType::kSfdoorsDat, "SFDOORS.DAT", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kSfdoorsDat,
+    .name = "SFDOORS.DAT",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseSfdoorsDat(std::string_view bytes, const platform::DateTime& now,
                                  CallerRecord& caller, SessionState& state) {

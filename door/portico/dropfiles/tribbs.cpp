@@ -49,7 +49,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kTribbsSysFormat = {
-    DropFileType::kTribbsSys, "TRIBBS.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kTribbsSys,
+    .name = "TRIBBS.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseTribbsSys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

@@ -53,7 +53,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kUserinfoDatFormat = {
-    DropFileType::kUserinfoDat, "USERINFO.DAT", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kUserinfoDat,
+    .name = "USERINFO.DAT",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller,
                                   SessionState& state) {

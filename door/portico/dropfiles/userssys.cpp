@@ -82,7 +82,14 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kUsersSysFormat = {
-    DropFileType::kUsersSys, "USERS.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kUsersSys,
+    .name = "USERS.SYS",
+    .position = kPosition,
+    .pcboard = true,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& caller) {
   bool longLayout = bytes.size() >= kUsersSysShortSize && platform::GetInt16(bytes, 0) >= 1500;
