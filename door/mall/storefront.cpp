@@ -38,10 +38,17 @@ void DrawOrderMenu(portico::Session& session, const MallSession& visit, int stor
           colour::kLightBlue);
   SayLine(session, "}Current Department: }" + malldata::TerminalSafe(visit.currentDepartment),
           colour::kLightBlue);
-  portico::DrawBox(session, 6, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
-                   "Order Menu", colour::kLightRed, colour::kRed);
-  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
-                   0, 0);
+  portico::DrawBox(session, {.top = 6, .left = 35, .bottom = 19, .right = 70},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kCyan,
+                    .fillFg = colour::kDarkGrey,
+                    .fillChar = 176,
+                    .title = "Order Menu",
+                    .titleFg = colour::kLightRed,
+                    .titleBg = colour::kRed});
+  portico::DrawBox(
+      session, {.top = 18, .left = 30, .bottom = 22, .right = 60},
+      {.frame = portico::BoxFrame::kSingle, .frameFg = colour::kCyan, .fillFg = colour::kDarkGrey});
   DrawMenuHints(session, storeCount);
   DrawLogo(session, colour::kLightGreen);
 }

@@ -37,8 +37,12 @@ constexpr std::array<MenuItem, 9> kStoreManagerMenu{{
 
 void LoginBox(portico::Session& session, std::string_view prompt) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::DrawBox(session, 2, 2, 4, 80, 2, colour::kLightMagenta, colour::kBlack,
-                   colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
+  portico::DrawBox(session, {.top = 2, .left = 2, .bottom = 4, .right = 80},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kLightMagenta,
+                    .fillFg = colour::kLightGrey,
+                    .fillBg = colour::kLightGrey,
+                    .shadowBg = colour::kMagenta});
   portico::PutText(
       session, prompt,
       {.fg = colour::kRed, .bg = colour::kLightGrey, .row = 3, .col = 3, .markup = true});
@@ -52,10 +56,17 @@ void Refuse(portico::Session& session, std::string_view message) {
 
 void DrawStoreManagerMenu(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::DrawBox(session, 6, 35, 19, 75, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
-                   "Store Manager Menu", colour::kLightRed, colour::kRed);
-  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
-                   0, 0);
+  portico::DrawBox(session, {.top = 6, .left = 35, .bottom = 19, .right = 75},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kCyan,
+                    .fillFg = colour::kDarkGrey,
+                    .fillChar = 176,
+                    .title = "Store Manager Menu",
+                    .titleFg = colour::kLightRed,
+                    .titleBg = colour::kRed});
+  portico::DrawBox(
+      session, {.top = 18, .left = 30, .bottom = 22, .right = 60},
+      {.frame = portico::BoxFrame::kSingle, .frameFg = colour::kCyan, .fillFg = colour::kDarkGrey});
   using portico::PutText;
   DrawKeyHints(session);
   const platform::DateTime now = session.clock().Now();

@@ -219,7 +219,14 @@ TEST(DrawBox, TopRowWithTitleOddAndEvenAndDropped) {
   };
   for (const Case& c : cases) {
     TestDoor door;
-    DrawBox(door.session, 9, 35, 19, 70, 2, 3, 0, 8, 0, 176, -1, c.title, 12, 4);
+    DrawBox(door.session, {.top = 9, .left = 35, .bottom = 19, .right = 70},
+            {.frame = BoxFrame::kDouble,
+             .frameFg = 3,
+             .fillFg = 8,
+             .fillChar = 176,
+             .title = c.title,
+             .titleFg = 12,
+             .titleBg = 4});
     EXPECT_EQ(door.Row(9).substr(34, 36), c.top) << c.title;
     EXPECT_EQ(door.console.cells().At(9, 35).attr, platform::MakeAttr(3, 0));
     if (c.title == "Main Menu") {
@@ -238,7 +245,8 @@ TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   TestDoor door;
   for (int row = 1; row <= 12; ++row)
     PutText(door.session, std::string(80, 'o'), row % 2 ? 14 : 2, 1, 0, 0, row, 1, 0, 0, 0, 0);
-  DrawBox(door.session, 2, 10, 6, 20, 1, 15, 0, 0, 0, 32, 0, "", 0, 0);
+  DrawBox(door.session, {.top = 2, .left = 10, .bottom = 6, .right = 20},
+          {.frame = BoxFrame::kSingle, .shadowBg = 0});
   EXPECT_EQ(door.Row(2).substr(9, 11), "\xda" + std::string(9, '\xc4') + "\xbf");
   EXPECT_EQ(door.Row(6).substr(9, 11), "\xc0" + std::string(9, '\xc4') + "\xd9");
   EXPECT_EQ(door.Row(4).substr(10, 9), std::string(9, 'o'));  // no fill keeps what was there
@@ -254,12 +262,15 @@ TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   EXPECT_EQ(cells.At(7, 23).attr, platform::MakeAttr(14, 1));
 
   TestDoor other;
-  DrawBox(other.session, 1, 1, 3, 5, 3, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 1, .left = 1, .bottom = 3, .right = 5},
+          {.frame = BoxFrame::kDoubleSides, .frameFg = 7});
   EXPECT_EQ(other.Row(1).substr(0, 5), "\xd6\xc4\xc4\xc4\xb7");
   EXPECT_EQ(other.Row(2).substr(0, 1), "\xba");
-  DrawBox(other.session, 5, 1, 7, 5, 4, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 5, .left = 1, .bottom = 7, .right = 5},
+          {.frame = BoxFrame::kDoubleTopAndBottom, .frameFg = 7});
   EXPECT_EQ(other.Row(7).substr(0, 5), "\xd4\xcd\xcd\xcd\xbe");
-  DrawBox(other.session, 9, 1, 11, 5, 7, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 9, .left = 1, .bottom = 11, .right = 5},
+          {.frame = BoxFrame::kBlank, .frameFg = 7});
   EXPECT_EQ(other.Row(9).substr(0, 5), "     ");
 }
 
