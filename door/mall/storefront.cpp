@@ -81,8 +81,9 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   using malldata::TerminalSafe;
   SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
           colour::kLightBlue);
-  portico::PutText(session, TerminalSafe(malldata::TrimRight(s.storeName)), colour::kLightCyan, 0,
-                   0, 0, 0, 0, 1, 1, 1, 1);
+  portico::PutText(
+      session, TerminalSafe(malldata::TrimRight(s.storeName)),
+      {.fg = colour::kLightCyan, .lineFeed = true, .centre = true, .caseMode = 1, .markup = true});
   SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
   for (const std::string& line : s.description)
     SayLine(session, TerminalSafe(line), colour::kWhite);

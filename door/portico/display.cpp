@@ -196,21 +196,6 @@ MarkedText ApplyMarkup(const Session& session, std::string_view text, int fg, in
   return marked;
 }
 
-void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
-             int col, int lineFeed, int centre, int caseMode, int markup) {
-  PutText(session, text,
-          {.fg = fg,
-           .bg = bg,
-           .blink = blink == 1,
-           .beep = beep == 1,
-           .row = row,
-           .col = col,
-           .lineFeed = lineFeed == 1,
-           .centre = centre == 1,
-           .caseMode = caseMode,
-           .markup = markup != 0});
-}
-
 void PutText(Session& session, std::string_view text, const TextStyle& style) {
   auto& state = session.state;
   const auto [fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup, side] = style;

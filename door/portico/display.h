@@ -34,8 +34,6 @@ struct TextStyle {
 
 // The door's one output routine: text at row/col (0 = stay) in fg on bg, with blink, a bell for
 // the caller, a line feed, centring, case mode (1 upper, -1 lower) and colour markup.
-void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
-             int col, int lineFeed, int centre, int caseMode, int markup);
 void PutText(Session& session, std::string_view text, const TextStyle& style);
 // `count` line feeds on both sides; the cursor row stays within 1-23.
 void NewLines(Session& session, int count);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <set>
 #include <string>
 
@@ -34,7 +33,7 @@ TEST_P(PutTextBytes, SendsExactly) {
   TestDoor door;
   door.session.state.ansiOn = c.ansiOn;
   door.session.state.colorOn = c.colorOn;
-  PutText(door.session, c.text, c.fg, 0, 0, 0, 12, 37, 0, 0, 0, 1);
+  PutText(door.session, c.text, {.fg = c.fg, .row = 12, .col = 37, .markup = true});
   EXPECT_EQ(door.port.TakeSent(), c.sent);
 }
 
@@ -67,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PutText, CursorEndsAfterTheVisibleText) {
   TestDoor door;
-  PutText(door.session, "^I^}nstructions}", 14, 0, 0, 0, 12, 37, 0, 0, 0, 1);
+  PutText(door.session, "^I^}nstructions}", {.fg = 14, .row = 12, .col = 37, .markup = true});
   EXPECT_EQ(door.session.state.cursorRow, 12);
   EXPECT_EQ(door.session.state.cursorCol, 49);
   EXPECT_EQ(door.Row(12).substr(36, 12), "Instructions");
@@ -84,7 +83,7 @@ TEST(PutText, CentresOnTheLine) {
        {Case{"Thank you", 35}, Case{std::string(79, 'x'), 1}, Case{std::string(78, 'x'), 1},
         Case{std::string(76, 'x'), 2}, Case{"^Thank^ you", 35}}) {
     TestDoor door;
-    PutText(door.session, c.text, 15, 0, 0, 0, 5, 0, 0, 1, 0, 1);
+    PutText(door.session, c.text, {.row = 5, .centre = true, .markup = true});
     EXPECT_EQ(door.port.TakeSent().substr(0, 8).find("[5;" + std::to_string(c.col) + "f"), 1u)
         << c.text;
   }
@@ -93,59 +92,28 @@ TEST(PutText, CentresOnTheLine) {
 TEST(PutText, CaseModesBellAndClamping) {
   TestDoor door;
   door.session.state.ansiOn = false;
-  PutText(door.session, "Hello", 15, 0, 0, 1, 40, 99, 0, 0, 1, 0);
+  PutText(door.session, "Hello", {.beep = true, .row = 40, .col = 99, .caseMode = 1});
   EXPECT_EQ(door.port.TakeSent(), "HELLO\a");
   EXPECT_EQ(door.session.state.cursorRow, 23);
   EXPECT_EQ(door.session.state.cursorCol, 80);
-  PutText(door.session, "Hello", 15, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+  PutText(door.session, "Hello", {.row = 1, .col = 1, .caseMode = -1});
   EXPECT_EQ(door.port.TakeSent(), "hello");
   // Without markup the markers are text.
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  PutText(door.session, "^a^", {.row = 1, .col = 1});
   EXPECT_EQ(door.port.TakeSent(), "^a^");
   // suppressMarkup holds for one call only.
   door.session.state.suppressMarkup = true;
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
+  PutText(door.session, "^a^", {.row = 1, .col = 1, .markup = true});
+  PutText(door.session, "^a^", {.row = 1, .col = 1, .markup = true});
   EXPECT_EQ(door.port.TakeSent(), "^a^a");
 }
 
 TEST(PutText, LocalModeSendsNothing) {
   TestDoor door;
   door.session.state.localMode = true;
-  PutText(door.session, "local only", 15, 0, 0, 1, 2, 1, 1, 0, 0, 0);
+  PutText(door.session, "local only", {.beep = true, .row = 2, .col = 1, .lineFeed = true});
   EXPECT_EQ(door.port.sent(), "");
   EXPECT_EQ(door.Row(2).substr(0, 10), "local only");
-}
-
-// Each named option lands on its positional argument: both forms send and show the same.
-TEST(PutText, NamedOptionsMatchThePositionalForm) {
-  struct Case {
-    // fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup
-    std::array<int, 10> positional;
-    TextStyle style;
-  };
-  const Case cases[] = {
-      {{15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
-      {{12, 0, 1, 1, 10, 0, 1, 1, 0, 0},
-       {.fg = 12, .blink = true, .beep = true, .row = 10, .lineFeed = true, .centre = true}},
-      {{4, 7, 0, 0, 3, 3, 0, 0, 0, 1}, {.fg = 4, .bg = 7, .row = 3, .col = 3, .markup = true}},
-      {{0, 0, 0, 0, 21, 2, 0, 0, 0, 0}, {.fg = 0, .row = 21, .col = 2}},
-      {{14, 1, 0, 0, 0, 40, 0, 0, 1, 1},
-       {.fg = 14, .bg = 1, .col = 40, .caseMode = 1, .markup = true}},
-      {{9, 0, 0, 0, 5, 5, 0, 0, -1, 0}, {.fg = 9, .row = 5, .col = 5, .caseMode = -1}},
-  };
-  for (const Case& c : cases) {
-    TestDoor positional;
-    TestDoor named;
-    const auto& p = c.positional;
-    PutText(positional.session, "^Shop^ Here", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
-            p[9]);
-    PutText(named.session, "^Shop^ Here", c.style);
-    EXPECT_EQ(named.port.sent(), positional.port.sent()) << c.style.fg;
-    EXPECT_TRUE(named.console.cells() == positional.console.cells()) << c.style.fg;
-    EXPECT_EQ(named.session.state.cursorRow, positional.session.state.cursorRow);
-    EXPECT_EQ(named.session.state.cursorCol, positional.session.state.cursorCol);
-  }
 }
 
 TEST(PutText, CallerSideOnlyLeavesTheLocalScreen) {
@@ -187,7 +155,7 @@ TEST(NewLines, BottomRowSendsOneMoreLineEnd) {
 
 TEST(ClearScreen, AnsiAndPlainCallers) {
   TestDoor door;
-  PutText(door.session, "old text", 15, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  PutText(door.session, "old text", {.row = 5, .col = 5});
   door.port.TakeSent();
   ClearScreen(door.session, 9);  // reduced to blue
   // The clear is followed by a cursor home: xterm-family terminals do not home on ESC[2J.
@@ -244,7 +212,8 @@ TEST(DrawBox, TopRowWithTitleOddAndEvenAndDropped) {
 TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   TestDoor door;
   for (int row = 1; row <= 12; ++row)
-    PutText(door.session, std::string(80, 'o'), row % 2 ? 14 : 2, 1, 0, 0, row, 1, 0, 0, 0, 0);
+    PutText(door.session, std::string(80, 'o'),
+            {.fg = row % 2 ? 14 : 2, .bg = 1, .row = row, .col = 1});
   DrawBox(door.session, {.top = 2, .left = 10, .bottom = 6, .right = 20},
           {.frame = BoxFrame::kSingle, .shadowBg = 0});
   EXPECT_EQ(door.Row(2).substr(9, 11), "\xda" + std::string(9, '\xc4') + "\xbf");
@@ -276,7 +245,7 @@ TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
 
 TEST(ClearToEol, BlanksTheRestOfTheRowOnBothSides) {
   TestDoor door;
-  PutText(door.session, std::string(80, 'x'), 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  PutText(door.session, std::string(80, 'x'), {.row = 23, .col = 1});
   door.port.TakeSent();
   ClearToEol(door.session, 23, 10, 1);
   EXPECT_EQ(door.Row(23), std::string(9, 'x') + std::string(71, ' '));
@@ -290,8 +259,9 @@ TEST(ClearToEol, BlanksTheRestOfTheRowOnBothSides) {
 
 TEST(ScreenCopy, RestoreRedrawsRowsOneToTwentyThree) {
   TestDoor door;
-  PutText(door.session, "red ^light^", 4, 7, 1, 0, 3, 5, 0, 0, 0, 1);
-  PutText(door.session, "bottom", 14, 0, 0, 0, 23, 75, 0, 0, 0, 0);
+  PutText(door.session, "red ^light^",
+          {.fg = 4, .bg = 7, .blink = true, .row = 3, .col = 5, .markup = true});
+  PutText(door.session, "bottom", {.fg = 14, .row = 23, .col = 75});
   ScreenBuffer saved;
   SaveScreen(door.session, saved);
   ClearScreen(door.session, 0);

@@ -335,7 +335,7 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   EXPECT_EQ(door.session.port(), door.session.charsetPort.get());
   EXPECT_EQ(&door.session.charsetPort->line(), door.session.ownedPort.get());
   EXPECT_EQ(door.session.caller.nodeNumber, 3);
-  PutText(door.session, "Hi ^Kim^", 15, 0, 0, 0, 2, 1, 0, 0, 0, 1);
+  PutText(door.session, "Hi ^Kim^", {.row = 2, .col = 1, .markup = true});
   FlushToCaller(door.session);
   char buffer[512];
   const ssize_t got = read(ends[1], buffer, sizeof buffer);

@@ -171,12 +171,12 @@ TEST(SysopKeys, KeyLegendAndFlagToggles) {
 
 TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
   SysopDoor door;
-  PutText(door.session, "Welcome to the mall", 14, 0, 0, 0, 3, 10, 0, 0, 0, 0);
+  PutText(door.session, "Welcome to the mall", {.fg = 14, .row = 3, .col = 10});
   door.clock.At(1, [&] { door.console.QueueKey(key::kF9); });
   door.clock.At(2, [&] {
     EXPECT_FALSE(door.session.state.localDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(door.Row(row), std::string(80, ' ')) << row;
-    PutText(door.session, "unseen", 14, 0, 0, 0, 4, 1, 0, 0, 0, 0);  // the caller still gets it
+    PutText(door.session, "unseen", {.fg = 14, .row = 4, .col = 1});  // the caller still gets it
     EXPECT_EQ(door.Row(4), std::string(80, ' '));
     door.console.QueueKey(key::kF9);
   });
@@ -192,7 +192,7 @@ TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
 
 TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
   SysopDoor chat;
-  PutText(chat.session, "Main menu", 14, 0, 0, 0, 2, 3, 0, 0, 0, 0);
+  PutText(chat.session, "Main menu", {.fg = 14, .row = 2, .col = 3});
   chat.port.QueueInput("ab");  // the caller's half-typed answer survives the chat
   chat.clock.At(1, [&] { chat.console.QueueKey(key::kF10); });
   chat.clock.At(120, [&] { chat.port.QueueInput("hello sysop\r"); });
@@ -225,7 +225,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
 TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
   SysopDoor door;
   door.session.machine.settings.shell = "/bin/true";
-  PutText(door.session, "Products", 14, 0, 0, 0, 6, 3, 0, 0, 0, 0);
+  PutText(door.session, "Products", {.fg = 14, .row = 6, .col = 3});
   door.clock.At(10, [&] { door.port.QueueInput("\r"); });  // Enter after "I'm back"
   door.clock.At(11, [&] { door.port.QueueInput("x\r"); });
   door.processes.onRun = [&](const platform::RunRequest&) {
