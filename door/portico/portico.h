@@ -17,13 +17,6 @@ namespace portico {
 // start-up fails.
 void StartSession(Session& session);
 
-// Shows `prompt` and reads a key or a line into session.state.lastInput: the typed text, "UP",
-// "DOWN", "LEFT" or "RIGHT" in arrow-key mode, "-1" after `timeout` seconds (0 = never), or the
-// escape character when the sysop ended a chat. Serves the sysop keys and the limits meanwhile.
-void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg,
-               int autoReturn, std::string_view prompt, int promptFg, int promptBg, int row,
-               int col, int echo);
-
 // How the local screen shows what is typed: as typed, or one "*" a character (a card number is
 // not for the sysop's eyes; the caller still sees the typing).
 enum class LocalEcho { kShown, kMasked };
@@ -46,6 +39,9 @@ struct InputField {
   bool echo = false;
   LocalEcho localEcho = LocalEcho::kShown;
 };
+// Shows the prompt and reads a key or a line into session.state.lastInput: the typed text, "UP",
+// "DOWN", "LEFT" or "RIGHT" in arrow-key mode, "-1" after the field's timeout, or the escape
+// character when the sysop ended a chat. Serves the sysop keys and the limits meanwhile.
 void ReadInput(Session& session, const InputField& field);
 // Waits for Enter at " Press (ENTER) to Continue ".
 void PressEnter(Session& session);

@@ -342,7 +342,9 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   ASSERT_GT(got, 0);
   EXPECT_NE(std::string(buffer, static_cast<size_t>(got)).find("mKim"), std::string::npos);
   close(ends[1]);  // the caller goes
-  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }));
+  EXPECT_TRUE(door.Ends([&] {
+    ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
+  }));
   EXPECT_EQ(door.Row(10).substr(19, 16), "Carrier lost ...");
   EXPECT_EQ(door.ErrorLog(), "");
   EXPECT_NE(fcntl(ends[0], F_GETFD), -1);  // the BBS's socket stays open for the BBS

@@ -175,22 +175,6 @@ void WaitOnLine(Session& session, int milliseconds) {
   session.clock().Wait(std::span<const int>(&fd, 1), std::max(0, milliseconds));
 }
 
-void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg,
-               int autoReturn, std::string_view prompt, int promptFg, int promptBg, int row,
-               int col, int echo) {
-  ReadInput(session, {.maxLen = maxLen,
-                      .timeout = timeout,
-                      .echoFg = echoFg,
-                      .echoBg = echoBg,
-                      .autoReturn = autoReturn == 1,
-                      .prompt = prompt,
-                      .promptFg = promptFg,
-                      .promptBg = promptBg,
-                      .row = row,
-                      .col = col,
-                      .echo = echo == 1});
-}
-
 void ReadInput(Session& session, const InputField& field) {
   const auto& [maxLen, timeout, echoFg, echoBg, autoReturn, prompt, promptFg, promptBg, row, col,
                echo, localEcho] = field;

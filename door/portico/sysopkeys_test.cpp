@@ -42,7 +42,7 @@ struct SysopDoor : TestDoor {
       for (int code : keys) console.QueueKey(code);
     });
     clock.At(now + endAt, [this] { port.QueueInput("\r"); });
-    ReadInput(session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+    ReadInput(session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   }
   void ExpectAttr(int row, int from, int to, uint8_t attr) {
     for (int col = from; col <= to; ++col)
@@ -91,7 +91,7 @@ TEST(StatusLine, RedrawnEveryThirtySecondsWhileWaiting) {
     EXPECT_EQ(door.Row(24).substr(69, 4), "   1");
   });
   door.clock.At(20, [&] { door.port.QueueInput("\r"); });
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_EQ(door.session.state.timeLeft, 59);
 }
 
@@ -109,7 +109,7 @@ TEST(SysopKeys, UpAndDownGiveAndTakeTimeLeftAndRightTheLevel) {
   door.console.QueueKey(key::kPageDown);
   door.console.QueueKey(key::kDelete);
   door.console.QueueKey(key::kUp);
-  ReadInput(door.session, 1, 180, 0, 0, 1, "", 0, 0, 10, 5, 0);
+  ReadInput(door.session, {.maxLen = 1, .timeout = 180, .autoReturn = true, .row = 10, .col = 5});
   EXPECT_EQ(door.session.state.lastInput, "UP");
   EXPECT_EQ(door.session.state.timeAdjust, 0);
   EXPECT_EQ(door.session.caller.securityLevel, 110);
@@ -182,7 +182,7 @@ TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
   });
   door.clock.At(3, [&] { door.port.QueueInput("\r"); });
   door.port.TakeSent();
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_NE(door.port.sent().find("unseen"), std::string::npos);
   EXPECT_TRUE(door.session.state.localDisplay);
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(door.Row(row), std::string(80, ' ')) << row;
@@ -209,7 +209,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
     chat.port.QueueInput("\r");  // the PressEnter after the chat
   });
   chat.clock.At(430, [&] { chat.port.QueueInput("c\r"); });
-  ReadInput(chat.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(chat.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_EQ(chat.session.state.lastInput, "abc");
   EXPECT_EQ(chat.session.state.timeAdjust, -7);
   DrawStatusLine(chat.session);
@@ -252,7 +252,7 @@ TEST(SysopKeys, NoShellWhenTheTerminalIsTheCallersLine) {
   door.session.machine.port = &line;
   door.clock.At(3, [&] { line.QueueInput("\r"); });
   door.console.QueueKey(key::kF5);
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_TRUE(door.processes.calls.empty());
   EXPECT_EQ(line.sent().find("Sysop has exited"), std::string::npos);
 }
