@@ -19,12 +19,12 @@ namespace mall {
 namespace {
 
 constexpr std::array<MenuItem, 6> kMainMenu{{
-    {'I', "^I^}nstructions}"},
-    {'D', "^D^}isplay Mall Map}"},
-    {'B', "^B^}rowse Mall Or Go Shopping!}"},
-    {'O', "}d}^O^}wnload Offline Store Manager}"},
-    {'S', "^S^}tore Manager Menu}"},
-    {'Q', "^Q^}uit Back to BBS}"},
+    {.hotKey = 'I', .text = "^I^}nstructions}"},
+    {.hotKey = 'D', .text = "^D^}isplay Mall Map}"},
+    {.hotKey = 'B', .text = "^B^}rowse Mall Or Go Shopping!}"},
+    {.hotKey = 'O', .text = "}d}^O^}wnload Offline Store Manager}"},
+    {.hotKey = 'S', .text = "^S^}tore Manager Menu}"},
+    {.hotKey = 'Q', .text = "^Q^}uit Back to BBS}"},
 }};
 
 void ShowScreenFile(portico::Session& session, std::string_view name) {

@@ -21,15 +21,15 @@ namespace mall {
 namespace {
 
 constexpr std::array<MenuItem, 9> kOrderMenu{{
-    {'1', "^1^} Browse/Shop FORWARD Order}"},
-    {'2', "^2^} Browse/Shop REVERSE Order}"},
-    {'3', "^3^} Browse/Shop INDIVIDUAL Product}"},
-    {'4', "^4^} Browse/Shop KEYWORD SEARCH}"},
-    {'5', "^5^} Change Departments in Store}"},
-    {'6', "^6^} Edit/View Your Order}"},
-    {'7', "^7^} Process/Send Your Order}"},
-    {'8', "^8^} Cancel Your Order}"},
-    {'9', "^9^} Quit to Main Menu}"},
+    {.hotKey = '1', .text = "^1^} Browse/Shop FORWARD Order}"},
+    {.hotKey = '2', .text = "^2^} Browse/Shop REVERSE Order}"},
+    {.hotKey = '3', .text = "^3^} Browse/Shop INDIVIDUAL Product}"},
+    {.hotKey = '4', .text = "^4^} Browse/Shop KEYWORD SEARCH}"},
+    {.hotKey = '5', .text = "^5^} Change Departments in Store}"},
+    {.hotKey = '6', .text = "^6^} Edit/View Your Order}"},
+    {.hotKey = '7', .text = "^7^} Process/Send Your Order}"},
+    {.hotKey = '8', .text = "^8^} Cancel Your Order}"},
+    {.hotKey = '9', .text = "^9^} Quit to Main Menu}"},
 }};
 
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {

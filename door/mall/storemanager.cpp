@@ -24,15 +24,15 @@ namespace mall {
 namespace {
 
 constexpr std::array<MenuItem, 9> kStoreManagerMenu{{
-    {'1', "^1^} Download Orders for your Business}"},
-    {'2', "^2^} Download Your .STR Store File}"},
-    {'3', "^3^} Download Your .DPT Department File}"},
-    {'4', "^4^} Upload New .STR Store File}"},
-    {'5', "^5^} Upload New .DPT Department File}"},
-    {'6', "^6^} Delete Your Business From Mall}"},
-    {'7', "^7^} Delete Order for your Business}"},
-    {'8', "^8^} Update Your Business}"},
-    {'9', "^9^} Quit to Main Menu}"},
+    {.hotKey = '1', .text = "^1^} Download Orders for your Business}"},
+    {.hotKey = '2', .text = "^2^} Download Your .STR Store File}"},
+    {.hotKey = '3', .text = "^3^} Download Your .DPT Department File}"},
+    {.hotKey = '4', .text = "^4^} Upload New .STR Store File}"},
+    {.hotKey = '5', .text = "^5^} Upload New .DPT Department File}"},
+    {.hotKey = '6', .text = "^6^} Delete Your Business From Mall}"},
+    {.hotKey = '7', .text = "^7^} Delete Order for your Business}"},
+    {.hotKey = '8', .text = "^8^} Update Your Business}"},
+    {.hotKey = '9', .text = "^9^} Quit to Main Menu}"},
 }};
 
 void LoginBox(portico::Session& session, std::string_view prompt) {

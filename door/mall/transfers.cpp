@@ -18,10 +18,22 @@
 namespace mall {
 
 const std::array<Protocol, 4> kProtocolTable{{
-    {'X', " [~X~] modem", "xdown.bat ", "xup.bat "},
-    {'Y', " [~Y~] modem", "ydown.bat ", "yup.bat "},
-    {'Z', " [~Z~] modem", "zdown.bat ", "zup.bat "},
-    {'Q', " [^Q^] uit and Abort Download", "", ""},
+    {.key = 'X',
+     .menuLine = " [~X~] modem",
+     .downloadBatch = "xdown.bat ",
+     .uploadBatch = "xup.bat "},
+    {.key = 'Y',
+     .menuLine = " [~Y~] modem",
+     .downloadBatch = "ydown.bat ",
+     .uploadBatch = "yup.bat "},
+    {.key = 'Z',
+     .menuLine = " [~Z~] modem",
+     .downloadBatch = "zdown.bat ",
+     .uploadBatch = "zup.bat "},
+    {.key = 'Q',
+     .menuLine = " [^Q^] uit and Abort Download",
+     .downloadBatch = "",
+     .uploadBatch = ""},
 }};
 
 namespace {
@@ -43,8 +55,14 @@ struct UploadKind {
   bool comparesStock;  // a product file: the stock counts it changes are told
 };
 constexpr UploadKind kUploadKinds[] = {
-    {".STR", malldata::kStoreRecordSize, malldata::StoreUploadProblem, false},
-    {".DPT", malldata::kProductRecordSize, malldata::ProductUploadProblem, true},
+    {.extension = ".STR",
+     .recordSize = malldata::kStoreRecordSize,
+     .problem = malldata::StoreUploadProblem,
+     .comparesStock = false},
+    {.extension = ".DPT",
+     .recordSize = malldata::kProductRecordSize,
+     .problem = malldata::ProductUploadProblem,
+     .comparesStock = true},
 };
 
 const UploadKind* UploadKindOf(std::string_view fileName) {

@@ -198,28 +198,27 @@ MarkedText ApplyMarkup(const Session& session, std::string_view text, int fg, in
 
 void PutText(Session& session, std::string_view text, const TextStyle& style) {
   auto& state = session.state;
-  const auto [fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup, side] = style;
   std::string body(text);
-  if (caseMode == 1) {
+  if (style.caseMode == 1) {
     for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  } else if (caseMode == -1) {
+  } else if (style.caseMode == -1) {
     for (char& ch : body) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   }
-  if (row != 0) state.cursorRow = static_cast<int16_t>(row);
-  if (col != 0) state.cursorCol = static_cast<int16_t>(col);
+  if (style.row != 0) state.cursorRow = static_cast<int16_t>(style.row);
+  if (style.col != 0) state.cursorCol = static_cast<int16_t>(style.col);
 
   MarkedText marked;
-  if (!markup || state.suppressMarkup) {
-    marked.coloured = AnsiColour(session, fg, bg, blink) + body;
+  if (!style.markup || state.suppressMarkup) {
+    marked.coloured = AnsiColour(session, style.fg, style.bg, style.blink) + body;
     marked.visible = body;
   } else {
-    marked = ApplyMarkup(session, body, fg, bg, blink);
+    marked = ApplyMarkup(session, body, style.fg, style.bg, style.blink);
   }
 
   state.cursorRow = static_cast<int16_t>(std::clamp<int>(state.cursorRow, 1, 23));
   state.cursorCol = static_cast<int16_t>(std::clamp<int>(state.cursorCol, 1, 80));
   const int visibleLength = static_cast<int>(marked.visible.size());
-  if (centre && visibleLength <= 80) {
+  if (style.centre && visibleLength <= 80) {
     const int room = 80 - visibleLength;
     state.cursorCol = static_cast<int16_t>(room >= 2 ? room / 2 : 1);
   }
@@ -234,15 +233,15 @@ void PutText(Session& session, std::string_view text, const TextStyle& style) {
     output = marked.visible;
   }
 
-  if (state.localDisplay && side == Side::kBoth) {
+  if (state.localDisplay && style.side == Side::kBoth) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     session.console().Write(output);
   }
-  if (beep) output.push_back('\a');
+  if (style.beep) output.push_back('\a');
   SendToCaller(session, output);
 
   state.cursorCol = static_cast<int16_t>(std::min(80, state.cursorCol + visibleLength));
-  if (lineFeed) NewLines(session, 1);
+  if (style.lineFeed) NewLines(session, 1);
   // ANSI output ends in a reset already, which the next prefix builds on (its blinking form
   // carries no intensity of its own); plain output leaves white on black.
   if (!state.ansiOn) session.console().SetAttribute(platform::MakeAttr(15, 0));
