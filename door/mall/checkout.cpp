@@ -8,7 +8,7 @@
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"

@@ -12,7 +12,10 @@
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
+#include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 
 namespace mall {

@@ -5,8 +5,9 @@
 #include <cctype>
 #include <string>
 
+#include "door/portico/bannerfont.h"
 #include "door/portico/dropfiles/dropfile.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "platform/cellbuffer.h"
 #include "platform/text.h"
 

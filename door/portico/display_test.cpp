@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "door/portico/bannerfont.h"
 #include "door/portico/boxit.h"
 #include "door/portico/clreol.h"
 #include "door/portico/portico_testing.h"

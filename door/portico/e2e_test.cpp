@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"

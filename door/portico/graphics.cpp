@@ -1,5 +1,7 @@
 // What the caller's terminal can do, found out at the start of the session: whether it answers
 // an ANSI cursor-position query, and whether it speaks UTF-8 or code page 437.
+#include "door/portico/graphics.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 
 namespace portico {
 namespace {

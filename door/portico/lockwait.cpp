@@ -2,6 +2,8 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
+#include "door/portico/sysopkeys.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
 

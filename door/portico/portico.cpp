@@ -15,6 +15,7 @@
 #include "door/portico/display.h"
 #include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
+#include "door/portico/graphics.h"
 #include "door/portico/putsys.h"
 #include "platform/commports.h"
 #include "platform/dosfs.h"

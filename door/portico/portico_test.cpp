@@ -13,6 +13,7 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/files_testing.h"
 #include "platform/pckeys.h"
 #include "platform/smalldisk_testing.h"

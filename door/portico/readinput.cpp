@@ -1,6 +1,8 @@
 // Key and line input: echo, refusal bell, word wrap, backspace across wrapped lines, arrow
 // words (the caller's cursor keys among them), timeouts; and the guards every input pass runs
 // (limits, carrier, sysop keys).
+#include "door/portico/readinput.h"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -10,7 +12,9 @@
 
 #include "door/portico/clreol.h"
 #include "door/portico/display.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/sysopkeys.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
 

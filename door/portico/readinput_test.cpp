@@ -1,3 +1,5 @@
+#include "door/portico/readinput.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

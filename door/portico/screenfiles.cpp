@@ -1,4 +1,6 @@
 // The sysop's screen files: plain text with paging, ANSI in raw chunks.
+#include "door/portico/screenfiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "platform/dosfs.h"
 #include "platform/text.h"
 

@@ -1,10 +1,13 @@
+#include "door/portico/screenfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/portico/portico.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/files_testing.h"
 
 namespace portico {

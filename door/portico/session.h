@@ -19,10 +19,6 @@
 
 namespace portico {
 
-// The character set of the BBS's callers (STOREVIA_CALLER_CHARSET): found out for each caller
-// by the graphics detection, or the same for all of them.
-enum class CharsetSetting { kAuto, kCp437, kUtf8 };
-
 // The services a session takes from the machine; the real ones or the test seams.
 struct Machine {
   platform::Clock* clock = nullptr;

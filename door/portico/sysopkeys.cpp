@@ -1,5 +1,7 @@
 // The sysop's keys on the local keyboard: time and level, flags, key legend, local display,
 // the command shell and the chat with the caller.
+#include "door/portico/sysopkeys.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "door/portico/display.h"
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/scrsave.h"
 #include "platform/pckeys.h"
 #include "platform/text.h"

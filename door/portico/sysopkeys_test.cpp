@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/pckeys.h"
 
 namespace portico {

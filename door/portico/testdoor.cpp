@@ -8,7 +8,9 @@
 
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/realmachine.h"
 
 namespace {
