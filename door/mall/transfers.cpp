@@ -110,8 +110,8 @@ int runTransferBatch(portico::Session& session, TransferDirection direction, cha
   request.stderrFd = discard.fd;
   NullDevice nothing(O_RDONLY);
 
-  platform::CommPort* port = session.port();
-  const bool onLine = port != nullptr && !session.state.localMode;
+  platform::CommPort& port = session.port();
+  const bool onLine = !session.state.localMode;
   std::optional<TransferLine> carried;
   if (!onLine) {
     // A local session has no caller to transfer to: the program meets an empty line at once.
@@ -121,11 +121,11 @@ int runTransferBatch(portico::Session& session, TransferDirection direction, cha
     carried.emplace(session, direction);
     request.line = &*carried;
   }
-  if (onLine) port->SetTransferMode(true);
+  if (onLine) port.SetTransferMode(true);
   session.console().Refresh();
   const int status = session.processes().Run(request);
   if (onLine) {
-    port->SetTransferMode(false);
+    port.SetTransferMode(false);
     // What the transfer programs left on the line is not the caller's typing.
     LetTheLineSettle(session);
   }

@@ -102,22 +102,22 @@ void BackToCallerRows(Session& session) {
 
 void SendToCaller(Session& session, std::string_view bytes) {
   auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr || bytes.empty()) return;
-  port->Send(bytes);
-  if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-    port->ClearCarrierSignal();
+  platform::CommPort& port = session.port();
+  if (state.localMode || bytes.empty()) return;
+  port.Send(bytes);
+  if (port.CarrierLossSignalled() && !state.carrierLostFlag) {
+    port.ClearCarrierSignal();
     CarrierLost(session);
   }
 }
 
 void FlushToCaller(Session& session) {
   auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr) return;
-  port->Flush();
-  if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-    port->ClearCarrierSignal();
+  platform::CommPort& port = session.port();
+  if (state.localMode) return;
+  port.Flush();
+  if (port.CarrierLossSignalled() && !state.carrierLostFlag) {
+    port.ClearCarrierSignal();
     CarrierLost(session);
   }
 }

@@ -324,16 +324,16 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   StartDoor door;
-  door.session.machine.port = nullptr;  // the real port the drop file names
+  door.session.machine.line = LineChoice::kChosenAtStartUp;  // the real port the drop file names
   door.Configure("door32.sys");
   WriteTestFile(door.Path("door32.sys"),
                 CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7", "Kim Telnet",
                       "kim", "20", "45", "1", "3"}));
   door.Arguments({"door.cfg"});
   StartSession(door.session);
-  ASSERT_NE(door.session.port(), nullptr);
+  ASSERT_NE(door.session.ownedPort, nullptr);
   ASSERT_NE(door.session.charsetPort, nullptr);  // the socket, in the caller's character set
-  EXPECT_EQ(door.session.port(), door.session.charsetPort.get());
+  EXPECT_EQ(&door.session.port(), door.session.charsetPort.get());
   EXPECT_EQ(&door.session.charsetPort->line(), door.session.ownedPort.get());
   EXPECT_EQ(door.session.caller.nodeNumber, 3);
   PutText(door.session, "Hi ^Kim^", {.row = 2, .col = 1, .markup = true});

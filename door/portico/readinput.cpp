@@ -134,9 +134,9 @@ void WaitForInput(Session& session, int milliseconds) {
   // Keys kept while an ANSI screen went out are read before any sleep.
   if (!session.state.keysAhead.empty() || console.KeyWaiting()) return;
   console.Refresh();
-  platform::CommPort* port = session.port();
-  const bool usePort = port != nullptr && !session.state.localMode;
-  const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};
+  platform::CommPort& port = session.port();
+  const bool usePort = !session.state.localMode;
+  const int fds[2] = {usePort ? port.PollFd() : -1, console.PollFd()};
   session.clock().Wait(std::span<const int>(fds, 2), std::max(0, milliseconds));
 }
 
@@ -171,11 +171,11 @@ void Echo(Session& session, const std::string& text, const InputField& field) {
 
 void WaitOnLine(Session& session, int milliseconds) {
   FlushToCaller(session);
-  platform::CommPort* port = session.port();
-  const bool usePort = port != nullptr && !session.state.localMode;
-  if (usePort) (void)port->DataWaiting();
+  platform::CommPort& port = session.port();
+  const bool usePort = !session.state.localMode;
+  if (usePort) (void)port.DataWaiting();
   session.console().Refresh();
-  const int fd = usePort ? port->PollFd() : -1;
+  const int fd = usePort ? port.PollFd() : -1;
   session.clock().Wait(std::span<const int>(&fd, 1), std::max(0, milliseconds));
 }
 
@@ -277,17 +277,17 @@ void ReadInput(Session& session, const InputField& field) {
     const char* callerArrow = nullptr;
     bool callerByte = false;  // a byte came from the caller this pass, key or part of one
     bool lineByte = false;    // a byte was read from the line, taken or not
-    platform::CommPort* port = session.port();
-    if (!state.localMode && port != nullptr) {
+    platform::CommPort& port = session.port();
+    if (!state.localMode) {
       // With the carrier signal on, the read below finds a lost carrier itself (and costs the
       // line one read fewer each pass); without it the carrier is asked for first.
-      if (!port->carrierSignalEnabled() && !port->CarrierPresent()) CarrierLost(session);
+      if (!port.carrierSignalEnabled() && !port.CarrierPresent()) CarrierLost(session);
       if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
         CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
         if (key.byte < 0) {
-          const auto byte = NextCallerByte(session, *port);
-          if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-            port->ClearCarrierSignal();
+          const auto byte = NextCallerByte(session, port);
+          if (port.CarrierLossSignalled() && !state.carrierLostFlag) {
+            port.ClearCarrierSignal();
             CarrierLost(session);
           }
           lineByte = byte.has_value();
@@ -436,8 +436,7 @@ bool IsEnterAfterFullField(Session& session, int key) {
 
 void FlushInput(Session& session, int which) {
   if (which != 2) session.state.keysAhead.clear();
-  if (which != 2 && session.port() != nullptr && !session.state.localMode)
-    session.port()->ClearReceiveBuffer();
+  if (which != 2 && !session.state.localMode) session.port().ClearReceiveBuffer();
   if (which != 1) {
     while (session.console().ReadKey()) {
     }
@@ -470,14 +469,14 @@ void CheckLimits(Session& session) {
   if (state.timeLeft > 1) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     const bool checkWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-    platform::CommPort* port = session.port();
-    if (checkWindow && !state.localMode && port != nullptr) {
+    platform::CommPort& port = session.port();
+    if (checkWindow && !state.localMode) {
       // An idle line gets its carrier looked at once more. The port stays open: closing a tty
       // drops its modem lines and would hang up the caller we are checking for.
-      if (!port->CarrierPresent()) {
+      if (!port.CarrierPresent()) {
         CarrierLost(session);
       } else {
-        port->EnableCarrierSignal(true);
+        port.EnableCarrierSignal(true);
       }
     }
     return;
@@ -507,7 +506,7 @@ void CarrierLost(Session& session) {
   }
   state.carrierLostFlag = true;
   state.localMode = true;
-  if (session.port() != nullptr) session.port()->Close();
+  session.port().Close();
 }
 
 }  // namespace portico

@@ -116,9 +116,7 @@ void ShowAnsiFile(Session& session, std::string_view name) {
   const std::string& bytes = *contents;
   size_t position = 0;
   while (position < bytes.size()) {
-    if (!state.localMode && session.port() != nullptr &&
-        CallerStopsScreen(session, *session.port()))
-      break;
+    if (!state.localMode && CallerStopsScreen(session, session.port())) break;
     if (console.KeyWaiting()) {
       (void)console.ReadKey();
       break;

@@ -160,9 +160,8 @@ void SysopShell(Session& session) {
   auto& console = session.console();
   // The shell runs on the door's own terminal; when that terminal is the caller's line, the
   // shell would be the caller's, so the key does nothing.
-  if (const platform::CommPort* port = session.port();
-      port != nullptr && !state.localMode &&
-      (port->LineFd() == STDIN_FILENO || port->LineOutFd() == STDOUT_FILENO)) {
+  if (const platform::CommPort& port = session.port();
+      !state.localMode && (port.LineFd() == STDIN_FILENO || port.LineOutFd() == STDOUT_FILENO)) {
     return;
   }
   ScreenBuffer screen;

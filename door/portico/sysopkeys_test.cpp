@@ -249,7 +249,7 @@ TEST(SysopKeys, NoShellWhenTheTerminalIsTheCallersLine) {
   SysopDoor door;
   StdioLine line;
   line.Open({});
-  door.session.machine.port = &line;
+  door.session.UsePort(line);
   door.clock.At(3, [&] { line.QueueInput("\r"); });
   door.console.QueueKey(key::kF5);
   ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
