@@ -36,7 +36,7 @@ class LineEditor {
   void PlaceLocalCursor();
 
   Session& session_;
-  const InputField& field_;
+  const InputField field_;
   const int typingCol_;
   std::vector<std::string> wrapped_;
 };
