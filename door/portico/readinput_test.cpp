@@ -25,6 +25,15 @@ void HotKey(TestDoor& door) {
 void Line(TestDoor& door) {
   ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
 }
+// `field` at row 22, yellow on blue after a cyan prompt, as the mall's order screens ask.
+InputField AtRow22(InputField field) {
+  field.echoFg = 14;
+  field.echoBg = 1;
+  field.promptFg = 3;
+  field.row = 22;
+  field.col = 2;
+  return field;
+}
 
 TEST(ReadInput, AutoReturnEndsAfterOneKey) {
   TestDoor door;
@@ -38,14 +47,7 @@ TEST(ReadInput, AutoReturnEndsAfterOneKey) {
 TEST(ReadInput, FullFieldRefusesWithTheBell) {
   TestDoor door;
   door.port.QueueInput("ab\r");
-  ReadInput(door.session, {.maxLen = 1,
-                           .timeout = 180,
-                           .echoFg = 14,
-                           .echoBg = 1,
-                           .promptFg = 3,
-                           .row = 22,
-                           .col = 2,
-                           .echo = true});
+  ReadInput(door.session, AtRow22({.maxLen = 1, .timeout = 180, .echo = true}));
   EXPECT_EQ(door.session.state.lastInput, "a");
   const std::string sent = door.port.TakeSent();
   const std::string echo = "\x1b[22;2f\x1b[1;33;44ma\x1b[0m";
@@ -61,8 +63,7 @@ TEST(ReadInput, EchoOffAndControlCharactersIgnored) {
       std::string("se\x01\xe9"
                   "cret\r",
                   9));
-  ReadInput(door.session,
-            {.maxLen = 20, .echoFg = 14, .echoBg = 1, .promptFg = 3, .row = 22, .col = 2});
+  ReadInput(door.session, AtRow22({.maxLen = 20}));
   EXPECT_EQ(door.session.state.lastInput, "secret");
   EXPECT_EQ(door.port.TakeSent().find("secret"), std::string::npos);
 }
@@ -159,14 +160,7 @@ TEST(ReadInput, TimeoutGivesMinusOneAfter181Seconds) {
                                          platform::DateTime{1994, 3, 14, 23, 58, 30, 0}}) {
     TestDoor door(start);
     door.port.QueueInput("abc");  // typed, never finished with Enter
-    ReadInput(door.session, {.maxLen = 10,
-                             .timeout = 180,
-                             .echoFg = 14,
-                             .echoBg = 1,
-                             .promptFg = 3,
-                             .row = 22,
-                             .col = 2,
-                             .echo = true});
+    ReadInput(door.session, AtRow22({.maxLen = 10, .timeout = 180, .echo = true}));
     EXPECT_EQ(door.session.state.lastInput, "-1");
     EXPECT_GE(door.clock.waitedMilliseconds(), 181000);
     EXPECT_LT(door.clock.waitedMilliseconds(), 182000);
