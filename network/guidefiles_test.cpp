@@ -7,7 +7,11 @@
 #include <set>
 #include <sstream>
 
+#include "malldata/netfiles.h"
+#include "malldata/registry.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/clock.h"
+#include "tools/demomall.h"
 #include "network/guidenet_testing.h"
 
 namespace network::testing {
@@ -108,6 +112,41 @@ TEST(GuideFiles, BinkdWritesOnlyWhereTheDebianServiceLetsIt) {
     }
     EXPECT_EQ(checked, static_cast<int>(writes.size())) << file;
   }
+}
+
+// The demo mall is The Lighthouse of the guide, and its store of another BBS lives on a BBS of
+// the guide's network, so the guide's network carries its orders home.
+TEST(GuideFiles, TheDemoMallsStoresLiveOnBbsesOfTheGuidesNetwork) {
+  postrel::testing::TempFolder mall;
+  platform::TestClock clock(postrel::testing::kMarch5);
+  ASSERT_TRUE(tools::WriteDemoMall(mall.path(), std::string(STOREVIA_SOURCE_DIR) + "/demo",
+                                   clock.Now(), malldata::kDefaultScrambleKey));
+  const BbsFiles lighthouse = GuideBbses("mesh")[0];
+  ASSERT_EQ(lighthouse.name, "lighthouse");
+  platform::Result<malldata::MailConfig> config =
+      malldata::ReadMailConfig(platform::DosPath(mall.path() + "/MAIL.CFG"));
+  ASSERT_TRUE(config);
+  EXPECT_EQ(malldata::AddressText(config->address), AkaWithPoint(lighthouse.address));
+  platform::Result<std::vector<NodeAddress>> guideNodes = malldata::ParseNodeList(lighthouse.nodeDat);
+  platform::Result<std::vector<NodeAddress>> demoNodes =
+      malldata::ReadNodeList(platform::DosPath(mall.path() + "/node.dat"));
+  ASSERT_TRUE(guideNodes && demoNodes);
+  std::set<std::string> others, demoList;
+  for (const NodeAddress& node : *guideNodes) others.insert(AkaWithPoint(node));
+  for (const NodeAddress& node : *demoNodes) demoList.insert(AkaWithPoint(node));
+  EXPECT_EQ(demoList, others);
+  std::set<std::string> reachable = others;
+  reachable.insert(AkaWithPoint(lighthouse.address));
+  int stores = 0;
+  for (const auto& entry : fs::directory_iterator(mall.path())) {
+    if (entry.path().extension() != ".INF") continue;
+    ++stores;
+    platform::Result<std::string> home =
+        malldata::ReadRoutingAddress(platform::DosPath(entry.path().string()));
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(reachable.count(*home)) << entry.path().filename() << " lives on " << *home;
+  }
+  EXPECT_EQ(stores, 3);
 }
 
 }  // namespace
