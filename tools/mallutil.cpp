@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "malldata/registry.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "tools/check.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::printf("mallutil (Storevia .90)\n");
+    std::printf("mallutil (Storevia) %s\n", STOREVIA_VERSION);
     return kOk;
   }
   if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);

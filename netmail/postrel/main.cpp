@@ -8,6 +8,7 @@
 #include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
       return postrel::kRunOk;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s (Storevia .90)\n", postrel::kVersionText);
+      std::printf("postrel (Storevia) %s, netmail of %s\n", STOREVIA_VERSION, postrel::kVersionText);
       return postrel::kRunOk;
     }
     if (std::strcmp(argv[i], "--mall") == 0 && i + 1 < argc) {
