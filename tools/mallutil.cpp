@@ -13,6 +13,8 @@
 #include "tools/check.h"
 #include "tools/demomall.h"
 #include "tools/dump.h"
+#include "tools/installed.h"
+#include "tools/status.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kUsage = 2;
 
 void Usage(std::FILE* out) {
   std::fputs(
-      "usage: mallutil demo DIR | dump FILE | check DIR\n"
+      "usage: mallutil demo DIR | dump FILE | check DIR | status [--json] [DIR]\n"
       "  demo DIR     write the demo mall into DIR (created when missing): three stores with\n"
       "               products and registry files, an order, the screens and transfer\n"
       "               scripts, SHOPDOOR.CFG, MAIL.CFG, node.dat and LOGINS.TXT\n"
@@ -30,16 +32,25 @@ void Usage(std::FILE* out) {
       "               .INF, <node>.ORD (a cart), <code>.ORD (store orders), MAIL.CFG,\n"
       "               node.dat, seenby.dat, update.log\n"
       "  check DIR    list the problems of the mall in DIR, one line each\n"
+      "  status [--json] [DIR]\n"
+      "               per store of the mall in DIR (default: here), the orders waiting here and\n"
+      "               on their way, the update requests waiting, the archives quarantined and\n"
+      "               the last postrel run; --json for monitoring\n"
       "  --help       this text\n"
       "  --version    the version\n"
       "Setting: STOREVIA_DEMO_DIR, the folder of the demo screens and scripts (default: the\n"
-      "demo folder of the source tree this program was built from).\n"
-      "Exit status: 0 done (check: no problems), 1 a failure or problems found, 2 usage.\n",
+      "installed demo folder, or that of the source tree this program was built from).\n"
+      "Setting: STOREVIA_TOSSER_COPIES, for status: the tosser's copies of attached files.\n"
+      "Exit status: 0 done (check: no problems; status: all is well), 1 a failure, problems\n"
+      "found or something that needs a look, 2 usage.\n",
       out);
 }
 
 int Demo(const std::string& directory, const platform::Settings& settings) {
-  const std::string demoFiles = !settings.demoDir.empty() ? settings.demoDir : STOREVIA_DEMO_DIR;
+  const std::string installed = tools::InstalledData("demo");
+  const std::string demoFiles = !settings.demoDir.empty() ? settings.demoDir
+                                : !installed.empty()       ? installed
+                                                           : STOREVIA_DEMO_DIR;
   if (std::optional<std::string> problem = malldata::ScrambleKeyProblem(settings)) {
     std::fprintf(stderr, "mallutil: %s; the registry files get the default key\n",
                  problem->c_str());
@@ -98,6 +109,10 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+  if (!args.empty() && args[0] == "status") {
+    const int status = tools::RunStatusCommand({args.begin() + 1, args.end()}, settings);
+    if (status != tools::kStatusUsage) return status;
+  }
   Usage(stderr);
   return kUsage;
 }

@@ -7,6 +7,7 @@
 
 #include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"
+#include "netmail/postrel/runrecord.h"
 #include "netmail/postrel/screen.h"
 #include "packaging/version.h"
 #include "platform/clock.h"
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
   // An error may quote what another BBS sent: shown terminal-safe, as on the screen.
   for (const std::string& error : outcome.errors) {
     std::fprintf(stderr, "postrel: %s\n", malldata::TerminalSafe(error).c_str());
+  }
+  // For `mallutil status`; a second postrel that found this one running leaves the record alone.
+  if (outcome.exitStatus != postrel::kAlreadyRunning) {
+    if (platform::Status recorded = postrel::WriteRunRecord(mall, clock.Now(), outcome); !recorded) {
+      std::fprintf(stderr, "postrel: %s\n", recorded.failure().detail.c_str());
+    }
   }
   return outcome.exitStatus;
 }
