@@ -25,6 +25,8 @@ std::string GuideFolder();
 std::string GuideFile(const std::string& relative);
 // The folders of the README guide's folder table, in its order.
 std::vector<std::string> FolderTable(const std::string& readme);
+// A port of 127.0.0.1 that is free now.
+int FreePort();
 // "1:374/14" for 1:374/14.0 (the form of binkd's node lines and the guide's texts).
 std::string Aka(const NodeAddress& address);
 std::string AkaWithPoint(const NodeAddress& address);
