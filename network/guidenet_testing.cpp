@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/dosfs.h"
 #include "netmail/postrel/postrel_testing.h"
 
 namespace network::testing {
@@ -175,22 +177,33 @@ std::vector<BbsFiles> MadeAfterTheGuide(const std::vector<std::vector<int>>& lin
   };
   const BbsFiles meshModel = named(mesh, "lighthouse"), hubModel = named(hub, "lighthouse"),
                  leafModel = named(hub, "north");
+  auto isHub = [&](int i) { return std::find(hubs.begin(), hubs.end(), i) != hubs.end(); };
+  // A leaf has one neighbour, its hub, and sends everything there.
+  auto isLeaf = [&](int i) { return !isHub(i) && links[i].size() == 1 && isHub(links[i][0]); };
   std::vector<BbsFiles> bbses;
-  for (size_t i = 0; i < links.size(); ++i) {
-    const NodeAddress address = Node(100 + static_cast<int>(i));
+  for (int i = 0; i < static_cast<int>(links.size()); ++i) {
+    const NodeAddress address = Node(100 + i);
     std::vector<NodeAddress> neighbours;
     for (int j : links[i]) neighbours.push_back(Node(100 + j));
-    const bool isHub = std::find(hubs.begin(), hubs.end(), static_cast<int>(i)) != hubs.end();
-    // A leaf has one neighbour, its hub, and sends everything there.
-    const bool isLeaf = !isHub && links[i].size() == 1 &&
-                        std::find(hubs.begin(), hubs.end(), links[i][0]) != hubs.end();
     const std::string name = "bbs" + std::to_string(100 + i);
-    if (isLeaf) {
+    if (isLeaf(i)) {
       bbses.push_back(Remade(leafModel, name, address, {{Aka(hubModel.address), Aka(neighbours[0])}},
                              neighbours));
-    } else {
-      bbses.push_back(Remade(isHub ? hubModel : meshModel, name, address, {}, neighbours));
+      continue;
     }
+    BbsFiles files = Remade(isHub(i) ? hubModel : meshModel, name, address, {}, neighbours);
+    // The leaves of other hubs are reached through their hub: a ROUTE line each, before the line
+    // that sends everything else direct, and file attaches routed like the rest (NODIRECTATTACH).
+    std::string routes;
+    for (int leaf = 0; leaf < static_cast<int>(links.size()); ++leaf) {
+      if (!isLeaf(leaf) || links[leaf][0] == i) continue;
+      routes += "ROUTE \"" + AkaWithPoint(Node(100 + leaf)) + "\" \"" + AkaWithPoint(Node(100 + links[leaf][0])) +
+                "\" " + AkaWithPoint(address) + "\n";
+    }
+    if (!routes.empty()) routes = "NODIRECTATTACH\n" + routes;
+    const size_t direct = files.crashmailPrefs.find("ROUTE \"*:*/*.*\"");
+    files.crashmailPrefs.insert(direct == std::string::npos ? files.crashmailPrefs.size() : direct, routes);
+    bbses.push_back(std::move(files));
   }
   return bbses;
 }
@@ -311,7 +324,30 @@ void GuideNetwork::Stop() {
 }
 
 void GuideNetwork::CrashDaemon(int i) {
-  if (bbses_[i].daemon) bbses_[i].daemon->Kill();
+  if (!bbses_[i].daemon) return;
+  // The daemon's client manager, a child of its own, goes with it, as in a crash of the machine;
+  // the test leaves nothing running.
+  const std::string pidFile = Rooted(i, "/var/spool/ftn/binkd.pid");
+  const pid_t daemon = postrel::testing::Exists(pidFile) ? std::atoi(ReadFile(pidFile).c_str()) : 0;
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (daemon <= 0 || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the name may hold blanks, the last ")" ends it.
+    const size_t end = line.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream rest(line.substr(end + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == daemon) children.push_back(std::stoi(name));
+  }
+  bbses_[i].daemon->Kill();
+  for (pid_t child : children) ::kill(child, SIGKILL);
 }
 
 int GuideNetwork::Round(int i, std::string* output, std::chrono::seconds limit) {
@@ -348,9 +384,13 @@ void GuideNetwork::AddStoreEverywhere(const std::string& code, int home, const s
 }
 
 void GuideNetwork::UpdateStore(const std::string& code, int home, const std::string& products) {
-  WriteFile(MallFile(home, code + ".DPT"), products);
-  const std::string log = MallFile(home, "update.log");
-  WriteFile(log, (postrel::testing::Exists(log) ? ReadFile(log) : "") + code + "\r\n");
+  // As the door takes an owner's upload and request: the file replaced whole, the log appended
+  // under its lock (postrel may be running).
+  platform::Status replaced =
+      platform::ReplaceFileAtomically(platform::DosPath(MallFile(home, code + ".DPT")), products);
+  platform::Status logged =
+      malldata::AppendUpdateLog(platform::DosPath(MallFile(home, "update.log")), code);
+  if (!replaced || !logged) throw std::runtime_error("the update of " + code + " was not written");
 }
 
 Order GuideNetwork::PlaceOrder(int i, const std::string& code, const std::string& id, int padding) {
