@@ -114,6 +114,45 @@ TEST(GuideFiles, BinkdWritesOnlyWhereTheDebianServiceLetsIt) {
   }
 }
 
+// The larger networks of the stress test follow the guide's files with their own addresses: every
+// BBS's MAIL.CFG names it, and each pair of neighbours has one session password on both sides.
+TEST(GuideFiles, NetworksMadeAfterTheGuideAreConsistentPairByPair) {
+  const std::vector<std::vector<int>> links{{1, 2, 3}, {0}, {0, 3}, {0, 2}};
+  const std::vector<BbsFiles> bbses = MadeAfterTheGuide(links, {0});
+  ASSERT_EQ(bbses.size(), links.size());
+  auto password = [](const BbsFiles& from, const BbsFiles& to) {
+    std::istringstream lines(from.binkdCfg);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("node " + Aka(to.address) + "@", 0) == 0) return line.substr(line.rfind(' ') + 1);
+    }
+    return std::string("(none)");
+  };
+  for (size_t i = 0; i < bbses.size(); ++i) {
+    const std::vector<std::string> mailCfg = [&] {
+      std::vector<std::string> lines;
+      std::istringstream in(bbses[i].mailCfg);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      return lines;
+    }();
+    ASSERT_GE(mailCfg.size(), 8u);
+    EXPECT_EQ(mailCfg[1] + ":" + mailCfg[2] + "/" + mailCfg[3] + "." + mailCfg[4], AkaWithPoint(bbses[i].address));
+    EXPECT_NE(bbses[i].crashmailPrefs.find("AKA " + AkaWithPoint(bbses[i].address) + "\n"), std::string::npos);
+    platform::Result<std::vector<NodeAddress>> nodes = malldata::ParseNodeList(bbses[i].nodeDat);
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(nodes->size(), links[i].size());
+    for (int j : links[i]) {
+      EXPECT_EQ(password(bbses[i], bbses[j]), password(bbses[j], bbses[i])) << i << " and " << j;
+      EXPECT_NE(password(bbses[i], bbses[j]), "(none)") << i << " and " << j;
+    }
+  }
+  // The leaf sends everything through its hub; BBS 3 reaches the hub's leaf 1 through the hub.
+  EXPECT_NE(bbses[1].crashmailPrefs.find("ROUTE \"*:*/*.*\" \"" + AkaWithPoint(bbses[0].address) + "\""),
+            std::string::npos);
+  EXPECT_NE(bbses[3].crashmailPrefs.find("ROUTE \"" + AkaWithPoint(bbses[1].address) + "\" \"" +
+                                         AkaWithPoint(bbses[0].address) + "\""),
+            std::string::npos);
+}
+
 // The demo mall is The Lighthouse of the guide, and its store of another BBS lives on a BBS of
 // the guide's network, so the guide's network carries its orders home.
 TEST(GuideFiles, TheDemoMallsStoresLiveOnBbsesOfTheGuidesNetwork) {

@@ -107,8 +107,14 @@ BbsFiles Remade(const BbsFiles& model, const std::string& name, const NodeAddres
                     " secret-" + std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b)));
   }
   files.binkdCfg = Joined(binkd);
-  // The mall's free text names the BBS.
-  files.mailCfg = ReplaceAll(files.mailCfg, Lines(model.mailCfg)[0], "Storevia mall of BBS " + address.node);
+  // MAIL.CFG: the free text names the BBS, lines 2 to 5 are its address.
+  std::vector<std::string> mailCfg = Lines(model.mailCfg);
+  mailCfg[0] = "Storevia mall of BBS " + address.node;
+  mailCfg[1] = address.zone;
+  mailCfg[2] = address.net;
+  mailCfg[3] = address.node;
+  mailCfg[4] = address.point;
+  files.mailCfg = Joined(mailCfg);
   return files;
 }
 

@@ -43,8 +43,12 @@ platform::Status WriteRunRecord(const std::string& mallDirectory, const platform
     if (moved == std::string::npos) continue;
     const std::string path = error.substr(moved + std::string(kMovedTo).size());
     if (path.find("QUARANTN/") == std::string::npos) continue;
+    std::string reason = error.substr(0, moved);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == ',' || reason.back() == ';')) {
+      reason.pop_back();
+    }
     quarantined += OneLine(path.substr(path.rfind('/') + 1)) + "\t" + TimeStamp(ended) + " " +
-                   OneLine(error.substr(0, moved)) + "\n";
+                   OneLine(reason) + "\n";
   }
   if (!quarantined.empty()) {
     std::ofstream log(mallDirectory + "/" + kQuarantineLogName, std::ios::app | std::ios::binary);
