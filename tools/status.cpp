@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +107,29 @@ std::map<std::string, bool> AttachmentsSent(const postrel::MallSite& site) {
   return sent;
 }
 
+// The store of a file on its way: "<code>.ORD", or "<code>.<sender and batch>.ORD" as postrel
+// names the files it sends, in upper case.
+std::string StoreCodeOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return Upper(name.substr(0, name.find('.')));
+}
+
+// STOREVIA_ORDER_WAIT_LIMIT as postrel takes it: seconds, or a number with s, m, h or d; the
+// default (24 hours) when unset or unreadable.
+std::time_t WaitLimitOf(const char* setting) {
+  constexpr std::time_t kDefault = 24 * 3600;
+  if (setting == nullptr || *setting == '\0') return kDefault;
+  char* end = nullptr;
+  const double number = std::strtod(setting, &end);
+  const std::string unit = end ? end : "";
+  const double seconds = unit.empty() || unit == "s" ? number
+                         : unit == "m"                ? number * 60
+                         : unit == "h"                ? number * 3600
+                         : unit == "d"                ? number * 86400
+                                                      : -1;
+  return seconds >= 1 ? static_cast<std::time_t>(seconds) : kDefault;
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -133,7 +157,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
     }
   }
   const std::map<std::string, bool> sent = AttachmentsSent(site);
-  const std::time_t limit = static_cast<std::time_t>(options.waitLimitHours) * 3600;
+  const std::time_t limit = options.waitLimit;
   auto overdue = [&](std::time_t since) { return since != 0 && options.now - since > limit; };
 
   // The stores: every registry file.
@@ -167,7 +191,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   std::error_code error;
   for (const auto& folder : fs::directory_iterator(directory + "/SPOOL", error)) {
     for (const fs::path& file : FilesOf(folder.path().string())) {
-      auto store = byCode.find(Upper(file.stem().string()));
+      auto store = byCode.find(StoreCodeOf(file));
       if (store == byCode.end()) continue;
       const std::string attached =
           Upper(site.config.mallDirectory + "/SPOOL/" + folder.path().filename().string() + "/" +
@@ -187,7 +211,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   if (!site.tosserCopies.written().empty()) {
     for (const fs::path& file : FilesOf(site.tosserCopies.PosixForm())) {
       if (Upper(file.extension().string()) != ".ORD") continue;
-      auto store = byCode.find(Upper(file.stem().string()));
+      auto store = byCode.find(StoreCodeOf(file));
       if (store == byCode.end()) continue;
       status.stores[store->second].onTheirWay.push_back(
           {"with the tosser", file.string(), CountOrders(file.string()).orders, ModifiedAt(file.string())});
@@ -330,7 +354,9 @@ int RunStatusCommand(const std::vector<std::string>& arguments, const platform::
       return kStatusUsage;
     }
   }
-  platform::Result<MallStatus> status = ReadMallStatus(directory, settings, {.now = std::time(nullptr)});
+  platform::Result<MallStatus> status = ReadMallStatus(
+      directory, settings,
+      {.now = std::time(nullptr), .waitLimit = WaitLimitOf(std::getenv("STOREVIA_ORDER_WAIT_LIMIT"))});
   if (!status) {
     std::fprintf(stderr, "mallutil: %s\n", malldata::TerminalSafe(status.failure().detail).c_str());
     return kStatusNeedsALook;

@@ -18,8 +18,9 @@ namespace tools {
 
 struct StatusOptions {
   std::time_t now = 0;
-  // Orders on their way or waiting for a store of another BBS longer than this need a look.
-  int waitLimitHours = 24;
+  // Orders on their way or waiting for a store of another BBS longer than this need a look
+  // (seconds; postrel's STOREVIA_ORDER_WAIT_LIMIT).
+  std::time_t waitLimit = 24 * 3600;
 };
 
 // Orders of one store in one place on their way out.

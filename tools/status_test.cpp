@@ -13,6 +13,7 @@
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runrecord.h"
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/processes.h"
@@ -133,9 +134,13 @@ TEST_F(MallStatusTest, AnOrderOnItsWayIsShownWhereItIsAndNeedsALookOnceOverdue) 
 
 // The stuck case of a leaf whose tosser sends file attaches direct to a home its mailer never
 // calls: the copy waits in the tosser's folder and every postrel run says all is done.
-TEST_F(MallStatusTest, AnOrderStrandedWithTheTosserForAHomeOutsideTheNodeListNeedsALook) {
+// The copy has the plain name of older programs, or the one postrel gives the files it sends (the
+// sender's address and a serial after the store code).
+class StrandedOrderTest : public MallStatusTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StrandedOrderTest, AnOrderStrandedWithTheTosserForAHomeOutsideTheNodeListNeedsALook) {
   bbs.AddStore("SOUTH1", kSouth);
-  WriteFile(settings.tosserCopies + "/SOUTH1.ORD", OrderText("s1") + OrderText("s2"));
+  WriteFile(settings.tosserCopies + "/" + GetParam(), OrderText("s1") + OrderText("s2"));
   ASSERT_EQ(Postrel().exitStatus, 0);
   const MallStatus fresh = Status();
   EXPECT_TRUE(fresh.needsALook.empty());
@@ -151,6 +156,8 @@ TEST_F(MallStatusTest, AnOrderStrandedWithTheTosserForAHomeOutsideTheNodeListNee
   EXPECT_NE(stuck.needsALook[0].find("which is not in node.dat"), std::string::npos);
   EXPECT_NE(StatusText(stuck).find("(not in node.dat: reached through a hub, if at all)"), std::string::npos);
 }
+INSTANTIATE_TEST_SUITE_P(Names, StrandedOrderTest,
+                         ::testing::Values("SOUTH1.ORD", "SOUTH1.1-374-14-66A1B2C3.ORD"));
 
 TEST_F(MallStatusTest, RefusalsOfTheLastRunAndTheirQuarantinedFilesNeedALookWithTheirReasons) {
   // An update archive of a store homed here, and an order file for a store this mall lacks.
@@ -207,6 +214,18 @@ TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook)
   EXPECT_EQ(run({"status", bbs.mall}, &out), 0) << out;
   EXPECT_EQ(run({"status", "--json", bbs.mall}, &out), 0) << out;
   EXPECT_EQ(Json::parse(out)["needsALook"].size(), 0u);
+  // A copy with the tosser ten seconds old, against the wait limit postrel uses too.
+  const std::string copy = settings.tosserCopies + "/NORTH1.ORD";
+  WriteFile(copy, OrderText("late"));
+  const struct timeval tenSecondsAgo[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
+  ASSERT_EQ(::utimes(copy.c_str(), tenSecondsAgo), 0);
+  ::setenv("STOREVIA_TOSSER_COPIES", settings.tosserCopies.c_str(), 1);
+  for (const auto& [limit, status] : std::vector<std::pair<const char*, int>>{{"5s", 1}, {"1h", 0}}) {
+    ::setenv("STOREVIA_ORDER_WAIT_LIMIT", limit, 1);
+    EXPECT_EQ(run({"status", bbs.mall}, &out), status) << limit << ":\n" << out;
+  }
+  ::unsetenv("STOREVIA_ORDER_WAIT_LIMIT");
+  ::unsetenv("STOREVIA_TOSSER_COPIES");
   EXPECT_EQ(run({"status", bbs.mall, "--bogus"}, &out), 2);
   EXPECT_NE(out.find("usage: mallutil"), std::string::npos);
   EXPECT_EQ(run({"status", folder.path() + "/nowhere"}, &out), 1);
