@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "malldata/lineends.h"
 #include "malldata/numbers.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
@@ -112,40 +113,6 @@ Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode)
   }
   return Status::Ok();
 }
-
-namespace {
-
-// Turns pieces of text into the same text with every line ended by CR LF, a CR LF split between
-// two pieces counted once. Finish() ends a last line that had no end.
-class LineEnds {
- public:
-  std::string Next(std::string_view piece) {
-    std::string out;
-    out.reserve(piece.size() + piece.size() / 8);
-    for (char c : piece) {
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == '\r';
-      if (c == '\r' || c == '\n') {
-        out += "\r\n";
-        inLine_ = false;
-      } else {
-        out += c;
-        inLine_ = true;
-      }
-    }
-    return out;
-  }
-  std::string Finish() const { return inLine_ ? "\r\n" : ""; }
-
- private:
-  bool afterCr_ = false;
-  bool inLine_ = false;
-};
-
-}  // namespace
 
 Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode,
                          size_t pieceSize) {

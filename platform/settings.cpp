@@ -64,6 +64,8 @@ Settings SettingsFromEnvironment(const char* const* environment) {
       settings.tosserCopies = value;
     } else if (name == "STOREVIA_ARCHIVE_LIMIT") {
       settings.archiveLimit = value;
+    } else if (name == "STOREVIA_ORDER_LIMIT") {
+      settings.orderLimit = value;
     } else if (name == "STOREVIA_PRINT_COMMAND") {
       settings.printCommand = value;
     } else if (name == "STOREVIA_DEMO_DIR") {

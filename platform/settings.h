@@ -32,6 +32,8 @@ struct Settings {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to (checked
   // where it is used).
   std::string archiveLimit;
+  // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (checked where it is used).
+  std::string orderLimit;
   // STOREVIA_PRINT_COMMAND: the command ownerkit prints with.
   std::string printCommand;
   // STOREVIA_DEMO_DIR: where mallutil takes the demo screens and scripts from.

@@ -68,6 +68,14 @@ class SmallDisk {
   }
   // Gives the disk's blocks back.
   bool Free() { return filler_ < 0 || ::ftruncate(filler_, 0) == 0; }
+  // Mounts the disk again read-only, as a disk the kernel found damaged is: every write, even
+  // root's, then fails with "Read-only file system". No file may be open for writing.
+  bool MakeReadOnly() {
+    if (filler_ >= 0) ::close(filler_);
+    filler_ = -1;
+    return mounted_ && ::mount("storevia-test", folder_.path().c_str(), "tmpfs",
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
 
  private:
   TemporaryDirectory folder_{"smalldisk"};

@@ -34,14 +34,36 @@ std::string FileErrorText(zip_file_t* file) { return zip_error_strerror(zip_file
 
 using ArchiveHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
+// Opened without waiting: a FIFO put in the place of a received archive would hold the run for
+// ever at its open; only a regular file is read.
 Result<ArchiveHandle> OpenForReading(const std::string& archivePath) {
+  const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return platform::FailureFromErrno(errno, "open", archivePath);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure{platform::failure::kDeviceIoError, archivePath + " is not a file"};
+  }
   int error = 0;
-  zip_t* opened = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* opened = zip_fdopen(fd, ZIP_CHECKCONS, &error);
   if (opened == nullptr) {
+    ::close(fd);  // still ours when libzip refused it
     return Failure{platform::failure::kDeviceIoError,
                    archivePath + " is not a ZIP archive (" + ZipErrorText(error) + ")"};
   }
+  const zip_int64_t count = zip_get_num_entries(opened, 0);
+  if (count > static_cast<zip_int64_t>(kMaxArchiveEntries)) {
+    zip_discard(opened);
+    return Failure{platform::failure::kDeviceIoError,
+                   archivePath + " holds " + std::to_string(count) + " entries, more than the " +
+                       std::to_string(kMaxArchiveEntries) + " an update archive may hold"};
+  }
   return ArchiveHandle(opened, zip_discard);
+}
+
+// "the limit of <n> bytes (STOREVIA_ARCHIVE_LIMIT)", as every refusal for size names it.
+std::string LimitText(uint64_t limit) {
+  return "the limit of " + std::to_string(limit) + " bytes (STOREVIA_ARCHIVE_LIMIT)";
 }
 
 bool MarkedAsLink(zip_t* archive, zip_uint64_t index) {
@@ -78,7 +100,8 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
                      " bytes it declares");
     }
     if (total > limit) {
-      return Refusal("it unpacks to more than the limit of " + std::to_string(limit) + " bytes");
+      return Refusal("it unpacks to more than " + LimitText(limit) + ", passed in the entry \"" +
+                     member.name + "\"");
     }
     if (Status stored =
             platform::WriteAll(out, std::string_view(chunk.get(), static_cast<size_t>(got)));
@@ -149,11 +172,12 @@ Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEnt
   return Status::Ok();
 }
 
-Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath) {
+Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath, uint64_t limit) {
   Result<ArchiveHandle> opened = OpenForReading(archivePath);
   if (!opened) return opened.failure();
   ArchiveHandle& archive = *opened;
   std::vector<ReadEntry> entries;
+  uint64_t total = 0;
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t index = 0; index < count; ++index) {
     zip_stat_t stat;
@@ -166,24 +190,26 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath) {
     entry.name = stat.name != nullptr ? stat.name : "";
     entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
     if (!entry.isDirectory) {
-      if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kMaxEntryBytes) {
-        entry.tooLarge = true;
-      } else {
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
-            zip_fopen_index(archive.get(), index, 0), zip_fclose);
-        if (!file) {
-          return Failure{
-              platform::failure::kDeviceIoError,
-              archivePath + ": cannot read " + entry.name + ": " + ArchiveErrorText(archive.get())};
-        }
-        entry.bytes.resize(stat.size);
-        zip_int64_t got = zip_fread(file.get(), entry.bytes.data(), stat.size);
-        // One byte more shows an entry longer than its directory says.
-        char extra;
-        if (got != static_cast<zip_int64_t>(stat.size) || zip_fread(file.get(), &extra, 1) != 0) {
-          return Failure{platform::failure::kDeviceIoError,
-                         archivePath + ": " + entry.name + " is damaged"};
-        }
+      if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > limit - total) {
+        return Failure{platform::failure::kDeviceIoError,
+                       archivePath + ": the entry " + entry.name + " takes it past " +
+                           std::to_string(limit) + " bytes, more than is read in memory"};
+      }
+      total += stat.size;
+      std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+          zip_fopen_index(archive.get(), index, 0), zip_fclose);
+      if (!file) {
+        return Failure{
+            platform::failure::kDeviceIoError,
+            archivePath + ": cannot read " + entry.name + ": " + ArchiveErrorText(archive.get())};
+      }
+      entry.bytes.resize(stat.size);
+      zip_int64_t got = zip_fread(file.get(), entry.bytes.data(), stat.size);
+      // One byte more shows an entry longer than its directory says.
+      char extra;
+      if (got != static_cast<zip_int64_t>(stat.size) || zip_fread(file.get(), &extra, 1) != 0) {
+        return Failure{platform::failure::kDeviceIoError,
+                       archivePath + ": " + entry.name + " is damaged"};
       }
     }
     entries.push_back(std::move(entry));
@@ -227,15 +253,20 @@ Result<UnpackedArchive> UnpackArchive(const std::string& archivePath, const std:
   uint64_t declared = 0;
   for (const ArchiveMember& member : *members) {
     if (member.isDirectory) continue;
-    if (member.declaredSize > kMaxEntryBytes) {
-      unpacked.refusal = "the entry \"" + member.name + "\" is too large";
+    if (member.declaredSize > limit) {
+      unpacked.refusal =
+          "the entry \"" + member.name + "\" is too large: " +
+          (member.declaredSize == UINT64_MAX ? std::string("it declares no size")
+                                             : std::to_string(member.declaredSize) + " bytes") +
+          ", more than " + LimitText(limit);
       return unpacked;
     }
     declared = std::min(declared + member.declaredSize, limit + 1);
-  }
-  if (declared > limit) {
-    unpacked.refusal = "it unpacks to more than the limit of " + std::to_string(limit) + " bytes";
-    return unpacked;
+    if (declared > limit) {
+      unpacked.refusal = "it unpacks to more than " + LimitText(limit) +
+                         ", passed in the entry \"" + member.name + "\"";
+      return unpacked;
+    }
   }
   uint64_t total = 0;
   for (size_t index = 0; index < members->size(); ++index) {

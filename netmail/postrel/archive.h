@@ -30,17 +30,19 @@ platform::Status WriteArchive(const std::string& archivePath,
 struct ReadEntry {
   std::string name;
   bool isDirectory = false;
-  std::string bytes;  // empty for a directory or an entry over the size limit
-  bool tooLarge = false;
+  std::string bytes;  // empty for a directory
 };
 
-// The largest entry postrel takes; a product file of 32767 records is 16.8 MB.
-inline constexpr uint64_t kMaxEntryBytes = 32ull * 1024 * 1024;
+// The most entries an update archive may hold: the seen-by file and the three files of 3,333
+// stores, more than a mall folder of 10,000 files holds. An archive of more is refused unread,
+// and this BBS packs its own updates into archives of at most this many.
+inline constexpr size_t kMaxArchiveEntries = 10000;
 
 // Every entry of the archive with its content, all in memory: for archives of a known small size
-// (those this BBS wrote). A file that is not a ZIP archive, or whose entries cannot be read back
-// (damage, a bad checksum), is failure 57 saying so.
-platform::Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath);
+// (those this BBS wrote). A file that is not a ZIP archive, whose entries cannot be read back
+// (damage, a bad checksum), or that holds more than `limit` bytes in all is failure 57 saying so.
+platform::Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath,
+                                                     uint64_t limit = 64ull << 20);
 
 // An entry as the archive's directory describes it, before anything is unpacked.
 struct ArchiveMember {
@@ -50,8 +52,9 @@ struct ArchiveMember {
   uint64_t declaredSize = 0;    // what the directory says; it may lie
 };
 
-// The members in archive order. A file that is not a ZIP archive, or whose directory is damaged,
-// is failure 57 saying so.
+// The members in archive order. A file that is not a ZIP archive, whose directory is damaged, or
+// that holds more than kMaxArchiveEntries entries is failure 57 saying so. Only a regular file is
+// opened, and never in a way that waits (a FIFO of that name is refused as none).
 platform::Result<std::vector<ArchiveMember>> ListArchive(const std::string& archivePath);
 
 // What unpacking gave: a file of the work folder for every member, in order, or why the archive
@@ -62,11 +65,12 @@ struct UnpackedArchive {
 };
 
 // Unpacks every member of the archive, a chunk at a time, into a new file of `folder` each
-// (named by its index), so memory stays the same whatever the archive holds. A member longer than
-// its declared size or than kMaxEntryBytes, more than `limit` bytes in all, damage or a bad
-// checksum are a refusal, found while the bytes stream and whatever the directory declared; the
-// files unpacked so far stay for the caller to remove. A file that cannot be written there (a
-// full disk) is a failure.
+// (named by its index), so memory stays the same whatever the archive holds. `limit` is
+// STOREVIA_ARCHIVE_LIMIT, the most bytes of all members together; one member may take all of it.
+// A member longer than its declared size, more than `limit` bytes in all, damage or a bad checksum
+// are a refusal naming the member, found while the bytes stream and whatever the directory
+// declared; the files unpacked so far stay for the caller to remove. A file that cannot be written
+// there (a full disk) is a failure.
 platform::Result<UnpackedArchive> UnpackArchive(const std::string& archivePath,
                                                 const std::string& folder, uint64_t limit);
 

@@ -86,11 +86,16 @@ TEST(UnpackArchiveTest, StreamsEveryEntryIntoAFileWithinTheLimitAndWhatItDeclare
   const UnpackCase cases[] = {
       {"whole", -1, 10000, nullptr},
       {"limit_just_met", -1, 5000 + 7, nullptr},
-      {"declared_over_the_limit", -1, 5000 + 6, "more than the limit of 5006 bytes"},
+      {"declared_over_the_limit", -1, 5000 + 6,
+       "more than the limit of 5006 bytes (STOREVIA_ARCHIVE_LIMIT), passed in the entry "
+       "\"SHOP1.DPT\""},
       // Both entries lie; the first is found out.
       {"declares_less_than_it_holds", 3, 1ull << 30, "SEENBY.DAT"},
       {"declares_more_than_it_holds", 6000, 1ull << 30, "SEENBY.DAT"},
-      {"entry_too_large", static_cast<int64_t>(kMaxEntryBytes) + 1, 1ull << 40, "too large"},
+      // Every entry declares 20000 bytes; the first is named.
+      {"entry_larger_than_the_limit", 20000, 10000,
+       "\"SEENBY.DAT\" is too large: 20000 bytes, more than the limit of 10000 bytes "
+       "(STOREVIA_ARCHIVE_LIMIT)"},
   };
   for (const UnpackCase& c : cases) {
     TempFolder folder;
@@ -113,6 +118,42 @@ TEST(UnpackArchiveTest, StreamsEveryEntryIntoAFileWithinTheLimitAndWhatItDeclare
     EXPECT_NE(unpacked->refusal->find(c.refusal), std::string::npos)
         << c.what << ": " << *unpacked->refusal;
   }
+}
+
+// An archive of `count` entries, each a few bytes.
+void WriteManyEntries(const std::string& archive, size_t count) {
+  std::vector<ArchiveEntry> entries;
+  for (size_t i = 0; i < count; ++i) entries.push_back({"S" + std::to_string(i) + ".INF", "", "i"});
+  ASSERT_TRUE(WriteArchive(archive, entries));
+}
+
+TEST(ListArchiveTest, AtMostTheEntriesAnUpdateArchiveMayHold) {
+  TempFolder folder;
+  const std::string most = folder.path() + "/MOST.ILL", more = folder.path() + "/MORE.ILL";
+  WriteManyEntries(most, kMaxArchiveEntries);
+  WriteManyEntries(more, kMaxArchiveEntries + 1);
+  Result<std::vector<ArchiveMember>> listed = ListArchive(most);
+  ASSERT_TRUE(listed) << listed.failure().detail;
+  EXPECT_EQ(listed->size(), kMaxArchiveEntries);
+  Result<std::vector<ArchiveMember>> refused = ListArchive(more);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.failure().detail.find("holds 10001 entries, more than the 10000"),
+            std::string::npos)
+      << refused.failure().detail;
+  Result<UnpackedArchive> unpacked = UnpackArchive(more, folder.path(), 1ull << 30);
+  ASSERT_TRUE(unpacked);
+  EXPECT_TRUE(unpacked->refusal);
+  EXPECT_TRUE(unpacked->files.empty()) << "nothing unpacked";
+}
+
+// A FIFO in the place of an archive is refused at once, never waited on for a writer.
+TEST(ListArchiveTest, AFifoIsNoArchiveAndIsNeverWaitedOn) {
+  TempFolder folder;
+  const std::string fifo = folder.path() + "/FIFO.ILL";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Result<std::vector<ArchiveMember>> listed = ListArchive(fifo);
+  ASSERT_FALSE(listed);
+  EXPECT_NE(listed.failure().detail.find("is not a file"), std::string::npos);
 }
 
 TEST(UnpackArchiveTest, AFileThatIsNotAZipArchiveIsRefused) {

@@ -177,8 +177,10 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
                          Problems& problems) {
   if (codes.empty()) return Status::Ok();
   screen.Say(std::string(malldata::kUpdateLogName));
-  std::vector<ArchiveEntry> entries;
-  entries.push_back({"SEENBY.DAT", "", malldata::SeenByText(site.config.address)});
+  const ArchiveEntry seenBy{"SEENBY.DAT", "", malldata::SeenByText(site.config.address)};
+  // Archives of at most kMaxArchiveEntries entries, as every BBS takes no larger one; a store's
+  // files stay together in one.
+  std::vector<std::vector<ArchiveEntry>> archives{{seenBy}};
   PackedNames packed;
   packed.Add("SEENBY.DAT");
   for (const std::string& code : codes) {
@@ -187,6 +189,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
       screen.Say("Skipping \"" + code + "\": not a store code");
       continue;
     }
+    std::vector<ArchiveEntry> store;
     for (const std::string& name : {malldata::RegistryFileName(code), malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
       std::string entryName = malldata::UpperCase(name);
@@ -196,14 +199,21 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
         screen.Say("Missing " + name + ", not sent");
         continue;
       }
-      entries.push_back({entryName, *onDisk, ""});
+      store.push_back({entryName, *onDisk, ""});
     }
+    if (archives.back().size() + store.size() > kMaxArchiveEntries) archives.push_back({seenBy});
+    for (ArchiveEntry& entry : store) archives.back().push_back(std::move(entry));
   }
-  if (entries.size() == 1) {
+  if (archives.back().size() == 1) {
     screen.Say("No store files to send");
     return Status::Ok();
   }
-  return SendArchive(site, entries, "", kSendovaPid, writer, clock, screen);
+  for (const std::vector<ArchiveEntry>& entries : archives) {
+    if (Status sent = SendArchive(site, entries, "", kSendovaPid, writer, clock, screen); !sent) {
+      return sent;
+    }
+  }
+  return Status::Ok();
 }
 
 bool IsMallEntryName(std::string_view name) {

@@ -31,7 +31,8 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site);
 // The end of a run: the distributed requests are done.
 Status FinishUpdateLog(const MallSite& site);
 
-// Step 4: packs the stores of `codes` and sends the archive to every group of the node list.
+// Step 4: packs the stores of `codes` and sends the archive to every group of the node list; more
+// stores than one archive may hold (kMaxArchiveEntries) go in several.
 Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
                          NetmailWriter& writer, platform::Clock& clock, Screen& screen,
                          Problems& problems);

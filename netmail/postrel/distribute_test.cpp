@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
@@ -190,25 +192,40 @@ TEST_F(DistributeTest, WhatAStoppedRunLeftInTheWorkFolderIsRemoved) {
   EXPECT_FALSE(Exists(bbs.MallFile("UNPACK")));
 }
 
-TEST(ArchiveLimitSettingTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
-  const std::pair<const char*, uint64_t> good[] = {
-      {"", kDefaultArchiveLimit}, {"1000", 1000},         {"64K", 64ull << 10},
-      {"512M", 512ull << 20},     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
-  platform::Settings settings;
-  for (const auto& [value, limit] : good) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_TRUE(read) << value << ": " << read.failure().detail;
-    EXPECT_EQ(*read, limit) << value;
+// Both size settings, the archive limit and the order file limit, in the one form.
+TEST(SizeSettingsTest, AWholeNumberOfBytesOrOfKilobytesMegabytesOrGigabytes) {
+  struct SizeSetting {
+    const char* name;
+    std::string platform::Settings::*field;
+    Result<uint64_t> (*read)(const platform::Settings&);
+    uint64_t fallback;
+  };
+  for (const SizeSetting& setting :
+       {SizeSetting{"STOREVIA_ARCHIVE_LIMIT", &platform::Settings::archiveLimit,
+                    &ArchiveLimitSetting, kDefaultArchiveLimit},
+        SizeSetting{"STOREVIA_ORDER_LIMIT", &platform::Settings::orderLimit, &OrderLimitSetting,
+                    kDefaultOrderLimit}}) {
+    SCOPED_TRACE(setting.name);
+    const std::pair<const char*, uint64_t> good[] = {{"", setting.fallback}, {"1000", 1000},
+                                                     {"64K", 64ull << 10},   {"512M", 512ull << 20},
+                                                     {"512m", 512ull << 20}, {"1024G", 1ull << 40}};
+    platform::Settings settings;
+    for (const auto& [value, limit] : good) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_TRUE(read) << value << ": " << read.failure().detail;
+      EXPECT_EQ(*read, limit) << value;
+    }
+    for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
+      settings.*setting.field = value;
+      Result<uint64_t> read = setting.read(settings);
+      ASSERT_FALSE(read) << value;
+      EXPECT_NE(read.failure().detail.find(setting.name), std::string::npos);
+    }
+    const std::string variable = std::string(setting.name) + "=8M";
+    const char* environment[] = {variable.c_str(), nullptr};
+    EXPECT_EQ(*setting.read(platform::SettingsFromEnvironment(environment)), 8ull << 20);
   }
-  for (const char* value : {"0", "-5", "12X", "M", "1.5M", "1025G", " 5", "99999999999999"}) {
-    settings.archiveLimit = value;
-    Result<uint64_t> read = ArchiveLimitSetting(settings);
-    ASSERT_FALSE(read) << value;
-    EXPECT_NE(read.failure().detail.find("STOREVIA_ARCHIVE_LIMIT"), std::string::npos);
-  }
-  const char* environment[] = {"STOREVIA_ARCHIVE_LIMIT=8M", nullptr};
-  EXPECT_EQ(*ArchiveLimitSetting(platform::SettingsFromEnvironment(environment)), 8ull << 20);
 }
 
 TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
@@ -223,11 +240,103 @@ TEST_F(DistributeTest, AnArchiveOverTheConfiguredLimitIsQuarantined) {
   EXPECT_FALSE(Exists(bbs.MallFile("FARSHOP.STR")));
 }
 
+// An archive from kNorth of a new store whose product file is `productBytes` long.
+void PlaceStoreOfSize(const TestBbs& bbs, const std::string& name, size_t productBytes) {
+  ASSERT_TRUE(WriteArchive(bbs.inbound + "/" + name,
+                           {{"SEENBY.DAT", "", malldata::SeenByText(kNorth)},
+                            {"BIGSHOP.INF", "", "remote BIGSHOP.INF"},
+                            {"BIGSHOP.DPT", "", std::string(productBytes, 'p')}}));
+}
+
+// STOREVIA_ARCHIVE_LIMIT is the whole archive's, and one entry may take all of it; the sysop is
+// told which entry was too large or passed the limit.
+TEST_F(DistributeTest, OneEntryMayTakeTheWholeLimitAndTheOneThatPassesItIsNamed) {
+  settings.archiveLimit = "4K";
+  const size_t others =
+      malldata::SeenByText(kNorth).size() + std::string("remote BIGSHOP.INF").size();
+  const struct {
+    const char* what;
+    size_t productBytes;
+    const char* refusal;  // nullptr: taken in
+  } cases[] = {
+      {"the_rest_of_the_limit", 4096 - others, nullptr},
+      {"one_byte_past_the_limit_in_all", 4096 - others + 1,
+       "more than the limit of 4096 bytes (STOREVIA_ARCHIVE_LIMIT), passed in the entry "
+       "\"BIGSHOP.DPT\""},
+      {"larger_than_the_limit_alone", 4097,
+       "the entry \"BIGSHOP.DPT\" is too large: 4097 bytes, more than the limit of 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* file : {"BIGSHOP.INF", "BIGSHOP.DPT"})
+      std::filesystem::remove(bbs.MallFile(file));
+    PlaceStoreOfSize(bbs, "01010101.ILL", c.productBytes);
+    RunOutcome outcome = Run();
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+      EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIGSHOP.DPT")), c.productBytes);
+      continue;
+    }
+    EXPECT_EQ(outcome.exitStatus, 1);
+    ASSERT_FALSE(outcome.errors.empty());
+    EXPECT_NE(outcome.errors.back().find(c.refusal), std::string::npos) << outcome.errors.back();
+    EXPECT_TRUE(screen.Contains(c.refusal));
+    EXPECT_FALSE(Exists(bbs.MallFile("BIGSHOP.DPT")));
+  }
+}
+
+// One archive of more entries than an update archive may hold installs nothing.
+TEST_F(DistributeTest, AnArchiveOfTooManyEntriesIsQuarantinedWhole) {
+  std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", malldata::SeenByText(kNorth)}};
+  for (size_t i = 0; i < kMaxArchiveEntries; ++i) {
+    entries.push_back({"MANY" + std::to_string(i) + ".INF", "", "remote registry"});
+  }
+  ASSERT_TRUE(WriteArchive(bbs.inbound + "/01010101.ILL", entries));
+  const std::vector<std::string> before = FilesBelow(bbs.mall);
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 1);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_NE(outcome.errors.back().find("holds 10001 entries, more than the 10000"),
+            std::string::npos)
+      << outcome.errors.back();
+  std::vector<std::string> expected = before;
+  for (const char* added : {"POSTREL.LCK", "QUARANTN/01010101.ILL"}) expected.push_back(added);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesBelow(bbs.mall), expected);
+}
+
+// This BBS never sends an archive another would refuse for its entries: more stores than one
+// archive holds go in several, each store's files together.
+TEST_F(DistributeTest, MoreStoresThanOneArchiveHoldsGoInSeveral) {
+  constexpr int kStores = kMaxArchiveEntries / 3 + 1;  // 3,334 stores: 10,003 entries
+  std::string log;
+  for (int i = 0; i < kStores; ++i) {
+    const std::string code = "S" + std::to_string(i);
+    bbs.AddStore(code, kHere);
+    log += code + "\r\n";
+  }
+  WriteFile(bbs.MallFile("update.log"), log);
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+  std::vector<TestBbs::Message> messages = bbs.Messages();
+  ASSERT_EQ(messages.size(), 6u) << "two archives for each of the three groups";
+  std::map<std::string, int> stores;
+  for (const TestBbs::Message& message : {messages[0], messages[3]}) {
+    const std::vector<std::string> names = EntryNames(message.header.subject);
+    ASSERT_FALSE(names.empty());
+    EXPECT_LE(names.size(), kMaxArchiveEntries);
+    EXPECT_EQ(names[0], "SEENBY.DAT");
+    for (size_t i = 1; i < names.size(); ++i) ++stores[names[i].substr(0, names[i].size() - 4)];
+  }
+  EXPECT_EQ(stores.size(), static_cast<size_t>(kStores));
+  for (const auto& [code, files] : stores) EXPECT_EQ(files, 3) << code;
+}
+
 struct HostileCase {
   const char* what;
   std::vector<ArchiveEntry> entries;
   bool zip = true;
-  bool hugeEntry = false;  // adds a product file larger than postrel reads
+  bool hugeEntry = false;  // adds a product file larger than STOREVIA_ARCHIVE_LIMIT
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
@@ -241,7 +350,10 @@ TEST_P(HostileArchiveTest, WritesNothingAndIsKeptInQuarantine) {
   std::string archive = bbs.inbound + "/66666666.ILL";
   if (c.zip) {
     std::vector<ArchiveEntry> entries = c.entries;
-    if (c.hugeEntry) entries.push_back({"SHOP1.DPT", "", std::string(kMaxEntryBytes + 1, '\0')});
+    if (c.hugeEntry) {
+      settings.archiveLimit = "1M";
+      entries.push_back({"SHOP1.DPT", "", std::string((1 << 20) + 1, '\0')});
+    }
     ASSERT_TRUE(WriteArchive(archive, entries));
   } else {
     WriteFile(archive, "MZ this is no zip");

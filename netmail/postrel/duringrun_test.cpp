@@ -20,28 +20,6 @@ std::string Order(const std::string& business) {
   return "\x01\r\n---- NEW ORDER ----\r\nBusiness: " + business + "\r\n";
 }
 
-// A screen that lets another program act when the run shows the `nth` line holding `text`.
-class ScreenWithAction : public RecordingScreen {
- public:
-  void At(std::string text, int nth, std::function<void()> action) {
-    actions_.push_back({std::move(text), nth, std::move(action)});
-  }
-  void Line(const ScreenLine& line) override {
-    RecordingScreen::Line(line);
-    for (Action& action : actions_) {
-      if (line.text.find(action.text) != std::string::npos && --action.nth == 0) action.run();
-    }
-  }
-
- private:
-  struct Action {
-    std::string text;
-    int nth;
-    std::function<void()> run;
-  };
-  std::vector<Action> actions_;
-};
-
 class DuringRunTest : public PostrelRunTest {
  protected:
   DuringRunTest() {

@@ -21,7 +21,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
+#include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/smalldisk_testing.h"
@@ -163,6 +165,9 @@ class BusyMall {
   struct Losses {
     std::vector<std::string> orders, updates;
     int duplicateOrders = 0, duplicateUpdates = 0;
+    // Orders of stores that live here (received, or placed here) found more than once: a
+    // received file is appended exactly once, so there are none.
+    std::vector<std::string> twiceHere;
   };
   Losses Lost(const Tally& tally) const {
     Losses lost;
@@ -172,6 +177,7 @@ class BusyMall {
         lost.orders.push_back(id);
       } else {
         lost.duplicateOrders += found->second - 1;
+        if (found->second > 1 && id[0] == 'L') lost.twiceHere.push_back(id);
       }
     }
     for (const std::string& to : {std::string("1:374/16"), std::string("1:374/18")}) {
@@ -224,11 +230,13 @@ class BusyMall {
   int orderFiles_;
 };
 
-// Runs postrel on `mall` to its end (at most five minutes), its output appended to `log`.
-int RunToTheEnd(const BusyMall& mall, const std::string& log) {
-  ChildProcess run({PostrelProgram(), "--mall", mall.bbs.mall}, log);
+// Runs postrel on the mall of `bbs` to its end (at most five minutes), its output appended to
+// `log`.
+int RunToTheEnd(const TestBbs& bbs, const std::string& log) {
+  ChildProcess run({PostrelProgram(), "--mall", bbs.mall}, log);
   return run.Wait(std::chrono::minutes(5));
 }
+int RunToTheEnd(const BusyMall& mall, const std::string& log) { return RunToTheEnd(mall.bbs, log); }
 
 TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
   const std::string program = PostrelProgram();
@@ -270,6 +278,7 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
     EXPECT_EQ(tally.damaged, std::vector<std::string>{});
     const BusyMall::Losses lost = mall.Lost(tally);
     EXPECT_EQ(lost.orders, std::vector<std::string>{}) << "orders lost in round " << round;
+    EXPECT_EQ(lost.twiceHere, std::vector<std::string>{}) << "received orders appended twice";
     EXPECT_EQ(lost.updates, std::vector<std::string>{}) << "update requests lost";
     duplicateOrders += lost.duplicateOrders;
     duplicateUpdates += lost.duplicateUpdates;
@@ -289,6 +298,149 @@ TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
   ::testing::Test::RecordProperty("duplicate_orders", duplicateOrders);
   ::testing::Test::RecordProperty("duplicate_updates", duplicateUpdates);
   EXPECT_GT(trials, done) << "no run was killed in the middle";
+}
+
+// An order form of the size the door writes (about 1.4 KB), its caller's name its id: every order
+// of one store shares its first lines, as the door's do.
+std::string FormOrder(const std::string& id) {
+  auto field = [](const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ') + "\r\n";
+  };
+  const std::string rule(43, '-');
+  std::string order =
+      "\x01\r\n" + std::string(29, '-') + " NEW ORDER " + std::string(29, '-') +
+      "\r\n\r\nBusiness: \r\n" + field("The Big Store of the Lighthouse", 80) +
+      "Mailing Address: \r\n" + field("14 Harbour Road", 80) + "City/State/Zip: \r\n" +
+      field("Lund, SE 22100", 80) + "Phone: \r\n" + field("046-12 34 56", 40) +
+      "\r\n\r\nDate: 03-05-1994\r\nTime: 21:07:33\r\n" + "\r\n    SHIP TO:\r\nNAME: " + id +
+      "\r\nADDRESS: 1 Long Street\r\nCITY/STATE/ZIP: Lund\r\nPHONE: 046-1\r\n" + rule +
+      "\r\n\r\n    BILL TO:\r\nNAME: the same\r\n" + rule +
+      "\r\n\r\n    METHOD OF PAYMENT:\r\n\r\nVisa\r\nCard Number: 4111111111111111\r\n" + rule +
+      "\r\n\r\n    SHIPPING METHOD:\r\nU.P.S. Ground\r\n" + std::string(76, '-') +
+      "\r\n===============================  ORDER FORM ================================\r\n";
+  for (int item = 1; item <= 3; ++item) {
+    order += "Item #  " + std::to_string(item) +
+             "\r\nStockNumber : 1234      Department : Toys\r\n" +
+             field("A wooden train with three carriages, painted by hand", 79) +
+             "Quantity:  1  Weight:  12  Amount: $ 19.5\r\n\r\n";
+  }
+  return order + std::string(76, '=') + "\r\n\r\n Sub-Total   -----------------  58.5\r\n" +
+         " ------------------------------------------------------\r\n" +
+         " Grand Total -----------------  58.5\r\n";
+}
+
+// The orders of a store order file by id, each counted once; a block that is not one whole order
+// (cut before its grand total, or two run together) is named in `torn`.
+void CountFormOrders(const std::string& bytes, std::map<std::string, int>& seen,
+                     std::vector<std::string>& torn) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t next = bytes.find("\r\n\x01\r\n", at);
+    next = next == std::string::npos ? bytes.size() : next + 2;
+    const std::string block = bytes.substr(at, next - at);
+    const size_t name = block.find("\r\nNAME: ");
+    const std::string id = name == std::string::npos
+                               ? "?"
+                               : block.substr(name + 8, block.find("\r\n", name + 8) - name - 8);
+    const std::string end = " Grand Total -----------------  58.5\r\n";
+    const bool whole = block.rfind("\x01\r\n", 0) == 0 && block.size() > end.size() &&
+                       block.compare(block.size() - end.size(), end.size(), end) == 0 &&
+                       block.find(" Grand Total") == block.size() - end.size();
+    if (whole) {
+      ++seen[id];
+    } else {
+      torn.push_back(id + " at byte " + std::to_string(at));
+    }
+    at = next;
+  }
+}
+
+// A large received order file, and postrel killed at pieces of its append: at growing points of
+// the append, with a door appending its own orders after the kill now and then, and the run that
+// finishes the append killed in turn now and then. Every order ends up in the store order file
+// exactly once and whole. STOREVIA_APPEND_ORDERS (default 6000) orders in the received file,
+// STOREVIA_APPEND_TRIALS (default 12) kills.
+TEST(PostrelAppendKillTrials, EveryReceivedOrderOnceAndWholeWhereverTheAppendIsKilled) {
+  const std::string program = PostrelProgram();
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+  const int orders = Setting("STOREVIA_APPEND_ORDERS", 6000);
+  const int trials = Setting("STOREVIA_APPEND_TRIALS", 12);
+  std::string received;
+  for (int i = 1; i <= orders; ++i) received += FormOrder("R-" + std::to_string(i));
+  const std::string local = FormOrder("LOCAL-1") + FormOrder("LOCAL-2");
+
+  int landed = 0, doorOrders = 0, finishingKilled = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TempFolder folder;
+    TestBbs bbs(folder.path(), kHere, {kNorth});
+    bbs.AddStore("BIG", kHere);
+    const std::string orderFile = bbs.MallFile("BIG.ORD"), log = folder.path() + "/postrel.log";
+    WriteFile(orderFile, local);
+    WriteFile(bbs.inbound + "/BIG.ORD", received);
+    // Killed once the store order file holds this part of the append: from the first pieces to
+    // the last.
+    const size_t killAt = local.size() + received.size() * (trial + 1) / (trials + 1);
+    {
+      ChildProcess run({program, "--mall", bbs.mall}, log);
+      ASSERT_TRUE(run.started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      std::error_code error;
+      while (run.Wait(milliseconds(0)) == -1 && std::chrono::steady_clock::now() < deadline) {
+        if (fs::file_size(orderFile, error) >= killAt && !error) {
+          run.Kill();
+          ++landed;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
+    std::vector<std::string> door;
+    if (trial % 2 == 1) {
+      for (int n = 1; n <= 2; ++n) {
+        door.push_back("DOOR-" + std::to_string(trial) + "-" + std::to_string(n));
+        ASSERT_TRUE(malldata::AppendTextLocked(DosPath(orderFile), FormOrder(door.back())));
+      }
+      doorOrders += 2;
+    }
+    if (trial % 3 == 2) {
+      // The run that finishes the append, killed a moment after it starts.
+      ChildProcess run({program, "--mall", bbs.mall}, log);
+      if (run.Wait(milliseconds(2 + trial)) == -1) {
+        run.Kill();
+        ++finishingKilled;
+      }
+    }
+    ASSERT_EQ(RunToTheEnd(bbs, log), 0) << ReadFile(log);
+
+    std::map<std::string, int> seen;
+    std::vector<std::string> torn;
+    CountFormOrders(ReadFile(orderFile), seen, torn);
+    EXPECT_EQ(torn, std::vector<std::string>{}) << "torn blocks";
+    std::vector<std::string> wrong;
+    auto expectOnce = [&](const std::string& id) {
+      auto found = seen.find(id);
+      if (found == seen.end() || found->second != 1) {
+        wrong.push_back(id + " x" + std::to_string(found == seen.end() ? 0 : found->second));
+      }
+    };
+    for (int i = 1; i <= orders; ++i) expectOnce("R-" + std::to_string(i));
+    for (const char* id : {"LOCAL-1", "LOCAL-2"}) expectOnce(id);
+    for (const std::string& id : door) expectOnce(id);
+    EXPECT_EQ(wrong.size(), 0u) << "not exactly once: "
+                                << ::testing::PrintToString(std::vector<std::string>(
+                                       wrong.begin(),
+                                       wrong.begin() + std::min<size_t>(wrong.size(), 10)));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(orders) + 2 + door.size());
+    EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
+    EXPECT_FALSE(Exists(bbs.MallFile("APPENDS")));
+  }
+  std::printf(
+      "%d kills of %d trials at pieces of the append of %d orders (%zu bytes); %d door "
+      "orders appended after a kill, %d finishing runs killed in turn\n",
+      landed, trials, orders, received.size(), doorOrders, finishingKilled);
+  ::testing::Test::RecordProperty("append_kills", landed);
+  EXPECT_GT(landed, 0) << "no run was killed in the middle of its append";
 }
 
 // Every file below `folder` with its bytes, the run lock aside.

@@ -1,6 +1,7 @@
-// Update archives of any size through the postrel program: one that unpacks to gigabytes is
-// refused with the run's memory flat and kept in quarantine, the next run is clean, and a large
-// product file within the limit is taken in as a stream.
+// Received files of any size through the postrel program: an update archive that unpacks to
+// gigabytes is refused with the run's memory flat and kept in quarantine, the next run is clean,
+// and a large product file within the limit is taken in as a stream; a large received order file
+// is checked and appended as a stream, and one over its limit or of random bytes is refused.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel_testing.h"
@@ -31,6 +33,7 @@ constexpr bool kMemoryMeasured = false;  // the sanitizer's shadow memory is in 
 constexpr bool kMemoryMeasured = true;
 #endif
 constexpr long kMemoryBoundKb = 64 * 1024;
+constexpr uint64_t kMegabyte = 1 << 20;
 
 std::string PostrelProgram() {
   const char* build = std::getenv("STOREVIA_BUILD_DIR");
@@ -114,7 +117,7 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   const std::string scratch = folder.path() + "/seed.zip";
 
   // 250 entries of 32 MB: 8 GB, far above the default limit.
-  WriteZeroArchive(bbs.inbound + "/01010101.ILL", scratch, 250, kMaxEntryBytes);
+  WriteZeroArchive(bbs.inbound + "/01010101.ILL", scratch, 250, 32 * kMegabyte);
   ChildRun refused = RunPostrelProgram(bbs.mall, output);
   ReportFigures("250 x 32 MB refused", refused);
   EXPECT_EQ(refused.exitStatus, 1) << refused.output;
@@ -125,7 +128,7 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   }
 
   // The same, each entry's directory record claiming 1 KB: found out while it streams.
-  WriteZeroArchive(bbs.inbound + "/02020202.ILL", scratch, 250, kMaxEntryBytes);
+  WriteZeroArchive(bbs.inbound + "/02020202.ILL", scratch, 250, 32 * kMegabyte);
   DeclareEntrySizes(bbs.inbound + "/02020202.ILL", 1024);
   ChildRun lying = RunPostrelProgram(bbs.mall, output);
   ReportFigures("250 x 32 MB declaring 1 KB each refused", lying);
@@ -144,16 +147,71 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
   EXPECT_EQ(next.exitStatus, 0) << next.output;
   EXPECT_NE(next.output.find("No Errors Detected"), std::string::npos) << next.output;
 
-  // A product file of the largest size taken, unpacked and forwarded as a stream.
-  WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, kMaxEntryBytes);
+  // A product file of 36 MB (more than 70,000 products), within the default limit of the whole
+  // archive, unpacked and forwarded as a stream.
+  WriteZeroArchive(bbs.inbound + "/03030303.ILL", scratch, 1, 36 * kMegabyte);
   ChildRun taken = RunPostrelProgram(bbs.mall, output);
-  ReportFigures("1 x 32 MB taken in", taken);
+  ReportFigures("1 x 36 MB taken in", taken);
   EXPECT_EQ(taken.exitStatus, 0) << taken.output;
-  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("Z0.DPT")), kMaxEntryBytes);
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("Z0.DPT")), 36 * kMegabyte);
   EXPECT_FALSE(Exists(bbs.inbound + "/03030303.ILL"));
   EXPECT_EQ(bbs.Messages().size(), 1u) << "forwarded to 1:374/18.0";
   if (kMemoryMeasured) {
     EXPECT_LT(taken.peakKb, kMemoryBoundKb);
+  }
+}
+
+TEST(LargeOrderFileTest, CheckedAndAppendedAsAStreamAndRefusedUnreadOverTheLimit) {
+  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  TempFolder folder;
+  TestBbs bbs(folder.path(), kHere, {kNorth});
+  bbs.AddStore("BIG", kHere);
+  const std::string output = folder.path() + "/output.txt";
+  // 48 MB of orders, within the default limit of 64 MB.
+  const std::string order = "\x01\r\n---- NEW ORDER ----\r\n" + std::string(1000, 'o') + "\r\n";
+  {
+    std::string orders;
+    orders.reserve(48 * kMegabyte);
+    while (orders.size() + order.size() <= 48 * kMegabyte) orders += order;
+    WriteFile(bbs.inbound + "/BIG.ORD", orders);
+  }
+  const uintmax_t size = std::filesystem::file_size(bbs.inbound + "/BIG.ORD");
+  ChildRun taken = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("48 MB of orders appended", taken);
+  EXPECT_EQ(taken.exitStatus, 0) << taken.output;
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIG.ORD")), size);
+  if (kMemoryMeasured) {
+    EXPECT_LT(taken.peakKb, kMemoryBoundKb / 2);
+  }
+
+  // 80 MB: over the limit, refused without a byte read; then 60 MB of random bytes.
+  std::filesystem::resize_file(bbs.MallFile("BIG.ORD"), 0);
+  {
+    std::ofstream file(bbs.inbound + "/BIG.ORD", std::ios::binary);
+    file.seekp(80 * kMegabyte - 1);
+    file.put('\x01');
+  }
+  ChildRun tooLarge = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("80 MB order file refused", tooLarge);
+  EXPECT_EQ(tooLarge.exitStatus, 1);
+  EXPECT_NE(tooLarge.output.find("STOREVIA_ORDER_LIMIT"), std::string::npos) << tooLarge.output;
+  {
+    std::ofstream file(bbs.inbound + "/BIG.ORD.1", std::ios::binary);
+    uint64_t state = 26;
+    for (uint64_t i = 0; i < 60 * kMegabyte / 8; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      file.write(reinterpret_cast<const char*>(&state), 8);
+    }
+  }
+  ChildRun noise = RunPostrelProgram(bbs.mall, output);
+  ReportFigures("60 MB of random bytes refused", noise);
+  EXPECT_EQ(noise.exitStatus, 1);
+  EXPECT_NE(noise.output.find("is not order blocks"), std::string::npos) << noise.output;
+  EXPECT_EQ(std::filesystem::file_size(bbs.MallFile("BIG.ORD")), 0u) << "no fake order appended";
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/BIG.ORD")));
+  EXPECT_TRUE(Exists(bbs.MallFile("QUARANTN/BIG.ORD.1")));
+  if (kMemoryMeasured) {
+    EXPECT_LT(noise.peakKb, kMemoryBoundKb / 2);
   }
 }
 

@@ -28,8 +28,10 @@ void Usage(std::FILE* out) {
       "tossers that keep their high-water mark in 1.msg, such as CrashMail II).\n"
       "Setting: STOREVIA_TOSSER_COPIES, the folder where the tosser copies attached files until\n"
       "the mailer sends them (CrashMail II: its PACKETDIR); orders wait while a copy is there.\n"
-      "Exit status: 0 done, 1 a step failed or something was refused, 2 usage, 3 already "
-      "running.\n",
+      "Settings: STOREVIA_ARCHIVE_LIMIT and STOREVIA_ORDER_LIMIT, the most bytes a received\n"
+      "update archive unpacks to (default 256M) and a received order file holds (default 64M).\n"
+      "Exit status: 0 done, 1 a step failed or something was refused (a mall directory that\n"
+      "cannot be written among them), 2 usage, 3 another postrel holds the run lock.\n",
       out);
 }
 

@@ -1,8 +1,10 @@
 #include "netmail/postrel/postrel.h"
 
+#include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
+#include "netmail/postrel/receiveorders.h"
 #include "netmail/postrel/routing.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
@@ -24,12 +26,10 @@ RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
 RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
                       const platform::Settings& settings) {
   RunOutcome outcome;
-  Result<RunLock> lock = RunLock::Acquire(mallDirectory);
-  if (!lock) {
-    return Failed(
-        outcome,
-        lock.failure().code == platform::failure::kPermissionDenied ? kAlreadyRunning : kRunFailed,
-        lock.failure().detail);
+  RunLockAttempt lock = RunLock::Acquire(mallDirectory);
+  if (!lock.lock) {
+    return Failed(outcome, lock.heldByAnotherRun ? kAlreadyRunning : kRunFailed,
+                  lock.failure.detail);
   }
 
   // 1 and 2: the title, the configuration and the node list.
@@ -56,6 +56,11 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
     outcome = Failed(outcome, kRunFailed, where + ": " + status.failure().detail);
     return false;
   };
+
+  // What a stopped run was appending is finished before any order file is sent on.
+  if (!step(FinishStoppedAppends(site, screen), "received orders a stopped run was appending")) {
+    return outcome;
+  }
 
   // 3: the message number.
   screen.Say(kExamining);
@@ -85,6 +90,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
 
   // 7: incoming orders.
   if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;
+  ReportWhatIsNoFile(site, screen, problems);
 
   // 8: the update requests of this run are done.
   if (!step(FinishUpdateLog(site), "update log")) return outcome;

@@ -1,15 +1,18 @@
 #include "netmail/postrel/postrel.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runlock.h"
 #include "platform/processes.h"
+#include "platform/smalldisk_testing.h"
 
 namespace postrel {
 namespace {
@@ -96,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
-  Result<RunLock> running = RunLock::Acquire(bbs.mall);
-  ASSERT_TRUE(running);
+  RunLockAttempt running = RunLock::Acquire(bbs.mall);
+  ASSERT_TRUE(running.lock);
   bbs.RequestUpdate("SHOP1");
   RunOutcome outcome = Run();
   EXPECT_EQ(outcome.exitStatus, kAlreadyRunning);
@@ -105,6 +108,49 @@ TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
   EXPECT_NE(outcome.errors[0].find("another postrel is running"), std::string::npos);
   EXPECT_EQ(ReadFile(bbs.MallFile("update.log")), "SHOP1\r\n");
   EXPECT_TRUE(screen.lines.empty());
+}
+
+// A mall on a disk mounted read-only: a failure naming the lock file and the reason, status 1;
+// status 3 only while another run holds the lock.
+struct ReadOnlyMallCase {
+  const char* what;
+  bool earlierRun;  // a run before the disk became read-only left its lock file
+  bool runHolding;  // and is still running, holding the lock
+  int status;
+  const char* said;
+};
+
+TEST(ReadOnlyMallTest, IsAFailureNamedAndOnlyAHeldLockMeansAnotherRun) {
+  const ReadOnlyMallCase cases[] = {
+      {"no_lock_file_yet", false, false, kRunFailed, "Read-only file system"},
+      {"lock_file_of_an_earlier_run", true, false, kRunFailed, "Read-only file system"},
+      {"another_run_holds_the_lock", true, true, kAlreadyRunning, "another postrel is running"},
+  };
+  for (const ReadOnlyMallCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::SmallDisk disk(size_t{1} << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    TestBbs bbs(disk.path(), kHere, {kNorth});
+    bbs.AddStore("FAR1", kNorth);
+    WriteFile(bbs.MallFile("FAR1.ORD"), "\x01\r\norder\r\n");
+    if (c.earlierRun) {
+      ASSERT_TRUE(RunLock::Acquire(bbs.mall).lock);
+    }
+    // The holder's descriptor is read-only, as a disk with a file open for writing stays writable.
+    platform::FileHandle holder;
+    if (c.runHolding) {
+      holder = platform::FileHandle(::open(bbs.MallFile(kRunLockName).c_str(), O_RDONLY));
+      ASSERT_EQ(::flock(holder.fd(), LOCK_EX | LOCK_NB), 0);
+    }
+    ASSERT_TRUE(disk.MakeReadOnly());
+    platform::TestClock clock(kMarch5);
+    RecordingScreen screen;
+    RunOutcome outcome = RunPostrel(bbs.mall, clock, screen, platform::Settings{});
+    EXPECT_EQ(outcome.exitStatus, c.status);
+    ASSERT_EQ(outcome.errors.size(), 1u);
+    EXPECT_NE(outcome.errors[0].find(c.said), std::string::npos) << outcome.errors[0];
+    EXPECT_NE(outcome.errors[0].find(kRunLockName), std::string::npos) << outcome.errors[0];
+  }
 }
 
 TEST_F(RunTest, TheConfiguredFirstNumberKeepsMessageOneFree) {
@@ -149,6 +195,31 @@ TEST_F(RunTest, ProgramCommandLine) {
   std::remove(bbs.MallFile("node.dat").c_str());
   EXPECT_EQ(RunProgram({program, "--mall", bbs.mall}, output), 1);
   EXPECT_NE(ReadFile(output).find("node.dat"), std::string::npos) << ReadFile(output);
+}
+
+// A mall directory the sysop's user may not write: status 1 and the reason, never the 3 that says
+// another run is at work. Root writes anywhere, so as root the program runs as nobody.
+TEST_F(RunTest, AMallThePostrelUserMayNotWriteIsAFailureNamed) {
+  std::string program = PostrelProgram();
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+  std::vector<std::string> argv{program, "--mall", bbs.mall};
+  if (::geteuid() == 0) {
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
+  for (const bool earlierRun : {false, true}) {
+    SCOPED_TRACE(earlierRun ? "with the lock file of an earlier run" : "no lock file yet");
+    if (earlierRun) WriteFile(bbs.MallFile(kRunLockName), "");
+    std::filesystem::permissions(bbs.mall, std::filesystem::perms(0555));
+    const std::string output = folder.path() + "/out.txt";
+    const int status = RunProgram(argv, output);
+    std::filesystem::permissions(bbs.mall, std::filesystem::perms(0755));
+    EXPECT_EQ(status, kRunFailed) << ReadFile(output);
+    EXPECT_NE(ReadFile(output).find("Permission denied"), std::string::npos) << ReadFile(output);
+    EXPECT_NE(ReadFile(output).find(kRunLockName), std::string::npos) << ReadFile(output);
+  }
 }
 
 }  // namespace

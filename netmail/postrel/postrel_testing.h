@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,28 @@ bool Exists(const std::string& path);
 void DeclareEntrySizes(const std::string& archive, uint32_t size);
 // Every file below `folder`, relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
+
+// A screen that lets another program act when the run shows the `nth` line holding `text`.
+class ScreenWithAction : public RecordingScreen {
+ public:
+  void At(std::string text, int nth, std::function<void()> action) {
+    actions_.push_back({std::move(text), nth, std::move(action)});
+  }
+  void Line(const ScreenLine& line) override {
+    RecordingScreen::Line(line);
+    for (Action& action : actions_) {
+      if (line.text.find(action.text) != std::string::npos && --action.nth == 0) action.run();
+    }
+  }
+
+ private:
+  struct Action {
+    std::string text;
+    int nth;
+    std::function<void()> run;
+  };
+  std::vector<Action> actions_;
+};
 
 // The day and the BBSes most runs use: this BBS 1:374/14 and its neighbour 1:374/16.
 inline const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};

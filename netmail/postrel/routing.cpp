@@ -13,7 +13,6 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
-#include "netmail/postrel/received.h"
 #include "platform/filelock.h"
 
 namespace postrel {
@@ -317,69 +316,6 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
     }
   }
   return SendBatch(site, batch, found->size(), writer, screen);
-}
-
-Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems) {
-  screen.Say("Searching " + site.config.inboundDirectory + " for Incoming Orders...");
-  Result<std::vector<std::string>> found = platform::ListFiles(site.inbound, "*.*");
-  if (!found) return found.failure();
-  const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
-  // The appended orders are on disk, with one sync for the batch, before the received files go:
-  // a failure between the two appends them again at worst, never loses them.
-  const size_t batchFiles = BatchFiles();
-  std::vector<DosPath> appended;
-  auto settle = [&]() -> Status {
-    if (appended.empty()) return Status::Ok();
-    if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
-      return synced;
-    }
-    for (const DosPath& received : appended) {
-      if (Status deleted = platform::DeleteFile(received); !deleted) return deleted;
-    }
-    appended.clear();
-    return Status::Ok();
-  };
-  for (size_t n = 0; n < files.size(); ++n) {
-    const ReceivedFile& file = files[n];
-    std::string code = malldata::StoreCodeOfFileName(file.sentAs);
-    const DosPath received = site.InboundFile(file.name);
-    if (platform::IsSymbolicLink(received)) {
-      // What it points at is never read: it could be any file of this machine.
-      Result<std::string> moved = MoveIntoFolder(received, site.File(kQuarantineFolder));
-      if (!moved) return moved.failure();
-      problems.push_back(site.InboundShown(file.name) + ": a symbolic link, not an order file; " +
-                         "nothing appended, moved to " + *moved);
-      screen.Say("Refused " + site.InboundShown(file.name) + ": a symbolic link");
-      continue;
-    }
-    std::optional<std::string> registry;
-    // A code of digits alone would append the orders to a caller's cart file.
-    if (malldata::IsMallStoreCode(code)) {
-      registry = platform::FindExisting(site.File(malldata::RegistryFileName(code)));
-    }
-    if (!registry) {
-      problems.push_back(site.InboundShown(file.name) + ": no store " + code +
-                         " in this mall; left in the inbound folder");
-      screen.Say("No store " + code + " here; " + site.InboundShown(file.name) + " left in place");
-      continue;
-    }
-    // A new store order file takes the case of the store's registry file.
-    code = malldata::StoreCodeOfFileName(DosPath(*registry).Name());
-    screen.Say("Appending " + code + ".ORD" + CountShown(n + 1, files.size()));
-    // Looked up again as it is written: a file the door made meanwhile is appended to. Read in
-    // pieces: a file from another BBS may be of any size.
-    if (Status added = malldata::AppendLinesLocked(site.File(malldata::StoreOrderFileName(code)),
-                                                   received, malldata::kOrderFileMode);
-        !added) {
-      (void)settle();
-      return added;
-    }
-    appended.push_back(received);
-    if (appended.size() == batchFiles) {
-      if (Status settled = settle(); !settled) return settled;
-    }
-  }
-  return settle();
 }
 
 }  // namespace postrel

@@ -1,6 +1,5 @@
-// Orders between the BBSes: store order files of stores that live elsewhere leave through the
-// spool folder as file attaches to their home BBS; received order files are appended whole to the
-// local store order files.
+// Orders leaving for other BBSes: store order files of stores that live elsewhere go through the
+// spool folder as file attaches to their home BBS (received ones: receiveorders.h).
 #pragma once
 
 #include "netmail/postrel/distribute.h"
@@ -26,11 +25,5 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen);
 // Each spooled copy gets a time of its own (SetInFlightTime). Cart files and order files without a
 // registry file stay where they are.
 Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems);
-
-// Step 7: every "*.ORD" of the inbound folder, and every duplicate name the mailer gave one
-// (received.h), is appended whole, under the lock, to the store order file of the name it was
-// sent as, in the order they arrived, and then deleted. A file for a store this BBS does not know
-// stays in the inbound folder and is a problem of the run.
-Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
 
 }  // namespace postrel

@@ -124,9 +124,13 @@ Status LoadNodeList(MallSite& site) {
 
 }  // namespace
 
-Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
-  const char* value = settings.archiveLimit.c_str();
-  if (*value == '\0') return kDefaultArchiveLimit;
+namespace {
+
+// A number of bytes as the size settings take it: a whole number, or of kilobytes, megabytes or
+// gigabytes with K, M or G after it, from 1 byte to 1024 G; `fallback` when unset.
+Result<uint64_t> ByteSizeSetting(std::string_view name, const std::string& value,
+                                 uint64_t fallback) {
+  if (value.empty()) return fallback;
   std::string_view text = value;
   uint64_t unit = 1;
   switch (text.back()) {
@@ -154,11 +158,22 @@ Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
   }
   if (!digits || number == 0 || number * unit > (1ull << 40)) {
     return Failure{platform::failure::kIllegalFunctionCall,
-                   std::string("STOREVIA_ARCHIVE_LIMIT must be a number of bytes from 1 to 1024G "
-                               "(K, M or G after it for kilo-, mega- or gigabytes), not \"") +
+                   std::string(name) +
+                       " must be a number of bytes from 1 to 1024G (K, M or G after it for kilo-, "
+                       "mega- or gigabytes), not \"" +
                        value + "\""};
   }
   return number * unit;
+}
+
+}  // namespace
+
+Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings) {
+  return ByteSizeSetting("STOREVIA_ARCHIVE_LIMIT", settings.archiveLimit, kDefaultArchiveLimit);
+}
+
+Result<uint64_t> OrderLimitSetting(const platform::Settings& settings) {
+  return ByteSizeSetting("STOREVIA_ORDER_LIMIT", settings.orderLimit, kDefaultOrderLimit);
 }
 
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
@@ -171,6 +186,9 @@ Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Sett
   Result<uint64_t> limit = ArchiveLimitSetting(settings);
   if (!limit) return limit.failure();
   site.archiveLimit = *limit;
+  Result<uint64_t> orderLimit = OrderLimitSetting(settings);
+  if (!orderLimit) return orderLimit.failure();
+  site.orderLimit = *orderLimit;
   return site;
 }
 

@@ -46,6 +46,9 @@ struct MallSite {
   // STOREVIA_ARCHIVE_LIMIT: the most bytes a received update archive may unpack to, all entries
   // together (kDefaultArchiveLimit when unset).
   uint64_t archiveLimit = 0;
+  // STOREVIA_ORDER_LIMIT: the most bytes a received order file may hold (kDefaultOrderLimit when
+  // unset).
+  uint64_t orderLimit = 0;
   // The registry password key in force (STOREVIA_SCRAMBLE_KEY).
   std::string scrambleKey;
 
@@ -65,10 +68,16 @@ struct MallSite {
 // 256 MB: fifteen stores of the largest product file (32767 records, 16.8 MB) in one archive.
 inline constexpr uint64_t kDefaultArchiveLimit = 256ull * 1024 * 1024;
 
+// 64 MB: some 40,000 orders in one received order file, more than a store's busiest BBS gathers
+// between two runs.
+inline constexpr uint64_t kDefaultOrderLimit = 64ull * 1024 * 1024;
+
 // STOREVIA_ARCHIVE_LIMIT: a whole number of bytes, or of kilobytes, megabytes or gigabytes with
 // the letter K, M or G after it ("512M"), from 1 byte to 1024 G; kDefaultArchiveLimit when unset.
 // Anything else is failure 5 naming the setting.
 Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
+// STOREVIA_ORDER_LIMIT, in the same form; kDefaultOrderLimit when unset.
+Result<uint64_t> OrderLimitSetting(const platform::Settings& settings);
 
 // A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
 // mall directory.

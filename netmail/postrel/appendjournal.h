@@ -1,0 +1,84 @@
+// Appends of received order files, each noted before it begins, so that a run stopped in the
+// middle of one (killed, or its machine lost) has it finished by the next run: a received file is
+// appended exactly once, whole, and never tears an order.
+//
+// The journal "APPENDS\JOURNAL" names, for every append of a batch, the received file, the store
+// order file and its length before. A run that finds notes finishes each append as far as it got,
+// or starts it again when the file was emptied or replaced meanwhile. Whatever a door appended
+// after a stopped append (its orders begin with their 0x01 line) is kept aside in
+// "APPENDS\TAIL.<n>", noted too, and put back after the finished append.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netmail/postrel/screen.h"
+#include "netmail/postrel/site.h"
+
+namespace postrel {
+
+inline constexpr std::string_view kAppendsFolder = "APPENDS";
+
+// One append as the journal notes it.
+struct NotedAppend {
+  // Which file it is: device, inode, size and modification time, so a new file that arrived under
+  // the same name later is never taken for it.
+  struct Identity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modifiedNs = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  struct Tail {
+    std::string name;  // in the appends folder
+    int64_t length = 0;
+  };
+  std::string received;  // the received file, its absolute path on disk
+  Identity receivedIs;
+  std::string local;  // the store order file, its absolute path on disk
+  uint64_t localDevice = 0, localInode = 0;
+  int64_t start = 0;  // its length before the append
+  std::vector<Tail> tails;
+};
+
+class AppendJournal {
+ public:
+  explicit AppendJournal(const MallSite& site) : site_(site) {}
+
+  // Appends the received order file `receivedFile` (open, and checked as order blocks) to the
+  // store order file `local` (created, mode 0600, when missing) under its lock: noted in the
+  // journal and made durable before the first byte is written. A failure cuts the store order
+  // file back to its length before; the note stays for the next run. A received file with no
+  // text is only marked to be deleted.
+  Status Append(const platform::FileHandle& receivedFile, const DosPath& local);
+  // The received files appended since the last Settle: made durable in the store order files,
+  // deleted from the inbound folder, and the journal emptied.
+  Status Settle();
+  // How many received files wait for Settle.
+  size_t Waiting() const { return settled_.size(); }
+
+  // Finishes every append a stopped run noted, one screen line each, and settles them.
+  Status FinishStopped(Screen& screen);
+
+ private:
+  // Writes one note and makes it durable.
+  Status Note(const std::string& line);
+  // Brings the append `number` to its end in `local` (open and locked): the text that is there
+  // already stays, what follows it is kept aside and put back after the rest. A write that fails
+  // cuts the file back to its length before the append. `screen` hears what is done for a
+  // stopped run's append.
+  Status Complete(NotedAppend& append, size_t number, const platform::FileHandle& received,
+                  const platform::FileHandle& local, Screen* screen);
+
+  const MallSite& site_;
+  platform::FileHandle journal_;
+  std::vector<NotedAppend> notes_;
+  std::vector<std::pair<std::string, NotedAppend::Identity>> settled_;  // to delete
+  int tailCount_ = 0;
+};
+
+// The start of a run: finishes the appends a stopped run noted (AppendJournal::FinishStopped).
+Status FinishStoppedAppends(const MallSite& site, Screen& screen);
+
+}  // namespace postrel

@@ -1,0 +1,26 @@
+// Orders that other BBSes sent here: every received order file is checked, then appended whole
+// to the local store order file of its name, exactly once, and deleted from the inbound folder.
+#pragma once
+
+#include "netmail/postrel/distribute.h"
+#include "netmail/postrel/screen.h"
+#include "netmail/postrel/site.h"
+
+namespace postrel {
+
+// Step 7: every "*.ORD" of the inbound folder, and every duplicate name the mailer gave one
+// (received.h), in the order they arrived, is appended under the store order file's lock to the
+// file of the name it was sent as, each append noted first (appendjournal.h), and deleted once
+// the appends of its batch are on disk. A file for a store this BBS does not know stays in the
+// inbound folder and is a problem of the run; one that is not order blocks or is larger than
+// STOREVIA_ORDER_LIMIT (orderfilecheck.h), or a symbolic link, goes to the quarantine folder with
+// the reason, nothing of it appended.
+Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
+
+// What the inbound folder holds under a name postrel takes ("*.ORD", "*.ILL" and the mailer's
+// duplicate names of them) but cannot read as a file: a folder, a FIFO, a device, a link to
+// nothing or to none of these. Each is a problem of the run, named, and stays where it is; none
+// is ever opened.
+void ReportWhatIsNoFile(const MallSite& site, Screen& screen, Problems& problems);
+
+}  // namespace postrel
