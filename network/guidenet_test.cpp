@@ -10,6 +10,7 @@
 
 #include "netmail/postrel/postrel_testing.h"
 #include "network/guidenet_testing.h"
+#include "tools/status.h"
 
 namespace network::testing {
 namespace {
@@ -220,6 +221,50 @@ TEST_F(GuideNetworkTest, AHubCarriesOrdersAndUpdatesBetweenItsLeaves) {
   Update("NORTH1", "products of NORTH1, second version");
   RunRounds(8);
   ExpectEverythingArrived();
+}
+
+// The stuck case the guide's hub settings prevent: a leaf whose CrashMail sends file attaches
+// direct (the full mesh's crashmail.prefs) leaves its order in PACKETDIR for a home its binkd
+// never calls. `mallutil status` shows where the order is and, once it has waited past the limit,
+// that it needs a look.
+TEST(GuideNetworkStatus, AnOrderStrandedBehindAHubIsShownAndNeedsALookOnceOverdue) {
+  if (!GuideNetwork::Available()) GTEST_SKIP() << "binkd, crashmail or the built postrel is missing";
+  std::vector<BbsFiles> bbses = GuideBbses("hub");
+  const std::vector<BbsFiles> mesh = GuideBbses("mesh");
+  for (size_t i = 0; i < bbses.size(); ++i) {
+    if (bbses[i].name == "south") bbses[i].crashmailPrefs = mesh[i].crashmailPrefs;
+  }
+  TempFolder root;
+  GuideNetwork net(root.path(), bbses);
+  ASSERT_EQ(net.Start(), "");
+  const int north = net.IndexOf("north"), south = net.IndexOf("south");
+  net.AddStoreEverywhere("NORTH1", north, "products of NORTH1");
+  net.PlaceOrder(south, "NORTH1", "stranded", 180);
+  std::string output;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < net.size(); ++i) net.Round(i, &output);
+  }
+  EXPECT_TRUE(net.OrderIds(north, "NORTH1").empty());
+  platform::Settings settings;
+  settings.tosserCopies = net.PathOf(south, "/var/spool/ftn/packets");
+  auto status = [&](int hoursLater) {
+    platform::Result<tools::MallStatus> read = tools::ReadMallStatus(
+        net.PathOf(south, "/srv/bbs/mall"), settings, {.now = std::time(nullptr) + hoursLater * 3600});
+    EXPECT_TRUE(read);
+    return read ? *read : tools::MallStatus{};
+  };
+  const tools::MallStatus now = status(0);
+  const auto store = std::find_if(now.stores.begin(), now.stores.end(),
+                                  [](const tools::StoreStatus& s) { return s.code == "NORTH1"; });
+  ASSERT_NE(store, now.stores.end());
+  EXPECT_FALSE(store->homeInNodeList);
+  ASSERT_FALSE(store->onTheirWay.empty());
+  EXPECT_EQ(store->onTheirWay.back().where, "with the tosser");
+  EXPECT_EQ(store->onTheirWay.back().orders, 1);
+  const tools::MallStatus later = status(25);
+  ASSERT_FALSE(later.needsALook.empty());
+  EXPECT_NE(later.needsALook.back().find("NORTH1: 1 order(s) with the tosser since"), std::string::npos)
+      << later.needsALook.back();
 }
 
 }  // namespace
