@@ -121,7 +121,9 @@ TEST(GuideScripts, TheRoundSaysSoWhenItCannotWriteItsLog) {
   TempFolder root;
   GuideNetwork net(root.path(), {GuideBbses("mesh")[0]});
   ASSERT_EQ(net.Start(), "");
-  fs::remove_all(net.PathOf(0, "/var/log/binkd"));
+  // A log folder that is not there (binkd, running, keeps its own log in the guide's one).
+  const std::string defaults = net.PathOf(0, "/etc/default/mall-round");
+  WriteFile(defaults, ReadFile(defaults) + "ROUND_LOG=" + root.path() + "/gone/mall-round.log\n");
   std::string output;
   EXPECT_EQ(net.Round(0, &output), 1);
   EXPECT_NE(output.find("mall-round: cannot write the round log"), std::string::npos) << output;
