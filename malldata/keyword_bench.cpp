@@ -1,57 +1,55 @@
-// The door's keyword search over a large product file, beside grep -ci of the same word over
-// the same file, both measured in this run.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <random>
+// The door's keyword search over large product files (100,000 and 1,000,000 products), beside
+// rg -c -i and grep -ci of the same word over the same file, all measured in this run. The files
+// are written in this run, so every figure is of a file in the page cache.
+// Args: the product count, then the word (0: in about one product of a hundred, 1: in none).
+// The product file has no line ends, so rg -c and grep -c stop at the first match of their one
+// long "line" and then look for its end; with the word found nowhere they read every byte.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "malldata/product.h"
 #include "malldata/product_bench.h"
-#include "platform/processes.h"
 
 namespace {
 
-constexpr int kProducts = malldata::bench::kLargeProductCount;
-// Args: 0 searches the keyword of about one product in a hundred, 1 a word found nowhere (grep
-// then has to read the whole file: the product file has no line ends, so grep -c stops at the
-// first match of its one long "line").
-constexpr const char* kWords[] = {"TELESCOPE", "ZEPPELIN"};
+using malldata::bench::kWords;
+using malldata::bench::ProductFile;
 
-const std::string& ProductFile() { return malldata::bench::LargeProductFile(); }
-
-void BM_KeywordScan(benchmark::State& state) {
-  const std::string& file = ProductFile();
+// The scan of the door's keyword search, counting the matches (the door reads the file afresh
+// after each match it shows, as the caller answers).
+void BM_DoorKeywordScan(benchmark::State& state) {
+  const platform::DosPath file(ProductFile(static_cast<int>(state.range(0))));
+  const char* word = kWords[state.range(1)];
   int matches = 0;
   for (auto _ : state) {
-    matches = *malldata::CountKeywordMatches(platform::DosPath(file), kWords[state.range(0)]);
-    benchmark::DoNotOptimize(matches);
+    malldata::Result<int> counted = malldata::CountKeywordMatches(file, word);
+    if (!counted) state.SkipWithError(counted.failure().detail.c_str());
+    matches = counted ? *counted : 0;
   }
   state.counters["matches"] = matches;
-  state.SetBytesProcessed(state.iterations() * kProducts *
+  state.SetBytesProcessed(state.iterations() * state.range(0) *
                           static_cast<int64_t>(malldata::kProductRecordSize));
 }
-BENCHMARK(BM_KeywordScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GrepCi(benchmark::State& state) {
-  const std::string& file = ProductFile();
-  platform::RealProcesses processes;
-  int devNull = open("/dev/null", O_WRONLY);
-  for (auto _ : state) {
-    platform::RunRequest request;
-    request.argv = {"grep", "-ci", kWords[state.range(0)], file};
-    request.stdoutFd = devNull;
-    int status = processes.Run(request);
-    if (status < 0 || status > 1) state.SkipWithError("grep could not run");
-  }
-  close(devNull);
-  state.SetBytesProcessed(state.iterations() * kProducts *
+void BM_RipgrepCountIgnoreCase(benchmark::State& state) {
+  const std::string& file = ProductFile(static_cast<int>(state.range(0)));
+  malldata::bench::TimeProgram(state, {"rg", "-c", "-i", kWords[state.range(1)], file});
+  state.SetBytesProcessed(state.iterations() * state.range(0) *
                           static_cast<int64_t>(malldata::kProductRecordSize));
 }
-BENCHMARK(BM_GrepCi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrepCountIgnoreCase(benchmark::State& state) {
+  const std::string& file = ProductFile(static_cast<int>(state.range(0)));
+  malldata::bench::TimeProgram(state, {"grep", "-c", "-i", kWords[state.range(1)], file});
+  state.SetBytesProcessed(state.iterations() * state.range(0) *
+                          static_cast<int64_t>(malldata::kProductRecordSize));
+}
+
+const bool registered =
+    malldata::bench::RegisterSideBySide({{"BM_DoorKeywordScan", BM_DoorKeywordScan},
+                                         {"BM_RipgrepCountIgnoreCase", BM_RipgrepCountIgnoreCase},
+                                         {"BM_GrepCountIgnoreCase", BM_GrepCountIgnoreCase}},
+                                        malldata::bench::kSearchRows);
 
 }  // namespace

@@ -99,10 +99,30 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   return JoinLines(out);
 }
 
+Status KeepOrderFilePrivate(const platform::FileHandle& file, const DosPath& path) {
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0)
+    return platform::FailureFromErrno(errno, "stat", path.written());
+  if ((status.st_mode & 077) == 0) return Status::Ok();
+  if (::fchmod(file.fd(), status.st_mode & 07700) != 0)
+    return platform::FailureFromErrno(errno, "chmod", path.written());
+  return Status::Ok();
+}
+
+namespace {
+
+// A file meant for its owner alone (`mode` grants nobody else anything: an order file) is kept so.
+Status KeepPrivate(const platform::FileHandle& file, mode_t mode, const DosPath& path) {
+  return (mode & 077) != 0 ? Status::Ok() : KeepOrderFilePrivate(file, path);
+}
+
+}  // namespace
+
 Status AppendTextLocked(const DosPath& path, std::string_view text, mode_t mode) {
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   Status written = platform::WriteAt(file, *oldLength, text);
@@ -124,6 +144,7 @@ Status AppendLinesLocked(const DosPath& path, const DosPath& source, mode_t mode
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(path, mode);
   if (!locked) return locked.failure();
   const platform::FileHandle& file = locked->file;
+  if (Status kept = KeepPrivate(file, mode, path); !kept) return kept;
   Result<int64_t> oldLength = platform::FileLength(file);
   if (!oldLength) return oldLength.failure();
   LineEnds ends;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "malldata/malldata_testing.h"
 #include "malldata/numbers.h"
 
@@ -295,6 +297,42 @@ TEST_F(OrderFileTest, AppendedOrdersSplitAtTheirStartLinesAndStayPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
   }
   EXPECT_TRUE(ReadStoreOrders(In("NONE.ORD"))->empty());
+}
+
+// An existing order file with wider rights (0644 from an older install, a restore, a copy) is
+// owner-only after the next append, by the door's order form or postrel's received lines, before
+// the text goes in; the update log, which is no order file, keeps the rights it has.
+TEST_F(OrderFileTest, AnAppendMakesAnOrderFileOwnerOnlyWhoeverCreatedIt) {
+  const struct {
+    const char* name;
+    mode_t before;
+    mode_t after;
+    std::function<Status(const DosPath&)> append;
+  } cases[] = {
+      {"order form", 0644, 0600,
+       [&](const DosPath& path) { return appendOrderForm(path, Priced(), store_, lines_, kWhen); }},
+      {"order form, group only", 0640, 0600,
+       [&](const DosPath& path) { return appendOrderForm(path, Priced(), store_, lines_, kWhen); }},
+      {"received lines", 0666, 0600,
+       [&](const DosPath& path) {
+         WriteRaw("RECEIVED", "\x01\r\nan order from another BBS\r\n");
+         return AppendLinesLocked(path, In("RECEIVED"));
+       }},
+      {"already private", 0600, 0600,
+       [&](const DosPath& path) { return AppendTextLocked(path, "\x01\r\nmore\r\n"); }},
+      {"the update log", 0664, 0664,
+       [&](const DosPath& path) { return AppendTextLocked(path, "SHOP1\r\n", 0644); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRaw("SHOP1.ORD", "\x01\r\nan older order\r\n");
+    ASSERT_EQ(chmod((dir_ + "/SHOP1.ORD").c_str(), c.before), 0);
+    ASSERT_TRUE(c.append(In("SHOP1.ORD")).ok());
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/SHOP1.ORD").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.after);
+    EXPECT_TRUE(ReadRaw("SHOP1.ORD").starts_with("\x01\r\nan older order\r\n"));
+  }
 }
 
 TEST(SplitOrdersTest, EveryLineOpeningWith0x01StartsAnOrder) {

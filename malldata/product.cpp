@@ -2,18 +2,24 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
+#include "platform/foldsearch.h"
 #include "platform/text.h"
 
 namespace malldata {
 
 namespace {
 
-// Where the fields the scan and the inventory update reach sit.
+// Where the fields the scans and the inventory update reach sit.
+constexpr size_t kDepartmentOffset = 10;
+constexpr size_t kDepartmentLength = 30;
 constexpr size_t kDescriptionOffset = 70;
 constexpr size_t kInventoryOffset = 480;
 
@@ -21,7 +27,7 @@ constexpr size_t kInventoryOffset = 480;
 template <class Product, class Io>
 void ProductFields(Product& p, Io& io) {
   io.Text(0, 10, p.stockNumber);
-  io.Text(10, 30, p.department);
+  io.Text(kDepartmentOffset, kDepartmentLength, p.department);
   io.Text(40, 30, p.vendor);
   for (size_t i = 0; i < 5; ++i) io.Text(kDescriptionOffset + 80 * i, 80, p.description[i]);
   io.Int16(470, p.weightOunces);
@@ -34,7 +40,6 @@ void ProductFields(Product& p, Io& io) {
 }
 
 constexpr size_t kSearchTextLength = 400;  // the five description lines, joined
-constexpr size_t kScanBufferRecords = 128;
 
 // Upper-cases a..z of `text` into `out` (kSearchTextLength bytes).
 void UpperSearchText(const char* text, char* out) {
@@ -46,14 +51,6 @@ bool SearchTextContains(const char* descriptionBytes, std::string_view upperWord
   char upper[kSearchTextLength];
   UpperSearchText(descriptionBytes, upper);
   return memmem(upper, kSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
-}
-
-// Which products of a scan are handed on: the door's and the editor's keyword tests on the
-// record bytes, or every product.
-using RecordTest = bool (*)(const char* record, std::string_view upperWord);
-
-bool DoorKeywordTest(const char* record, std::string_view upperWord) {
-  return SearchTextContains(record + kDescriptionOffset, upperWord);
 }
 
 // stockNumber (10), a blank, vendor (30), a blank, five lines of 80 with blanks between.
@@ -78,61 +75,183 @@ bool EditorKeywordTest(const char* record, std::string_view upperWord) {
   return memmem(upper, kEditorSearchTextLength, upperWord.data(), upperWord.size()) != nullptr;
 }
 
-bool EveryProduct(const char*, std::string_view) { return true; }
+// Where the search text of a keyword search lies in the record, as runs of record bytes. The
+// door's is the five description lines as one run; the editor's is the stock number, the vendor
+// and each description line apart, since it joins them with blanks the record does not hold.
+struct RecordSpan {
+  size_t begin, end;
+};
+constexpr RecordSpan kDoorSearchSpans[] = {{kDescriptionOffset, kDescriptionOffset + 400}};
+constexpr RecordSpan kEditorSearchSpans[] = {{0, 10},    {40, 70},   {70, 150}, {150, 230},
+                                             {230, 310}, {310, 390}, {390, 470}};
 
-// Walks products `from`..`count` in pieces of kScanBufferRecords; `refreshAfterMatch` reads the
-// file again after each match, since the caller may have changed it meanwhile.
-Status Scan(const DosPath& path, RecordTest wanted, std::string_view upperWord,
-            bool refreshAfterMatch, const std::function<bool(int, const ProductRecord&)>& onMatch) {
-  if (!platform::FindExisting(path)) return Status::Ok();
-  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
-  if (!file) return file.failure();
-  Result<int64_t> length = platform::FileLength(*file);
-  if (!length) return length.failure();
-  const int64_t count = RecordCount(*length, static_cast<int64_t>(kProductRecordSize));
-  int64_t next = 1;
-  std::string buffer;
-  while (next <= count) {
-    int64_t pieceRecords = std::min<int64_t>(kScanBufferRecords, count - next + 1);
-    Result<std::string> piece =
-        platform::ReadAt(*file, (next - 1) * static_cast<int64_t>(kProductRecordSize),
-                         static_cast<size_t>(pieceRecords) * kProductRecordSize);
-    if (!piece) return piece.failure();
-    buffer = std::move(*piece);
-    // The file may have shrunk since it was counted: scan what is there, zero-filled to the
-    // record size for a record cut short.
-    int64_t available =
-        static_cast<int64_t>((buffer.size() + kProductRecordSize - 1) / kProductRecordSize);
-    if (available == 0) break;
-    buffer.resize(static_cast<size_t>(available) * kProductRecordSize, '\0');
-    bool refreshed = false;
-    for (int64_t i = 0; i < available; ++i) {
-      const char* record = buffer.data() + static_cast<size_t>(i) * kProductRecordSize;
-      if (!wanted(record, upperWord)) continue;
-      Result<ProductRecord> product = ParseProduct(std::string_view(record, kProductRecordSize));
-      if (!product) return product.failure();
-      if (!onMatch(static_cast<int>(next + i), *product)) return Status::Ok();
-      if (refreshAfterMatch) {
-        next += i + 1;
-        refreshed = true;
-        break;
+// Which products a scan hands on, found straight in the file's bytes: those whose search text
+// holds the word, or every product.
+class RecordFilter {
+ public:
+  static RecordFilter Every() { return RecordFilter(); }
+  static RecordFilter DoorKeyword(std::string_view upperWord) {
+    return RecordFilter(upperWord, kDoorSearchSpans, nullptr);
+  }
+  static RecordFilter EditorKeyword(std::string_view upperWord) {
+    return RecordFilter(upperWord, kEditorSearchSpans, EditorKeywordTest);
+  }
+
+  // The first record of `records` (whole records) at or after byte `from` that is handed on, as
+  // a byte offset of the record's start; npos when none is.
+  size_t Next(std::string_view records, size_t from) const {
+    if (from >= records.size()) return std::string_view::npos;
+    if (every_) return from;
+    if (none_) return std::string_view::npos;
+    for (;;) {
+      const size_t at = search_.Find(records, from);
+      if (at == std::string_view::npos) return at;
+      const size_t record = at - at % kProductRecordSize;
+      if (wholeTest_) {
+        // The probe is part of the word: the record's own search text decides.
+        if (wholeTest_(records.data() + record, word_)) return record;
+        from = record + kProductRecordSize;
+      } else {
+        if (InOneSpan(at - record)) return record;
+        from = at + 1;
       }
     }
-    if (!refreshed) {
-      next += available;
-      if (available < pieceRecords) break;
+  }
+
+ private:
+  RecordFilter() : search_("") {}
+  // With `wholeTest`, a word holding blanks is looked for by its longest run without blanks: the
+  // blanks the search text puts between runs of record bytes are nowhere in the record, but such
+  // a run of the word lies inside one run of record bytes wherever the word is found.
+  RecordFilter(std::string_view upperWord, std::span<const RecordSpan> spans,
+               bool (*wholeTest)(const char*, std::string_view))
+      : every_(upperWord.empty()),
+        // The words are upper-cased; one holding a..z is in no upper-cased search text.
+        none_(std::any_of(upperWord.begin(), upperWord.end(),
+                          [](char c) { return c >= 'a' && c <= 'z'; })),
+        word_(upperWord),
+        spans_(spans),
+        search_(upperWord) {
+    if (wholeTest && upperWord.find(' ') != std::string_view::npos) {
+      wholeTest_ = wholeTest;
+      search_ = platform::FoldedSearch(LongestRunWithoutBlanks(upperWord));
     }
+  }
+
+  static std::string_view LongestRunWithoutBlanks(std::string_view word) {
+    std::string_view longest;
+    size_t start = 0;
+    while (start < word.size()) {
+      size_t end = word.find(' ', start);
+      if (end == std::string_view::npos) end = word.size();
+      if (end - start > longest.size()) longest = word.substr(start, end - start);
+      start = end + 1;
+    }
+    return longest;
+  }
+
+  bool InOneSpan(size_t offset) const {
+    for (const RecordSpan& span : spans_)
+      if (offset >= span.begin && offset + search_.size() <= span.end) return true;
+    return false;
+  }
+
+  bool every_ = true;
+  bool none_ = false;
+  std::string_view word_;
+  std::span<const RecordSpan> spans_;
+  platform::FoldedSearch search_;
+  // The search text's own test, when the word is not found by the spans alone.
+  bool (*wholeTest_)(const char*, std::string_view) = nullptr;
+};
+
+// Products read at a time: enough to make the cost of a read small, few enough to stay in the
+// processor's cache while they are searched. After a visit that went on from inside a buffer (a
+// product handed on, read afresh from the next one) the reads begin small again and double, so a
+// search whose matches come close together does not read most of each buffer twice.
+constexpr int64_t kScanBufferRecords = 1024;
+constexpr int64_t kReadAfresh = 128;
+constexpr int64_t kRecordBytes = static_cast<int64_t>(kProductRecordSize);
+
+// What a buffer's visitor returns: the product number to go on from (read afresh from there), or
+// 0 to stop.
+using BufferVisit = std::function<Result<int64_t>(std::string_view records, int64_t first)>;
+
+// Walks products 1..count of the open file a buffer of whole records at a time, the first of each
+// numbered `first`, with memory that does not grow with the file. A file cut shorter meanwhile is
+// walked only as far as it now goes; a last record cut short reads with zero bytes for the rest.
+Status WalkRecords(const platform::FileHandle& file, int64_t count, const BufferVisit& visit) {
+  const size_t capacity =
+      static_cast<size_t>(std::min(count, kScanBufferRecords)) * kProductRecordSize;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  int64_t next = 1;
+  int64_t piece = kScanBufferRecords;
+  while (next <= count) {
+    const size_t wanted =
+        static_cast<size_t>(std::min(piece, count - next + 1)) * kProductRecordSize;
+    Result<size_t> got =
+        platform::ReadAtInto(file, (next - 1) * kRecordBytes, buffer.get(), wanted);
+    if (!got) return got.failure();
+    const size_t whole = (*got + kProductRecordSize - 1) / kProductRecordSize * kProductRecordSize;
+    if (whole == 0) break;  // a read past the end of a file cut shorter meanwhile
+    std::fill(buffer.get() + *got, buffer.get() + whole, '\0');
+    Result<int64_t> goOn = visit(std::string_view(buffer.get(), whole), next);
+    if (!goOn) return goOn.failure();
+    if (*goOn == 0) break;
+    const int64_t end = next + static_cast<int64_t>(whole / kProductRecordSize);
+    piece = *goOn < end ? kReadAfresh : std::min(2 * piece, kScanBufferRecords);
+    next = *goOn;
   }
   return Status::Ok();
 }
 
-Result<int> CountMatches(const DosPath& path, RecordTest wanted, std::string_view upperWord) {
+Result<int64_t> CountOf(const platform::FileHandle& file) {
+  Result<int64_t> length = platform::FileLength(file);
+  if (!length) return length.failure();
+  return RecordCount(*length, kRecordBytes);
+}
+
+// Hands on what `filter` finds among products 1..count (the count when the scan starts). With
+// `refreshAfterMatch` the file is read afresh after each product handed on, since onMatch may
+// have waited meanwhile (a caller reading, an order), so a product changed by then is seen as
+// changed.
+Status Scan(const DosPath& path, const RecordFilter& filter, bool refreshAfterMatch,
+            const std::function<bool(int, const ProductRecord&)>& onMatch) {
+  if (!platform::FindExisting(path)) return Status::Ok();
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  Result<int64_t> count = CountOf(*file);
+  if (!count) return count.failure();
+  return WalkRecords(
+      *file, *count, [&](std::string_view records, int64_t first) -> Result<int64_t> {
+        for (size_t at = filter.Next(records, 0); at != std::string_view::npos;
+             at = filter.Next(records, at + kProductRecordSize)) {
+          const int64_t number = first + static_cast<int64_t>(at / kProductRecordSize);
+          Result<ProductRecord> product = ParseProduct(records.substr(at, kProductRecordSize));
+          if (!product) return product.failure();
+          if (!onMatch(static_cast<int>(number), *product)) return int64_t{0};
+          if (refreshAfterMatch) return number + 1;
+        }
+        return first + static_cast<int64_t>(records.size() / kProductRecordSize);
+      });
+}
+
+// The products `filter` finds, counted by the same walk without making records of them.
+Result<int> CountMatches(const DosPath& path, const RecordFilter& filter) {
+  if (!platform::FindExisting(path)) return 0;
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
+  if (!file) return file.failure();
+  Result<int64_t> count = CountOf(*file);
+  if (!count) return count.failure();
   int matches = 0;
-  Status scanned = Scan(path, wanted, upperWord, false, [&](int, const ProductRecord&) {
-    ++matches;
-    return true;
+  Status walked = WalkRecords(*file, *count, [&](std::string_view records, int64_t first) {
+    for (size_t at = filter.Next(records, 0); at != std::string_view::npos;
+         at = filter.Next(records, at + kProductRecordSize)) {
+      ++matches;
+    }
+    return Result<int64_t>(first + static_cast<int64_t>(records.size() / kProductRecordSize));
   });
-  if (!scanned) return scanned.failure();
+  if (!walked) return walked.failure();
   return matches;
 }
 
@@ -270,6 +389,29 @@ Status RewriteProduct(const DosPath& path, int number, const ProductRecord& prod
   return written;
 }
 
+Status ChangeProduct(const DosPath& path, int number,
+                     const std::function<void(ProductRecord& product)>& change) {
+  Result<LockedProduct> locked = LockProduct(path, number);
+  if (!locked) return locked.failure();
+  Result<std::string> old = platform::ReadAt(locked->file, locked->offset, kProductRecordSize);
+  if (!old) return old.failure();
+  std::string bytes = *old;
+  bytes.resize(kProductRecordSize, '\0');
+  Result<ProductRecord> product = ParseProduct(bytes);
+  if (!product) return product.failure();
+  change(*product);
+  // Only the fields changed differ; the bytes of every other field are the ones found here.
+  std::string changed = SerializeProduct(*product);
+  Status written = platform::WriteAt(locked->file, locked->offset, changed);
+  if (!written) {
+    (void)platform::WriteAt(locked->file, locked->offset, *old);
+    if (locked->offset + static_cast<int64_t>(kProductRecordSize) > locked->length) {
+      (void)platform::Truncate(locked->file, locked->length);
+    }
+  }
+  return written;
+}
+
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   std::string joined;
   for (const std::string& line : product.description) joined += FitText(line, 80);
@@ -277,12 +419,12 @@ bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
 }
 
 Result<int> CountKeywordMatches(const DosPath& path, std::string_view upperWord) {
-  return CountMatches(path, DoorKeywordTest, upperWord);
+  return CountMatches(path, RecordFilter::DoorKeyword(upperWord));
 }
 
 Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
-  return Scan(path, DoorKeywordTest, upperWord, true, onMatch);
+  return Scan(path, RecordFilter::DoorKeyword(upperWord), true, onMatch);
 }
 
 bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWord) {
@@ -292,17 +434,59 @@ bool MatchesEditorKeyword(const ProductRecord& product, std::string_view upperWo
 Status EditorKeywordScan(
     const DosPath& path, std::string_view upperWord,
     const std::function<bool(int number, const ProductRecord& product)>& onMatch) {
-  return Scan(path, EditorKeywordTest, upperWord, true, onMatch);
+  return Scan(path, RecordFilter::EditorKeyword(upperWord), true, onMatch);
 }
 
 Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord) {
-  return CountMatches(path, EditorKeywordTest, upperWord);
+  return CountMatches(path, RecordFilter::EditorKeyword(upperWord));
+}
+
+DepartmentMatch::DepartmentMatch(std::string_view department) {
+  const std::string key = platform::UpperCase(platform::TrimRight(department));
+  if (key.size() > kDepartmentLength) return;  // longer than any product's department
+  never_ = false;
+  // The name padded with blanks to the field's width, and which of its bytes are letters.
+  char wanted[kDepartmentLength];
+  char fold[kDepartmentLength];
+  for (size_t i = 0; i < kDepartmentLength; ++i) {
+    const char c = i < key.size() ? key[i] : ' ';
+    fold[i] = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+    wanted[i] = static_cast<char>(c | fold[i]);
+  }
+  for (size_t w = 0; w < kWords; ++w) {
+    memcpy(&wanted_[w], wanted + kWordOffsets[w], 8);
+    memcpy(&fold_[w], fold + kWordOffsets[w], 8);
+  }
+}
+
+bool DepartmentMatch::Holds(std::string_view record) const {
+  if (never_ || record.size() < kDepartmentOffset + kDepartmentLength) return false;
+  const char* field = record.data() + kDepartmentOffset;
+  uint64_t differs = 0;
+  for (size_t w = 0; w < kWords; ++w) {
+    uint64_t bytes;
+    memcpy(&bytes, field + kWordOffsets[w], 8);
+    differs |= (bytes | fold_[w]) ^ wanted_[w];
+  }
+  return differs == 0;
+}
+
+Result<int> CountDepartmentProducts(const platform::FileHandle& file, int count,
+                                    const DepartmentMatch& department) {
+  int inDepartment = 0;
+  Status walked = WalkRecords(file, count, [&](std::string_view records, int64_t first) {
+    for (size_t at = 0; at < records.size(); at += kProductRecordSize)
+      if (department.Holds(records.substr(at, kProductRecordSize))) ++inDepartment;
+    return Result<int64_t>(first + static_cast<int64_t>(records.size() / kProductRecordSize));
+  });
+  if (!walked) return walked.failure();
+  return inDepartment;
 }
 
 Status ScanProducts(
     const DosPath& path,
     const std::function<bool(int number, const ProductRecord& product)>& onProduct) {
-  return Scan(path, EveryProduct, "", false, onProduct);
+  return Scan(path, RecordFilter::Every(), false, onProduct);
 }
 
 }  // namespace malldata

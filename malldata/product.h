@@ -59,6 +59,11 @@ Result<int> AppendProduct(const DosPath& path, const ProductRecord& product);
 // order's inventory update never interleaves with it. A write that fails part way (a full disk)
 // puts the old bytes back: the record is never left half old and half new.
 Status RewriteProduct(const DosPath& path, int number, const ProductRecord& product);
+// The owner's edit of product `number`: under the lock on its bytes the record is read as it is
+// now, `change` changes the fields the owner changed, and the record is written back, so the
+// inventory a door node took meanwhile stays taken. A failed write puts the old bytes back.
+Status ChangeProduct(const DosPath& path, int number,
+                     const std::function<void(ProductRecord& product)>& change);
 // Takes `quantity` off the inventory of product `number`: reads the record again and writes it
 // back while holding a lock on its bytes, so two nodes never lose an update. Returns the new
 // inventory. No other field changes.
@@ -77,10 +82,10 @@ Result<StockTaken> TakeStock(const DosPath& path, int number, double quantity, d
 // trailing blanks kept (400 characters); `word` is upper-cased by the caller.
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord);
 // Scans every product in file order with a fixed-size buffer (memory does not grow with the
-// file) and calls `onMatch(number, product)` for each product whose search text contains
-// `upperWord` (an empty word matches every product); onMatch returns false to stop the scan.
-// A missing file is an empty one. The file is read afresh between matches, so a product
-// changed by onMatch (an order) is seen as changed.
+// file), searching the buffer's bytes in place, and calls `onMatch(number, product)` for each
+// product whose search text contains `upperWord` (an empty word matches every product); onMatch
+// returns false to stop the scan. A missing file is an empty one. A product found after onMatch
+// has run is read afresh, so a product changed by onMatch (an order) is seen as changed.
 Status KeywordScan(const DosPath& path, std::string_view upperWord,
                    const std::function<bool(int number, const ProductRecord& product)>& onMatch);
 // The number of products matching `upperWord`, by the same scan.
@@ -94,9 +99,33 @@ Status EditorKeywordScan(
     const DosPath& path, std::string_view upperWord,
     const std::function<bool(int number, const ProductRecord& product)>& onMatch);
 Result<int> CountEditorKeywordMatches(const DosPath& path, std::string_view upperWord);
-// Every product in file order, streamed in the same fixed-size pieces; onProduct returns false
-// to stop. A missing file is an empty one.
+// Every product in file order, by the same scan; onProduct returns false to stop. A missing file
+// is an empty one.
 Status ScanProducts(const DosPath& path,
                     const std::function<bool(int number, const ProductRecord& product)>& onProduct);
+
+// A department as products are compared with it (SameDepartment: trailing blanks removed,
+// upper-cased), tested on a record's department field in place, eight bytes at a time.
+class DepartmentMatch {
+ public:
+  explicit DepartmentMatch(std::string_view department);
+  // Whether the product record (513 bytes) is in the department.
+  bool Holds(std::string_view record) const;
+
+ private:
+  // The field (30 bytes) as four words, the last overlapping the third.
+  static constexpr size_t kWords = 4;
+  static constexpr size_t kWordOffsets[kWords] = {0, 8, 16, 22};
+
+  bool never_ = true;  // a name longer than the field
+  // Per word: the name padded with blanks, a letter in lower case, and 0x20 at each letter, so
+  // that (field | fold) == wanted takes a letter in either case and any other byte as itself.
+  uint64_t wanted_[kWords] = {};
+  uint64_t fold_[kWords] = {};
+};
+// How many of products 1..count of the open product file are in `department`, by the scan's
+// buffered reads, looking at nothing of a record but its department field.
+Result<int> CountDepartmentProducts(const platform::FileHandle& file, int count,
+                                    const DepartmentMatch& department);
 
 }  // namespace malldata

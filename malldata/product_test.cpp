@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <vector>
 
 #include "malldata/malldata_testing.h"
 #include "malldata/numbers.h"
+#include "malldata/store.h"
 
 namespace malldata {
 namespace {
@@ -257,23 +259,23 @@ TEST_F(ProductFileTest, KeywordScanMatchesDescriptionsWithoutCase) {
 }
 
 TEST_F(ProductFileTest, KeywordScanSeesChangesMadeByAnOrderDuringTheScan) {
-  for (int i = 0; i < 300; ++i) {  // more than one buffer of records
+  for (int i = 0; i < 1100; ++i) {  // more than one read of records
     ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("P", "item")).ok());
   }
   std::vector<double> inventories;
   Status s = KeywordScan(In("SHOP1.DPT"), "ITEM", [&](int n, const ProductRecord& p) {
     inventories.push_back(p.inventory);
     // Ordering product n takes one off product n + 1 too (a test of freshness, not a rule).
-    if (n < 300) {
+    if (n < 1100) {
       EXPECT_TRUE(UpdateInventory(In("SHOP1.DPT"), n + 1, 1).ok());
     }
     return true;
   });
   ASSERT_TRUE(s.ok());
-  ASSERT_EQ(inventories.size(), 300u);
+  ASSERT_EQ(inventories.size(), 1100u);
   EXPECT_EQ(inventories[0], 100);
   EXPECT_EQ(inventories[1], 99);
-  EXPECT_EQ(inventories[299], 99);
+  EXPECT_EQ(inventories[1099], 99);
 }
 
 TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription) {
@@ -319,6 +321,194 @@ TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription)
   EXPECT_TRUE(ScanProducts(In("NONE.DPT"), [](int, const ProductRecord&) { return true; }).ok());
 }
 
+// The scans look for the word in the file's bytes as they lie, several records at a time; a word
+// counts only inside the search text of one product. Each case is one small product file of
+// records placed byte by byte, so a word can run on from one field into the bytes after it.
+TEST_F(ProductFileTest, KeywordScansFindAWordOnlyInsideOneProductsSearchText) {
+  // A record of blanks with `text` placed at `offset`.
+  auto record = [](std::initializer_list<std::pair<size_t, std::string>> placed) {
+    std::string r(kProductRecordSize, ' ');
+    for (const auto& [offset, text] : placed) Place(r, offset, text);
+    return r;
+  };
+  constexpr size_t kStock = 0, kDepartment = 10, kVendor = 40, kLine1 = 70, kLine2 = 150,
+                   kLine5 = 390, kWeight = 470, kSaleStart = 505;
+  const std::string dots78(78, '.');
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    std::string word;  // upper-cased, as both callers pass it
+    std::vector<int> door, editor;
+  } cases[] = {
+      {"a description in any case",
+       {record({{kLine2, "A Red kIte"}}), record({{kLine1, "kites"}})},
+       "KITE",
+       {1, 2},
+       {1, 2}},
+      {"the stock number and vendor are the editor's alone",
+       {record({{kStock, "KITE-1"}}), record({{kVendor, "Kite Works"}})},
+       "KITE",
+       {},
+       {1, 2}},
+      {"the department is searched by neither", {record({{kDepartment, "Kites"}})}, "KITE", {}, {}},
+      {"across two lines: the door joins them as they are, the editor with a blank",
+       {record({{kLine1, dots78 + "ki"}, {kLine2, "te"}})},
+       "KITE",
+       {1},
+       {}},
+      {"the editor's blank between two lines",
+       {record({{kLine1, dots78 + "ki"}, {kLine2, "te"}})},
+       "KI TE",
+       {},
+       {1}},
+      {"the editor's blank between vendor and description",
+       {record({{kVendor + 28, "ki"}, {kLine1, "te"}})},
+       "KI TE",
+       {},
+       {1}},
+      {"from the vendor on into the description without the blank",
+       {record({{kVendor + 28, "ki"}, {kLine1, "te"}})},
+       "KITE",
+       {},
+       {}},
+      {"from the stock number on into the department",
+       {record({{kStock + 8, "ki"}, {kDepartment, "te"}})},
+       "KITE",
+       {},
+       {}},
+      // The weight's two bytes 0x53 0x43 read "SC".
+      {"from the last line on into the weight",
+       {record({{kLine5 + 76, "tele"}, {kWeight, "sc"}})},
+       "TELESC",
+       {},
+       {}},
+      {"from the end of one record on into the next",
+       {record({{kSaleStart + 4, "TELE"}}), record({{kStock, "SCOPE"}}),
+        record({{kLine5 + 71, "TELESCOPE"}})},
+       "TELESCOPE",
+       {3},
+       {3}},
+      {"bytes 0x20 apart that are no letters", {record({{kLine1, "one`s"}})}, "ONE@S", {}, {}},
+      {"a PC accented letter keeps its case", {record({{kLine1, "caf\x82"}})}, "CAF\x90", {}, {}},
+      {"a PC accented letter as itself", {record({{kLine1, "caf\x82"}})}, "CAF\x82", {1}, {1}},
+      {"a word left in lower case is in no upper-cased text",
+       {record({{kLine1, "kite"}})},
+       "kite",
+       {},
+       {}},
+      {"an empty word matches every product", {record({}), record({})}, "", {1, 2}, {1, 2}},
+      {"a word of blanks", {record({{kStock, "ABCDEFGHIJ"}})}, " ", {1}, {1}},
+  };
+  for (const Case& c : cases) {
+    std::string file;
+    for (const std::string& r : c.records) file += r;
+    WriteRaw("SHOP1.DPT", file);
+    auto found = [&](auto scan) {
+      std::vector<int> numbers;
+      EXPECT_TRUE(scan(In("SHOP1.DPT"), c.word, [&](int n, const ProductRecord&) {
+                    numbers.push_back(n);
+                    return true;
+                  }).ok());
+      return numbers;
+    };
+    EXPECT_EQ(found(KeywordScan), c.door) << c.what;
+    EXPECT_EQ(found(EditorKeywordScan), c.editor) << c.what;
+    EXPECT_EQ(*CountKeywordMatches(In("SHOP1.DPT"), c.word), static_cast<int>(c.door.size()))
+        << c.what;
+    EXPECT_EQ(*CountEditorKeywordMatches(In("SHOP1.DPT"), c.word),
+              static_cast<int>(c.editor.size()))
+        << c.what;
+    // The record tests on one product say the same.
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      const ProductRecord product = *ParseProduct(c.records[i]);
+      const int number = static_cast<int>(i) + 1;
+      EXPECT_EQ(MatchesKeyword(product, c.word),
+                std::count(c.door.begin(), c.door.end(), number) == 1)
+          << c.what << ", product " << number;
+      EXPECT_EQ(MatchesEditorKeyword(product, c.word),
+                std::count(c.editor.begin(), c.editor.end(), number) == 1)
+          << c.what << ", product " << number;
+    }
+  }
+}
+
+// The scans read a file some hundreds of products at a time: products on either side of where
+// one read ends are found, and a last record cut short is searched with zero bytes for the rest
+// when the count takes it in (more than half of it there), and not otherwise.
+TEST_F(ProductFileTest, KeywordScansReachEveryProductTheCountTakesIn) {
+  const std::string plain = SerializeProduct(Product("P", "plain"));
+  const std::string kite = SerializeProduct(Product("P", "a kite"));
+  std::string file;
+  const std::vector<int> kites = {1, 1023, 1024, 1025, 2048, 2049, 2500};
+  for (int n = 1; n <= 2500; ++n)
+    file += std::count(kites.begin(), kites.end(), n) == 1 ? kite : plain;
+  std::vector<int> kitesAndTheLast = kites;
+  kitesAndTheLast.push_back(2501);
+  struct Case {
+    size_t tail;  // bytes of a product 2501 whose description begins "a kite"
+    std::vector<int> found;
+  } cases[] = {{0, kites}, {200, kites}, {300, kitesAndTheLast}};
+  for (const Case& c : cases) {
+    WriteRaw("BIG.DPT", file + kite.substr(0, c.tail));
+    std::vector<int> found;
+    ASSERT_TRUE(KeywordScan(In("BIG.DPT"), "KITE", [&](int n, const ProductRecord& p) {
+                  if (n == 2501) {
+                    EXPECT_EQ(p.inventory, 0) << "zero bytes past the end";
+                  }
+                  found.push_back(n);
+                  return true;
+                }).ok());
+    EXPECT_EQ(found, c.found) << c.tail;
+    EXPECT_EQ(*CountEditorKeywordMatches(In("BIG.DPT"), "KITE"), static_cast<int>(c.found.size()))
+        << c.tail;
+  }
+}
+
+// A product is in the current department when both names agree without trailing blanks and
+// upper-cased; the match reads the record's field in place.
+TEST_F(ProductFileTest, DepartmentMatchComparesTheFieldAsSameDepartmentDoes) {
+  struct Case {
+    std::string field;       // the product's department, padded to 30 by the record
+    std::string department;  // the current department as held
+    bool in;
+  } cases[] = {
+      {"Toys", "TOYS", true},
+      {"toys", FitText("Toys", 30), true},
+      {"TOYS", "TOYS  ", true},
+      {"Toys", " TOYS", false},  // leading blanks count
+      {" Toys", "TOYS", false},
+      {"Toy", "TOYS", false},
+      {"Toys", "TOY", false},
+      {"Toys & Games", "TOYS & GAMES", true},
+      {"", "", true},  // a blank department and a blank name
+      {"", "X", false},
+      {std::string(30, 'z'), std::string(30, 'Z'), true},
+      {std::string(29, 'z') + "y", std::string(30, 'Z'), false},  // the last byte of the field
+      {std::string(30, 'z'), std::string(30, 'Z') + "Z", false},  // longer than the field
+      {std::string(30, 'z'), std::string(30, 'Z') + "   ", true},
+      {"a`b", "A@B", false},  // no letters: bytes 0x20 apart differ
+      {"caf\x82", "CAF\x90", false},
+      {"caf\x82", "CAF\x82", true},
+      {std::string("to\0s", 4), std::string("TO\0S", 4), true},
+  };
+  for (const Case& c : cases) {
+    ProductRecord p = Product("P", "thing");
+    p.department = FitText(c.field, 30);
+    const std::string record = SerializeProduct(p);
+    const DepartmentMatch match(c.department);
+    EXPECT_EQ(match.Holds(record), c.in) << c.field << " / " << c.department;
+    EXPECT_EQ(SameDepartment(p.department, c.department), c.in) << c.field << " / " << c.department;
+    // The count over a file of this product between two of the blank department.
+    WriteRaw("SHOP1.DPT",
+             SerializeProduct(Product("A", "a")) + record + SerializeProduct(Product("B", "b")));
+    auto open = platform::OpenExisting(In("SHOP1.DPT"), platform::Access::kRead);
+    ASSERT_TRUE(open.ok());
+    const int blankOnes = TrimRight(c.department).empty() ? 2 : 0;
+    EXPECT_EQ(*CountDepartmentProducts(*open, 3, match), (c.in ? 1 : 0) + blankOnes)
+        << c.field << " / " << c.department;
+  }
+}
+
 TEST_F(ProductFileTest, RewriteChangesOnlyItsRecord) {
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("A", "first")).ok());
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("B", "second")).ok());
@@ -334,6 +524,33 @@ TEST_F(ProductFileTest, RewriteChangesOnlyItsRecord) {
   }
   EXPECT_EQ(RewriteProduct(In("NONE.DPT"), 1, Product("X", "x")).failure().code,
             platform::failure::kFileNotFound);
+}
+
+// The owner's edit reads the record as the doors left it: stock a node took while the owner was
+// typing stays taken, and only the field edited changes.
+TEST_F(ProductFileTest, AnEditChangesOnlyItsFieldsOnTheRecordAsItIsNow) {
+  ProductRecord shown = Product("A", "first");
+  shown.inventory = 10;
+  shown.amount = 5;
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), Product("Z", "zeroth")).ok());
+  ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), shown).ok());
+  ASSERT_TRUE(UpdateInventory(In("SHOP1.DPT"), 2, 3).ok());  // a door node's order meanwhile
+  const std::string first = ReadRaw("SHOP1.DPT").substr(0, 513);
+  ASSERT_TRUE(ChangeProduct(In("shop1.dpt"), 2, [](ProductRecord& p) { p.amount = 7.5; }).ok());
+  const ProductRecord now = *ReadProduct(In("SHOP1.DPT"), 2);
+  EXPECT_EQ(now.amount, 7.5);
+  EXPECT_EQ(now.inventory, 7);
+  ProductRecord expected = shown;
+  expected.amount = 7.5;
+  expected.inventory = 7;
+  EXPECT_EQ(SerializeProduct(now), SerializeProduct(expected));
+  EXPECT_EQ(ReadRaw("SHOP1.DPT").substr(0, 513), first);
+  // A change that changes nothing writes the bytes found, byte for byte.
+  WriteRaw("ODD.DPT", ProductFixture());
+  ASSERT_TRUE(ChangeProduct(In("ODD.DPT"), 1, [](ProductRecord&) {}).ok());
+  EXPECT_EQ(ReadRaw("ODD.DPT"), ProductFixture());
+  EXPECT_EQ(ChangeProduct(In("SHOP1.DPT"), 3, [](ProductRecord&) {}).failure().code,
+            platform::failure::kBadRecordNumber);
 }
 
 // A file size limit stands in for a full disk: a write past it stops part way.

@@ -56,6 +56,23 @@ bool IsMallStoreCode(std::string_view code) {
   return IsValidStoreCode(code) && !IsNodeNumberCode(code);
 }
 
+std::string StoreCodeProblem(std::string_view code) {
+  if (code.empty()) return "Please enter the store code your sysop gave you.";
+  if (code.find(' ') != std::string_view::npos) return "A store code holds no blanks.";
+  if (code.find_first_of("/\\:") != std::string_view::npos) {
+    return "A store code names no folder: leave out / \\ and :.";
+  }
+  if (code.size() > 8) return "A store code has at most 8 characters.";
+  for (char c : code) {
+    if (!IsDosNameCharacter(static_cast<unsigned char>(c))) {
+      return "A store code is letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~ only.";
+    }
+  }
+  if (IsNodeNumberCode(code)) return "A store code is not digits alone.";
+  if (code[0] == '-') return "A store code does not start with -.";
+  return "";
+}
+
 std::string StoreFileName(std::string_view code) { return std::string(code) + ".STR"; }
 std::string ProductFileName(std::string_view code) { return std::string(code) + ".DPT"; }
 std::string RegistryFileName(std::string_view code) { return std::string(code) + ".INF"; }

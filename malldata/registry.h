@@ -30,6 +30,10 @@ bool IsValidStoreCode(std::string_view code);
 bool IsNodeNumberCode(std::string_view code);
 // A store code that can name a store of the mall: valid and not digits alone.
 bool IsMallStoreCode(std::string_view code);
+// The store code rule of the owner's programs (ownerkit and stocker), which name files and
+// stocker's command line after the code: a mall store code that does not start with "-" (it
+// would read as an option). Empty when the code is fine, otherwise why not, in a sentence.
+std::string StoreCodeProblem(std::string_view code);
 
 // The files of a store, named by its code: "<code>.STR", ".DPT", ".INF", ".ORD".
 std::string StoreFileName(std::string_view code);

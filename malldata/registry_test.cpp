@@ -125,6 +125,42 @@ TEST(StoreCodeTest, OneToEightCharactersDosAllowsInAName) {
   }
 }
 
+// The owner's programs take a code by one rule and say why one is refused; every code it takes
+// names a store of the mall.
+TEST(StoreCodeTest, TheOwnersProgramsRuleSaysWhyACodeIsRefused) {
+  struct Case {
+    const char* code;
+    const char* problem;  // a part of the reason; empty: taken
+  };
+  const Case cases[] = {
+      {"SHOP1", ""},
+      {"shop!", ""},
+      {"A-B$~", ""},
+      {"", "store code your sysop gave you"},
+      {" SHOP1", "no blanks"},
+      {"SHOP1 ", "no blanks"},
+      {"SHOP 9", "no blanks"},
+      {"ABCDEFGHI", "at most 8"},
+      {"A/B", "names no folder"},
+      {"C:X", "names no folder"},
+      {"A\\B", "names no folder"},
+      {"A*", "letters, digits"},
+      {"A.B", "letters, digits"},
+      {"\x01X", "letters, digits"},
+      {"123", "not digits alone"},
+      {"-h", "does not start with -"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = StoreCodeProblem(c.code);
+    if (std::string_view(c.problem).empty()) {
+      EXPECT_EQ(problem, "") << c.code;
+      EXPECT_TRUE(IsMallStoreCode(c.code)) << c.code;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.code << ": " << problem;
+    }
+  }
+}
+
 TEST(StoreCodeTest, FilesAreNamedByCode) {
   EXPECT_EQ(RegistryFileName("SHOP1"), "SHOP1.INF");
   EXPECT_EQ(StoreFileName("SHOP1"), "SHOP1.STR");

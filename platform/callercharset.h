@@ -54,7 +54,6 @@ class CallerCharsetPort : public CommPort {
   int LineFd() const override { return line_.LineFd(); }
   int LineOutFd() const override { return line_.LineOutFd(); }
   void SetTransferMode(bool on) override;
-  bool FramesData() const override { return line_.FramesData(); }
   void SetSendStallLimit(Clock* clock, int seconds) override {
     line_.SetSendStallLimit(clock, seconds);
   }

@@ -43,18 +43,16 @@ class CommPort {
   virtual void ClearReceiveBuffer() = 0;
   // A descriptor that becomes readable when a byte may have arrived, for poll(); -1 when none.
   virtual int PollFd() const { return -1; }
-  // The descriptor a transfer program uses as its standard input and output; -1 when none.
+  // The descriptor the line is read from; -1 when none.
   virtual int LineFd() const { return -1; }
-  // The descriptor a transfer program writes to, when the line has a separate one (a caller on
+  // The descriptor the line is written to, when the line has a separate one (a caller on
   // standard input and output: stdin is LineFd, stdout is LineOutFd); LineFd otherwise.
   virtual int LineOutFd() const { return LineFd(); }
-  // A transfer program is about to use the line (on) or has finished with it (off). A serial
-  // line then stops XON/XOFF, which would swallow the transfer's 0x11 and 0x13 bytes; a telnet
-  // line carries every data byte unchanged (CR LF stays CR LF).
+  // A transfer program is about to use the line (on) or has finished with it (off); the door
+  // carries its bytes through Send and ReadChar meanwhile. A serial line then stops XON/XOFF,
+  // which would swallow the transfer's 0x11 and 0x13 bytes; a telnet line carries every data
+  // byte unchanged (CR LF stays CR LF).
   virtual void SetTransferMode(bool on) { (void)on; }
-  // True when the line frames its data (telnet), so a transfer program cannot be given the
-  // descriptor and is carried through Send and ReadChar instead.
-  virtual bool FramesData() const { return false; }
 
   // The carrier-loss signal: once enabled, a read or send that finds the carrier gone raises it,
   // and the framework acts on it at its next step.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/sessionsignals.h"
 
 namespace platform {
 
@@ -123,7 +124,7 @@ void DescriptorCommPort::Fill() {
 std::optional<uint8_t> DescriptorCommPort::ReadChar() {
   if (!open_) return std::nullopt;
   if (readPos_ >= received_.size()) Fill();
-  if (hungUp_ || !LineSignalsCarrier()) RaiseCarrierSignal();
+  if (hungUp_ || !LineSignalsCarrier() || SessionEndSignal() != 0) RaiseCarrierSignal();
   if (readPos_ >= received_.size()) return std::nullopt;
   return static_cast<uint8_t>(received_[readPos_++]);
 }
@@ -137,7 +138,8 @@ bool DescriptorCommPort::DataWaiting() {
 bool DescriptorCommPort::CarrierPresent() {
   if (!open_) return true;
   Fill();
-  const bool present = !hungUp_ && LineSignalsCarrier();
+  // A session told to end (SIGTERM, SIGINT) has lost its caller as surely as a hang-up.
+  const bool present = !hungUp_ && LineSignalsCarrier() && SessionEndSignal() == 0;
   if (!present) RaiseCarrierSignal();
   return present;
 }
@@ -388,6 +390,12 @@ void TelnetCommPort::Answer(uint8_t command, uint8_t option) {
 void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t byte = bytes[i];
+    if ((state_ == State::kSub || state_ == State::kSubIac) &&
+        subnegotiationLength_ >= kSubnegotiationLimit) {
+      // A subnegotiation that never ends: the caller's typing must not vanish into it until the
+      // time limit. What comes now is data.
+      state_ = State::kData;
+    }
     switch (state_) {
       case State::kData:
         if (byte == kIac) {
@@ -412,8 +420,11 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
           state_ = State::kOption;
         } else if (byte == kSb) {
           state_ = State::kSub;
+          subnegotiationLength_ = 0;
         } else {
-          state_ = State::kData;  // NOP, go-ahead, are-you-there and the rest: dropped
+          // A transfer's bytes are binary: nothing may be put among them.
+          if (byte == kAyt && !transferMode_) WriteLine(kAreYouThereAnswer);
+          state_ = State::kData;  // NOP, go-ahead, BREAK, interrupt and the rest: dropped
         }
         break;
       case State::kOption:
@@ -421,9 +432,11 @@ void TelnetCommPort::Receive(const uint8_t* bytes, size_t count) {
         state_ = State::kData;
         break;
       case State::kSub:
+        ++subnegotiationLength_;
         if (byte == kIac) state_ = State::kSubIac;
         break;
       case State::kSubIac:
+        ++subnegotiationLength_;
         state_ = byte == kSe ? State::kData : State::kSub;
         break;
     }

@@ -109,9 +109,12 @@ class SerialCommPort : public DescriptorCommPort {
 };
 
 // A TCP connection inherited from the BBS, speaking telnet: the door offers to echo and to
-// suppress go-ahead, refuses every other option, strips subnegotiations, reads CR NUL and CR LF
-// as CR, and doubles a data byte 255 both ways. Carrier is the connection being open. The
-// descriptor belongs to the BBS: Close leaves it open, so the port can be opened again.
+// suppress go-ahead, refuses every other option, strips subnegotiations (one that never ends is
+// over after kSubnegotiationLimit bytes, and what follows is data again), reads CR NUL and CR LF
+// as CR, and doubles a data byte 255 both ways. "Are You There" is answered with a visible line
+// (kAreYouThereAnswer), except while a transfer has the line; BREAK, Interrupt Process and the
+// other commands are dropped. Carrier is the connection being open. The descriptor belongs to
+// the BBS: Close leaves it open, so the port can be opened again.
 class TelnetCommPort : public DescriptorCommPort {
  public:
   explicit TelnetCommPort(int socketFd) : socketFd_(socketFd) {}
@@ -122,12 +125,16 @@ class TelnetCommPort : public DescriptorCommPort {
   // In transfer mode a CR sent goes out as CR NUL and a CR LF received stays CR LF, so binary
   // data survives a line that is not in telnet binary mode.
   void SetTransferMode(bool on) override { transferMode_ = on; }
-  bool FramesData() const override { return true; }
 
   // Telnet commands and options.
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                           kSe = 240;
+                           kAyt = 246, kBreak = 243, kSe = 240;
   static constexpr uint8_t kOptEcho = 1, kOptSuppressGoAhead = 3;
+  // The answer to "Are You There".
+  static constexpr std::string_view kAreYouThereAnswer = "\r\n[Yes]\r\n";
+  // Longer than the subnegotiation of any option a client may speak (a terminal type is at most
+  // 40 characters), and no option that has one is agreed here anyway.
+  static constexpr size_t kSubnegotiationLimit = 64;
 
  protected:
   void Receive(const uint8_t* bytes, size_t count) override;
@@ -144,6 +151,7 @@ class TelnetCommPort : public DescriptorCommPort {
   int socketFd_;
   State state_ = State::kData;
   uint8_t pendingCommand_ = 0;
+  size_t subnegotiationLength_ = 0;
   bool afterCr_ = false;
   bool transferMode_ = false;
   std::array<bool, 256> weWill_{};    // options the door performs

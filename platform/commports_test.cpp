@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "platform/descriptor_testing.h"
+#include "platform/sessionsignals.h"
 
 namespace platform {
 namespace {
@@ -101,11 +103,57 @@ TEST_F(TelnetPort, DataByte255IsDoubledBothWaysAndEnterIsOneCr) {
   EXPECT_EQ(ReadPort(*port_, 1), "k");
 }
 
+// A caller's "Are You There" gets a line it can see, but never in the middle of a transfer's
+// bytes; BREAK, Interrupt Process and No Operation are dropped and the typing around them stays.
+TEST_F(TelnetPort, AreYouThereIsAnsweredWithAVisibleLineOutsideTransfers) {
+  using T = TelnetCommPort;
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  const std::string ayt{static_cast<char>(T::kIac), static_cast<char>(T::kAyt)};
+  WriteAll(peer(), "a" + ayt + "b" + std::string("\xff\xf3\xff\xf4\xff\xf1", 6) + "c");
+  EXPECT_EQ(ReadPort(*port_, 3), "abc");
+  EXPECT_EQ(ReadAvailable(peer()), std::string(T::kAreYouThereAnswer));
+  EXPECT_EQ(T::kAreYouThereAnswer, "\r\n[Yes]\r\n");
+
+  port_->SetTransferMode(true);
+  WriteAll(peer(), ayt + "d");
+  EXPECT_EQ(ReadPort(*port_, 1), "d");
+  EXPECT_EQ(ReadAvailable(peer(), 100), "");
+}
+
+// A subnegotiation is dropped up to its IAC SE, however it is split; one that never ends takes
+// no more than kSubnegotiationLimit bytes with it, and the typing after them arrives.
+TEST_F(TelnetPort, ASubnegotiationThatNeverEndsSwallowsABoundedNumberOfBytes) {
+  using T = TelnetCommPort;
+  ASSERT_EQ(port_->Open({}), 0);
+  ReadAvailable(peer());
+  // A window size whose width is 255 (doubled inside), sent in two pieces.
+  WriteAll(peer(), std::string("\xff\xfa\x1f\0\xff", 5));
+  EXPECT_EQ(ReadPort(*port_, 1), "");
+  WriteAll(peer(), std::string("\xff\0\x18\xff\xf0", 5) + "ok");
+  EXPECT_EQ(ReadPort(*port_, 2), "ok");
+
+  // An IAC SB that never ends, then the caller's typing: the first kSubnegotiationLimit bytes
+  // after IAC SB (its option byte among them) are taken for the subnegotiation, the rest is data.
+  for (const size_t garbage : {size_t{0}, T::kSubnegotiationLimit - 1, T::kSubnegotiationLimit,
+                               10 * T::kSubnegotiationLimit}) {
+    SCOPED_TRACE(garbage);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(port_->Open({}), 0);
+    ReadAvailable(peer());
+    const std::string subnegotiation = "\x18" + std::string(garbage, 'g') + "typed";
+    WriteAll(peer(), "\xff\xfa" + subnegotiation);
+    const std::string expected =
+        subnegotiation.substr(std::min(T::kSubnegotiationLimit, subnegotiation.size()));
+    EXPECT_EQ(ReadPort(*port_, expected.size()), expected);
+  }
+}
+
 TEST_F(TelnetPort, TransferModeCarriesBinaryBytesAsTheyAre) {
   ASSERT_EQ(port_->Open({}), 0);
   ReadAvailable(peer());
   port_->SetTransferMode(true);
-  EXPECT_TRUE(port_->FramesData());
   // Out: 255 doubled and a CR followed by NUL, whatever follows it.
   port_->Send(std::string("\r\n\xff\r\x11\x13", 6));
   EXPECT_EQ(ReadAvailable(peer()), std::string("\r\0\n\xff\xff\r\0\x11\x13", 9));
@@ -130,6 +178,26 @@ TEST_F(TelnetPort, PeerCloseDropsCarrierAndRaisesTheSignal) {
   port_->ClearCarrierSignal();
   port_->Send("after the hang-up");  // no SIGPIPE, just the signal again
   EXPECT_TRUE(port_->CarrierLossSignalled());
+}
+
+// SIGTERM (a socat in front of the door, the BBS) and SIGINT (a door run by hand) end the
+// session as a hang-up does: the line reports its carrier gone, with the caller still there.
+TEST_F(TelnetPort, ASessionEndSignalDropsTheCarrier) {
+  ASSERT_EQ(port_->Open({}), 0);
+  CatchSessionEndSignals();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    EXPECT_TRUE(port_->CarrierPresent());
+    ASSERT_EQ(raise(signal), 0);  // the door is still running: only noted
+    EXPECT_EQ(SessionEndSignal(), signal);
+    EXPECT_FALSE(port_->CarrierPresent());
+    EXPECT_EQ(port_->ReadChar(), std::nullopt);
+    EXPECT_TRUE(port_->CarrierLossSignalled());
+    ClearSessionEndSignal();
+    port_->ClearCarrierSignal();
+  }
+  EXPECT_TRUE(port_->CarrierPresent());
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
 }
 
 TEST(TelnetPortOpen, ABadDescriptorDoesNotOpen) {
@@ -200,7 +268,6 @@ TEST_F(SerialPort, OpensTheNamedDeviceRawAndCarriesBytesBothWays) {
 TEST_F(SerialPort, TransferModeTurnsXonXoffOffAndBackOn) {
   SerialCommPort port(Devices());
   ASSERT_EQ(port.Open({.portNumber = 3}), 0);
-  EXPECT_FALSE(port.FramesData());
   auto flow = [&] {
     termios settings{};
     EXPECT_EQ(tcgetattr(port.LineFd(), &settings), 0);

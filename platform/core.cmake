@@ -6,11 +6,13 @@ add_library(platform_core STATIC
   commport.cpp
   cp437.cpp
   dosfs.cpp
+  foldsearch.cpp
   folderindex.cpp
   filelock.cpp
   littleendian.cpp
   numbers.cpp
   processes.cpp
+  sessionsignals.cpp
   settings.cpp
   status.cpp
   text.cpp
@@ -19,7 +21,8 @@ add_library(platform_core STATIC
 target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
-  SOURCES callercharset_test.cpp clock_test.cpp cp437_test.cpp littleendian_test.cpp numbers_test.cpp
+  SOURCES callercharset_test.cpp clock_test.cpp cp437_test.cpp foldsearch_test.cpp littleendian_test.cpp
+          numbers_test.cpp
           settings_test.cpp status_test.cpp text_test.cpp
   LIBS platform_core)
 

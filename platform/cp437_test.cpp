@@ -39,6 +39,22 @@ TEST(Cp437Test, CharactersWithoutAByte) {
     EXPECT_EQ(UnicodeToCp437(ch), -1) << std::hex << uint32_t{ch};
 }
 
+TEST(Cp437Test, TheNearestFormOfACharacterWithoutAByte) {
+  struct Case {
+    char32_t ch;
+    int byte;
+  } cases[] = {
+      {U'\u00E9', 0x82},  // é has a byte of its own
+      {U'\u010D', 'c'},  {U'\u0141', 'L'}, {U'\u0151', 'o'},  {U'\u00E3', 'a'},
+      {U'\u00D8', 'O'},  {U'\u201C', '"'}, {U'\u2019', '\''}, {U'\u2014', '-'},
+      {U'\u00A0', 0xFF},  {U'\u20AC', -1},  {U'\u4E2D', -1},   {char32_t{0x1F600}, -1},
+      {U'A', 'A'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnicodeToNearestCp437(c.ch), c.byte) << std::hex << uint32_t{c.ch};
+  }
+}
+
 TEST(Cp437Test, Utf8OfPcTexts) {
   EXPECT_EQ(Cp437ToUtf8(""), "");
   EXPECT_EQ(Cp437ToUtf8("Caf\x82"), "Caf\u00e9");

@@ -283,7 +283,7 @@ std::optional<int> CursesTerminal::Translate(int code, bool isFunctionKey) const
     if (const auto alt = AltKey(code & 0x7F)) return alt;
     return code <= 0xFF ? std::optional<int>(code) : std::nullopt;
   }
-  const int pc = UnicodeToCp437(static_cast<char32_t>(code));
+  const int pc = UnicodeToNearestCp437(static_cast<char32_t>(code));
   return pc >= 0 ? std::optional<int>(pc) : std::nullopt;
 }
 
@@ -333,6 +333,9 @@ std::optional<TerminalInput> CursesTerminal::Read() {
     }
     if (const auto pc = Translate(code, isFunctionKey)) {
       return TerminalInput{TerminalInput::Kind::kKey, *pc};
+    }
+    if (!isFunctionKey && utf8_ && code >= 0x80) {
+      return TerminalInput{TerminalInput::Kind::kUnshownCharacter};
     }
   }
   return std::nullopt;

@@ -17,9 +17,10 @@ struct screen;
 
 namespace platform {
 
-// One thing the terminal sent: a key as a PC key code, or a mouse report.
+// One thing the terminal sent: a key as a PC key code, a mouse report, or a character typed that
+// code page 437 has no form for (not even a near one), which no PC key code can carry.
 struct TerminalInput {
-  enum class Kind { kKey, kMouse };
+  enum class Kind { kKey, kMouse, kUnshownCharacter };
   Kind kind = Kind::kKey;
   int key = 0;
   // Mouse reports: the pointer's row and column (1-based) and the buttons pressed.

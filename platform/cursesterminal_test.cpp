@@ -63,11 +63,18 @@ TEST_F(TerminalOnPty, KeysBecomePcKeyCodes) {
       {"\n\r\t\x08\x7f", {key::kEnter, key::kEnter, key::kTab, key::kBackspace, key::kBackspace}},
       {"\x03\x1a", {3, 26}},                   // Ctrl-C and Ctrl-Z are keys, not signals
       {"\xe2\x96\x91\xc3\x87", {0xB0, 0x80}},  // light shade and C cedilla in code page 437
-      {"\xe2\x82\xac"
-       "x",
-       {'x'}},  // the euro sign has no PC character
+      // Letters with marks code page 437 lacks as the plain letter, curly quotes as plain ones.
+      {"\xc4\x8d\xc5\x81\xe2\x80\x9c", {'c', 'L', '"'}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Keys(c.bytes), c.codes) << c.bytes.substr(1);
+  // A character with no form at all is not dropped unsaid: it comes as one the screen cannot show.
+  const std::vector<TerminalInput> euro = Type(
+      "\xe2\x82\xac"
+      "x");
+  ASSERT_EQ(euro.size(), 2u);
+  EXPECT_EQ(euro[0].kind, TerminalInput::Kind::kUnshownCharacter);
+  EXPECT_EQ(euro[1].kind, TerminalInput::Kind::kKey);
+  EXPECT_EQ(euro[1].key, 'x');
 }
 
 TEST_F(TerminalOnPty, MouseReportsWhenAsked) {

@@ -223,6 +223,9 @@ Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode) {
 }
 
 std::optional<std::string> FindExisting(const DosPath& path) {
+  // A name as it is on disk is found by one look; only another case costs a search.
+  std::string posix = path.PosixForm();
+  if (!posix.empty() && Exists(posix)) return posix;
   std::string onDisk = path.Resolve();
   if (onDisk.empty() || !Exists(onDisk)) return std::nullopt;
   return onDisk;
@@ -259,9 +262,16 @@ Result<int64_t> FileLength(const FileHandle& file) {
 
 Result<std::string> ReadAt(const FileHandle& file, int64_t offset, size_t length) {
   std::string bytes(length, '\0');
+  Result<size_t> got = ReadAtInto(file, offset, bytes.data(), length);
+  if (!got) return got.failure();
+  bytes.resize(*got);
+  return bytes;
+}
+
+Result<size_t> ReadAtInto(const FileHandle& file, int64_t offset, char* buffer, size_t length) {
   size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(file.fd(), bytes.data() + got, length - got,
+    ssize_t n = ::pread(file.fd(), buffer + got, length - got,
                         static_cast<off_t>(offset + static_cast<int64_t>(got)));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -270,8 +280,7 @@ Result<std::string> ReadAt(const FileHandle& file, int64_t offset, size_t length
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  bytes.resize(got);
-  return bytes;
+  return got;
 }
 
 Status WriteAt(const FileHandle& file, int64_t offset, std::string_view bytes) {

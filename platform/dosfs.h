@@ -95,6 +95,8 @@ Result<int64_t> FileLength(const FileHandle& file);
 
 // Reads up to `length` bytes at `offset`; fewer at the end of the file (never more).
 Result<std::string> ReadAt(const FileHandle& file, int64_t offset, size_t length);
+// The same into `buffer` (a scan's buffer, used again for each piece); returns how many bytes came.
+Result<size_t> ReadAtInto(const FileHandle& file, int64_t offset, char* buffer, size_t length);
 // Writes all of `bytes` at `offset`.
 Status WriteAt(const FileHandle& file, int64_t offset, std::string_view bytes);
 // Writes all of `bytes` at the current position (the end for an append handle).

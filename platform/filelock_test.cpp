@@ -118,6 +118,32 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
   EXPECT_EQ(*written, "order");
 }
 
+// postrel moves an order file into its spool folder by rename while it holds the lock: a writer
+// that opened the file before and waits meanwhile writes to a new file under the name.
+TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsMovedAwayWritesToTheNewFile) {
+  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks";
+  ASSERT_TRUE(WriteAt(first_, 0, "earlier ").ok());
+  struct stat st {};
+  ASSERT_EQ(fstat(first_.fd(), &st), 0);
+  Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
+  ASSERT_TRUE(held.ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Result<LockedFile> locked = OpenLockedForWriting(path_);
+    _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
+  }
+  ASSERT_TRUE(SomeoneWaitsForALockOn(st.st_ino));
+  const std::string moved = dir_ + "/MOVED.DPT";
+  ASSERT_EQ(rename(first_.path().c_str(), moved.c_str()), 0);
+  held->Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(*ReadWholeFile(path_), "order");
+  EXPECT_EQ(*ReadWholeFile(DosPath(moved)), "earlier ") << "the moved file as it was";
+}
+
 TEST_F(FileLockTest, LockedDeleteWaitsForAWriterAndTheNextWriterStartsAfresh) {
   const DosPath orders(dir_, "SHOP1.ORD");
   std::ofstream(orders.PosixForm()) << "old";

@@ -1,9 +1,12 @@
 #include "platform/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "platform/text.h"
 
 namespace platform {
 
@@ -98,5 +101,69 @@ double textValue(std::string_view text) {
 Result<int16_t> roundHalfEven(double value) { return RoundedInto<int16_t>(value); }
 
 Result<int32_t> roundHalfEven32(double value) { return RoundedInto<int32_t>(value); }
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits of a whole part written in groups of three ("1,295"), without the commas; nothing
+// when a comma is not between groups of three.
+std::optional<std::string> GroupedDigits(std::string_view text) {
+  std::string digits;
+  size_t group = 0;
+  bool first = true;
+  for (char c : text) {
+    if (c == ',') {
+      if ((first && (group == 0 || group > 3)) || (!first && group != 3)) return std::nullopt;
+      first = false;
+      group = 0;
+      continue;
+    }
+    digits += c;
+    ++group;
+  }
+  if (!first && group != 3) return std::nullopt;
+  return digits;
+}
+
+}  // namespace
+
+std::optional<double> ReadTypedNumber(std::string_view answer, TypedNumberForms forms) {
+  const std::string text = Trim(answer);
+  if (text.empty()) return 0.0;
+  // The form is checked first: from_chars alone would take "8" out of "8%".
+  size_t i = 0;
+  std::string plain;  // what from_chars reads: no plus sign, dollar sign or commas
+  if (text[i] == '+' || text[i] == '-') {
+    if (text[i] == '-') plain += '-';
+    ++i;
+  }
+  if (forms.dollarSign && i < text.size() && text[i] == '$') ++i;
+  const size_t wholeStart = i;
+  while (i < text.size() && (IsDigit(text[i]) || (forms.thousands && text[i] == ','))) ++i;
+  const std::optional<std::string> whole =
+      GroupedDigits(std::string_view(text).substr(wholeStart, i - wholeStart));
+  if (!whole) return std::nullopt;
+  plain += *whole;
+  size_t digits = whole->size();
+  if (i < text.size() && text[i] == '.') {
+    plain += text[i++];
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    plain += 'e';  // BASIC writes a double's exponent with D
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+    size_t exponentDigits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+  return value;
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,16 @@ std::string numberText(double value);
 // other character; no digits (the empty text included) is 0. The digits read are converted
 // exactly, so "39.9" is the same double as the literal 39.9.
 double textValue(std::string_view text);
+
+// The forms a typed number may take besides the plain one.
+struct TypedNumberForms {
+  bool dollarSign = false;  // "$19.95": a "$" after the sign
+  bool thousands = false;   // "1,295.00": commas between groups of three digits of the whole part
+};
+// A number typed as an answer: blanks around it, an optional sign, digits with one decimal point
+// and an exponent (E or D, "1E3", "2.5D-1"); the empty answer is 0. Anything else ("8%", "1,5",
+// "12abc") and a number beyond a double's range ("1e999") is nothing.
+std::optional<double> ReadTypedNumber(std::string_view answer, TypedNumberForms forms = {});
 
 // Rounds to the nearest whole number, a half to the even one (2.5 -> 2, 3.5 -> 4), into 16 bits;
 // a result outside -32768..32767 (or not a number) is failure 6 (Overflow).

@@ -32,6 +32,13 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
   return environment;
 }
 
+// True when `program` is found on PATH (a real program a test runs: lrzsz, socat, telnet).
+inline bool OnPath(const std::string& program) {
+  RunRequest request;
+  request.argv = {"sh", "-c", "command -v \"$0\" >/dev/null", program};
+  return RealProcesses().Run(request) == 0;
+}
+
 // The null-ended pointer array posix_spawn and execve take, into `environment`.
 inline std::vector<char*> EnvironmentPointers(std::vector<std::string>& environment) {
   std::vector<char*> pointers;

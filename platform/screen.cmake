@@ -3,7 +3,14 @@
 add_library(platform_terminal STATIC
   cursesterminal.cpp
 )
-target_link_libraries(platform_terminal PUBLIC platform_core PkgConfig::NCURSESW)
+# A program linked statically (the owner kit's, STOREVIA_STATIC_PROGRAM) takes the static ncursesw
+# and its terminfo library by name, which -static finds as archives; every other the shared ones.
+set(static_program "$<BOOL:$<TARGET_PROPERTY:STOREVIA_STATIC_PROGRAM>>")
+target_link_libraries(platform_terminal PUBLIC platform_core
+                      "$<$<NOT:${static_program}>:PkgConfig::NCURSESW>"
+                      "$<${static_program}:${NCURSESW_STATIC_LIBRARIES}>")
+target_include_directories(platform_terminal PRIVATE ${NCURSESW_INCLUDE_DIRS})
+target_compile_options(platform_terminal PRIVATE ${NCURSESW_CFLAGS_OTHER})
 
 storevia_test(platform_terminal_test
   SOURCES cursesterminal_test.cpp

@@ -37,6 +37,11 @@ class CursesTextScreen : public TextScreen {
         if (input->rightPressed) ButtonPressed(MouseButton::kRight);
         return "";
       }
+      if (input->kind == TerminalInput::Kind::kUnshownCharacter) {
+        // Not taken, and said so: the owner hears that the character did not go in.
+        terminal_->Bell();
+        continue;
+      }
       return key::PollText(input->key);
     }
     return "";

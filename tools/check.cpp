@@ -1,6 +1,10 @@
 #include "tools/check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace tools {
 
@@ -124,6 +129,29 @@ class Checker {
       if (i != 6) ReportControlBytes(name, "line " + std::to_string(i + 1), lines[i]);
   }
 
+  // Store order files and order download files hold callers' names and addresses and may hold
+  // card numbers: nobody but their owner may read them. ("<node>.ORD", digits alone, is a
+  // node's cart.)
+  void CheckOrderFile(const std::string& name) {
+    if (platform::IsAllDigits(malldata::StoreCodeOfFileName(name))) return;
+    struct stat status {};
+    if (::stat(In(name).Resolve().c_str(), &status) != 0) {
+      return ReportUnreadable(name, platform::FailureFromErrno(errno, "stat", name));
+    }
+    if ((status.st_mode & 077) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    Report(name, std::string("order file is open to others than its owner (mode ") + mode +
+                     "); it holds callers' addresses and may hold card numbers: chmod 600 it");
+  }
+
+  // "ORDER.<node>"; the sysop's screens "order.ans" and "order.asc" are no order files.
+  void CheckOrderDownloadFile(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos && platform::IsAllDigits(name.substr(dot + 1)))
+      CheckOrderFile(name);
+  }
+
   // The network control files are checked only when present: a mall outside a network has none.
   void CheckNodeList(const std::string& name) {
     Result<std::string> text = Read(name);
@@ -226,6 +254,8 @@ Result<std::vector<MallProblem>> CheckMall(const DosPath& directory) {
       {"*.STR", &Checker::CheckStoreFile},
       {"*.DPT", &Checker::CheckProductFile},
       {"*.INF", &Checker::CheckRegistryFile},
+      {"*.ORD", &Checker::CheckOrderFile},
+      {"ORDER.*", &Checker::CheckOrderDownloadFile},
       {malldata::kNodeListName, &Checker::CheckNodeList},
       {malldata::kMailConfigName, &Checker::CheckMailConfig},
   };

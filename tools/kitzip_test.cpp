@@ -74,9 +74,91 @@ TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
       access((std::string(build) + "/offline/stocker/stocker").c_str(), X_OK) == 0) {
     expected.push_back("stocker");
   }
+  if (build != nullptr && access((std::string(build) + "/kit-aarch64").c_str(), F_OK) == 0) {
+    expected.insert(expected.end(), {"aarch64/ownerkit", "aarch64/stocker"});
+  }
   std::sort(names.begin(), names.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+}
+
+// Whether an ELF program names no interpreter (the dynamic loader): it is linked statically and
+// needs no library of the machine it runs on. Its machine field (62 x86-64, 183 aarch64) too.
+struct ElfFacts {
+  bool read = false;
+  bool staticallyLinked = false;
+  int machine = 0;
+};
+ElfFacts ReadElf(const std::string& path) {
+  const std::string bytes = platform::testing::ReadTestFile(path);
+  ElfFacts facts;
+  if (bytes.size() < 64 ||
+      bytes.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0 ||
+      bytes[4] != 2)
+    return facts;
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(bytes[at])) |
+           static_cast<unsigned>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+  };
+  auto u64 = [&](size_t at) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  facts.machine = static_cast<int>(u16(18));
+  const uint64_t programHeaders = u64(32);
+  const unsigned size = u16(54), count = u16(56);
+  facts.staticallyLinked = true;
+  for (unsigned i = 0; i < count; ++i) {
+    const size_t at = programHeaders + static_cast<size_t>(i) * size;
+    if (at + 4 > bytes.size()) return facts;
+    if (u16(at) == 3) facts.staticallyLinked = false;  // PT_INTERP
+  }
+  facts.read = true;
+  return facts;
+}
+
+// The programs of the kit run on any Linux of their kind with nothing installed: statically
+// linked, and each answers --version (the aarch64 ones through qemu when it is installed).
+TEST(KitzipTest, TheKitsProgramsAreStaticAndRunOnTheirMachines) {
+  if (!UnzipThere()) GTEST_SKIP() << "unzip is not installed";
+  const char* build = std::getenv("STOREVIA_BUILD_DIR");
+  if (build == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!STOREVIA_KIT_IS_STATIC) GTEST_SKIP() << "this build links the programs as usual";
+  platform::testing::TemporaryDirectory dir("kitzip_static");
+  ASSERT_EQ(RunTo({"unzip", "-q", OWNERKIT_ZIP_PATH, "-d", dir.path()}, dir.path() + "/log"), 0);
+  struct Program {
+    std::string path;
+    int machine;
+    std::vector<std::string> runner;  // what runs it here
+    std::string version;
+  };
+  std::vector<Program> programs = {
+      {"ownerkit", 62, {}, "ownerkit (Storevia) 0.90\n"},
+      {"stocker", 62, {}, "stocker (Storevia .90)\n"},
+  };
+  if (access((std::string(build) + "/kit-aarch64").c_str(), F_OK) == 0) {
+    const bool qemu = RunTo({"sh", "-c", "command -v qemu-aarch64"}, dir.path() + "/log") == 0;
+    const std::vector<std::string> runner =
+        qemu ? std::vector<std::string>{"qemu-aarch64"} : std::vector<std::string>{};
+    programs.push_back({"aarch64/ownerkit", 183, runner, qemu ? "ownerkit (Storevia) 0.90\n" : ""});
+    programs.push_back({"aarch64/stocker", 183, runner, qemu ? "stocker (Storevia .90)\n" : ""});
+  }
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.path);
+    const std::string path = dir.path() + "/" + program.path;
+    const ElfFacts facts = ReadElf(path);
+    ASSERT_TRUE(facts.read);
+    EXPECT_TRUE(facts.staticallyLinked);
+    EXPECT_EQ(facts.machine, program.machine);
+    if (program.version.empty()) continue;  // no way to run it here
+    std::vector<std::string> argv = program.runner;
+    argv.insert(argv.end(), {path, "--version"});
+    ASSERT_EQ(RunTo(argv, dir.path() + "/version"), 0);
+    EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/version"), program.version);
+  }
 }
 
 }  // namespace

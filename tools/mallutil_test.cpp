@@ -131,6 +131,12 @@ void Append(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
+// An order file of one order with the given rights.
+void WriteWithMode(const std::string& path, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << "\x01\r\nan order\r\n";
+  ::chmod(path.c_str(), mode);
+}
+
 TEST_P(DamagedMallTest, CheckNamesTheFileAndItsProblem) {
   WriteDemo();
   GetParam().apply(Mall());
@@ -224,6 +230,24 @@ INSTANTIATE_TEST_SUITE_P(
                  std::filesystem::copy_file(m + "/BOOKNOOK.STR", m + "/E\x1b[2J.STR");
                },
                "E.[2J.STR: store without registry file E.[2J.INF"},
+        // Order files hold callers' addresses and may hold card numbers; a cart ("<node>.ORD")
+        // does not.
+        Damage{"OrderFileOthersMayRead",
+               [](const std::string& m) { WriteWithMode(m + "/BOOKNOOK.ORD", 0644); },
+               "BOOKNOOK.ORD: order file is open to others than its owner (mode 0644); it holds "
+               "callers' addresses and may hold card numbers: chmod 600 it"},
+        Damage{"OrderDownloadTheGroupMayRead",
+               [](const std::string& m) { WriteWithMode(m + "/ORDER.3", 0640); },
+               "ORDER.3: order file is open to others than its owner (mode 0640); it holds "
+               "callers' addresses and may hold card numbers: chmod 600 it"},
+        Damage{"PrivateOrderFiles",
+               [](const std::string& m) {
+                 WriteWithMode(m + "/BOOKNOOK.ORD", 0600);
+                 WriteWithMode(m + "/ORDER.3", 0600);
+               },
+               ""},
+        Damage{"ACartIsNoOrderFile",
+               [](const std::string& m) { WriteWithMode(m + "/2.ORD", 0644); }, ""},
         Damage{"UnreadableRegistry",
                [](const std::string& m) {
                  // Far longer than any registry file: the check refuses to read it.

@@ -10,13 +10,14 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
-#include "malldata/store.h"
 
 namespace mall {
 namespace {
 
 constexpr int kWindowRecords = 128;
 constexpr int64_t kRecordSize = static_cast<int64_t>(malldata::kProductRecordSize);
+// What a product past the end of a file cut shorter meanwhile reads as.
+const std::string kMissingRecord(malldata::kProductRecordSize, '\0');
 
 // A field of the product screen; its text may come from the product or store file.
 void Field(portico::Session& session, std::string_view text, int row, int col,
@@ -60,10 +61,8 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
 
   ProductReader reader(session, MallFile(session, visit.productFileName));
   const int n = reader.count();
-  int inDepartment = 0;
-  for (int i = 1; i <= n; ++i)
-    if (malldata::SameDepartment(reader.Read(i).department, visit.currentDepartment))
-      ++inDepartment;
+  const malldata::DepartmentMatch inCurrentDepartment(visit.currentDepartment);
+  const int inDepartment = reader.CountInDepartment(inCurrentDepartment);
 
   portico::NewLines(session, 2);
   SayLine(session,
@@ -97,8 +96,8 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
       portico::ClearScreen(session, 0);
       screenClear = true;
     }
+    if (!reader.InDepartment(i, inCurrentDepartment)) continue;
     malldata::ProductRecord product = reader.Read(i);
-    if (!malldata::SameDepartment(product.department, visit.currentDepartment)) continue;
     ShowProductScreen(session, visit, product);
     screenClear = false;
     bool goOn = ProductKey(session, visit, i, product);
@@ -124,7 +123,7 @@ ProductReader::ProductReader(portico::Session& session, const platform::DosPath&
   count_ = static_cast<int>(malldata::RecordCount(length, kRecordSize));
 }
 
-malldata::ProductRecord ProductReader::Read(int number) {
+std::string_view ProductReader::Record(int number) {
   const int cachedRecords = static_cast<int>((cache_.size() + kRecordSize - 1) / kRecordSize);
   if (cache_.empty() || number < firstCached_ || number >= firstCached_ + cachedRecords) {
     // Going backwards the window ends at `number`, otherwise it starts there.
@@ -135,11 +134,26 @@ malldata::ProductRecord ProductReader::Read(int number) {
                                       static_cast<size_t>(kWindowRecords * kRecordSize)),
                      position::kProductRead);
     firstCached_ = first;
+    // A last record cut short reads with zero bytes for the rest.
+    cache_.resize((cache_.size() + kRecordSize - 1) / kRecordSize * kRecordSize, '\0');
   }
-  size_t offset = static_cast<size_t>(number - firstCached_) * malldata::kProductRecordSize;
-  std::string record = cache_.substr(std::min(offset, cache_.size()), malldata::kProductRecordSize);
-  record.resize(malldata::kProductRecordSize, '\0');
-  return OrFatal(session_, malldata::ParseProduct(record), position::kProductRead);
+  const size_t offset = static_cast<size_t>(number - firstCached_) * malldata::kProductRecordSize;
+  if (offset >= cache_.size()) return kMissingRecord;  // the file was cut shorter meanwhile
+  return std::string_view(cache_).substr(offset, malldata::kProductRecordSize);
+}
+
+malldata::ProductRecord ProductReader::Read(int number) {
+  return OrFatal(session_, malldata::ParseProduct(Record(number)), position::kProductRead);
+}
+
+bool ProductReader::InDepartment(int number, const malldata::DepartmentMatch& department) {
+  return department.Holds(Record(number));
+}
+
+int ProductReader::CountInDepartment(const malldata::DepartmentMatch& department) {
+  if (count_ == 0) return 0;
+  return OrFatal(session_, malldata::CountDepartmentProducts(file_, count_, department),
+                 position::kProductRead);
 }
 
 void ShowProductScreen(portico::Session& session, const MallSession& visit,

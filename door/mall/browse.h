@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/mall/mallsession.h"
 #include "door/portico/session.h"
@@ -20,10 +21,17 @@ class ProductReader {
   int count() const { return count_; }
   // Product `number` (1 to count); a last record cut short reads with zero bytes for the rest.
   malldata::ProductRecord Read(int number);
+  // Whether product `number` is in `department`, from its department field alone.
+  bool InDepartment(int number, const malldata::DepartmentMatch& department);
+  // How many of the products are in `department`, reading their department fields alone.
+  int CountInDepartment(const malldata::DepartmentMatch& department);
   // Drops the window, so that the next read sees what an order changed.
   void Forget() { cache_.clear(); }
 
  private:
+  // The record's bytes in the window, which is moved to hold it first.
+  std::string_view Record(int number);
+
   portico::Session& session_;
   platform::FileHandle file_;
   int count_ = 0;

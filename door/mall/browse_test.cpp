@@ -108,9 +108,11 @@ TEST_F(BrowseTest, ProductNumbersRoundHalfToEvenAndOutsideTheRangeAreRefused) {
     std::string typed;
     std::string shown;  // empty: " NO SUCH RECORD "
   };
-  const Case cases[] = {{"1.5", "B1"}, {"2.5", "B1"},       {"3.5", "T3"}, {"  4", "T3"},
-                        {"abc", ""},   {"0", ""},           {"5", ""},     {"-1", ""},
-                        {"99999", ""}, {"99999999999", ""}, {"", ""}};
+  const Case cases[] = {{"1.5", "B1"}, {"2.5", "B1"},      {"3.5", "T3"}, {"  4", "T3"},
+                        {"abc", ""},   {"0", ""},          {"5", ""},     {"-1", ""},
+                        {"99999", ""}, {"9999999999", ""}, {"", ""}};
+  // Ten digits fill the field, which ends by itself; the Enter typed after them is not the
+  // answer to the store's menu that follows.
   for (const Case& c : cases) {
     MallDir fresh;
     fresh.WriteDropFiles();

@@ -1,5 +1,6 @@
 // Whole sessions driven the way a caller's terminal and the sysop drive them: the terminal's own
-// cursor keys at the two menus, a sysop chat opened while a menu waits, and an idle caller.
+// cursor keys at the two menus, a sysop chat opened while a menu waits, the Enter typed after a
+// field that filled up, and an idle caller.
 #include <gtest/gtest.h>
 
 #include "door/mall/shop_testing.h"
@@ -98,6 +99,33 @@ TEST_F(CallerKeysTest, ChatOpenedAtAMenuKeepsTheCallersCapitalsHPKM) {
   EXPECT_NE(run.snapshots[4].sent.find("Sysop CHAT ended at "), std::string::npos);
   // The menu key wait that the chat interrupted still reads arrow words afterwards.
   EXPECT_NE(run.SentFrom(5).find("Thank you for using "), std::string::npos);
+}
+
+// A store code of eight characters fills its field, which ends by itself; the Enter the caller
+// types after it, as after every answer, is not an empty password. Typed in one burst with the
+// password or after the password box has come, the login works; a code of fewer characters ends
+// with its own Enter.
+TEST_F(CallerKeysTest, TheEnterAfterAnEightCharacterStoreCodeIsNotThePassword) {
+  mall.AddStore("SHOPCODE", MakeStore("Long Code Shop"), "Springfield, IL");
+  const struct {
+    const char* name;
+    std::vector<Step> login;
+  } cases[] = {
+      {"in one burst", {Keys("SHOPCODE\rSECRET\r")}},
+      {"the code and its Enter, then the password", {Keys("SHOPCODE\r"), Keys("SECRET\r")}},
+      {"a shorter code", {Keys("SHOP1\r"), Keys("SECRET\r")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Step> steps{Enter(), Keys("S")};
+    steps.insert(steps.end(), c.login.begin(), c.login.end());
+    steps.insert(steps.end(), {Keys("9"), Keys("Q")});
+    DoorRun run(mall, steps);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    EXPECT_EQ(Count(run.sent, "WRONG PASSWORD"), 0u);
+    EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 1u);
+  }
 }
 
 TEST_F(CallerKeysTest, AnIdleCallerAtTheMainMenuIsLoggedOffAfter300Seconds) {

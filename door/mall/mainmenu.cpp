@@ -79,7 +79,12 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
 StoreTable OpeningScreens(portico::Session& session) {
   portico::FlushInput(session, 3);
   portico::ClearScreen(session, 0);
-  SayLine(session, "\xFE", colour::kDarkGrey, LineEnd::kStay);
+  // Until the detection has asked the caller's terminal, its character set is not known: the
+  // bullet (code page 437's 254, or a UTF-8 character) would be a wrong byte for one of them, so
+  // its cell stays blank on both screens then.
+  const bool charsetKnown = session.state.localMode || portico::CallersCharsetSetting(session) !=
+                                                           portico::CharsetSetting::kAuto;
+  SayLine(session, charsetKnown ? "\xFE" : " ", colour::kDarkGrey, LineEnd::kStay);
   SayLine(session, "Detecting Graphics..", colour::kCyan);
   portico::DetectGraphics(session);
   if (session.state.ansiOn) session.state.colorOn = true;

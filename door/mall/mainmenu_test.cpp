@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "door/mall/mall_testing.h"
 #include "platform/cellbuffer.h"
 #include "platform/goldenscreen_testing.h"
@@ -40,15 +42,38 @@ class MainMenuTest : public ::testing::Test {
   MallDir mall;
 };
 
+// The bullet before "Detecting Graphics.." is code page 437's 254 and a UTF-8 terminal's U+25A0.
+// Under the auto setting neither reading is known yet, and nothing above ASCII goes out before
+// the terminal has answered: the bullet's cell stays blank.
+TEST_F(MainMenuTest, NothingOfTheCharacterSetGoesOutBeforeItIsKnown) {
+  const struct {
+    const char* setting;
+    std::string bullet;
+  } cases[] = {{"auto", " "}, {"", " "}, {"cp437", "\xFE"}, {"utf8", "\u25A0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    RunOptions options;
+    options.settings.callerCharset = c.setting;
+    DoorRun run(mall, {Enter(), Keys("Q")}, options);
+    ASSERT_TRUE(run.ended);
+    const std::string& opening = run.snapshots.at(0).sent;
+    const std::string beforeQuery = opening.substr(0, opening.find("\x1b[6n"));
+    EXPECT_NE(beforeQuery.find(c.bullet + "Detecting Graphics..\r\n"), std::string::npos)
+        << beforeQuery;
+    if (c.bullet == " ") {
+      EXPECT_TRUE(std::all_of(beforeQuery.begin(), beforeQuery.end(),
+                              [](char byte) { return static_cast<uint8_t>(byte) < 0x80; }));
+    }
+  }
+}
+
 TEST_F(MainMenuTest, OpeningSequenceBannerBoxAndMenu) {
   DoorRun run(mall, {Enter(), Keys("Q")});
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(run.snapshots.size(), 2u);
   const std::string& opening = run.snapshots[0].sent;
   // Before graphics detection the caller gets plain text.
-  EXPECT_NE(opening.find("\xFE"
-                         "Detecting Graphics..\r\n"),
-            std::string::npos);
+  EXPECT_NE(opening.find(" Detecting Graphics..\r\n"), std::string::npos);
   EXPECT_NE(opening.find("\x1b[6n"), std::string::npos);
   EXPECT_NE(opening.find("[open.ans]"), std::string::npos);
   EXPECT_NE(opening.find(Ansi(8, 0) + std::string(76, '=') + "\x1b[0m"), std::string::npos);

@@ -1,8 +1,12 @@
 // Costs of the mall's whole-directory and whole-file walks: the store scan and mall map of a
-// large mall, forward browsing through a large product file, and a keyword search without match.
+// large mall, forward browsing through a large product file, and, over product files of 100,000
+// and 1,000,000 products, the department count that browsing forward shows before its first
+// prompt beside the door's keyword search of the same file without a match.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "door/mall/browse.h"
 #include "door/mall/mall_testing.h"
@@ -10,6 +14,7 @@
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "malldata/fields.h"
+#include "malldata/product_bench.h"
 #include "platform/pckeys.h"
 
 namespace mall::testing {
@@ -34,6 +39,15 @@ const MallDir& BigMall() {
   }();
   (void)written;
   return mall;
+}
+
+// "<count>.DPT" in the big mall: the benchmarks' product file of `count` products (one in ten in
+// the department "Toys"), written on first use.
+std::string ProductsOf(int count) {
+  static std::set<int> written;
+  const std::string name = std::to_string(count) + ".DPT";
+  if (written.insert(count).second) malldata::bench::WriteProductFile(BigMall().File(name), count);
+  return name;
 }
 
 // A local test session in the big mall, keys typed on the local keyboard.
@@ -103,6 +117,46 @@ void BM_KeywordSearchWithoutMatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kProducts);
 }
 BENCHMARK(BM_KeywordSearchWithoutMatch)->Unit(benchmark::kMillisecond);
+
+MallSession ToyDepartmentVisit(int count) {
+  MallSession visit;
+  visit.productFileName = ProductsOf(count);
+  visit.currentStoreName = malldata::FitText("Huge Store", 80);
+  visit.currentDepartment = malldata::FitText("TOYS", 30);
+  return visit;
+}
+
+// Browsing forward up to its first prompt: the heading, the department's count and the range;
+// Enter then ends it at once (" NO SUCH RECORD "). Arg: the product count.
+void BM_BrowseForwardToTheFirstPrompt(benchmark::State& state) {
+  MallSession visit = ToyDepartmentVisit(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<LocalDoor>();
+    door->Type("\r");
+    state.ResumeTiming();
+    BrowseForward(door->session, visit);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The door's keyword search of the same file for a word found nowhere, to its closing pause.
+void BM_KeywordSearchOfTheSameFile(benchmark::State& state) {
+  MallSession visit = ToyDepartmentVisit(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<LocalDoor>();
+    door->Type("zeppelin\r\r");
+    state.ResumeTiming();
+    KeywordSearch(door->session, visit);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+const bool registered = malldata::bench::RegisterSideBySide(
+    {{"BM_BrowseForwardToTheFirstPrompt", BM_BrowseForwardToTheFirstPrompt},
+     {"BM_KeywordSearchOfTheSameFile", BM_KeywordSearchOfTheSameFile}},
+    {{malldata::bench::kLargeProductCount}, {malldata::bench::kHugeProductCount}});
 
 }  // namespace
 }  // namespace mall::testing

@@ -28,11 +28,15 @@ bool WaitForPrompt(portico::testing::PtyCaller& caller, const std::string& marke
 struct Exchange {
   std::string marker;
   std::string keys;
+  // Typed as soon as the marker has come, while the door may still be sending (a caller typing
+  // ahead); otherwise once the door waits.
+  bool atOnce = false;
 };
 
 // Runs the built door with the caller on a pseudo-terminal through `trip`: at each marker the
 // caller types the keys. The trip orders 2 red wagons, looks at the cart and leaves the store.
-void ShoppingTrip(const std::vector<Exchange>& trip) {
+// `menuArt`, when given, is the main menu's ANSI screen.
+void ShoppingTrip(const std::vector<Exchange>& trip, const std::string& menuArt = "") {
   const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
   if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
@@ -42,13 +46,14 @@ void ShoppingTrip(const std::vector<Exchange>& trip) {
   mall.WriteDropFiles();
   mall.WriteScreenFiles();
   AddToyBarn(mall);
+  if (!menuArt.empty()) mall.Write("menu.ans", menuArt);
   portico::testing::PtyCaller caller;
   ASSERT_TRUE(caller.ok());
   ASSERT_TRUE(caller.Start(program, mall.path(), {"door.cfg"}));
 
   bool allSeen = true;
   for (const Exchange& step : trip) {
-    if (!WaitForPrompt(caller, step.marker)) {
+    if (!(step.atOnce ? caller.WaitFor(step.marker, 8000) : WaitForPrompt(caller, step.marker))) {
       ADD_FAILURE() << "never saw " << step.marker;
       allSeen = false;
       break;
@@ -87,6 +92,32 @@ TEST(ShopdoorProcess, OneShoppingTripOverAPseudoTerminal) {
       {"Quit to Main Menu", "9"},
       {"uit Back to BBS", "Q"},
   });
+}
+
+// The same trip typed ahead: while the main menu's large ANSI screen is still going out (the
+// line is full, the door waits to send), the caller types the store browser's key and the two
+// Enters after it in one burst. They are the next prompts' answers; a key lost would leave the
+// door at the main menu, and an Enter reaching it would run its first item.
+TEST(ShopdoorProcess, KeysTypedAheadOverAnAnsiScreenAreKept) {
+  const std::string art = "\x1b[0;1;37m[menu art]" + std::string(200 * 1024, '\xdb') + "\r\n";
+  ShoppingTrip(
+      {
+          {"\x1b[6n", "\x1b[1;1R"},
+          {"to Continue ", "\r"},
+          {"[menu art]", "B\r\r", true},
+          {"Quit to Main Menu", "3"},
+          {"Product Number To Read : ", "1\r"},
+          {"\x1b[21;2f", "O"},
+          {"Quantity to Buy: ", "2\r"},
+          {"Product Ordered. Press [ENTER] : ", "x"},
+          {"to Continue ", "\r"},
+          {"Quit to Main Menu", "6"},
+          {"] uit: ", "q"},
+          {"to Continue ", "\r"},
+          {"Quit to Main Menu", "9"},
+          {"uit Back to BBS", "Q"},
+      },
+      art);
 }
 
 // The same trip with the menus worked by the terminal's own cursor keys (normal and application

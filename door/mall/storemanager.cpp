@@ -1,6 +1,7 @@
 #include "door/mall/storemanager.h"
 
 #include <array>
+#include <vector>
 
 #include "door/mall/logo.h"
 #include "door/mall/mallsession.h"
@@ -12,7 +13,9 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
+#include "malldata/numbers.h"
 #include "malldata/registry.h"
+#include "malldata/takenorders.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
 
@@ -62,6 +65,21 @@ void DrawStoreManagerMenu(portico::Session& session) {
   DrawLogo(session, colour::kLightMagenta);
 }
 
+// What the owner took of the store order file in this call: what a delete removes without asking.
+using Downloaded = std::optional<malldata::TakenOrders>;
+
+// Says `lines`, then waits for Enter, so the owner reads them before the menu comes back.
+void Tell(portico::Session& session, const std::vector<std::string>& lines,
+          int colour = colour::kLightCyan) {
+  portico::NewLines(session, 1);
+  for (const std::string& line : lines) SayLine(session, line, colour);
+  portico::PressEnter(session);
+}
+
+std::string Orders(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " order" : " orders");
+}
+
 void Download(portico::Session& session, const std::string& fileName) {
   portico::ClearScreen(session, colour::kBlack);
   if (!platform::FileExists(MallFile(session, fileName))) {
@@ -72,30 +90,147 @@ void Download(portico::Session& session, const std::string& fileName) {
   ProtocolMenu(session, TransferDirection::kDownload, fileName);
 }
 
+// The orders download: the order file as it is when the transfer starts (taken under its lock,
+// so an order being appended is in it whole or not at all) counts as downloaded once the transfer
+// has finished; orders appended while it runs stay for the next download.
+void DownloadOrders(portico::Session& session, const std::string& code, Downloaded& downloaded) {
+  portico::ClearScreen(session, colour::kBlack);
+  const platform::DosPath file = MallFile(session, malldata::StoreOrderFileName(code));
+  if (!platform::FileExists(file)) {
+    SayLine(session, "No Such File.", colour::kLightRed);
+    portico::PressEnter(session);
+    return;
+  }
+  const malldata::TakenOrders taken =
+      OrFatal(session, malldata::TakeOrders(file), position::kStoreManager);
+  const std::optional<int> status =
+      ProtocolMenu(session, TransferDirection::kDownload, malldata::StoreOrderFileName(code));
+  if (status && *status == 0) downloaded = taken;
+}
+
 void Upload(portico::Session& session, const std::string& fileName) {
   portico::ClearScreen(session, colour::kBlack);
-  UploadReplacing(session, fileName);
+  const UploadOutcome outcome = UploadReplacing(session, fileName);
+  switch (outcome.kind) {
+    case UploadOutcome::Kind::kNothingArrived:
+      Tell(session, {"Nothing arrived; " + fileName + " is unchanged."}, colour::kLightRed);
+      return;
+    case UploadOutcome::Kind::kRefused:
+      Tell(session, {outcome.problem, fileName + " is unchanged."}, colour::kLightRed);
+      return;
+    case UploadOutcome::Kind::kReplaced:
+      break;
+  }
+  if (!outcome.stockChanges) {
+    Tell(session, {"Your " + fileName + " is in place."});
+    return;
+  }
+  const malldata::StockChanges& changes = *outcome.stockChanges;
+  std::vector<std::string> lines = {"Your " + fileName +
+                                    " is in place: " + std::to_string(changes.newCount) +
+                                    " products (" + std::to_string(changes.oldCount) + " before)."};
+  if (changes.changed > 0) {
+    lines.push_back("Stock counts now as in your file, not as the mall kept them (" +
+                    std::to_string(changes.changed) + " products):");
+    for (const malldata::StockChange& change : changes.listed) {
+      lines.push_back(
+          "  #" + std::to_string(change.number) + " " + malldata::TerminalSafe(change.stockNumber) +
+          ":" + malldata::numberText(change.before) + " ->" + malldata::numberText(change.after));
+    }
+    const int more = changes.changed - static_cast<int>(changes.listed.size());
+    if (more > 0) lines.push_back("  and " + std::to_string(more) + " more.");
+  }
+  if (changes.replaced > 0) {
+    lines.push_back(std::to_string(changes.replaced) +
+                    " product numbers hold another stock number than before.");
+  }
+  Tell(session, lines);
 }
 
-// Received orders go under the file's lock: an order another node is appending is either in the
-// file deleted or in the new one its writer starts afterwards, never lost in between.
-void DeleteOrders(portico::Session& session, const std::string& code) {
-  OrFatal(session,
-          platform::DeleteLockedFile(MallFile(session, malldata::StoreOrderFileName(code))),
-          position::kStoreManager);
+// Deletes the orders taken, under the file's lock; what came in since stays. The sentence said.
+std::string DeleteTaken(portico::Session& session, const std::string& code,
+                        const malldata::TakenOrders& taken) {
+  const malldata::OrdersDeleted deleted = OrFatal(
+      session,
+      malldata::DeleteTakenOrders(MallFile(session, malldata::StoreOrderFileName(code)), taken),
+      position::kStoreManager);
+  if (!deleted.stillThere) {
+    return "Your orders changed since you took them (sent on or deleted); nothing is deleted.";
+  }
+  std::string said = Orders(deleted.deleted) + " deleted.";
+  if (deleted.kept > 0) {
+    said += " " + Orders(deleted.kept) + " that came in since " +
+            (deleted.kept == 1 ? "stays" : "stay") + " for your next download.";
+  }
+  return said;
 }
 
-void DeleteStore(portico::Session& session, const std::string& code) {
+// Only the orders the owner downloaded in this call go; with none downloaded the owner is told
+// how many there are and asked first.
+void DeleteOrders(portico::Session& session, const std::string& code, Downloaded& downloaded) {
   portico::ClearScreen(session, colour::kBlack);
-  SayLine(session, "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [Y/n]: ",
+  const platform::DosPath file = MallFile(session, malldata::StoreOrderFileName(code));
+  Downloaded taking = downloaded;
+  downloaded.reset();
+  if (!taking) {
+    const malldata::TakenOrders all =
+        OrFatal(session, malldata::TakeOrders(file), position::kStoreManager);
+    if (all.orders == 0) {
+      Tell(session, {"You have no orders to delete."});
+      return;
+    }
+    SayLine(session, "You have not downloaded your orders in this call.", colour::kLightRed);
+    SayLine(session,
+            "DELETE ALL " + malldata::UpperCase(Orders(all.orders)) +
+                " WITHOUT DOWNLOADING THEM? [y/N]: ",
+            colour::kLightRed, LineEnd::kStay);
+    AskField(session, 1);
+    if (malldata::UpperCase(session.state.lastInput) != "Y") {
+      Tell(session, {"Nothing deleted."});
+      return;
+    }
+    taking = all;
+  }
+  Tell(session, {DeleteTaken(session, code, *taking)});
+}
+
+// The store, product and order files go only after an explicit Y; the orders counted at the
+// question go, ones that come in after it stay.
+void DeleteStore(portico::Session& session, const std::string& code, Downloaded& downloaded) {
+  portico::ClearScreen(session, colour::kBlack);
+  const malldata::TakenOrders orders =
+      OrFatal(session, malldata::TakeOrders(MallFile(session, malldata::StoreOrderFileName(code))),
+              position::kStoreManager);
+  if (orders.orders > 0) {
+    SayLine(session,
+            "Your order file holds " + Orders(orders.orders) + "; they are deleted with the store.",
+            colour::kLightRed);
+  }
+  SayLine(session, "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [y/N]: ",
           colour::kLightRed, LineEnd::kStay);
   AskField(session, 1);
-  if (malldata::UpperCase(session.state.lastInput) == "N") return;
+  if (malldata::UpperCase(session.state.lastInput) != "Y") {
+    Tell(session, {"Your store stays as it is."});
+    return;
+  }
   OrFatal(session, platform::DeleteFile(MallFile(session, malldata::StoreFileName(code))),
           position::kStoreManager);
   OrFatal(session, platform::DeleteFile(MallFile(session, malldata::ProductFileName(code))),
           position::kStoreManager);
-  DeleteOrders(session, code);
+  downloaded.reset();
+  std::vector<std::string> said = {
+      "Your store is deleted from the mall: " + malldata::StoreFileName(code) + ", " +
+      malldata::ProductFileName(code) + "."};
+  if (orders.length > 0) said.push_back(DeleteTaken(session, code, orders));
+  said.push_back("Your code and password stay, so a new store file can be uploaded later.");
+  Tell(session, said);
+}
+
+void RecordUpdate(portico::Session& session, const std::string& code) {
+  OrFatal(session, malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
+          position::kStoreManager);
+  portico::ClearScreen(session, colour::kBlack);
+  Tell(session, {"Your store is sent to the other BBSes of the network with the next mail run."});
 }
 
 }  // namespace
@@ -132,11 +267,12 @@ std::optional<std::string> storeManagerLogin(portico::Session& session) {
 }
 
 void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
+  Downloaded downloaded;
   for (;;) {
     DrawStoreManagerMenu(session);
     switch (ChooseMenuItem(session, kStoreManagerMenu, 9)) {
       case 1:
-        Download(session, malldata::StoreOrderFileName(code));
+        DownloadOrders(session, code, downloaded);
         break;
       case 2:
         Download(session, malldata::StoreFileName(code));
@@ -151,15 +287,13 @@ void RunStoreManagerMenu(portico::Session& session, const std::string& code) {
         Upload(session, malldata::ProductFileName(code));
         break;
       case 6:
-        DeleteStore(session, code);
+        DeleteStore(session, code, downloaded);
         break;
       case 7:
-        DeleteOrders(session, code);
+        DeleteOrders(session, code, downloaded);
         break;
       case 8:
-        OrFatal(session,
-                malldata::AppendUpdateLog(MallFile(session, malldata::kUpdateLogName), code),
-                position::kStoreManager);
+        RecordUpdate(session, code);
         break;
       default:
         return;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "door/mall/shop_testing.h"
+#include "malldata/numbers.h"
+#include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 
@@ -181,23 +183,35 @@ TEST_F(StoreManagerTest, DownloadsOfferTheStoreFilesAndSayWhenOneIsMissing) {
             std::string::npos);
 }
 
-TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
+// An upload replaces a file only with a file of its kind, says what it did and waits for Enter;
+// a product file says which stock counts it changes.
+TEST_F(StoreManagerTest, AnUploadReplacesAFileOnlyWithOneOfItsKindAndSaysSo) {
   const std::string oldStore = mall.Read("SHOP1.STR");
   const std::string oldProducts = mall.Read("SHOP1.DPT");
+  std::vector<malldata::ProductRecord> counted = ToyBarnProducts();
+  counted[0].inventory += 5;
+  std::string newProducts;
+  for (const malldata::ProductRecord& p : counted) newProducts += malldata::SerializeProduct(p);
   struct Case {
     const char* item;
     const char* file;
     bool writes;
     std::string arrives;  // what the transfer leaves under the name it was given
+    bool replaced;
+    std::string said;
   };
   const std::vector<Case> cases{
-      {"4", "SHOP1.STR", true, "a new store file"},
-      {"5", "SHOP1.DPT", true, "new products"},
-      {"4", "SHOP1.STR", true, ""},   // an empty file: the transfer failed
-      {"5", "SHOP1.DPT", false, ""},  // nothing at all: aborted
+      {"4", "SHOP1.STR", true, malldata::SerializeStore(MakeStore("New Name")), true,
+       "Your SHOP1.STR is in place."},
+      {"5", "SHOP1.DPT", true, newProducts, true, "Stock counts now as in your file"},
+      {"5", "SHOP1.DPT", true, oldStore, false, "it is no product file."},
+      {"4", "SHOP1.STR", true, oldProducts, false, "it is no store file."},
+      {"4", "SHOP1.STR", true, "a text, not a store", false, "it is no store file."},
+      {"4", "SHOP1.STR", true, "", false, "Nothing arrived; SHOP1.STR is unchanged."},
+      {"5", "SHOP1.DPT", false, "", false, "Nothing arrived; SHOP1.DPT is unchanged."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " <- '" + c.arrives + "'");
+    SCOPED_TRACE(std::string(c.file) + " <- " + c.said);
     mall.Write("SHOP1.STR", oldStore);
     mall.Write("SHOP1.DPT", oldProducts);
     RunOptions options;
@@ -207,7 +221,9 @@ TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
       if (c.writes) platform::testing::WriteTestFile(mall.File(givenName), c.arrives);
       return c.writes && !c.arrives.empty() ? 0 : 1;
     };
-    DoorRun run = Manage({Keys(c.item), Keys("Z")}, options);
+    DoorRun run = Manage({Keys(c.item), Keys("Z"), Enter()}, options);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
     ASSERT_EQ(run.runs.size(), 1u);
     EXPECT_EQ(run.runs[0].argv[1], "zup.bat");
     EXPECT_NE(run.sent.find("Please Select Upload Protocol. [ENTER] Aborts."), std::string::npos);
@@ -215,45 +231,121 @@ TEST_F(StoreManagerTest, AnUploadReplacesTheFileOnlyWhenOneArrived) {
     EXPECT_EQ(givenName, std::string(c.file) + ".UP1");
     EXPECT_FALSE(mall.Exists(givenName));
     const std::string& old = std::string(c.file) == "SHOP1.STR" ? oldStore : oldProducts;
-    EXPECT_EQ(mall.Read(c.file), c.arrives.empty() ? old : c.arrives);
+    EXPECT_TRUE(mall.Read(c.file) == (c.replaced ? c.arrives : old));
+    const std::string said = run.snapshots.at(kManagerMenuStep + 2).sent;
+    EXPECT_NE(said.find(c.said), std::string::npos);
+    if (!c.replaced) {
+      EXPECT_NE(said.find(std::string(c.file) + " is unchanged."), std::string::npos);
+    }
   }
+  // The stock count changed, as the owner is told it: the product, the count kept and the new one.
+  mall.Write("SHOP1.DPT", oldProducts);
+  RunOptions options;
+  options.onRun = [&](const platform::RunRequest& request) {
+    platform::testing::WriteTestFile(mall.File(request.argv.at(3)), newProducts);
+    return 0;
+  };
+  DoorRun run = Manage({Keys("5"), Keys("Z"), Enter()}, options);
+  const std::string said = run.snapshots.at(kManagerMenuStep + 2).sent;
+  const malldata::ProductRecord first = ToyBarnProducts()[0];
+  EXPECT_NE(said.find("#1 " + malldata::TrimRight(first.stockNumber) + ":" +
+                      malldata::numberText(first.inventory) + " ->" +
+                      malldata::numberText(first.inventory + 5)),
+            std::string::npos)
+      << said;
 }
 
-TEST_F(StoreManagerTest, DeletingTheStoreKeepsTheRegistryAndAsksFirst) {
+// Deleting the store needs an explicit yes; Enter and any other key keep it.
+TEST_F(StoreManagerTest, DeletingTheStoreKeepsTheRegistryAndNeedsAYes) {
   struct Case {
     std::string answer;
     bool deletes;
   };
-  for (const Case& c :
-       std::vector<Case>{{"n", false}, {"N", false}, {"Y", true}, {"x", true}, {"\r", true}}) {
+  for (const Case& c : std::vector<Case>{
+           {"n", false}, {"N", false}, {"x", false}, {"\r", false}, {"Y", true}, {"y", true}}) {
     SCOPED_TRACE(c.answer);
     CheckoutMall(mall);
-    mall.Write("SHOP1.ORD", "\x01\r\nan order\r\n");
-    DoorRun run = Manage({Keys("6"), Keys(c.answer)});
-    EXPECT_NE(run.snapshots.at(kManagerMenuStep + 1)
-                  .sent.find("WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED "
-                             "[Y/n]: "),
+    mall.Write("SHOP1.ORD", "\x01\r\nan order\r\n\x01\r\nanother\r\n");
+    DoorRun run = Manage({Keys("6"), Keys(c.answer), Enter()});
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    const std::string asked = run.snapshots.at(kManagerMenuStep + 1).sent;
+    EXPECT_NE(asked.find("Your order file holds 2 orders; they are deleted with the store."),
+              std::string::npos);
+    EXPECT_NE(asked.find("WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED "
+                         "[y/N]: "),
               std::string::npos);
     for (const char* file : {"SHOP1.STR", "SHOP1.DPT", "SHOP1.ORD"})
       EXPECT_EQ(mall.Exists(file), !c.deletes) << file;
     EXPECT_TRUE(mall.Exists("SHOP1.INF"));
     EXPECT_FALSE(mall.Exists("update.log"));
+    const std::string said = run.snapshots.at(kManagerMenuStep + 2).sent;
+    EXPECT_NE(said.find(c.deletes ? "Your store is deleted from the mall" : "Your store stays"),
+              std::string::npos);
   }
   // The code and password still work for a store without files.
-  DoorRun again = Manage({Keys("7")});
+  DoorRun again = Manage({Keys("7"), Enter()});
+  EXPECT_NE(again.sent.find("You have no orders to delete."), std::string::npos);
   EXPECT_EQ(Count(again.sent, "Store Manager Menu"), 2u);
 }
 
-TEST_F(StoreManagerTest, OrdersDeletedAndUpdatesRecordedAtOnce) {
-  DoorRun run = Manage({Keys("7"), Keys("8"), Keys("8")});
+// Delete Orders removes what the owner downloaded in this call, and nothing that came in after;
+// with nothing downloaded it says how many orders there are and deletes them only after a yes.
+TEST_F(StoreManagerTest, DeleteOrdersRemovesOnlyWhatWasDownloaded) {
+  const std::string first = "\x01\r\nfirst order\r\n";
+  const std::string second = "\x01\r\nsecond order, from another node\r\n";
+  struct Case {
+    const char* what;
+    int transferStatus;  // of the download; -1: no download
+    std::string answer;  // to the question, when asked
+    std::string left;    // SHOP1.ORD afterwards ("" : gone)
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {"downloaded", 0, "", second, "1 order deleted. 1 order that came in since stays"},
+      {"a download that failed", 1, "y", "", "2 orders deleted."},
+      {"not downloaded, yes", -1, "y", "", "2 orders deleted."},
+      {"not downloaded, Enter", -1, "\r", first + second, "Nothing deleted."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mall.Write("SHOP1.ORD", first);
+    RunOptions options;
+    options.onRun = [&](const platform::RunRequest&) { return c.transferStatus; };
+    std::vector<Step> steps;
+    if (c.transferStatus >= 0) steps = {Keys("1"), Keys("Z")};
+    const size_t deleteStep = kManagerMenuStep + steps.size();
+    // Another node's order, after the download and before the delete.
+    options.beforeStep = [&](size_t index) {
+      if (index == deleteStep) {
+        ASSERT_TRUE(malldata::AppendTextLocked(mall.File("SHOP1.ORD"), second).ok());
+      }
+    };
+    steps.push_back(Keys("7"));
+    if (!c.answer.empty()) steps.push_back(Keys(c.answer));
+    steps.push_back(Enter());
+    DoorRun run = Manage(steps, options);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.scriptUsedUp);
+    EXPECT_EQ(c.left.empty() ? !mall.Exists("SHOP1.ORD") : mall.Read("SHOP1.ORD") == c.left, true);
+    EXPECT_NE(run.SentFrom(deleteStep).find(c.said), std::string::npos) << run.SentFrom(deleteStep);
+    if (!c.answer.empty()) {
+      EXPECT_NE(run.sent.find("DELETE ALL 2 ORDERS WITHOUT DOWNLOADING THEM? [y/N]: "),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(StoreManagerTest, UpdatesAreRecordedAndSaidSo) {
+  DoorRun run = Manage({Keys("8"), Enter(), Keys("8"), Enter()});
   ASSERT_TRUE(run.ended);
-  EXPECT_FALSE(mall.Exists("SHOP1.ORD"));
   EXPECT_TRUE(mall.Exists("SHOP1.STR"));
   EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\n");
-  EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 4u);
+  EXPECT_EQ(Count(run.sent, "with the next mail run."), 2u);
+  EXPECT_EQ(Count(run.sent, "Store Manager Menu"), 3u);
   // The code as typed goes into the log.
-  DoorRun lower(mall, {Enter(), Keys("S"), Keys("shop1\r"), Keys("SECRET\r"), Keys("8"), Keys("9"),
-                       Keys("Q")});
+  DoorRun lower(mall, {Enter(), Keys("S"), Keys("shop1\r"), Keys("SECRET\r"), Keys("8"), Enter(),
+                       Keys("9"), Keys("Q")});
   EXPECT_EQ(mall.Read("update.log"), "SHOP1\r\nSHOP1\r\nshop1\r\n");
 }
 

@@ -1,7 +1,8 @@
 // The caller's side of a real door process for transfers with lrzsz: the door on a pty as its
-// COM1, or on a telnet socket handed over in DOOR32.SYS with the caller in a real telnet client,
-// and a caller that reads the screens, types keys and runs rz or sz against the door as a
-// terminal program would.
+// COM1, on a pty as its standard input and output (a BBS that runs native doors so), or on a
+// telnet socket handed over in DOOR32.SYS with the caller in a real telnet client, and a caller
+// that reads the screens, types keys and runs rz or sz against the door as a terminal program
+// would.
 #pragma once
 
 #include <arpa/inet.h>
@@ -28,11 +29,7 @@ namespace mall::testing {
 
 using SteadyClock = std::chrono::steady_clock;
 
-inline bool OnPath(const std::string& program) {
-  platform::RunRequest request;
-  request.argv = {"sh", "-c", "command -v \"$0\" >/dev/null", program};
-  return platform::RealProcesses().Run(request) == 0;
-}
+using platform::testing::OnPath;
 
 // Bytes a line and ZMODEM treat specially, many times over: IAC, XON, XOFF, ZDLE, CR, LF, NUL.
 inline std::string HostileBytes(size_t size) {
@@ -57,15 +54,18 @@ class CallerLine {
   virtual int RunOnLine(std::vector<std::string> argv, const std::string& directory) = 0;
   // Waits for the door to end; its exit status, -1 when it had to be killed.
   virtual int WaitForExit(int ms) = 0;
+  // Everything the door sent that the caller read (what a transfer program read is not in it).
+  virtual const std::string& received() const = 0;
 };
 
-// The door on a pty, as its COM1.
+// The door on a pty, as its COM1 or (`onStdio`) as its standard input and output.
 class PtyLine : public CallerLine {
  public:
   bool Start(const std::string& door, const std::string& mall,
-             const std::vector<std::string>& settings) {
-    return pty_.ok() && pty_.Start(door, mall, {"door.cfg"}, false, settings);
+             const std::vector<std::string>& settings, bool onStdio) {
+    return pty_.ok() && pty_.Start(door, mall, {"door.cfg"}, onStdio, settings);
   }
+  const std::string& received() const override { return pty_.received(); }
   bool WaitFor(const std::string& marker, int ms) override { return pty_.WaitFor(marker, ms); }
   void Type(const std::string& keys) override { pty_.Send(keys); }
   int RunOnLine(std::vector<std::string> argv, const std::string& directory) override {
@@ -155,6 +155,7 @@ class TelnetLine : public CallerLine {
     }
   }
   void Type(const std::string& keys) override { (void)!write(master_, keys.data(), keys.size()); }
+  const std::string& received() const override { return received_; }
   int RunOnLine(std::vector<std::string> argv, const std::string& directory) override {
     platform::RunRequest request;
     request.argv = std::move(argv);
@@ -217,16 +218,16 @@ class TelnetLine : public CallerLine {
   size_t searchFrom_ = 0;
 };
 
-enum class Carrier { kPty, kTelnet };
+enum class Carrier { kPty, kStdio, kTelnet };
 
 // The door started in `mall` with its caller on a line of that kind and `settings` ("NAME=value")
 // in its environment; null when it did not start.
 inline std::unique_ptr<CallerLine> StartDoorOn(Carrier carrier, const std::string& door,
                                                const MallDir& mall,
                                                const std::vector<std::string>& settings = {}) {
-  if (carrier == Carrier::kPty) {
+  if (carrier != Carrier::kTelnet) {
     auto pty = std::make_unique<PtyLine>();
-    if (!pty->Start(door, mall.path(), settings)) return nullptr;
+    if (!pty->Start(door, mall.path(), settings, carrier == Carrier::kStdio)) return nullptr;
     return pty;
   }
   auto telnet = std::make_unique<TelnetLine>();

@@ -11,6 +11,8 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "malldata/product.h"
+#include "malldata/store.h"
 #include "platform/dosfs.h"
 
 namespace mall {
@@ -26,28 +28,6 @@ namespace {
 
 constexpr int kUploadPosition = 390;
 
-// The caller's line as a transfer program's standard input and output, for a line that frames
-// its data: the program's bytes go out through the port's Send and come in through ReadChar.
-class PortProgramLine : public platform::ProgramLine {
- public:
-  explicit PortProgramLine(platform::CommPort& port) : port_(port) {}
-  int PollFd() const override { return port_.PollFd(); }
-  std::string Receive(size_t limit) override {
-    std::string bytes;
-    while (bytes.size() < limit) {
-      const auto byte = port_.ReadChar();
-      if (!byte) break;
-      bytes.push_back(static_cast<char>(*byte));
-    }
-    return bytes;
-  }
-  void Send(std::string_view bytes) override { port_.Send(bytes); }
-  bool Connected() override { return port_.CarrierPresent(); }
-
- private:
-  platform::CommPort& port_;
-};
-
 // Closes the descriptor when it goes.
 struct NullDevice {
   explicit NullDevice(int flags) : fd(open("/dev/null", flags | O_CLOEXEC)) {}
@@ -56,6 +36,26 @@ struct NullDevice {
   }
   int fd;
 };
+
+// The kinds of mall file an upload may replace, and the shape an upload of each must have.
+struct UploadKind {
+  std::string_view extension;  // ".STR"
+  size_t recordSize;
+  platform::Result<std::string> (*problem)(const platform::DosPath& path);
+  bool comparesStock;  // a product file: the stock counts it changes are told
+};
+constexpr UploadKind kUploadKinds[] = {
+    {".STR", malldata::kStoreRecordSize, malldata::StoreUploadProblem, false},
+    {".DPT", malldata::kProductRecordSize, malldata::ProductUploadProblem, true},
+};
+
+const UploadKind* UploadKindOf(std::string_view fileName) {
+  const std::string name = malldata::UpperCase(fileName);
+  for (const UploadKind& kind : kUploadKinds) {
+    if (name.ends_with(kind.extension)) return &kind;
+  }
+  return nullptr;
+}
 
 const Protocol* ProtocolOfKey(std::string_view answer) {
   if (answer.size() != 1) return nullptr;
@@ -78,10 +78,10 @@ std::vector<std::string> TransferArguments(const portico::Session& session, std:
   return {"sh", name, portText, std::string(fileName)};
 }
 
-void runTransferBatch(portico::Session& session, TransferDirection direction, char protocolKey,
-                      std::string_view fileName) {
+int runTransferBatch(portico::Session& session, TransferDirection direction, char protocolKey,
+                     std::string_view fileName) {
   const Protocol* protocol = ProtocolOfKey(std::string(1, protocolKey));
-  if (protocol == nullptr) return;
+  if (protocol == nullptr) return -1;
   const std::string_view batch =
       direction == TransferDirection::kDownload ? protocol->downloadBatch : protocol->uploadBatch;
 
@@ -95,31 +95,31 @@ void runTransferBatch(portico::Session& session, TransferDirection direction, ch
 
   platform::CommPort* port = session.port();
   const bool onLine = port != nullptr && !session.state.localMode;
-  std::optional<PortProgramLine> carried;
+  std::optional<TransferLine> carried;
   if (!onLine) {
     // A local session has no caller to transfer to: the program meets an empty line at once.
     request.stdinFd = nothing.fd;
     request.stdoutFd = discard.fd;
-  } else if (port->FramesData()) {
-    carried.emplace(*port);
-    request.line = &*carried;
   } else {
-    request.stdinFd = port->LineFd();
-    request.stdoutFd = port->LineOutFd();
+    carried.emplace(session, direction);
+    request.line = &*carried;
   }
   if (onLine) port->SetTransferMode(true);
   session.console().Refresh();
-  (void)session.processes().Run(request);
+  const int status = session.processes().Run(request);
   if (onLine) {
     port->SetTransferMode(false);
-    // What the transfer programs left unread on the line is not the caller's typing.
-    port->ClearReceiveBuffer();
+    // What the transfer programs left on the line is not the caller's typing.
+    LetTheLineSettle(session);
   }
+  session.state.keysAhead.clear();
+  session.state.fullFieldEndedMs = -1;
   session.state.lastActivity = portico::SecondsOfDay(session);
+  return status;
 }
 
-bool ProtocolMenu(portico::Session& session, TransferDirection direction,
-                  std::string_view fileName) {
+std::optional<int> ProtocolMenu(portico::Session& session, TransferDirection direction,
+                                std::string_view fileName) {
   portico::NewLines(session, 2);
   SayLine(session,
           direction == TransferDirection::kDownload
@@ -140,29 +140,43 @@ bool ProtocolMenu(portico::Session& session, TransferDirection direction,
                                .promptBg = colour::kBlack,
                                .echo = true});
   const Protocol* protocol = ProtocolOfKey(malldata::UpperCase(session.state.lastInput));
-  if (protocol == nullptr) return false;
-  runTransferBatch(session, direction, protocol->key, fileName);
-  return true;
+  if (protocol == nullptr) return std::nullopt;
+  return runTransferBatch(session, direction, protocol->key, fileName);
 }
 
 std::string UploadFileName(std::string_view fileName, int node) {
   return std::string(fileName) + ".UP" + std::to_string(node);
 }
 
-void UploadReplacing(portico::Session& session, std::string_view fileName) {
+UploadOutcome UploadReplacing(portico::Session& session, std::string_view fileName) {
   const std::string received = UploadFileName(fileName, session.caller.nodeNumber);
   const platform::DosPath temporary = MallFile(session, received);
+  const platform::DosPath target = MallFile(session, fileName);
   OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
   ProtocolMenu(session, TransferDirection::kUpload, received);
-  if (platform::FileExists(temporary)) {
-    auto length = platform::FileLength(temporary);
-    if (length.ok() && *length > 0) {
-      OrFatal(session, platform::RenameFile(temporary, MallFile(session, fileName)),
-              kUploadPosition);
-      return;
+  UploadOutcome outcome;
+  const auto length = platform::FileExists(temporary) ? platform::FileLength(temporary)
+                                                      : platform::Result<int64_t>(int64_t{0});
+  if (length.ok() && *length > 0) {
+    const UploadKind* kind = UploadKindOf(fileName);
+    if (kind != nullptr) {
+      OrFatal(session, malldata::CutTransferPadding(temporary, kind->recordSize), kUploadPosition);
+      outcome.problem = OrFatal(session, kind->problem(temporary), kUploadPosition);
     }
+    if (outcome.problem.empty()) {
+      if (kind != nullptr && kind->comparesStock) {
+        outcome.stockChanges =
+            OrFatal(session, malldata::CompareStockCounts(target, temporary, kListedStockChanges),
+                    kUploadPosition);
+      }
+      OrFatal(session, platform::RenameFile(temporary, target), kUploadPosition);
+      outcome.kind = UploadOutcome::Kind::kReplaced;
+      return outcome;
+    }
+    outcome.kind = UploadOutcome::Kind::kRefused;
   }
   OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  return outcome;
 }
 
 void OfflineManagerDownload(portico::Session& session) {

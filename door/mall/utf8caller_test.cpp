@@ -25,6 +25,17 @@ std::string WithoutProbe(std::string sent) {
   return sent;
 }
 
+// `sent` with the bullet before "Detecting Graphics.." as a blank, the way it goes out under the
+// auto setting, while the terminal's character set is not known yet.
+std::string WithTheBulletBlank(std::string sent) {
+  const size_t at = sent.find(
+      "\xFE"
+      "Detecting Graphics..");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) sent[at] = ' ';
+  return sent;
+}
+
 // The code page 437 bytes of UTF-8 text; false when it is not valid UTF-8 or holds a character
 // code page 437 has no byte for.
 bool BackToCp437(const std::string& utf8, std::string& cp437) {
@@ -82,7 +93,7 @@ TEST_F(Utf8CallerTest, ACodePageCallerReceivesTheSameBytesAsWithoutTheProbe) {
   const DoorRun told = Run(AWalkThroughTheMall(), false, "cp437");
   ASSERT_FALSE(asked.scriptUsedUp);
   ASSERT_EQ(asked.snapshots.size(), told.snapshots.size());
-  EXPECT_EQ(WithoutProbe(asked.sent), told.sent);
+  EXPECT_EQ(WithoutProbe(asked.sent), WithTheBulletBlank(told.sent));
   EXPECT_EQ(told.sent.find(portico::kCharsetProbe), std::string::npos);
   // The frames are the code page's own bytes, as before.
   EXPECT_NE(told.sent.find("\xC9\xCD\xCD"), std::string::npos);
@@ -94,11 +105,11 @@ TEST_F(Utf8CallerTest, AUtf8CallerGetsTheSameSessionInUnicode) {
   const DoorRun cp437 = Run(AWalkThroughTheMall(), false, "cp437");
   ASSERT_FALSE(utf8.scriptUsedUp);
   ASSERT_EQ(utf8.snapshots.size(), cp437.snapshots.size());
-  // Until the terminal has answered its character set is not known: the "\xFE" before
-  // "Detecting Graphics.." goes out as it is, and the clear after the detection wipes it.
+  // Until the terminal has answered its character set is not known: the bullet before
+  // "Detecting Graphics.." stays blank, and the clear after the detection wipes the line.
   const std::string line = WithoutProbe(utf8.sent);
   const size_t query = line.find(kQuery);
-  ASSERT_EQ(line.substr(0, query), cp437.sent.substr(0, query));
+  ASSERT_EQ(line.substr(0, query), WithTheBulletBlank(cp437.sent.substr(0, query)));
   std::string back;
   ASSERT_TRUE(BackToCp437(line.substr(query), back));
   EXPECT_EQ(back, cp437.sent.substr(query));

@@ -2,22 +2,29 @@
 // on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/commports.h"
 #include "platform/files_testing.h"
+#include "platform/processes_testing.h"
 #include "platform/tmux_testing.h"
 
 namespace portico {
@@ -168,6 +175,108 @@ TEST(EndToEnd, CallerOnStandardInputAndOutputHangsUp) {
   ASSERT_TRUE(caller.WaitFor("What is your ")) << caller.received();
   caller.HangUp();  // the terminal's hang-up signal must not end the door before its write-back
   EXPECT_EQ(caller.WaitForExit(5000), 0);
+  EXPECT_NE(ReadTestFile(directory.path() + "/DOOR.SYS"), PtyCallerDoorSys());
+  EXPECT_EQ(ReadTestFile(directory.path() + "/PORTICO.ERR"), "");
+}
+
+// SIGTERM (the BBS ending the door, or a socat in front of it) and SIGINT (a door run by hand)
+// end the session as carrier loss does, while the caller is still on the line: the drop file is
+// written back, nothing goes to the error log, and the door exits with status 0.
+TEST(EndToEnd, TerminateAndInterruptEndTheSessionWithItsWriteBack) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    for (const bool onStdio : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (onStdio ? " on stdio" : " on a serial line"));
+      platform::testing::TemporaryDirectory directory{"portico"};
+      PtyCaller caller;
+      ASSERT_TRUE(caller.ok());
+      WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+      WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
+      ASSERT_TRUE(caller.Start(kTestDoor, directory.path(), {"door.cfg"}, onStdio));
+      ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << caller.received();
+      caller.Send("\x1b[1;1R");
+      ASSERT_TRUE(caller.WaitFor(std::string(kCharsetProbe))) << caller.received();
+      caller.Send("\x1b[1;3R");  // a code page 437 terminal
+      ASSERT_TRUE(caller.WaitFor("What is your ")) << caller.received();
+      ASSERT_EQ(kill(caller.pid(), signal), 0);
+      EXPECT_EQ(caller.WaitForExit(5000), 0);
+      EXPECT_NE(ReadTestFile(directory.path() + "/DOOR.SYS"), PtyCallerDoorSys());
+      EXPECT_EQ(ReadTestFile(directory.path() + "/PORTICO.ERR"), "");
+    }
+  }
+}
+
+// A BBS that runs its doors on standard input and output behind socat: when the caller's side
+// closes, socat ends the door with SIGTERM. The door ends as on carrier loss, with its write-back.
+TEST(EndToEnd, BehindSocatACallerWhoLeavesGetsTheDropFileWrittenBack) {
+  if (!platform::testing::OnPath("socat")) GTEST_SKIP() << "socat is not installed";
+  platform::testing::TemporaryDirectory directory{"portico"};
+  WriteTestFile(directory.path() + "/door.cfg", "door.sys\r\nThe Mall BBS\r\nSam\r\nSysop\r\n");
+  WriteTestFile(directory.path() + "/DOOR.SYS", PtyCallerDoorSys());
+  int line[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, line[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, line[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
+  std::vector<std::string> args = {"socat", "STDIO",
+                                   "EXEC:" + kTestDoor + " door.cfg,pty,setsid,ctty,raw,echo=0"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment =
+      platform::testing::EnvironmentWith({"STOREVIA_COMM=stdio"});
+  std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
+  pid_t socat = -1;
+  ASSERT_EQ(posix_spawnp(&socat, "socat", &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(line[1]);
+
+  std::string received;
+  auto waitFor = [&](const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.find(marker) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd entry{line[0], POLLIN, 0};
+      if (poll(&entry, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(line[0], buffer, sizeof buffer);
+      if (got <= 0) return false;
+      received.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  };
+  EXPECT_TRUE(waitFor("\x1b[6n")) << received;
+  ASSERT_EQ(write(line[0], "\x1b[1;1R", 6), 6);
+  EXPECT_TRUE(waitFor(std::string(kCharsetProbe))) << received;
+  ASSERT_EQ(write(line[0], "\x1b[1;3R", 6), 6);
+  EXPECT_TRUE(waitFor("What is your ")) << received;
+  // The door is socat's child.
+  const pid_t door = std::atoi(ReadTestFile("/proc/" + std::to_string(socat) + "/task/" +
+                                            std::to_string(socat) + "/children")
+                                   .c_str());
+  ASSERT_GT(door, 0);
+  close(line[0]);  // the caller's side closes
+
+  // socat ends, and so does the door (a zombie until socat or init reaps it).
+  auto running = [](pid_t pid) {
+    const std::string stat = ReadTestFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t state = stat.rfind(") ");
+    return state != std::string::npos && stat[state + 2] != 'Z';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((running(socat) || running(door)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const pid_t pid : {door, socat}) {
+    if (running(pid)) {
+      ADD_FAILURE() << "process " << pid << " did not end";
+      kill(pid, SIGKILL);
+    }
+  }
+  int status = 0;
+  waitpid(socat, &status, 0);
+  // The door wrote its drop file back before it ended.
   EXPECT_NE(ReadTestFile(directory.path() + "/DOOR.SYS"), PtyCallerDoorSys());
   EXPECT_EQ(ReadTestFile(directory.path() + "/PORTICO.ERR"), "");
 }

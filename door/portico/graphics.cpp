@@ -16,16 +16,11 @@ namespace {
 // The two seconds of Delay(2), the time a terminal has to answer a query.
 constexpr int kAnswerMilliseconds = 2 * 18 * 10000 / 182;
 
-int MillisecondsOfDay(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  return platform::SecondsOfDay(now) * 1000 + now.hundredths * 10;
-}
-
 // Hands the caller's bytes to `take` as they come, for up to `waitMs`, until it returns true
 // (then true). Sleeps on the port between bytes. False when the time is up or the line is gone.
 bool ReadAnswer(Session& session, int waitMs, const std::function<bool(uint8_t)>& take) {
   auto& state = session.state;
-  const int started = MillisecondsOfDay(session);
+  const int64_t started = MillisecondsOfDay(session);
   for (;;) {
     if (state.localMode) return false;
     platform::CommPort* port = session.port();
@@ -33,8 +28,7 @@ bool ReadAnswer(Session& session, int waitMs, const std::function<bool(uint8_t)>
       const auto ch = port->ReadChar();
       if (ch && take(*ch)) return true;
     }
-    int elapsed = MillisecondsOfDay(session) - started;
-    if (elapsed < 0) elapsed += 86400000;
+    const int elapsed = static_cast<int>(MillisecondsSince(session, started));
     if (elapsed >= waitMs) return false;
     if (!port->CarrierPresent()) {
       CarrierLost(session);

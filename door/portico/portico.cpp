@@ -2,8 +2,6 @@
 // port at the start; farewell, write-back, port release, failure report and error log at the end.
 #include "door/portico/portico.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -216,6 +214,16 @@ bool IsLocalTestSession(const Session& session) {
 
 int32_t SecondsOfDay(Session& session) { return platform::SecondsOfDay(session.clock().Now()); }
 
+int64_t MillisecondsOfDay(Session& session) {
+  const platform::DateTime now = session.clock().Now();
+  return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
+}
+
+int64_t MillisecondsSince(Session& session, int64_t startMs) {
+  const int64_t elapsed = MillisecondsOfDay(session) - startMs;
+  return elapsed < 0 ? elapsed + 86400000 : elapsed;
+}
+
 void Delay(Session& session, int seconds) {
   if (seconds <= 0) return;
   session.console().Refresh();
@@ -224,29 +232,14 @@ void Delay(Session& session, int seconds) {
   session.clock().Wait({}, milliseconds);
 }
 
-// A hang-up of the caller's terminal sends SIGHUP, whose default would end the door on the
-// spot, without its write-back. The handler does nothing: the next read finds the line gone and
-// the carrier-loss path ends the session. (A handler, unlike an ignored signal, is reset for the
-// programs the door starts.)
-static void NoteHangUp(int) {}
-
-static void CatchHangUp() {
-  struct sigaction action {};
-  action.sa_handler = NoteHangUp;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGHUP, &action, nullptr);
-}
-
 // Opens the caller's port; false when it could not be opened.
 static bool OpenCallerPort(Session& session) {
-  const bool realPort = session.machine.port == nullptr;
   if (ChoosePort(session) == nullptr) return false;
   // The caller's output goes through the character-set translation from the start.
   SetCallerCharset(session, CallersCharsetSetting(session) == CharsetSetting::kUtf8
                                 ? platform::CallerCharset::kUtf8
                                 : platform::CallerCharset::kCp437);
   platform::CommPort* port = session.port();
-  if (realPort) CatchHangUp();
   const uint16_t status = port->Open(OpenRequest(session));
   if (session.state.fossilMode) {
     if (status != platform::kFossilSignature) {

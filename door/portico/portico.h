@@ -51,8 +51,16 @@ void ReadInput(Session& session, const InputField& field);
 void PressEnter(Session& session);
 // Waits for Enter or "E"; the caller tests lastInput.
 void PressEnterOrExit(Session& session);
-// 1 = drop what the port received, 2 = drop pending local keys, anything else = both.
+// 1 = drop what the port received (keys kept from an ANSI screen too), 2 = drop pending local
+// keys, anything else = both.
 void FlushInput(Session& session, int which);
+// How soon after a text field that ended by reaching its length an Enter counts as typed with
+// it (the caller's habit of ending every answer with Enter) rather than as the next answer.
+inline constexpr int kEnterAfterFullFieldMs = 1000;
+// True when `key` (a caller's byte or a local key) is an Enter that directly follows a field of
+// more than one character that ended by reaching its length: it is passed over. Any key ends
+// that moment. (A one-key field is a hot key; an Enter after it answers the next prompt.)
+bool IsEnterAfterFullField(Session& session, int key);
 // The inactivity and time-left check run on every input pass; may end the session.
 void CheckLimits(Session& session);
 // Carrier gone: ends a started session ("Carrier lost ..."), else notes it and goes local.
@@ -61,6 +69,10 @@ void CarrierLost(Session& session);
 void Delay(Session& session, int seconds);
 // Hours * 3600 + minutes * 60 + seconds of the session clock.
 int32_t SecondsOfDay(Session& session);
+// The same in milliseconds (the clock counts hundredths).
+int64_t MillisecondsOfDay(Session& session);
+// Milliseconds from `startMs` (a MillisecondsOfDay value) to now, across midnight too.
+int64_t MillisecondsSince(Session& session, int64_t startMs);
 
 // Says goodbye (mode 'Y') or not ('N'), writes the drop file back, releases the port and ends
 // the program with exit code 0 by throwing SessionEnded.
@@ -95,7 +107,8 @@ void ToggleLocalDisplay(Session& session);
 // paging prompt every 21 lines. pause 1 = PressEnter at the end; clearFirst 1 = ClearScreen first.
 void ShowTextFile(Session& session, std::string_view name, int pause, int clearFirst);
 // Sends an ANSI screen file unchanged in 256-byte chunks; Q, X or a blank from the caller or
-// any local key stops it after the current chunk.
+// any local key stops it after the current chunk. Other keys the caller types meanwhile are
+// kept for the next input.
 void ShowAnsiFile(Session& session, std::string_view name);
 // Sets ansiOn when the caller's terminal answers an ANSI cursor-position query. With the
 // character-set setting at auto it then learns whether the terminal speaks UTF-8: after a carriage

@@ -146,6 +146,8 @@ class PtyCaller {
     return -1;
   }
   const std::string& received() const { return received_; }
+  // The door's process, -1 once it has ended.
+  pid_t pid() const { return pid_; }
   std::chrono::steady_clock::time_point started() const { return started_; }
   std::chrono::steady_clock::time_point firstByteAt() const { return firstByteAt_; }
 

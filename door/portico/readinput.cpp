@@ -12,6 +12,7 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "platform/pckeys.h"
+#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -34,11 +35,6 @@ const char* ArrowWord(int ch) {
 // How long the rest of a cursor key's sequence may take after its ESC. A terminal sends the
 // sequence in one piece; an ESC with nothing after it for this long was the Escape key.
 constexpr int kSequenceMilliseconds = 250;
-
-int64_t MillisecondsOfDay(Session& session) {
-  const platform::DateTime now = session.clock().Now();
-  return int64_t{platform::SecondsOfDay(now)} * 1000 + now.hundredths * 10;
-}
 
 // The caller's bytes as keys. A cursor key arrives as ESC [ A-D or ESC O A-D and becomes its
 // arrow word; other sequences of the terminal (Home, F1, a cursor-position report) are dropped
@@ -107,7 +103,8 @@ void WaitForInput(Session& session, int atMostMs) {
   auto& console = session.console();
   platform::CommPort* port = session.port();
   const bool usePort = port != nullptr && !session.state.localMode;
-  if ((usePort && port->DataWaiting()) || console.KeyWaiting()) return;
+  if (!session.state.keysAhead.empty() || (usePort && port->DataWaiting()) || console.KeyWaiting())
+    return;
   console.Refresh();
   const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};
   const platform::DateTime now = session.clock().Now();
@@ -115,6 +112,15 @@ void WaitForInput(Session& session, int atMostMs) {
   if (milliseconds <= 0) milliseconds = 1000;
   if (atMostMs >= 0) milliseconds = std::max(1, std::min(milliseconds, atMostMs));
   session.clock().Wait(std::span<const int>(fds, 2), milliseconds);
+}
+
+// The caller's next byte: first the keys kept while an ANSI screen went out, then the line's.
+std::optional<uint8_t> NextCallerByte(Session& session, platform::CommPort& port) {
+  std::string& ahead = session.state.keysAhead;
+  if (ahead.empty()) return port.ReadChar();
+  const auto byte = static_cast<uint8_t>(ahead.front());
+  ahead.erase(0, 1);
+  return byte;
 }
 
 // Echoes typed text: to both sides, or to the caller with stars on the local screen.
@@ -236,6 +242,8 @@ void ReadInput(Session& session, const InputField& field) {
   CallerKeys callerKeys;
   for (;;) {
     CheckLimits(session);
+    // Told to end (SIGTERM, SIGINT): as on carrier loss, in a local session too.
+    if (platform::SessionEndSignal() != 0) CarrierLost(session);
     const int32_t now = SecondsOfDay(session);
     if (now % 30 == 0 && state.lastStatusSecond != now) {
       state.lastStatusSecond = now;
@@ -251,7 +259,7 @@ void ReadInput(Session& session, const InputField& field) {
       if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
         CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
         if (key.byte < 0) {
-          const auto byte = port->ReadChar();
+          const auto byte = NextCallerByte(session, *port);
           if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
             port->ClearCarrierSignal();
             CarrierLost(session);
@@ -259,7 +267,8 @@ void ReadInput(Session& session, const InputField& field) {
           if (byte && !(state.fossilMode && *byte == '*')) {
             callerByte = true;
             state.lastKeyCode = static_cast<int16_t>(*byte);
-            key = callerKeys.Feed(*byte, MillisecondsOfDay(session));
+            if (!IsEnterAfterFullField(session, *byte))
+              key = callerKeys.Feed(*byte, MillisecondsOfDay(session));
           }
         } else {
           callerByte = true;
@@ -274,7 +283,10 @@ void ReadInput(Session& session, const InputField& field) {
 
     // A caller's byte and a sysop's key of the same moment are both served, one pass each.
     std::optional<int> local;
-    if (!callerByte) local = console.ReadKey();
+    if (!callerByte) {
+      const int key = console.ReadKey().value_or(-1);
+      if (key >= 0 && !IsEnterAfterFullField(session, key)) local = key;
+    }
     sysopsTurn = callerByte;
 
     // Arrow words end a menu's key wait; in a text field and in a chat a cursor key changes
@@ -299,6 +311,9 @@ void ReadInput(Session& session, const InputField& field) {
       } else if ((ch >= 32 && ch < 127) || (ch >= 128 && serial >= 0 && CallerOnUtf8(session))) {
         // A UTF-8 caller's accented letters and symbols arrive as their code page bytes.
         ended = typed(static_cast<char>(ch));
+        // A text field that filled up ends without the Enter its caller types anyway; a field
+        // of one key is a hot key, and an Enter after it is typed ahead for the next prompt.
+        if (ended && maxLen > 1) state.fullFieldEndedMs = MillisecondsOfDay(session);
       }
     }
 
@@ -381,7 +396,16 @@ void PressEnterOrExit(Session& session) {
   }
 }
 
+bool IsEnterAfterFullField(Session& session, int key) {
+  auto& state = session.state;
+  if (state.fullFieldEndedMs < 0) return false;
+  const bool direct = MillisecondsSince(session, state.fullFieldEndedMs) < kEnterAfterFullFieldMs;
+  state.fullFieldEndedMs = -1;
+  return key == 13 && direct;
+}
+
 void FlushInput(Session& session, int which) {
+  if (which != 2) session.state.keysAhead.clear();
   if (which != 2 && session.port() != nullptr && !session.state.localMode)
     session.port()->ClearReceiveBuffer();
   if (which != 1) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <string>
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "platform/pckeys.h"
+#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -226,6 +228,61 @@ TEST(ReadInput, CarrierLossEndsWithoutFarewell) {
   EXPECT_EQ(door.port.sent().find("Thank you"), std::string::npos);
   EXPECT_FALSE(door.port.isOpen());
   EXPECT_LE(door.clock.waitedMilliseconds(), 11000);
+}
+
+// SIGTERM or SIGINT ends a session as carrier loss does, a local one (no line to lose) too.
+TEST(ReadInput, ASessionEndSignalEndsTheSessionAsCarrierLoss) {
+  platform::CatchSessionEndSignals();
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local" : "remote");
+    TestDoor door;
+    door.session.state.localMode = local;
+    door.clock.At(10, [] { raise(SIGTERM); });
+    EXPECT_TRUE(door.Ends([&] { Line(door); }));
+    EXPECT_EQ(door.Row(10).substr(19, 29), "Carrier lost ... Loading The ");
+    EXPECT_EQ(door.port.sent().find("Thank you"), std::string::npos);
+    EXPECT_LE(door.clock.waitedMilliseconds(), 11000);
+    platform::ClearSessionEndSignal();
+  }
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
+}
+
+// A text field that ends itself when full: the Enter its caller types with it out of habit is
+// not the next field's answer; an Enter typed later, after another key, or after a one-key field
+// (a hot key, where an Enter answers the next prompt) is.
+TEST(ReadInput, AnEnterRightAfterAFieldThatEndedByLengthIsPassedOver) {
+  const struct {
+    const char* name;
+    int firstLength;    // of the field that is filled
+    std::string typed;  // into it, at once
+    int laterMs;        // when the next field's keys come, after the first field ended
+    std::string later;
+    std::string answer;  // of the next field (maxLen 8, Enter ends it)
+  } cases[] = {
+      {"store code then Enter", 8, "SHOPCODE\rsecret\r", 0, "", "secret"},
+      {"Enter as soon as it ended", 8, "SHOPCODE", 300, "\rsecret\r", "secret"},
+      {"Enter a while later", 8, "SHOPCODE", 3000, "\r", ""},
+      {"another key first", 8, "SHOPCODEx\r", 0, "", "x"},
+      {"a hot key, then Enter", 1, "y\r", 0, "", ""},
+      {"a field ended by Enter", 8, "SHOP\r\r", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor door;
+    door.port.QueueInput(c.typed);
+    ReadInput(door.session, {.maxLen = c.firstLength, .autoReturn = true, .echo = true});
+    door.clock.inner().AdvanceMilliseconds(c.laterMs);
+    door.port.QueueInput(c.later);
+    ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+    EXPECT_EQ(door.session.state.lastInput, c.answer);
+  }
+  // The sysop typing in a local session has the same habit.
+  TestDoor door;
+  door.session.state.localMode = true;
+  for (const char ch : std::string("SHOPCODE\rsecret\r")) door.console.QueueKey(ch);
+  ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+  ReadInput(door.session, {.maxLen = 8, .autoReturn = true});
+  EXPECT_EQ(door.session.state.lastInput, "secret");
 }
 
 TEST(ReadInput, CarrierLossBeforeTheStartGoesLocal) {

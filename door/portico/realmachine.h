@@ -1,5 +1,5 @@
 // The real services a door program runs on, in one place for the program entries: the system
-// clock, the sysop's local screen and real programs.
+// clock, the sysop's local screen and real programs, and the signals that end a session.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/sessionsignals.h"
 #include "platform/settings.h"
 
 namespace portico {
@@ -30,7 +31,10 @@ class RealMachine {
       : console_(localScreen == LocalScreen::kMirrored ? platform::OpenTerminalMirror(callerLineFd)
                                                        : nullptr),
         arguments_(std::move(arguments)),
-        settings_(std::move(settings)) {}
+        settings_(std::move(settings)) {
+    // After the local screen has taken the terminal, so these handlers are the door's.
+    platform::CatchSessionEndSignals();
+  }
   RealMachine(const RealMachine&) = delete;
   RealMachine& operator=(const RealMachine&) = delete;
 

@@ -48,6 +48,24 @@ bool MovesTheCursor(const std::vector<std::string>& lines) {
   return false;
 }
 
+// The most keys kept while an ANSI screen goes out; more typing waits on the line.
+constexpr size_t kKeysAheadLimit = 80;
+
+// Takes what the caller has typed while an ANSI screen goes out: true for a stop key (Q, X or a
+// blank); any other key is kept for the next input, in order.
+bool CallerStopsScreen(Session& session, platform::CommPort& port) {
+  std::string& ahead = session.state.keysAhead;
+  while (ahead.size() < kKeysAheadLimit) {
+    const auto key = port.ReadChar();
+    if (!key) return false;
+    if (IsEnterAfterFullField(session, *key)) continue;
+    const int ch = std::toupper(*key);
+    if (ch == 'Q' || ch == 'X' || ch == ' ') return true;
+    ahead.push_back(static_cast<char>(*key));
+  }
+  return false;
+}
+
 }  // namespace
 
 void ShowTextFile(Session& session, std::string_view name, int pause, int clearFirst) {
@@ -94,12 +112,9 @@ void ShowAnsiFile(Session& session, std::string_view name) {
   const std::string& bytes = *contents;
   size_t position = 0;
   while (position < bytes.size()) {
-    if (!state.localMode && session.port() != nullptr) {
-      if (const auto key = session.port()->ReadChar()) {
-        const int ch = std::toupper(*key);
-        if (ch == 'Q' || ch == 'X' || ch == ' ') break;
-      }
-    }
+    if (!state.localMode && session.port() != nullptr &&
+        CallerStopsScreen(session, *session.port()))
+      break;
     if (console.KeyWaiting()) {
       (void)console.ReadKey();
       break;

@@ -102,6 +102,71 @@ TEST(ShowAnsiFile, ChunksOf256AndTheStopKeys) {
   EXPECT_FALSE(door.console.KeyWaiting());
 }
 
+// A port on which the caller types `keys` while the chunk `afterChunk` goes out.
+struct TypingPort : platform::TestCommPort {
+  void Send(std::string_view bytes) override {
+    TestCommPort::Send(bytes);
+    if (++chunks == afterChunk) QueueInput(keys);
+  }
+  int chunks = 0;
+  int afterChunk = 1;
+  std::string keys;
+};
+
+// Keys typed while an ANSI screen goes out are the caller's next answers: kept, in order, for
+// the next input; only Q, X and a blank stop the screen (and are taken by it).
+TEST(ShowAnsiFile, KeysTypedMeanwhileAreKeptForTheNextInput) {
+  const struct {
+    std::string typed;  // during the first chunk
+    size_t chunksSent;  // of the three
+    std::string kept;
+    std::string leftOnTheLine;
+  } cases[] = {
+      {"b\r\r\r", 3, "b\r\r\r", ""},
+      {"b\x1b[A", 3, "b\x1b[A", ""},  // a cursor key, whole
+      {"bq", 1, "b", ""},             // the screen stops after the chunk going out
+      {"x", 1, "", ""},
+      {"b zz", 1, "b", "zz"},
+      {std::string(200, 'a'), 3, std::string(80, 'a'), std::string(120, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScreenDoor door;
+    WriteTestFile(door.Path("menu.ans"), std::string(700, '\xdb'));
+    TypingPort port;
+    port.Open({});
+    port.keys = c.typed;
+    door.session.machine.port = &port;
+    ShowAnsiFile(door.session, "menu.ans");
+    EXPECT_EQ(port.chunks, static_cast<int>(c.chunksSent));
+    EXPECT_EQ(door.session.state.keysAhead, c.kept);
+    std::string line;
+    while (const auto byte = port.ReadChar()) line.push_back(static_cast<char>(*byte));
+    EXPECT_EQ(line, c.leftOnTheLine);
+  }
+
+  // The next inputs take them: a hot key, then an Enter at a pause, then the arrow word.
+  ScreenDoor door;
+  WriteTestFile(door.Path("menu.ans"), std::string(700, '\xdb'));
+  TypingPort port;
+  port.Open({});
+  port.keys = "b\r\x1b[A";
+  door.session.machine.port = &port;
+  ShowAnsiFile(door.session, "menu.ans");
+  ReadInput(door.session, {.maxLen = 1, .autoReturn = true});
+  EXPECT_EQ(door.session.state.lastInput, "b");
+  ReadInput(door.session, {.maxLen = 80});
+  EXPECT_EQ(door.session.state.lastInput, "");
+  door.session.state.arrowKeyMode = true;
+  ReadInput(door.session, {.maxLen = 1, .autoReturn = true});
+  EXPECT_EQ(door.session.state.lastInput, "UP");
+  EXPECT_TRUE(door.session.state.keysAhead.empty());
+  // What the caller typed before a flush is gone with it.
+  door.session.state.keysAhead = "zz";
+  FlushInput(door.session, 1);
+  EXPECT_TRUE(door.session.state.keysAhead.empty());
+}
+
 TEST(DetectGraphics, AnswerEndsTheWaitAtOnce) {
   ScreenDoor door;
   door.session.state.ansiOn = false;

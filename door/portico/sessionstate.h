@@ -63,6 +63,12 @@ struct SessionState {
 
   // The second of the day the status line was last redrawn by the 30-second rule (-1 = never).
   int32_t lastStatusSecond = -1;
+
+  // Keys the caller typed while an ANSI screen went out, for the next input to take first.
+  std::string keysAhead;
+  // When the last input, a text field, ended by reaching its length (MillisecondsOfDay), until
+  // the next key; -1 otherwise. An Enter right after it is not the next answer.
+  int64_t fullFieldEndedMs = -1;
 };
 
 }  // namespace portico

@@ -262,6 +262,7 @@ Status AppendJournal::Append(const FileHandle& receivedFile, const DosPath& loca
   Result<platform::LockedFile> locked =
       platform::OpenLockedForWriting(local, malldata::kOrderFileMode);
   if (!locked) return locked.failure();
+  if (Status kept = malldata::KeepOrderFilePrivate(locked->file, local); !kept) return kept;
   Result<Identity> localIs = IdentityOf(locked->file);
   if (!localIs) return localIs.failure();
   NotedAppend append{
@@ -470,6 +471,8 @@ Status AppendJournal::FinishStopped(Screen& screen) {
     Result<platform::LockedFile> locked =
         platform::OpenLockedForWriting(DosPath(append.local), malldata::kOrderFileMode);
     if (!locked) return locked.failure();
+    if (Status kept = malldata::KeepOrderFilePrivate(locked->file, DosPath(append.local)); !kept)
+      return kept;
     const size_t before = settled_.size();
     if (Status completed = Complete(append, number, *received, locked->file, &screen); !completed) {
       return Failure{completed.failure().code, "finishing the append of " + append.received +

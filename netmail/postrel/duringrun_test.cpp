@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "malldata/orderform.h"
@@ -88,10 +89,24 @@ class KilledRunTest : public DuringRunTest, public ::testing::WithParamInterface
     }
   }
 
-  // Every order is where it goes on from: an outgoing one still in its local file or in a
-  // spooled copy a message attaches, a received one in the inbound folder or its store's file.
+  // The text of the spooled files the list of the batch being sent names: a run stopped before
+  // their messages were written leaves them there, for the next run to take back.
+  std::string BeingSent() const {
+    std::string text;
+    const std::string list = ReadFile(bbs.MallFile("SPOOL/SENDING.LST"));
+    for (size_t at = 0, end; (end = list.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      std::string line = list.substr(at, end - at);
+      std::replace(line.begin(), line.end(), '\\', '/');
+      text += ReadFile(bbs.MallFile("SPOOL/" + line));
+    }
+    return text;
+  }
+
+  // Every order is where it goes on from: an outgoing one still in its local file, in a spooled
+  // copy a message attaches or in a spooled file of the batch being sent, a received one in the
+  // inbound folder or its store's file.
   void ExpectNoOrderLost(const std::string& when) const {
-    const std::string attached = Attached();
+    const std::string attached = Attached() + BeingSent();
     for (int i = 1; i <= kStores; ++i) {
       const std::string far = "FAR" + std::to_string(i), home = "HOME" + std::to_string(i);
       EXPECT_TRUE(ReadFile(bbs.MallFile(far + ".ORD")) == Order(far) ||
@@ -126,6 +141,14 @@ TEST_P(KilledRunTest, NoOrderIsLostAndTheNextRunGoesOn) {
   RunOutcome next = RunPostrel(bbs.mall, clock, screen, settings);
   ASSERT_EQ(next.exitStatus, 0) << ::testing::PrintToString(next.errors);
   ExpectNoOrderLost("after the next run");
+  EXPECT_EQ(BeingSent(), "") << "the next run sends what the stopped one left";
+  const std::string attached = Attached();
+  for (int i = 1; i <= kStores; ++i) {
+    const std::string far = Order("FAR" + std::to_string(i));
+    const size_t first = attached.find(far);
+    EXPECT_TRUE(first != std::string::npos && attached.find(far, first + 1) == std::string::npos)
+        << "FAR" << i << " attached once";
+  }
   EXPECT_TRUE(FilesBelow(bbs.inbound).empty());
   for (int i = 1; i <= kStores; ++i) {
     const std::string home = "HOME" + std::to_string(i);

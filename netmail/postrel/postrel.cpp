@@ -1,5 +1,9 @@
 #include "netmail/postrel/postrel.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/leftovers.h"
@@ -15,6 +19,20 @@ namespace {
 
 constexpr const char* kExamining = "Examining NetMail *.MSG Message Path....";
 
+// The update archives are packed and unpacked an entry at a time, and the compressor's state
+// (a few hundred kilobytes) is made afresh for each entry: left to itself, the C library hands
+// that memory back to the system after every entry and takes it again, the pages faulted in each
+// time. Memory up to these sizes stays with the program for the run instead (bounded: one
+// entry's state, not the archive's size).
+void KeepArchiveMemory() {
+#if defined(__GLIBC__)
+  constexpr int kFromTheHeapBelow = 1 << 20;  // bytes; larger blocks are mapped on their own
+  constexpr int kKeptFree = 16 << 20;         // bytes free at the top of the heap before any goes
+  mallopt(M_MMAP_THRESHOLD, kFromTheHeapBelow);
+  mallopt(M_TRIM_THRESHOLD, kKeptFree);
+#endif
+}
+
 RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
   outcome.errors.push_back(error);
   outcome.exitStatus = status;
@@ -26,6 +44,7 @@ RunOutcome Failed(RunOutcome outcome, int status, const std::string& error) {
 RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, Screen& screen,
                       const platform::Settings& settings) {
   RunOutcome outcome;
+  KeepArchiveMemory();
   RunLockAttempt lock = RunLock::Acquire(mallDirectory);
   if (!lock.lock) {
     return Failed(outcome, lock.heldByAnotherRun ? kAlreadyRunning : kRunFailed,

@@ -109,6 +109,20 @@ TEST_F(ReceiveOrdersTest, WhatIsNoFileUnderAReceivedNameIsNamedLeftAndNeverOpene
   }
 }
 
+// A store order file with wider rights (0644 from an older install, a restore or a copy) is
+// owner-only once postrel has appended received orders to it, as after a door's append.
+TEST_F(ReceiveOrdersTest, AnOrderFileOthersCouldReadIsOwnerOnlyAfterTheAppend) {
+  WriteFile(Local("HOME1"), Order("local"));
+  ASSERT_EQ(::chmod(Local("HOME1").c_str(), 0644), 0);
+  WriteFile(Inbound("HOME1.ORD"), Order("far caller"));
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.exitStatus, 0) << ::testing::PrintToString(outcome.errors);
+  EXPECT_EQ(ReadFile(Local("HOME1")), Order("local") + Order("far caller"));
+  struct stat st;
+  ASSERT_EQ(::stat(Local("HOME1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // The state a run leaves when it is stopped while appending: its note in the journal, `kept`
 // bytes of the received text in the store order file, and then whatever a door appended.
 class StoppedAppendTest : public ReceiveOrdersTest {

@@ -34,15 +34,12 @@ std::vector<std::string> SpoolFolders(const std::string& spoolOnDisk) {
   return folders;
 }
 
-// A new folder of the spool folder, named by the first free number from `start`.
-Result<std::string> NewSpoolFolder(const MallSite& site, int start) {
-  DosPath spool = site.File(kSpoolFolder);
-  if (Status made = EnsureFolder(spool); !made) return made.failure();
+// A new folder of the spool folder (on disk), named by the first free number from `start`.
+Result<std::string> NewSpoolFolder(const std::string& spoolOnDisk, int start) {
   // Folder names are digits, which have no case.
-  const std::string onDisk = spool.Resolve();
   for (int number = start; number < start + 100000; ++number) {
     std::string name = std::to_string(number);
-    std::string folder = onDisk + "/" + name;
+    std::string folder = spoolOnDisk + "/" + name;
     if (::mkdir(folder.c_str(), 0700) == 0) return name;
     if (errno != EEXIST) return platform::FailureFromErrno(errno, "create folder", folder);
   }
@@ -56,11 +53,6 @@ std::string ComparableName(std::string_view path) {
   return name;
 }
 
-void RemoveSpoolFolder(const MallSite& site, const std::string& folder) {
-  std::string onDisk = DosPath(site.File(kSpoolFolder).written(), folder).Resolve();
-  std::error_code error;
-  std::filesystem::remove_all(onDisk, error);
-}
 
 }  // namespace
 
@@ -175,91 +167,223 @@ std::vector<int64_t> InFlightTimes(const MallSite& site, InFlight& inFlight,
   return times;
 }
 
-// An order file of the batch on its way out, locked from its copy until it is emptied, so an
-// order the door appends meanwhile waits and then starts the new local file.
+// The spooled files of the batch being sent, one "<folder>\<name>" a line in the spool folder:
+// listed and made durable before the order files are moved, removed once their messages are on
+// disk. A run stopped in between leaves it, and the next run moves the orders of every listed file
+// that no message attaches back into the mall directory (ReturnUnattached): a spooled file no
+// message names is otherwise the mailer's, which postrel never touches.
+constexpr std::string_view kSendingList = "SENDING.LST";
+
+// An order file of the batch on its way out.
 struct Outgoing {
   std::string name;
   malldata::NodeAddress home;
   size_t listed = 0;   // its place in the listing, for the count on the screen
   std::string folder;  // its spool folder
-  platform::FileHandle file;
-  std::optional<platform::WholeFileLock> lock;  // after the handle: it goes first
+  bool moved = false;  // into the spool folder
 };
 
-// Copies the orders of `order` into a new spool folder (numbered from `nextFolder` on, moved past
-// the folder made) with a time of its own; false when the file holds no orders.
-Result<bool> CopyToSpool(const MallSite& site, Outgoing& order, int& nextFolder,
-                         InFlight& inFlight) {
+// Moves the orders of `spooled` back to the local order file `name`, before any orders the door
+// appended since: the local file's orders are added to the spooled file, which then takes the
+// local file's place, all under the local file's lock (a door waiting for it then finds the name
+// given to another file and opens that).
+Status ReturnToMall(const MallSite& site, const std::string& spooled, const std::string& name) {
+  Result<platform::LockedFile> local =
+      platform::OpenLockedForWriting(site.File(name), malldata::kOrderFileMode);
+  if (!local) return local.failure();
+  Result<int64_t> length = platform::FileLength(local->file);
+  if (!length) return length.failure();
+  if (*length > 0) {
+    const int fd = ::open(spooled.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return platform::FailureFromErrno(errno, "open", spooled);
+    platform::FileHandle into(fd, spooled);
+    constexpr int64_t kPiece = 64 * 1024;
+    for (int64_t at = 0; at < *length; at += kPiece) {
+      Result<std::string> piece =
+          platform::ReadAt(local->file, at, static_cast<size_t>(std::min(kPiece, *length - at)));
+      if (!piece) return piece.failure();
+      if (Status written = platform::WriteAll(into, *piece); !written) return written;
+    }
+  }
+  if (::rename(spooled.c_str(), local->file.path().c_str()) != 0) {
+    return platform::FailureFromErrno(errno, "move back", spooled);
+  }
+  return Status::Ok();
+}
+
+// The names (as ComparableName gives them, "SPOOL/<FOLDER>/<NAME>") of the spooled files the
+// messages of the netmail folder attach, sent or not.
+std::set<std::string> AttachedSpoolNames(const MessageSubjects& subjects) {
+  std::set<std::string> names;
+  const std::string spoolMark = "/" + ComparableName(kSpoolFolder) + "/";
+  for (const std::set<std::string>* from : {&subjects.unsent, &subjects.sent}) {
+    for (const std::string& subject : *from) {
+      const std::string comparable = ComparableName(subject);
+      const size_t spool = comparable.rfind(spoolMark);
+      if (spool != std::string::npos) names.insert(comparable.substr(spool + 1));
+    }
+  }
+  return names;
+}
+
+// After a run stopped between moving a batch and writing its messages: the orders of every listed
+// file no message attaches go back to the mall directory, and the list goes once that is on disk.
+Status ReturnUnattached(const MallSite& site, const std::string& spoolOnDisk, Screen& screen) {
+  const std::string list = spoolOnDisk + "/" + std::string(kSendingList);
+  Result<std::string> listed = platform::ReadWholeFile(DosPath(list));
+  if (!listed) {
+    if (listed.failure().code == platform::failure::kFileNotFound) return Status::Ok();
+    return listed.failure();
+  }
+  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  if (!subjects) return subjects.failure();
+  const std::set<std::string> attached = AttachedSpoolNames(*subjects);
+  size_t start = 0;
+  while (start < listed->size()) {
+    size_t end = listed->find("\r\n", start);
+    if (end == std::string::npos) end = listed->size();
+    const std::string line = listed->substr(start, end - start);
+    start = end + 2;
+    const size_t slash = line.find('\\');
+    if (slash == std::string::npos) continue;
+    const std::string folder = line.substr(0, slash), name = line.substr(slash + 1);
+    // Both were made by postrel: a folder of digits and an order file's name.
+    if (folder.find_first_not_of("0123456789") != std::string::npos ||
+        name.find_first_of("/\\") != std::string::npos || name.empty()) {
+      continue;
+    }
+    if (attached.count(ComparableName(SpoolName(folder, name))) > 0) continue;
+    const std::string spooled = spoolOnDisk + "/" + folder + "/" + name;
+    if (platform::FileExists(DosPath(spooled))) {
+      screen.Say("Returning the unsent " + SpoolName(folder, name) + " to " + name);
+      if (Status returned = ReturnToMall(site, spooled, name); !returned) return returned;
+    }
+    ::rmdir((spoolOnDisk + "/" + folder).c_str());
+  }
+  if (Status synced = platform::SyncFileSystems({spoolOnDisk}); !synced) return synced;
+  if (::unlink(list.c_str()) != 0 && errno != ENOENT) {
+    return platform::FailureFromErrno(errno, "delete", list);
+  }
+  return Status::Ok();
+}
+
+// Makes a spool folder for each order file of the batch (numbered from `nextFolder` on, moved
+// past the folders made) and lists them all, durably, before any file is moved.
+Status ListBatch(const std::string& spoolOnDisk, std::vector<Outgoing>& batch, int& nextFolder) {
+  std::string list;
+  for (Outgoing& order : batch) {
+    Result<std::string> folder = NewSpoolFolder(spoolOnDisk, nextFolder);
+    if (!folder) return folder.failure();
+    order.folder = *folder;
+    nextFolder = std::stoi(*folder) + 1;
+    list += *folder + "\\" + order.name + "\r\n";
+  }
+  const std::string path = spoolOnDisk + "/" + std::string(kSendingList);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return platform::FailureFromErrno(errno, "create", path);
+  platform::FileHandle file(fd, path);
+  if (Status written = platform::WriteAll(file, list); !written) return written;
+  if (Status synced = platform::SyncFile(file); !synced) return synced;
+  // Its name in the folder, too.
+  const int folder = ::open(spoolOnDisk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return platform::FailureFromErrno(errno, "open", spoolOnDisk);
+  platform::FileHandle folderHandle(folder, spoolOnDisk);
+  return platform::SyncFile(folderHandle);
+}
+
+// Moves `order` by rename into its spool folder while holding its lock, and gives it a time of its
+// own; not moved when it holds no orders or the name no longer names the file locked (an owner
+// deleted it, or the door made a new one, while the lock was awaited: the next run looks again).
+// A door that opened the file before and waits for the lock then finds the name free and starts
+// a new local file (platform::OpenLockedForWriting).
+Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoing& order,
+                   InFlight& inFlight, int64_t now) {
   Result<platform::FileHandle> file =
       platform::OpenExisting(site.File(order.name), platform::Access::kReadWrite);
   if (!file) return file.failure();
-  order.file = std::move(*file);
-  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(order.file);
+  Result<platform::WholeFileLock> lock = platform::WholeFileLock::Acquire(*file);
   if (!lock) return lock.failure();
-  order.lock.emplace(std::move(*lock));
-  Result<int64_t> length = platform::FileLength(order.file);
-  if (!length) return length.failure();
-  if (*length == 0) return false;
-  Result<std::string> bytes = platform::ReadAt(order.file, 0, static_cast<size_t>(*length));
-  if (!bytes) return bytes.failure();
-
-  Result<std::string> folder = NewSpoolFolder(site, nextFolder);
-  if (!folder) return folder.failure();
-  order.folder = *folder;
-  nextFolder = std::stoi(*folder) + 1;
-  // The folder is new: the copy is created at its exact name, no other case to look for.
-  const std::string spooled = site.File(kSpoolFolder).Resolve() + "/" + *folder + "/" + order.name;
-  int fd =
-      ::open(spooled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, malldata::kOrderFileMode);
-  if (fd < 0) return platform::FailureFromErrno(errno, "create", spooled);
-  platform::FileHandle copy(fd, spooled);
-  if (Status written = platform::WriteAll(copy, *bytes); !written) return written.failure();
-  if (Status timed =
-          SetInFlightTime(site, DosPath(spooled), InFlightTimes(site, inFlight, order.name));
-      !timed) {
-    return timed.failure();
+  struct stat locked {};
+  struct stat named {};
+  if (::fstat(file->fd(), &locked) != 0)
+    return platform::FailureFromErrno(errno, "stat", file->path());
+  if (locked.st_size == 0) return Status::Ok();
+  if (::stat(file->path().c_str(), &named) != 0 || named.st_dev != locked.st_dev ||
+      named.st_ino != locked.st_ino) {
+    return Status::Ok();
   }
-  if (std::optional<int64_t> time = ModificationTime(DosPath(spooled))) {
-    inFlight[ComparableName(order.name)].push_back(*time);
+  const std::string spooled = spoolOnDisk + "/" + order.folder + "/" + order.name;
+  if (::rename(file->path().c_str(), spooled.c_str()) != 0) {
+    return platform::FailureFromErrno(errno, "move into the spool", file->path());
   }
-  return true;
+  order.moved = true;
+  Result<int64_t> time =
+      SetInFlightTime(site, spooled, now, InFlightTimes(site, inFlight, order.name));
+  if (!time) return time.failure();
+  inFlight[ComparableName(order.name)].push_back(*time);
+  return Status::Ok();
 }
 
-// Sends the copied order files of `batch` in three stages, each made durable by one sync of the
-// file system before the next begins: the spooled copies, then a message attaching each, then the
-// local files emptied. A failure at any point sends orders twice at worst, never loses one: a
-// copy whose message was not written is removed, and only a file whose message is on disk is
-// emptied.
-Status SendBatch(const MallSite& site, std::vector<Outgoing>& batch, size_t listed,
-                 NetmailWriter& writer, Screen& screen) {
+// Sends the order files of `batch` in stages, each made durable before the next begins: their
+// spool folders listed (ListBatch), the files moved into them, one sync of the file system, a
+// message attaching each, a sync of the netmail folder, and only then the list removed. A
+// failure at any point sends orders twice at worst, never loses one: a moved file whose message
+// was not written goes back to the mall directory, now or by the next run.
+Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vector<Outgoing>& batch,
+                 size_t listed, int& nextFolder, InFlight& inFlight, NetmailWriter& writer,
+                 Screen& screen) {
   if (batch.empty()) return Status::Ok();
-  Status status = platform::SyncFileSystems({site.File(kSpoolFolder).Resolve()});
-  size_t sent = 0;
-  for (; status && sent < batch.size(); ++sent) {
-    const Outgoing& order = batch[sent];
+  if (Status made = EnsureFolder(DosPath(spoolOnDisk)); !made) return made;
+  if (Status made = ListBatch(spoolOnDisk, batch, nextFolder); !made) return made;
+  // What is moved already is sent before a failure to move the next file ends the step.
+  Status moving = Status::Ok();
+  const int64_t now = static_cast<int64_t>(::time(nullptr));
+  for (Outgoing& order : batch) {
+    moving = MoveToSpool(site, spoolOnDisk, order, inFlight, now);
+    if (!moving) break;
+  }
+  Status status = platform::SyncFileSystems({spoolOnDisk});
+  std::vector<bool> sent(batch.size(), false);
+  for (size_t i = 0; status && i < batch.size(); ++i) {
+    const Outgoing& order = batch[i];
+    if (!order.moved) continue;
     Result<int> number =
         writer.writeNetmail(order.home, SpoolName(order.folder, order.name), kPostrelPid);
     if (!number) {
       status = number.failure();
       break;
     }
+    sent[i] = true;
     screen.Say("Writing NetMsg # " + std::to_string(*number));
     screen.Say("Sending " + malldata::StoreCodeOfFileName(order.name) + ".ORD " +
                malldata::AddressText(order.home) + CountShown(order.listed, listed));
   }
-  for (size_t i = sent; i < batch.size(); ++i) RemoveSpoolFolder(site, batch[i].folder);
-  if (sent == 0) return status;
-  if (Status synced = writer.Sync(); !synced) return synced;
-  for (size_t i = 0; i < sent; ++i) {
-    if (Status emptied = platform::Truncate(batch[i].file, 0); !emptied) return emptied;
+  if (Status synced = writer.Sync(); !synced) return synced;  // the list stays for the next run
+  bool returned = false;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (sent[i]) continue;
+    if (batch[i].moved) {
+      const std::string spooled = spoolOnDisk + "/" + batch[i].folder + "/" + batch[i].name;
+      if (Status back = ReturnToMall(site, spooled, batch[i].name); !back) return back;
+      returned = true;
+    }
+    ::rmdir((spoolOnDisk + "/" + batch[i].folder).c_str());
   }
-  return status;
+  if (returned) {
+    if (Status synced = platform::SyncFileSystems({spoolOnDisk}); !synced) return synced;
+  }
+  const std::string list = spoolOnDisk + "/" + std::string(kSendingList);
+  if (::unlink(list.c_str()) != 0 && status)
+    return platform::FailureFromErrno(errno, "delete", list);
+  return moving ? status : moving;
 }
 
 }  // namespace
 
 Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems) {
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
+  const std::string spoolOnDisk = site.File(kSpoolFolder).Resolve();
+  if (Status back = ReturnUnattached(site, spoolOnDisk, screen); !back) return back;
   Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
   if (!found) return found.failure();
   Result<std::set<std::string>> waiting = WaitingOrderFiles(site);
@@ -300,22 +424,17 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
       screen.Say(name + " waits: its earlier orders are still on their way");
       continue;
     }
-    Outgoing order{name, home, listed + 1, {}, {}, {}};
-    Result<bool> copied = CopyToSpool(site, order, nextFolder, inFlight);
-    if (!copied || !*copied) {
-      if (!order.folder.empty()) RemoveSpoolFolder(site, order.folder);
-      if (copied) continue;  // no orders in it
-      // What is copied already is sent before the failure ends the step.
-      (void)SendBatch(site, batch, found->size(), writer, screen);
-      return copied.failure();
-    }
-    batch.push_back(std::move(order));
+    batch.push_back(Outgoing{name, home, listed + 1, {}, false});
     if (batch.size() == batchFiles) {
-      if (Status sent = SendBatch(site, batch, found->size(), writer, screen); !sent) return sent;
+      if (Status sent = SendBatch(site, spoolOnDisk, batch, found->size(), nextFolder, inFlight,
+                                  writer, screen);
+          !sent) {
+        return sent;
+      }
       batch.clear();
     }
   }
-  return SendBatch(site, batch, found->size(), writer, screen);
+  return SendBatch(site, spoolOnDisk, batch, found->size(), nextFolder, inFlight, writer, screen);
 }
 
 }  // namespace postrel

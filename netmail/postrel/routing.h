@@ -17,8 +17,8 @@ namespace postrel {
 Status ClearSentAttachments(const MallSite& site, Screen& screen);
 
 // Step 6: every "*.ORD" of the mall directory whose registry file names another BBS is moved,
-// under its lock, into a spool folder of its own and attached to a message to that BBS; the local
-// file is left empty for the orders that come after. While an unsent message still attaches a
+// by rename under its lock into a spool folder of its own and attached to a message to that BBS;
+// the orders that come after start a new local file. While an unsent message still attaches a
 // spooled copy of the same file, or the tosser still holds its copy (MallSite::TosserHolds), the
 // new orders wait here (a tosser that copies attachments by name would let the second copy
 // replace the first); so they do for a few seconds after the tosser marked such a message Sent.

@@ -199,27 +199,24 @@ std::optional<int64_t> ModificationTime(const DosPath& file) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes) {
+Result<int64_t> SetInFlightTime(const MallSite& site, const std::string& onDisk, int64_t now,
+                                const std::vector<int64_t>& otherTimes) {
   constexpr int64_t kHour = 3600;
-  std::optional<int64_t> now = ModificationTime(file);
-  if (!now) return Failure{platform::failure::kFileNotFound, file.written() + ": not found"};
   // FNV-1a of the address text: the BBS's slot, an even second of the hour.
   uint32_t hash = 2166136261u;
   for (unsigned char c : site.OwnAddressText()) hash = (hash ^ c) * 16777619u;
   const int64_t slot = static_cast<int64_t>(hash % (kHour / 2)) * 2;
-  int64_t time = *now - (((*now - slot) % kHour) + kHour) % kHour;
+  int64_t time = now - (((now - slot) % kHour) + kHour) % kHour;
   auto taken = [&](int64_t t) {
     return std::any_of(otherTimes.begin(), otherTimes.end(),
                        [&](int64_t other) { return other / 2 == t / 2; });
   };
   for (int tries = 0; taken(time) && tries < 10000; ++tries) time -= kHour;
   const struct timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
-  std::string onDisk = platform::FindExisting(file).value_or(file.Resolve());
   if (::utimensat(AT_FDCWD, onDisk.c_str(), times, 0) != 0) {
     return platform::FailureFromErrno(errno, "set the time of", onDisk);
   }
-  return Status::Ok();
+  return time;
 }
 
 size_t BatchFiles() {

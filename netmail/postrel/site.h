@@ -29,9 +29,8 @@ inline constexpr std::string_view kUnpackFolder = "UNPACK";
 inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 
 // Files a step handles between two syncs of the file system: what must be on disk before a file
-// is emptied or deleted is written for all of them and made durable at once. Outgoing order files
-// stay open and locked from their copy until they are emptied: 1,000, or half the files the
-// process may have open when that is less.
+// is moved on or deleted is written for all of them and made durable at once: 1,000, or half the
+// files the process may have open when that is less.
 size_t BatchFiles();
 
 struct MallSite {
@@ -101,10 +100,11 @@ std::optional<int64_t> ModificationTime(const DosPath& file);
 // for one it has received already and drops it: two spooled order files of one store from here
 // get times at least two seconds apart (`otherTimes` are those of the others on their way), and
 // every BBS keeps to its own two-second slot of the hour, picked by its address, so the files of
-// one store from two BBSes differ too unless their slots meet. The time is the file's own, moved
-// back by less than an hour to the slot and by whole hours past the others.
-Status SetInFlightTime(const MallSite& site, const DosPath& file,
-                       const std::vector<int64_t>& otherTimes);
+// one store from two BBSes differ too unless their slots meet. The time is `now`, moved back by
+// less than an hour to the slot and by whole hours past the others; it is returned. `onDisk` is
+// the file's path as it is on disk.
+Result<int64_t> SetInFlightTime(const MallSite& site, const std::string& onDisk, int64_t now,
+                                const std::vector<int64_t>& otherTimes);
 
 // Flushes an existing file to the disk.
 Status SyncExisting(const DosPath& path);

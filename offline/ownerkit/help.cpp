@@ -45,10 +45,7 @@ platform::Status HelpBrowser(Owner& owner) {
     toolkit::BARMENU(owner.screen,
                      "|   GENERAL   |   UPDATES    | STORE INFO | MANAGEMENT  |  SERVICES   |", 15,
                      1, 14, 5, {15, 15, 15, 15, 15}, {3, 2, 3, 3, 1}, kItems, menu, item, status);
-    if (menu == 0) {
-      toolkit::WAIT(owner.screen, 4.0f, status);
-      continue;
-    }
+    if (menu == 0) return platform::Status::Ok();  // Escape leaves the browser
     if (menu == 1 && item == 3) return platform::Status::Ok();
     if (menu == 5) continue;  // under construction
     platform::Status shown =
@@ -61,8 +58,14 @@ platform::Status ShowHelpFile(Owner& owner, const std::string& name) {
   platform::TextScreen& screen = owner.screen;
   screen.SetColor(3, 0);
   screen.ClearScreen();
+  // The store's folder, then beside ownerkit, then the kit's folder above it (the programs of
+  // another machine sit in a folder of their own, aarch64/).
   platform::DosPath path = owner.File(name);
-  if (!platform::FindExisting(path)) path = platform::DosPath(owner.settings.programFolder, name);
+  for (const std::string& folder :
+       {owner.settings.programFolder, owner.settings.programFolder + "/.."}) {
+    if (platform::FindExisting(path)) break;
+    path = platform::DosPath(folder, name);
+  }
   platform::Result<std::vector<std::string>> lines = malldata::ReadTextLines(path);
   if (!lines) return lines.failure();
   int printed = 0;

@@ -1,9 +1,12 @@
 #include "offline/ownerkit/mainmenu.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "malldata/fields.h"
+#include "malldata/registry.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/orders.h"
 #include "offline/ownerkit/storeinfo.h"
@@ -39,21 +42,57 @@ void DraftServices(platform::TextScreen& screen) {
   toolkit::LineAnswer(screen);
 }
 
-// What went wrong, on the bottom row under the main menu.
+// What went wrong, on the bottom row under the main menu (and the row above it when it is long).
 void ShowFailure(platform::TextScreen& screen, const platform::Failure& failure) {
-  std::string line = " Error " + std::to_string(failure.code) + ": " + failure.detail;
-  line.resize(80, ' ');
-  Put(screen, 25, 1, line, 14, 4);
+  std::string text = " Error " + std::to_string(failure.code) + ": " + failure.detail;
+  if (text.size() > 80) {
+    // Broken at the last blank that fits, the rest on the bottom row.
+    size_t cut = text.rfind(' ', 80);
+    if (cut == std::string::npos || cut == 0) cut = 80;
+    std::string first = text.substr(0, cut);
+    first.resize(80, ' ');
+    text = text.substr(cut);
+    Put(screen, 24, 1, first, 14, 4);
+  }
+  text.resize(80, ' ');
+  Put(screen, 25, 1, text, 14, 4);
 }
+
+// A temporary file for what a program writes on its standard error, read back once it ended.
+class ErrorCapture {
+ public:
+  ErrorCapture() {
+    char name[] = "/tmp/ownerkit-stderr-XXXXXX";
+    fd_ = mkstemp(name);
+    if (fd_ >= 0) unlink(name);
+  }
+  ~ErrorCapture() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+  int fd() const { return fd_; }
+  // Its last line that holds anything, shown harmless, at most a screen row or two long.
+  std::string LastLine() const {
+    if (fd_ < 0) return "";
+    char buffer[4096];
+    const off_t length = lseek(fd_, 0, SEEK_END);
+    const off_t from = length > static_cast<off_t>(sizeof buffer) ? length - sizeof buffer : 0;
+    const ssize_t got = pread(fd_, buffer, sizeof buffer, from);
+    if (got <= 0) return "";
+    std::string text(buffer, static_cast<size_t>(got));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+    const size_t lineStart = text.find_last_of("\r\n");
+    if (lineStart != std::string::npos) text.erase(0, lineStart + 1);
+    return malldata::TerminalSafe(text.substr(0, 150));
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
-
-std::string StoreCodeProblem(const std::string& code) {
-  if (code.find_first_of("/\\:") != std::string::npos)
-    return "A store code names no folder: leave out / \\ and :.";
-  if (!code.empty() && code[0] == '-') return "A store code does not start with -.";
-  return "";
-}
 
 void OpeningScreen(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
@@ -77,10 +116,14 @@ void OpeningScreen(Owner& owner) {
   Put(screen, 22, 5, " Your SysOp Gave You, Then Press [ENTER] :", 0, 7);
   for (;;) {
     owner.storeCode = AnswerAt(screen, 23, 8, 0, 7);
-    const std::string problem = StoreCodeProblem(owner.storeCode);
+    const std::string problem = malldata::StoreCodeProblem(owner.storeCode);
     if (problem.empty()) return;
+    // The answer row is emptied; the reason goes under the box, over the whole row, so nothing
+    // of an earlier reason stays.
     Put(screen, 23, 5, std::string(71, ' '), 0, 7);
-    Put(screen, 24, 5, problem, 14, 4);
+    std::string line = "  " + problem + " Please enter it again.";
+    line.resize(80, ' ');
+    Put(screen, 25, 1, line, 14, 4);
   }
 }
 
@@ -92,6 +135,9 @@ platform::Status StoreMaintenance(Owner& owner) {
   platform::RunRequest request;
   request.argv = {owner.settings.stockerPath, owner.storeCode};
   request.workingDirectory = owner.folder;
+  // stocker names a failure on its standard error once it has given the terminal back.
+  ErrorCapture errors;
+  request.stderrFd = errors.fd();
   owner.screen.Suspend();
   const int status = owner.processes.Run(request);
   owner.screen.Resume();
@@ -100,7 +146,12 @@ platform::Status StoreMaintenance(Owner& owner) {
         platform::failure::kFileNotFound,
         "the product manager " + owner.settings.stockerPath + " could not be started"};
   }
-  return platform::Status::Ok();
+  if (status == 0) return platform::Status::Ok();
+  const std::string said = errors.LastLine();
+  const std::string how = status > 128 ? "was ended by signal " + std::to_string(status - 128)
+                                       : "ended with status " + std::to_string(status);
+  return platform::Failure{platform::failure::kDeviceIoError,
+                           "the product manager " + how + (said.empty() ? "" : ": " + said)};
 }
 
 void MainMenu(Owner& owner) {

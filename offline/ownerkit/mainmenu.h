@@ -9,17 +9,17 @@
 
 namespace ownerkit {
 
-// The boxes, "Press [ENTER]" and the store code question, asked again while the code would
-// name a folder or look like an option.
+// The boxes, "Press [ENTER]" and the store code question, asked again with the reason while
+// the code is not one stocker takes (malldata::StoreCodeProblem): it names files and stocker's
+// command line.
 void OpeningScreen(Owner& owner);
-// A store code becomes part of file names and of stocker's command line: it may not name a
-// folder (no "/", "\" or ":") or start with "-". Empty when the code is fine, else why not.
-std::string StoreCodeProblem(const std::string& code);
 
 // The main menu until "  Quit"; returns when the owner quits.
 void MainMenu(Owner& owner);
 
-// Starts the stocker beside ownerkit with the store code and waits for it.
+// Starts the stocker beside ownerkit with the store code and waits for it. A stocker that ends
+// with a failure is the failure, with its exit status and the last line it wrote on its
+// standard error.
 platform::Status StoreMaintenance(Owner& owner);
 
 // The opening screen, then the main menu.

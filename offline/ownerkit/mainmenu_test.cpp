@@ -1,9 +1,12 @@
 #include "offline/ownerkit/mainmenu.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "malldata/fields.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/ownerkit_testing.h"
+#include "platform/text.h"
 
 namespace ownerkit {
 namespace {
@@ -74,24 +77,30 @@ TEST_F(MainMenuTest, OpeningScreenStoreCodeAndQuit) {
   EXPECT_EQ(screen.cells().At(10, 10).attr, 0x07);  // Quit clears the screen
 }
 
-TEST_F(MainMenuTest, AStoreCodeThatNamesAFolderIsAskedAgain) {
-  const struct {
-    const char* typed;
-    bool refused;
-  } cases[] = {{"../SHOP1", true}, {"a\\b", true}, {"C:SHOP", true},
-               {"-x", true},       {"", false},    {"shop 1", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    EXPECT_EQ(StoreCodeProblem(c.typed).empty(), !c.refused);
-  }
+// A code stocker would refuse, or that would name a file stocker does not edit, is asked again
+// with the reason under the box: the box's frame stays and a shorter reason leaves nothing of a
+// longer one.
+TEST_F(MainMenuTest, AStoreCodeStockerWouldRefuseIsAskedAgainWithTheReason) {
   RollingIn();
   Type("");
   Type("../SHOP1");
   screen.PushSnapshot();
+  Type(" SHOP1");
+  screen.PushSnapshot();
+  Type("TOOLONGCODE");
+  Type("123");
+  Type("");
   Type("SHOP1");
   OpeningScreen(owner);
   EXPECT_EQ(owner.storeCode, "SHOP1");
-  EXPECT_EQ(screen.snapshots()[0].RowText(24, 5, 30), "A store code names no fold");
+  EXPECT_TRUE(screen.scriptDone());
+  const platform::CellBuffer& first = screen.snapshots()[0];
+  EXPECT_EQ(platform::TrimRight(RowOf(first, 25)),
+            "  A store code names no folder: leave out / \\ and :. Please enter it again.");
+  EXPECT_EQ(first.At(24, 30).ch, 0xCD);  // the box's frame, untouched
+  const std::string second = RowOf(screen.snapshots()[1], 25);
+  EXPECT_EQ(platform::TrimRight(second), "  A store code holds no blanks. Please enter it again.");
+  EXPECT_EQ(screen.snapshots()[1].At(25, 80).attr, 0x4E);
 }
 
 TEST_F(MainMenuTest, TwoFailuresInARowEachBringBackTheMainMenu) {
@@ -125,6 +134,43 @@ TEST_F(MainMenuTest, StoreMaintenanceStartsStockerWithTheCodeAndComesBack) {
   EXPECT_EQ(processes.calls[0].workingDirectory, folder.path());
   EXPECT_TRUE(MainMenuShown(screen.snapshots()[0]));
   EXPECT_EQ(screen.snapshots()[0].RowText(25, 1, 10), std::string(10, ' '));
+}
+
+// stocker ending with a failure (a full disk, a file it cannot write) is said on the menu with
+// its status and its last word, so the owner knows the product typed was not kept.
+TEST_F(MainMenuTest, AStockerFailureIsShownOnTheMenu) {
+  WriteStocker();
+  struct Case {
+    int status;
+    std::string said;  // on stocker's standard error
+    std::string shown;
+  } cases[] = {
+      {1, "stocker: SHOP1.DPT: No space left on device (failure 61)\n",
+       "the product manager ended with status 1: stocker: SHOP1.DPT: No space left on device"},
+      {128 + 6, "", "the product manager was ended by signal 6"},
+      {2, "stocker: \"x\x1b[2J\" is not a store code\nusage: stocker STORE-CODE\n",
+       "ended with status 2: usage: stocker STORE-CODE"},
+  };
+  for (const Case& c : cases) {
+    processes.onRun = [&](const platform::RunRequest& request) {
+      if (!c.said.empty()) {
+        EXPECT_EQ(write(request.stderrFd, c.said.data(), c.said.size()),
+                  static_cast<ssize_t>(c.said.size()));
+      }
+      return c.status;
+    };
+    Open("SHOP1");
+    Choose(3);
+    screen.PushSnapshot();
+    Choose(7);
+    RunOwnerkit(owner);
+    ASSERT_TRUE(screen.scriptDone());
+    const platform::CellBuffer& menu = screen.snapshots().back();
+    EXPECT_TRUE(MainMenuShown(menu));
+    const std::string rows = platform::TrimRight(RowOf(menu, 24)) + RowOf(menu, 25);
+    EXPECT_NE(rows.find(c.shown), std::string::npos) << rows;
+    EXPECT_EQ(rows.find('\x1b'), std::string::npos);
+  }
 }
 
 TEST_F(MainMenuTest, MissingStockerIsAFailureOnTheMenu) {
@@ -178,24 +224,17 @@ class HelpTest : public OwnerTest {
   }
 };
 
-TEST_F(HelpTest, EscapePausesFourSecondsThenTheIntroductionAgain) {
+TEST_F(HelpTest, EscapeInTheBarLeavesTheBrowser) {
   screen.PushSnapshot();
   Type("");                       // the introduction
   screen.PushKey(keys::kEscape);  // in the bar
-  screen.PushPause(4100);         // the pause takes every key but Escape
-  screen.PushSnapshot();          // the introduction again, after the pause
-  Type("");
-  screen.PushKeys({keys::kDown, keys::kDown, keys::kEnter});  // QUIT to Main Menu
-  const int64_t before = clock.waitedMilliseconds();
   ASSERT_TRUE(HelpBrowser(owner).ok());
   EXPECT_TRUE(screen.scriptDone());
-  EXPECT_GE(clock.waitedMilliseconds() - before, 4000);
-  for (const platform::CellBuffer& intro : screen.snapshots()) {
-    EXPECT_EQ(intro.RowText(5, 5, 42), "    ***  Storevia Online Help   ***   ");
-    EXPECT_EQ(intro.RowText(7, 5, 39), " How to Use ONline Help: A menu bar");
-    EXPECT_EQ(intro.RowText(24, 1, 28), "Press [ENTER] To Continue...");
-    EXPECT_EQ(intro.At(24, 1).attr, 0x0C);
-  }
+  const platform::CellBuffer& intro = screen.snapshots()[0];
+  EXPECT_EQ(intro.RowText(5, 5, 42), "    ***  Storevia Online Help   ***   ");
+  EXPECT_EQ(intro.RowText(7, 5, 39), " How to Use ONline Help: A menu bar");
+  EXPECT_EQ(intro.RowText(24, 1, 28), "Press [ENTER] To Continue...");
+  EXPECT_EQ(intro.At(24, 1).attr, 0x0C);
 }
 
 TEST_F(HelpTest, AFileOfFiftyLinesStopsTwiceAndTheBrowserStartsOver) {
@@ -220,6 +259,22 @@ TEST_F(HelpTest, AFileOfFiftyLinesStopsTwiceAndTheBrowserStartsOver) {
   EXPECT_EQ(shots[3].RowText(5, 5, 42), "    ***  Storevia Online Help   ***   ");
 }
 
+TEST_F(HelpTest, HelpFilesInTheKitAboveAProgramFolderOfItsOwn) {
+  ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
+  owner.settings.programFolder += "/aarch64";
+  ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
+  WriteHelp("program/11.hlp", 1);
+  Type("");
+  screen.PushKey(keys::kEnter);  // General Help
+  screen.PushSnapshot();
+  Type("");
+  Type("");
+  screen.PushKey(keys::kEscape);
+  ASSERT_TRUE(HelpBrowser(owner).ok());
+  EXPECT_TRUE(screen.scriptDone());
+  EXPECT_EQ(screen.snapshots()[0].RowText(1, 1, 11), "help line 1");
+}
+
 TEST_F(HelpTest, HelpFilesBesideTheProgramAndUnderConstruction) {
   ASSERT_EQ(mkdir(owner.settings.programFolder.c_str(), 0755), 0);
   WriteHelp("program/43.hlp", 1);
@@ -235,6 +290,19 @@ TEST_F(HelpTest, HelpFilesBesideTheProgramAndUnderConstruction) {
   ASSERT_TRUE(HelpBrowser(owner).ok());
   EXPECT_TRUE(screen.scriptDone());
   EXPECT_EQ(screen.snapshots()[0].RowText(1, 1, 11), "help line 1");
+}
+
+// The help files the kit ships are shown as they are, a line a row: none is wider than the screen.
+TEST(HelpFilesTest, EveryLineFitsTheScreen) {
+  for (const char* name : {"11.hlp", "12.hlp", "21.hlp", "22.hlp", "31.hlp", "32.hlp", "33.hlp",
+                           "41.hlp", "42.hlp", "43.hlp"}) {
+    const std::string text =
+        platform::testing::ReadTestFile(std::string(STOREVIA_SOURCE_DIR) + "/demo/" + name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (const std::string& line : malldata::SplitLines(text)) {
+      EXPECT_LE(line.size(), 80u) << name << ": " << line;
+    }
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // the store code typed at the start and the store record kept between screens.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "malldata/store.h"
+#include "malldata/takenorders.h"
 #include "packaging/version.h"
 #include "platform/dosfs.h"
 #include "platform/processes.h"
@@ -38,6 +40,8 @@ struct Owner {
   std::string folder;  // where the store's files are; empty for the current directory
   std::string storeCode;
   malldata::StoreRecord store;
+  // The orders viewed to their end or printed in this run: what Delete Orders may remove.
+  std::optional<malldata::TakenOrders> ordersSeen;
 
   platform::DosPath File(std::string_view name) const {
     return folder.empty() ? platform::DosPath(std::string(name)) : platform::DosPath(folder, name);

@@ -1,10 +1,14 @@
-// How the order viewer and the store file's save grow: the viewer over store order files of
-// 10 to 1,000 orders of 60 lines each, and a save of the store record.
+// How the order viewer and the store file's save grow: the viewer paging through store order
+// files of 10 to 1,000 orders of 60 lines each (three pages an order), the pages of an order file
+// of 16 to 256 MB read one after the other (memory stays that of one piece: measure it with
+// /usr/bin/time -v), and a save of the store record.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 
 #include "malldata/store.h"
+#include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/orders.h"
 #include "offline/ownerkit/storefile.h"
 #include "platform/files_testing.h"
@@ -34,12 +38,42 @@ void BM_ViewOrders(benchmark::State& state) {
   owner.folder = folder.path();
   owner.storeCode = "SHOP1";
   for (auto _ : state) {
-    screen.PushKey(platform::keys::kEnter);
+    for (int64_t page = 0; page < 3 * state.range(0); ++page) {
+      screen.PushKey(platform::keys::kEnter);
+    }
     if (!ViewOrders(owner).ok()) state.SkipWithError("view failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ViewOrders)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_OrderPagesOfALargeFile(benchmark::State& state) {
+  platform::testing::TemporaryDirectory folder("ownerkit_bench");
+  const std::string path = folder.path() + "/SHOP1.ORD";
+  const std::string block = Orders(100);
+  {
+    // Written a block at a time, so the bench's own memory stays small too.
+    std::ofstream out(path, std::ios::binary);
+    for (size_t written = 0; written < static_cast<size_t>(state.range(0)) << 20;
+         written += block.size()) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  int64_t pages = 0;
+  for (auto _ : state) {
+    platform::Result<OrderPages> file = OrderPages::Open(path);
+    PagePlace place = *file->First();
+    for (;;) {
+      platform::Result<OrderPage> page = file->PageAt(place);
+      ++pages;
+      if (!page || page->endOfFile) break;
+      place = page->next;
+    }
+  }
+  state.SetItemsProcessed(pages);
+  state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+BENCHMARK(BM_OrderPagesOfALargeFile)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_SaveStore(benchmark::State& state) {
   platform::testing::TemporaryDirectory folder("ownerkit_bench");

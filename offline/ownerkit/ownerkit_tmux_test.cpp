@@ -205,17 +205,17 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
   ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
-  Answer(tmux, "SHOP 9");  // a blank in the code stays one argument
+  Answer(tmux, "SHOP$9");  // a shell character in the code stays part of one argument
   ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
   tmux.Keys("Down Down Enter");
-  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP 9] (1)", "type a line:"}))
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"stand-in stocker for [SHOP$9] (1)", "type a line:"}))
       << tmux.Screen();
   Answer(tmux, "hello there");
   ASSERT_TRUE(
       tmux.WaitForSettledScreen({"MAIN MENU", "Welcome To Quillsoft's Offline", "Order History"}))
       << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("stand-in stocker"), std::string::npos);  // every cell drawn again
-  EXPECT_EQ(platform::testing::ReadTestFile(d + "/stocker.txt"), "SHOP 9 hello there\n");
+  EXPECT_EQ(platform::testing::ReadTestFile(d + "/stocker.txt"), "SHOP$9 hello there\n");
   tmux.Keys("Up Enter");
   std::string exitStatus;
   for (int waited = 0;
@@ -257,6 +257,156 @@ TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
   // The terminal's modes are as they were before: line editing and echo back on.
   EXPECT_EQ(platform::testing::ReadTestFile(dir.path() + "/after.txt"),
             platform::testing::ReadTestFile(dir.path() + "/before.txt"));
+}
+
+// The owner's road at home in a real terminal: a code stocker would refuse is said under the
+// box; the orders are paged through, and back; Delete Orders removes the order seen to its end
+// and keeps the one left half read; Escape leaves the create dialogue without a store file; and
+// stocker failing is said on the main menu's bottom rows.
+TEST(OwnerkitTmux, TheOrdersSeenAreDeletedAndFailuresAreSaid) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string build = buildDir;
+  mall::testing::MallDir mall;
+  for (const char* program : {"ownerkit/ownerkit", "stocker/stocker"}) {
+    const std::string name = std::filesystem::path(program).filename().string();
+    ASSERT_TRUE(Copy(build + "/offline/" + program, mall.File(name)));
+    ASSERT_EQ(chmod(mall.File(name).c_str(), 0755), 0);
+  }
+  std::string first = "\x01\r\n--- NEW ORDER ---\r\nNAME: First Caller\r\n";
+  std::string second = "\x01\r\n--- NEW ORDER ---\r\nNAME: Second Caller\r\n";
+  for (int line = 1; line <= 30; ++line) {
+    first += "first line " + std::to_string(line) + "\r\n";
+    second += "second line " + std::to_string(line) + "\r\n";
+  }
+  mall.Write("SHOP9.ORD", first + second);
+  std::filesystem::create_directory(mall.File("SHOP9.DPT"));  // stocker cannot read it
+  mall.Write("kit.sh",
+             "export TERM=xterm-256color\n./ownerkit\necho $? > exit.txt\nexec sleep 30\n");
+
+  platform::testing::TmuxWindow tmux(mall.path(), "ownerkit-orders", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP9 X");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"A store code holds no blanks. Please enter it again."}))
+      << tmux.Screen();
+  Answer(tmux, "SHOP9");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+
+  tmux.Keys("Up Up Enter");  // "  Order History", from the bottom
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"View Orders", "Delete Orders"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"NAME: First Caller", "Order #  1, page 1"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"first line 30", "Order #  1, page 2"})) << tmux.Screen();
+  tmux.Keys("b");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"NAME: First Caller", "Order #  1, page 1"}))
+      << tmux.Screen();
+  tmux.Keys("PageDown PageDown");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"NAME: Second Caller", "Order #  2, page 1"}))
+      << tmux.Screen();
+  tmux.Keys("q");  // the second order left before its end
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"View Orders", "Delete Orders"})) << tmux.Screen();
+  tmux.Keys("Down Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"1 order deleted. 1 order you have not seen stay."}))
+      << tmux.Screen();
+  EXPECT_EQ(mall.Read("SHOP9.ORD"), second);
+  EXPECT_EQ(tmux.Screen().find("Error"), std::string::npos) << tmux.Screen();
+  tmux.Keys("Up Enter");  // the order manager's "  Quit"
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Information"})) << tmux.Screen();
+
+  tmux.Keys("Down Enter");  // Store Information
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Create Store Information File"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter the Name of Your Store:"})) << tmux.Screen();
+  // A letter code page 437 lacks goes in as its plain letter; the euro sign, which has no form
+  // there at all, not (the terminal's bell says so).
+  tmux.Keys("-l 'Caf\u00e9 Nov\u00fd \u20ac5'");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Caf\u00e9 Novy 5"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Please Enter Your Mailing Address:"})) << tmux.Screen();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Leave this dialogue without saving?", "Stay", "Leave"}))
+      << tmux.Screen();
+  tmux.Keys("Right Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Store Information Control Center"})) << tmux.Screen();
+  EXPECT_FALSE(mall.Exists("SHOP9.STR"));
+  tmux.Keys("Up Enter");  // the editor's "  Quit"
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Store Maintenance"})) << tmux.Screen();
+
+  tmux.Keys("Down Down Enter");  // Store Maintenance: stocker lists a product file it cannot read
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Add New Products"})) << tmux.Screen();
+  tmux.Keys("Down Down Down Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"in which to List Product:"})) << tmux.Screen();
+  tmux.Keys("2 Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen(
+      {"MAIN MENU", "the product manager ended with status 1: stocker:", "SHOP9.DPT"}))
+      << tmux.Screen();
+  tmux.Keys("Up Enter");
+  std::string exitStatus;
+  for (int waited = 0; (exitStatus = mall.Read("exit.txt")).empty() && waited < 10000;
+       waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
+}
+
+// The kit's aarch64 ownerkit, unpacked from ownerkit.zip and run through qemu in a real terminal
+// from a store folder of its own: its screens and keys, and the kit's help files above its folder.
+TEST(OwnerkitTmux, TheAarch64KitRunsInATerminal) {
+  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+  if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string build = buildDir;
+  if (access((build + "/kit-aarch64").c_str(), F_OK) != 0) {
+    GTEST_SKIP() << "this build has no aarch64 programs";
+  }
+  if (platform::testing::ShellOutput("command -v qemu-aarch64").empty() ||
+      platform::testing::ShellOutput("command -v unzip").empty()) {
+    GTEST_SKIP() << "qemu-aarch64 or unzip is not installed";
+  }
+  platform::testing::TemporaryDirectory dir("ownerkit_aarch64");
+  const std::string d = dir.path();
+  ASSERT_EQ(std::system(("unzip -q '" + build + "/ownerkit.zip' -d '" + d + "/kit'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(d + "/store"));
+  platform::testing::WriteTestFile(
+      d + "/store/kit.sh",
+      "export TERM=xterm-256color\nqemu-aarch64 ../kit/aarch64/ownerkit\necho $? > exit.txt\n"
+      "exec sleep 30\n");
+  platform::testing::TmuxWindow tmux(d + "/store", "ownerkit-aarch64", "set -g status off\n");
+  ASSERT_TRUE(tmux.Start("sh kit.sh"));
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Press [ENTER]", "Owner Management"}, 30000))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"CODE [NOT PASSWORD]"})) << tmux.Screen();
+  Answer(tmux, "SHOP1");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Enter");  // Help
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Online Help"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL", "UPDATES"})) << tmux.Screen();
+  tmux.Keys("Enter");  // General Help: 11.hlp of the kit, above aarch64/
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL HELP", "Press [ENTER] to Return to Help Menu:"}))
+      << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"Storevia Online Help"})) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"GENERAL", "UPDATES"})) << tmux.Screen();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU", "Order History"})) << tmux.Screen();
+  tmux.Keys("Up Enter");
+  std::string exitStatus;
+  for (int waited = 0;
+       (exitStatus = platform::testing::ReadTestFile(d + "/store/exit.txt")).empty() &&
+       waited < 10000;
+       waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(exitStatus, "0\n") << tmux.Screen();
 }
 
 // Runs the program with input and output away from any terminal.

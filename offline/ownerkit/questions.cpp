@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "malldata/fields.h"
+#include "malldata/numberrules.h"
 #include "malldata/numbers.h"
 #include "offline/ownerkit/ownerkit.h"
 #include "offline/toolkit/toolkit.h"
@@ -24,9 +25,11 @@ StoreField Flag(char StoreRecord::*member) {
   field.flag = member;
   return field;
 }
-StoreField Number(double StoreRecord::*member) {
+StoreField Number(double StoreRecord::*member,
+                  const malldata::NumberRule& rule = malldata::kChargeRule) {
   StoreField field{StoreField::kNumber};
   field.number = member;
+  field.rule = &rule;
   return field;
 }
 StoreField Description() { return StoreField{StoreField::kDescription}; }
@@ -117,7 +120,7 @@ std::vector<Question> MakeCreateQuestions() {
        5,
        {" If Your Business Accepts Discover Credit Cards Then Press Y.", kCardNotLine},
        " Does your business Accept Discover Credit Cards [Y or N] :"},
-      {Number(&StoreRecord::taxRate),
+      {Number(&StoreRecord::taxRate, malldata::kTaxRateRule),
        9,
        5,
        {" Please Enter the Tax Percentage Rate you charge. For example, for 8%",
@@ -265,13 +268,9 @@ std::vector<Question> MakeCreateQuestions() {
   return q;
 }
 
-// The help lines the edit pages show instead of the create dialogue's.
+// The help lines the edit pages show instead of the create dialogue's. The tax rate's are the
+// create dialogue's: both ask for 8 for 8%.
 std::array<std::string, 3> EditHelp(const Question& question) {
-  if (question.field.kind == StoreField::kNumber &&
-      question.field.number == &StoreRecord::taxRate) {
-    return {" Please Enter the Tax Percentage Rate you charge. For example, for .08%",
-            question.help[1], ""};
-  }
   if (question.field.kind == StoreField::kDepartment) {
     return {" You Can Divide your store into Departments.  For Example: Food, Books,",
             question.field.slot == 0
@@ -297,42 +296,74 @@ const Question& CreateQuestion(int step) {
   return questions.at(static_cast<size_t>(step - 1));
 }
 
-void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
+bool AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
                  StoreRecord& store) {
-  PaintEntryScreen(screen, asking == Asking::kEdit ? EditHelp(question) : question.help,
-                   question.helpColumn, question.prompt);
+  const std::array<std::string, 3>& help =
+      asking == Asking::kEdit ? EditHelp(question) : question.help;
   const std::string blanks(static_cast<size_t>(question.blanks), ' ');
   const StoreField& field = question.field;
+  PaintEntryScreen(screen, help, question.helpColumn, question.prompt);
   if (field.kind == StoreField::kDescription) {
     for (int row = 6; row <= 10; ++row) Put(screen, row, 1, blanks, 12, 0);
+    std::array<std::string, 5> lines;
     for (int line = 0; line < 5; ++line) {
-      store.description[static_cast<size_t>(line)] =
-          malldata::FitText(AnswerAt(screen, 6 + line, 1, 12, 0), 80);
+      // Editing, each line comes up as it is.
+      const std::string current =
+          asking == Asking::kEdit ? malldata::TrimRight(store.description[line]) : "";
+      screen.Locate(6 + line, 1);
+      screen.SetColor(12, 0);
+      const std::optional<std::string> typed = toolkit::DialogueLine(screen, {.initial = current});
+      if (!typed) return false;
+      lines[line] = malldata::FitText(*typed, 80);
     }
-    return;
+    store.description = lines;
+    return true;
   }
-  Put(screen, 6, 1, blanks, 12, 0);
-  screen.Locate(6, 1);
-  screen.SetColor(12, 0);
-  switch (field.kind) {
-    case StoreField::kText:
-      store.*field.text = malldata::FitText(toolkit::LineAnswer(screen), field.width);
-      break;
-    case StoreField::kFlag: {
-      const std::string answer = toolkit::LineAnswer(screen);
-      store.*field.flag = answer.empty() ? ' ' : answer[0];
-      break;
+  // A number or an edit page's department is asked again until it is one, the reason under the
+  // prompt.
+  std::string problem;
+  for (;;) {
+    if (!problem.empty()) {
+      PaintEntryScreen(screen, help, question.helpColumn, question.prompt);
+      Put(screen, 8, 4, " " + problem + " ", 14, 1);
     }
-    case StoreField::kNumber:
-      store.*field.number = toolkit::NumberAnswer(screen);
-      break;
-    case StoreField::kDepartment:
-      store.departments[static_cast<size_t>(field.slot)] = malldata::FitText(
-          asking == Asking::kEdit ? toolkit::DepartmentAnswer(screen) : toolkit::LineAnswer(screen),
-          30);
-      break;
-    case StoreField::kDescription:
-      break;
+    Put(screen, 6, 1, blanks, 12, 0);
+    screen.Locate(6, 1);
+    screen.SetColor(12, 0);
+    const bool questionMark = field.kind == StoreField::kNumber ||
+                              (field.kind == StoreField::kDepartment && asking == Asking::kEdit);
+    if (questionMark) screen.Print("? ", false);
+    const std::optional<std::string> answer = toolkit::DialogueLine(screen);
+    if (!answer) return false;
+    switch (field.kind) {
+      case StoreField::kText:
+        store.*field.text = malldata::FitText(*answer, field.width);
+        return true;
+      case StoreField::kFlag:
+        store.*field.flag = answer->empty() ? ' ' : (*answer)[0];
+        return true;
+      case StoreField::kNumber: {
+        const malldata::NumberReading reading = malldata::ReadNumberAgainst(*answer, *field.rule);
+        if (reading.value) {
+          store.*field.number = *reading.value;
+          return true;
+        }
+        problem = reading.problem;
+        break;
+      }
+      case StoreField::kDepartment: {
+        const std::optional<std::string> item =
+            asking == Asking::kEdit ? toolkit::ReadItemAnswer(*answer) : *answer;
+        if (item) {
+          store.departments[static_cast<size_t>(field.slot)] = malldata::FitText(*item, 30);
+          return true;
+        }
+        problem = "Redo from start";
+        break;
+      }
+      case StoreField::kDescription:
+        return true;
+    }
   }
 }
 

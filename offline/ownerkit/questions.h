@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "malldata/numberrules.h"
 #include "malldata/store.h"
 #include "platform/textscreen.h"
 
@@ -17,6 +18,7 @@ struct StoreField {
   size_t width = 0;
   char malldata::StoreRecord::*flag = nullptr;      // kFlag
   double malldata::StoreRecord::*number = nullptr;  // kNumber
+  const malldata::NumberRule* rule = nullptr;       // kNumber: the range its answers keep to
   int slot = 0;                                     // kDescription line or kDepartment slot, from 0
 };
 
@@ -34,11 +36,13 @@ inline constexpr int kCreateSteps = 46;
 // Step 1 to 46 of the create dialogue (step 7 asks all five description lines).
 const Question& CreateQuestion(int step);
 
-// How a question is asked: the edit pages read departments as department answers and show their
-// own help lines for the tax rate and the departments.
+// How a question is asked: the edit pages read departments as department answers, show their own
+// help lines for the departments, and show the description lines as they are, to be edited.
 enum class Asking { kCreate, kEdit };
-// Paints the entry screen, asks the question and stores the answer in `store`.
-void AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
+// Paints the entry screen, asks the question and stores the answer in `store`. A number is asked
+// again, with the reason, until it keeps to its rule. False when the owner left the dialogue
+// with Escape; `store` then holds only the answers given before.
+bool AskQuestion(platform::TextScreen& screen, const Question& question, Asking asking,
                  malldata::StoreRecord& store);
 
 // The current value of a field as the edit pages show it: texts as stored, flags as typed,

@@ -59,7 +59,10 @@ platform::Status CreateStore(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
   Window(screen, 1, 1, 24, 80, {0, 1, 1});
   for (int step = 1; step <= kCreateSteps; ++step) {
-    AskQuestion(screen, CreateQuestion(step), Asking::kCreate, owner.store);
+    // Left with Escape: nothing saved (the answers given stay in memory, as after an N).
+    if (!AskQuestion(screen, CreateQuestion(step), Asking::kCreate, owner.store)) {
+      return platform::Status::Ok();
+    }
   }
   Window(screen, 2, 1, 11, 79, {0, 1, 1});
   Window(screen, 20, 5, 23, 75, {2, 0, 7});
@@ -82,17 +85,20 @@ platform::Status DeleteStore(Owner& owner) {
       {"You are about to Delete A file That ", "contains Information about your business", " ",
        "ARE YOU ABSOLUTELY SURE YOU WANT TO DO THIS?"},
       "0", answer);
-  // Dark on the white screen, so the word can be read.
+  // Dark on the white screen, so the word can be read, and it stays until the owner has read it.
   screen.SetColor(0, 15);
   screen.Locate(25, 38);
+  platform::Status done;
   if (answer == 1) {
     screen.Print("Deleting", false);
-    screen.Present();
-    return platform::DeleteFile(owner.StoreFile());
+    done = platform::DeleteFile(owner.StoreFile());
+    if (!done) return done;
+  } else {
+    screen.Print(answer == 0 ? "CANCEL" : "Aborting", false);
   }
-  screen.Print(answer == 0 ? "CANCEL" : "Aborting", false);
-  screen.Present();
-  return platform::Status::Ok();
+  screen.Print(" - Press [ENTER]: ", false);
+  toolkit::LineAnswer(screen);
+  return done;
 }
 
 }  // namespace ownerkit

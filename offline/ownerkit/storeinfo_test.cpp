@@ -213,7 +213,9 @@ TEST_F(StoreInfoTest, EditPagesShowNumbersAndReadDepartmentsAsOneItem) {
   EXPECT_EQ(page5.RowText(12, 1, 10), "Enter the ");
 }
 
-TEST_F(StoreInfoTest, EditHelpLinesDifferForTaxRateAndDepartments) {
+// The tax rate is asked for as the create dialogue asks for it (8 for 8%); the departments have
+// help lines of their own.
+TEST_F(StoreInfoTest, EditHelpLinesOfTheTaxRateAndTheDepartments) {
   WriteFile("SHOP1.STR", malldata::SerializeStore(ExpectedStore()));
   Type("");   // page 1
   Type("6");  // page 2: the tax rate
@@ -233,7 +235,7 @@ TEST_F(StoreInfoTest, EditHelpLinesDifferForTaxRateAndDepartments) {
     return cells.RowText(row, 5, 4 + static_cast<int>(shown.size())) == shown;
   };
   EXPECT_TRUE(helpRow(shots[0], 21,
-                      " Please Enter the Tax Percentage Rate you charge. For example, for .08%"));
+                      " Please Enter the Tax Percentage Rate you charge. For example, for 8%"));
   EXPECT_TRUE(helpRow(shots[0], 22, " Sales tax you Would Enter a 8 .  Then Press [ENTER]."));
   EXPECT_TRUE(
       helpRow(shots[1], 22,
@@ -265,11 +267,14 @@ TEST_F(StoreInfoTest, DeleteWithCancelContinueAndEscape) {
     WriteFile("shop1.str", malldata::SerializeStore(ExpectedStore()));  // any case on disk
     screen.PushSnapshot();
     screen.PushKeys(c.keys);
+    screen.PushSnapshot();  // the word stays until Enter
+    screen.PushKey(keys::kEnter);
     ASSERT_TRUE(DeleteStore(owner).ok());
     EXPECT_EQ(platform::FileExists(PathOf("shop1.str")), c.fileLeft);
-    EXPECT_EQ(screen.cells().RowText(25, 38, 37 + static_cast<int>(c.shown.size())), c.shown);
+    EXPECT_EQ(screen.snapshots().back().RowText(25, 38, 55 + static_cast<int>(c.shown.size())),
+              c.shown + " - Press [ENTER]: ");
     // The warning box, centred, with Cancel highlighted first.
-    const platform::CellBuffer& box = screen.snapshots().back();
+    const platform::CellBuffer& box = screen.snapshots()[screen.snapshots().size() - 2];
     bool titleFound = false;
     for (int row = 1; row <= 25; ++row)
       titleFound |= box.RowText(row, 1, 80).find("W  A  R  N  I  N  G") != std::string::npos;

@@ -107,9 +107,11 @@ platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool one
   const std::string choice = toolkit::LineAnswer(screen);
   screen.ClearScreen();
   for (int n = 1; n <= 10; ++n) {
-    if (choice == std::to_string(n)) {
-      AskQuestion(screen, CreateQuestion(page[static_cast<size_t>(n - 1)].step), Asking::kEdit,
-                  owner.store);
+    // Left with Escape: nothing written, the page again as it is in the file.
+    if (choice == std::to_string(n) &&
+        !AskQuestion(screen, CreateQuestion(page[static_cast<size_t>(n - 1)].step), Asking::kEdit,
+                     owner.store)) {
+      return true;
     }
   }
   const double value = malldata::textValue(choice);

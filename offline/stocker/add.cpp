@@ -31,7 +31,7 @@ void AddProduct(Session& session) {
   BlueScreen(session.screen);
   for (int field = static_cast<int>(Field::kStockNumber);
        field <= static_cast<int>(Field::kDaysOnSale); ++field) {
-    AskField(session, static_cast<Field>(field), Dialogue::kAdd);
+    if (!AskField(session, static_cast<Field>(field), Dialogue::kAdd)) return;  // left: not added
   }
   Confirmation(session.screen, session.product);
   const std::string answer = Answer(session.screen);

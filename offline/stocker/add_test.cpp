@@ -26,7 +26,7 @@ TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
   AddAnswers({"12", "Toys", "Acme Kites", "Red kite", "with a tail", "", "", "", "12.5", "19.95",
               "9999999999", "y", "12.5", "30"});
   LookThenAnswer("");  // an empty confirmation appends
-  AddAnswers({"BK-2", "Books", "Press", "A book", "", "", "", "", "x", "7", "3", "N", "0", "0"});
+  AddAnswers({"BK-2", "Books", "Press", "A book", "", "", "", "", "", "7", "3", "N", "0", "0"});
   Answers({"Y"});
   AddAnswers({"GONE", "", "", "", "", "", "", "", "1", "1", "1", "N", "0", "0"});
   Answers({"n"});  // discarded
@@ -52,7 +52,7 @@ TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
   second.department = malldata::FitText("Books", 30);
   second.vendor = malldata::FitText("Press", 30);
   second.description[0] = malldata::FitText("A book", 80);
-  second.weightOunces = 0;  // not a number counts as 0
+  second.weightOunces = 0;  // an empty answer is 0
   second.amount = 7;
   second.inventory = 3;
   second.onSale = 'N';
@@ -86,13 +86,51 @@ TEST_F(AddTest, AWeightBeyondSixteenBitsIsAskedAgainWithAMessage) {
   MenuItem(1);
   Answers({"W1", "", "", "", "", "", "", ""});
   Answers({"40000"});
-  LookThenAnswer("-7.5");  // -8 after rounding half to even
+  LookThenAnswer("7.5");  // 8 after rounding half to even
   Answers({"1", "1", "N", "0", "0", ""});
   MenuItem(5);
   MainMenu(session);
-  EXPECT_EQ(Stored(1).weightOunces, -8);
-  EXPECT_TRUE(SnapshotShows(0, "Weights are whole ounces from -32768 to 32767"));
+  EXPECT_EQ(Stored(1).weightOunces, 8);
+  EXPECT_TRUE(SnapshotShows(0, "A weight is a number of ounces from 0 to 32,767."));
   EXPECT_TRUE(SnapshotShows(0, " Please Enter the Weight of this Product:"));
+}
+
+// Prices as owners write them are taken as they meant them; what is no number, or no price,
+// stock or sale length a product can have, is asked again with the reason.
+TEST_F(AddTest, NumberAnswersAreAskedAgainUntilTheyFit) {
+  MenuItem(1);
+  Answers({"P1", "", "", "", "", "", "", ""});
+  Answers({"-2", "12"});       // weight
+  Answers({"abc", "-19.95"});  // price
+  LookThenAnswer("$1,295.00");
+  Answers({"-1", "2.5", "1,000"});        // stock
+  Answers({"Y", "$19.95", "-30", "30"});  // on sale, sale price, days
+  Answers({""});
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+  const ProductRecord p = Stored(1);
+  EXPECT_EQ(p.weightOunces, 12);
+  EXPECT_EQ(p.amount, 1295);
+  EXPECT_EQ(p.inventory, 1000);
+  EXPECT_EQ(p.salePrice, 19.95);
+  EXPECT_EQ(p.saleEnd, kToday + 30);
+  EXPECT_TRUE(SnapshotShows(0, "A price is a number of dollars from 0 to 999,999.99."));
+  EXPECT_TRUE(SnapshotShows(0, " Please Enter the Cost of this Product:"));
+}
+
+// Escape, answered "Leave", ends the dialogue and adds nothing; "Stay" goes on where it was.
+TEST_F(AddTest, EscapeLeavesTheDialogueWithoutAddingAfterAQuestion) {
+  MenuItem(1);
+  Answers({"P1", "Toys", "Acme"});
+  screen.PushKeys({platform::keys::kEscape, platform::keys::kEnter});  // "Stay"
+  Answers({"A kite", "", "", "", "", "1"});
+  screen.PushText("9.95");
+  screen.PushKeys({platform::keys::kEscape, platform::keys::kRight, platform::keys::kEnter});
+  MenuItem(5);
+  MainMenu(session);
+  ASSERT_TRUE(screen.scriptDone());
+  EXPECT_FALSE(platform::FileExists(session.ProductFile()));
 }
 
 TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {

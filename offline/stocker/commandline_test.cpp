@@ -27,7 +27,10 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
       {{}, 2, "", "usage: stocker STORE-CODE"},
       {{"SHOP1", "SHOP2"}, 2, "", "usage: stocker"},
       {{"../SHOP1"}, 2, "", "\"../SHOP1\" is not a store code"},
-      {{"TOOLONGCODE"}, 2, "", "is not a store code"},
+      {{"TOOLONGCODE"}, 2, "", "is not a store code: A store code has at most 8 characters."},
+      {{"123"}, 2, "", "is not a store code: A store code is not digits alone."},
+      {{"-SHOP"}, 2, "", "is not a store code: A store code does not start with -."},
+      {{"SHOP 9"}, 2, "", "is not a store code: A store code holds no blanks."},
       {{"*"}, 2, "", "is not a store code"},
       {{"   "}, 2, "", "is not a store code"},
       // A control byte is shown harmless; shell characters are only characters.

@@ -3,12 +3,20 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
+#include "platform/text.h"
 
 namespace stocker {
 
 namespace {
 
 using malldata::numberText;
+
+// A number as the stock number search compares it: rounded into 16 bits, or nothing.
+std::optional<int16_t> SearchedNumber(std::optional<double> number) {
+  if (!number) return std::nullopt;
+  platform::Result<int16_t> rounded = malldata::roundHalfEven(*number);
+  return rounded ? std::optional<int16_t>(*rounded) : std::nullopt;
+}
 
 // Blue on light grey: the method box and the screens that follow it.
 void EditColours(platform::TextScreen& screen) { screen.SetColor(1, 15); }
@@ -59,32 +67,47 @@ std::string EditScreen(platform::TextScreen& screen, const ProductRecord& p) {
   return Answer(screen);
 }
 
-// Shows product `number`, asks the field chosen and writes the product back when `always` or a
-// field number was chosen.
-void EditProduct(Session& session, int number, bool always) {
+// Shows product `number` and asks the field chosen; the field goes into the record as it is in
+// the file then, so stock a door node took meanwhile stays taken. Nothing chosen, or the dialogue
+// left with Escape, writes nothing.
+void EditProduct(Session& session, int number) {
   session.product = Take(malldata::ReadProduct(session.ProductFile(), number));
   const std::string choice = EditScreen(session.screen, session.product);
   BlueScreen(session.screen);
-  for (int field = 1; field <= 10; ++field) {
-    if (choice == std::to_string(field)) {
-      AskField(session, static_cast<Field>(field), Dialogue::kEdit);
-    }
+  for (int n = 1; n <= 10; ++n) {
+    if (choice != std::to_string(n)) continue;
+    const Field field = static_cast<Field>(n);
+    if (!AskField(session, field, Dialogue::kEdit)) return;
+    const ProductRecord& edited = session.product;
+    Check(malldata::ChangeProduct(session.ProductFile(), number,
+                                  [&](ProductRecord& now) { CopyField(field, edited, now); }));
   }
-  const double chosen = malldata::textValue(choice);
-  if (always || (chosen >= 1 && chosen <= 10)) {
-    Check(malldata::RewriteProduct(session.ProductFile(), number, session.product));
-  }
+}
+
+// A stock number that is not the answer but near it as a number is edited only after a yes.
+bool NearMatchWanted(Session& session, std::string_view answer, int number) {
+  platform::TextScreen& screen = session.screen;
+  const ProductRecord found = Take(malldata::ReadProduct(session.ProductFile(), number));
+  screen.ClearScreen();
+  screen.Print("No product has the stock number " + platform::Trim(answer) + ".");
+  screen.Print("Product " + std::to_string(number) + " has the stock number " +
+               malldata::TrimRight(found.stockNumber) + ", which holds it as a number.");
+  screen.Print("Edit product " + std::to_string(number) + "? [y/N]: ", false);
+  const std::string yes = Answer(screen);
+  return yes == "Y" || yes == "y";
 }
 
 void EditByStockNumber(Session& session) {
   const std::string answer = AskOnBlack(session.screen, "Please Enter Stock Number to Edit: ");
-  platform::Result<int16_t> typed = malldata::roundHalfEven(malldata::textValue(answer));
-  if (!typed) {
+  if (platform::Trim(answer).empty()) return;
+  const StockNumberFound found = FindStockNumber(session.ProductFile(), answer);
+  if (found.number > 0 && (found.exact || NearMatchWanted(session, answer, found.number))) {
+    EditProduct(session, found.number);
+  } else if (found.beyondSearch) {
     Refuse(session.screen, "Stock numbers are searched from -32768 to 32767.");
-    return;
+  } else if (found.number == 0) {
+    Refuse(session.screen, "No product has the stock number " + platform::Trim(answer) + ".");
   }
-  const int number = FindStockNumber(session.ProductFile(), *typed);
-  if (number > 0) EditProduct(session, number, true);
 }
 
 void EditByRecordNumber(Session& session) {
@@ -95,20 +118,28 @@ void EditByRecordNumber(Session& session) {
     Refuse(session.screen, "No Such Record");
     return;
   }
-  EditProduct(session, number, false);
+  EditProduct(session, number);
 }
 
 }  // namespace
 
-int FindStockNumber(const DosPath& productFile, int16_t typed) {
-  const std::string wanted = numberText(typed);
-  int found = 0;
-  Check(malldata::ScanProducts(productFile, [&](int number, const ProductRecord& product) {
-    platform::Result<int16_t> stock =
-        malldata::roundHalfEven(malldata::textValue(product.stockNumber));
-    if (stock && numberText(*stock).find(wanted) != std::string::npos) {
-      found = number;
+StockNumberFound FindStockNumber(const DosPath& productFile, std::string_view answer) {
+  const std::string wanted = malldata::UpperCase(platform::Trim(answer));
+  const std::optional<double> typed =
+      wanted.empty() ? std::nullopt : platform::ReadTypedNumber(wanted);
+  const std::optional<int16_t> typed16 = SearchedNumber(typed);
+  const std::string wantedNumber = typed16 ? numberText(*typed16) : "";
+  StockNumberFound found;
+  found.beyondSearch = typed && !typed16;
+  Check(malldata::ScanProducts(productFile, [&](int n, const ProductRecord& product) {
+    const std::string code = platform::Trim(product.stockNumber);
+    if (malldata::UpperCase(code) == wanted) {
+      found = StockNumberFound{n, true, false};
       return false;
+    }
+    if (found.number == 0 && typed16 && !code.empty()) {
+      const std::optional<int16_t> stock = SearchedNumber(platform::ReadTypedNumber(code));
+      if (stock && numberText(*stock).find(wantedNumber) != std::string::npos) found.number = n;
     }
     return true;
   }));

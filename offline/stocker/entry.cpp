@@ -1,9 +1,11 @@
 #include "offline/stocker/entry.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "malldata/numberrules.h"
 #include "malldata/numbers.h"
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
@@ -120,82 +122,144 @@ void DepartmentList(Session& session) {
   }
 }
 
-std::string ReadLine(platform::TextScreen& screen, int row) {
+// A line answer at the start of `row`; nothing when the owner left the dialogue.
+std::optional<std::string> ReadLine(platform::TextScreen& screen, int row,
+                                    std::string_view current = {}) {
   screen.SetColor(kLightRed, kBlack);
   screen.Locate(row, 1);
-  return Answer(screen);
+  return toolkit::DialogueLine(screen, {.initial = current});
 }
 
-double ReadNumber(platform::TextScreen& screen, Dialogue dialogue) {
-  if (dialogue == Dialogue::kAdd) return malldata::textValue(ReadLine(screen, kAnswerRow));
-  screen.SetColor(kLightRed, kBlack);
-  screen.Locate(kAnswerRow, 1);
-  return toolkit::NumberAnswer(screen);
+// The rule each number field is held to.
+const malldata::NumberRule& RuleOf(Field field) {
+  switch (field) {
+    case Field::kWeight:
+      return malldata::kWeightRule;
+    case Field::kInventory:
+      return malldata::kInventoryRule;
+    case Field::kDaysOnSale:
+      return malldata::kSaleDaysRule;
+    default:
+      return malldata::kPriceRule;  // the amount and the sale price
+  }
 }
 
-// Asks until the weight fits its 16-bit field.
-int16_t AskWeight(Session& session, const Question& question, Dialogue dialogue) {
-  for (bool refused = false;; refused = true) {
-    EntryScreen(session.screen, question);
-    if (refused) {
-      SayAt(session.screen, 8, 4,
-            " Weights are whole ounces from -32768 to 32767; please enter it again.", 14, kBlue);
-    }
-    platform::Result<int16_t> weight =
-        malldata::roundHalfEven(ReadNumber(session.screen, dialogue));
-    if (weight) return *weight;
+// Asks a number field until the answer fits its rule, the reason of a refusal under the prompt;
+// nothing when the owner left the dialogue.
+std::optional<double> AskNumber(Session& session, const Question& question, Field field,
+                                Dialogue dialogue) {
+  platform::TextScreen& screen = session.screen;
+  std::string problem;
+  for (;;) {
+    EntryScreen(screen, question);
+    if (!problem.empty()) SayAt(screen, 8, 4, " " + problem + " ", 14, kBlue);
+    screen.SetColor(kLightRed, kBlack);
+    screen.Locate(kAnswerRow, 1);
+    if (dialogue == Dialogue::kEdit) screen.Print("? ", false);
+    const std::optional<std::string> answer = toolkit::DialogueLine(screen);
+    if (!answer) return std::nullopt;
+    const malldata::NumberReading reading = malldata::ReadNumberAgainst(*answer, RuleOf(field));
+    if (reading.value) return *reading.value;
+    problem = reading.problem;
   }
 }
 
 }  // namespace
 
-void AskField(Session& session, Field field, Dialogue dialogue) {
+bool AskField(Session& session, Field field, Dialogue dialogue) {
   platform::TextScreen& screen = session.screen;
   ProductRecord& product = session.product;
   const Question& question = QuestionOf(field, dialogue);
-  if (field == Field::kWeight) {
-    product.weightOunces = AskWeight(session, question, dialogue);
-    return;
+  switch (field) {
+    case Field::kWeight:
+    case Field::kAmount:
+    case Field::kInventory:
+    case Field::kSalePrice:
+    case Field::kDaysOnSale: {
+      const std::optional<double> value = AskNumber(session, question, field, dialogue);
+      if (!value) return false;
+      if (field == Field::kWeight) product.weightOunces = *malldata::roundHalfEven(*value);
+      if (field == Field::kAmount) product.amount = *value;
+      if (field == Field::kInventory) product.inventory = *value;
+      if (field == Field::kSalePrice) product.salePrice = *value;
+      if (field == Field::kDaysOnSale) {
+        product.saleStart = session.Today();
+        product.saleEnd = product.saleStart + *value;
+      }
+      return true;
+    }
+    default:
+      break;
   }
   EntryScreen(screen, question);
+  if (field == Field::kDescription) {
+    for (int line = 1; line < 5; ++line) Blanks(screen, kAnswerRow + line, line < 4 ? 79 : 78);
+    std::array<std::string, 5> lines;
+    for (int line = 0; line < 5; ++line) {
+      // Editing, each line comes up as it is.
+      const std::string current =
+          dialogue == Dialogue::kEdit ? malldata::TrimRight(product.description[line]) : "";
+      const std::optional<std::string> typed = ReadLine(screen, kAnswerRow + line, current);
+      if (!typed) return false;
+      lines[line] = malldata::FitText(*typed, 80);
+    }
+    product.description = lines;
+    return true;
+  }
+  if (field == Field::kDepartment && dialogue == Dialogue::kAdd) DepartmentList(session);
+  const std::optional<std::string> answer = ReadLine(screen, kAnswerRow);
+  if (!answer) return false;
   switch (field) {
     case Field::kStockNumber:
-      product.stockNumber = malldata::FitText(ReadLine(screen, kAnswerRow), 10);
+      product.stockNumber = malldata::FitText(*answer, 10);
       break;
     case Field::kDepartment:
-      if (dialogue == Dialogue::kAdd) DepartmentList(session);
-      product.department = malldata::FitText(ReadLine(screen, kAnswerRow), 30);
+      product.department = malldata::FitText(*answer, 30);
       break;
     case Field::kVendor:
-      product.vendor = malldata::FitText(ReadLine(screen, kAnswerRow), 30);
+      product.vendor = malldata::FitText(*answer, 30);
+      break;
+    case Field::kOnSale:
+      product.onSale = answer->empty() ? ' ' : (*answer)[0];
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void CopyField(Field field, const ProductRecord& from, ProductRecord& to) {
+  switch (field) {
+    case Field::kStockNumber:
+      to.stockNumber = from.stockNumber;
+      break;
+    case Field::kDepartment:
+      to.department = from.department;
+      break;
+    case Field::kVendor:
+      to.vendor = from.vendor;
       break;
     case Field::kDescription:
-      for (int line = 1; line < 5; ++line) Blanks(screen, kAnswerRow + line, line < 4 ? 79 : 78);
-      for (int line = 0; line < 5; ++line) {
-        product.description[line] = malldata::FitText(ReadLine(screen, kAnswerRow + line), 80);
-      }
+      to.description = from.description;
+      break;
+    case Field::kWeight:
+      to.weightOunces = from.weightOunces;
       break;
     case Field::kAmount:
-      product.amount = ReadNumber(screen, dialogue);
+      to.amount = from.amount;
       break;
     case Field::kInventory:
-      product.inventory = ReadNumber(screen, dialogue);
+      to.inventory = from.inventory;
       break;
-    case Field::kOnSale: {
-      const std::string answer = ReadLine(screen, kAnswerRow);
-      product.onSale = answer.empty() ? ' ' : answer[0];
+    case Field::kOnSale:
+      to.onSale = from.onSale;
       break;
-    }
     case Field::kSalePrice:
-      product.salePrice = ReadNumber(screen, dialogue);
+      to.salePrice = from.salePrice;
       break;
-    case Field::kDaysOnSale: {
-      const double days = ReadNumber(screen, dialogue);
-      product.saleStart = session.Today();
-      product.saleEnd = product.saleStart + days;
-      break;
-    }
-    case Field::kWeight:
+    case Field::kDaysOnSale:
+      to.saleStart = from.saleStart;
+      to.saleEnd = from.saleEnd;
       break;
   }
 }

@@ -20,13 +20,19 @@ enum class Field {
   kDaysOnSale,  // sets saleEnd and saleStart
 };
 
-// How numbers are typed: the add dialogue takes a line's textValue (not a number counts as 0),
-// the edit dialogue a number answer after "? " (refused with "Redo from start").
+// How numbers are typed: the add dialogue reads them on the answer line, the edit dialogue after
+// "? ". In both a number outside its range (malldata/numberrules.h) or no number at all is asked
+// again with the reason, so no wrong value is ever stored.
 enum class Dialogue { kAdd, kEdit };
 
-// Asks `field` on a fresh entry screen and stores the answer in session.product. A weight outside
-// -32768..32767 is refused with a message and asked again, so no wrong value is ever stored.
-// The days on sale set saleStart to today and saleEnd to today + days.
-void AskField(Session& session, Field field, Dialogue dialogue);
+// Asks `field` on a fresh entry screen and stores the answer in session.product. The edit
+// dialogue shows the five description lines as they are, to be edited. The days on sale set
+// saleStart to today and saleEnd to today + days. False when the owner left the dialogue with
+// Escape (session.product then holds what was typed before).
+bool AskField(Session& session, Field field, Dialogue dialogue);
+
+// Copies the fields that asking `field` sets from `from` to `to`: what an edit changes of the
+// record as it is in the file.
+void CopyField(Field field, const ProductRecord& from, ProductRecord& to);
 
 }  // namespace stocker

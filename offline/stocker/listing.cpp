@@ -105,6 +105,8 @@ void Individual(Session& session, int count) {
                                  " Input INDIVIDUAL Product Number To Read : ", false);
   if (number == 0) {
     session.screen.Print(" NO SUCH RECORD ");
+    session.screen.Print("Press ENTER to Continue: ", false);
+    Answer(session.screen);
     return;
   }
   Show(session, number);

@@ -61,7 +61,7 @@ TEST_F(ListingTest, NextAndQuitAnswersPageForwardsAndBackwards) {
       {{"1", "0"}, {}, false, {}},
       {{"2", "abc"}, {}, false, {}},
       {{"3", "2"}, {""}, false, {2}},
-      {{"3", "9"}, {}, false, {}},
+      {{"3", "9"}, {}, true, {}},  // " NO SUCH RECORD " waits for Enter
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Listed(directory.path(), clock, c.typed, c.answers, c.closing), c.listed)
@@ -77,7 +77,7 @@ TEST_F(ListingTest, RecordNumbersBeyondSixteenBitsReachTheirProducts) {
   EXPECT_EQ(Listed(directory.path(), clock, {"3", "35000"}, {""}, false), std::vector<int>{35000});
   EXPECT_EQ(Listed(directory.path(), clock, {"1", "40000"}, {"", "q"}, true),
             (std::vector<int>{40000, 39999}));
-  EXPECT_EQ(Listed(directory.path(), clock, {"3", "40001"}, {}, false), std::vector<int>{});
+  EXPECT_EQ(Listed(directory.path(), clock, {"3", "40001"}, {}, true), std::vector<int>{});
 }
 
 TEST_F(ListingTest, KeywordSearchIgnoresCaseAndTheDepartment) {

@@ -55,6 +55,9 @@ void DeleteProductFile(Session& session) {
   } else {
     screen.Print(answer == 0 ? "CANCEL" : "Aborting", false);
   }
+  // The word stays until the owner has read it.
+  screen.Print(" - Press [ENTER]: ", false);
+  Answer(screen);
 }
 
 void MainMenu(Session& session) {

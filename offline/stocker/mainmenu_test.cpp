@@ -1,6 +1,7 @@
 #include "offline/stocker/mainmenu.h"
 
 #include "offline/stocker/stocker_testing.h"
+#include "platform/text.h"
 
 namespace stocker::testing {
 namespace {
@@ -44,10 +45,13 @@ TEST_F(MainMenuTest, TheWholeFileGoesOnlyAfterContinue) {
     Session warned(warningScreen, "shop1", directory.path());  // any case names the file
     warningScreen.PushSnapshot();
     warningScreen.PushKeys(c.keys);
+    warningScreen.PushSnapshot();  // the word, until Enter
+    warningScreen.PushKey(platform::keys::kEnter);
     DeleteProductFile(warned);
     EXPECT_TRUE(warningScreen.scriptDone());
     EXPECT_EQ(platform::FileExists(session.ProductFile()), !c.deleted) << c.said;
-    EXPECT_EQ(warningScreen.cells().RowText(25, 38, 37 + static_cast<int>(c.said.size())), c.said);
+    EXPECT_EQ(platform::TrimRight(warningScreen.snapshots().at(1).RowText(25, 38, 80)),
+              c.said + " - Press [ENTER]:");
     bool warned_ = false;
     for (int row = 1; row <= 25; ++row) {
       warned_ = warned_ || warningScreen.snapshots().at(0).RowText(row).find(
@@ -58,7 +62,7 @@ TEST_F(MainMenuTest, TheWholeFileGoesOnlyAfterContinue) {
   // Deleting a file that is not there is no failure.
   platform::TestTextScreen again(clock);
   Session none(again, "NONE", directory.path());
-  again.PushKeys({platform::keys::kRight, platform::keys::kEnter});
+  again.PushKeys({platform::keys::kRight, platform::keys::kEnter, platform::keys::kEnter});
   DeleteProductFile(none);
   EXPECT_EQ(again.cells().RowText(25, 38, 45), "Deleting");
 }

@@ -40,12 +40,14 @@ int main(int argc, char** argv) {
     std::printf("stocker (Storevia) %s\n", STOREVIA_VERSION);
     return 0;
   }
-  // The code names the files, so it is checked before any file is named.
+  // The code names the files, so it is checked before any file is named, by the rule ownerkit
+  // checks it with.
   const std::string code = arguments.size() == 1 ? toolkit::TrimBlanks(arguments[0]) : "";
-  if (arguments.size() != 1 || !malldata::IsValidStoreCode(code)) {
+  const std::string problem = malldata::StoreCodeProblem(code);
+  if (arguments.size() != 1 || !problem.empty()) {
     if (arguments.size() == 1) {
-      std::fprintf(stderr, "stocker: \"%s\" is not a store code\n",
-                   malldata::TerminalSafe(arguments[0]).c_str());
+      std::fprintf(stderr, "stocker: \"%s\" is not a store code: %s\n",
+                   malldata::TerminalSafe(arguments[0]).c_str(), problem.c_str());
     }
     PrintUsage(stderr);
     return kUsageError;

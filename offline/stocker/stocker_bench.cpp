@@ -1,9 +1,9 @@
-// The editor's keyword search and forward listing over a 100,000-product file, answered at every
-// product, beside grep -c and grep -ci of the same word over the same file, all in this run.
-// Counters: first_screen_ms is the time from the typed answer to the first product on the
-// screen; the benchmark's own time runs to the last match (the search) or the last product (the
-// listing); rss_growth_kb is how much the peak memory grew while searching.
-#include <fcntl.h>
+// The editor's keyword search over product files of 100,000 and 1,000,000 products, answered at
+// every match, and its forward listing of the smaller one, beside rg -c -i and grep -c / -ci of
+// the same word over the same file, all in this run (each search and its references one after
+// another). Counters: first_screen_ms is the time from the typed answer to the first product on
+// the screen; the benchmark's own time runs to the last match (the search) or the last product
+// (the listing); rss_growth_kb is how much the peak memory grew while searching.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,13 +15,13 @@
 
 #include "malldata/product_bench.h"
 #include "offline/stocker/listing.h"
-#include "platform/processes.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr const char* kWords[] = {"TELESCOPE", "ZEPPELIN"};  // in 1 product of 100; in none
+using malldata::bench::kWords;  // in 1 product of 100; in none
+using malldata::bench::ProductFile;
 
 // Keys from a fixed script, then Enter at every poll; notes when poll `markAt` comes.
 class ScriptScreen : public platform::TextScreen {
@@ -54,8 +54,7 @@ long PeakKilobytes() {
 // Runs the list menu with `typed` (the mode, the answer and their Enters), `answers` Enters at
 // the products and the end, then "5" back to the main menu; returns the seconds to the first
 // product.
-double RunList(const std::string& typed, int answers) {
-  const std::filesystem::path file = malldata::bench::LargeProductFile();
+double RunList(const std::filesystem::path& file, const std::string& typed, int answers) {
   platform::TestClock clock;
   const std::string script = typed + std::string(static_cast<size_t>(answers), '\r') + "5\r";
   ScriptScreen screen(clock, script, typed.size());
@@ -65,63 +64,66 @@ double RunList(const std::string& typed, int answers) {
   return std::chrono::duration<double>(screen.marked() - start).count();
 }
 
+// Args: the product count, then the word.
 void BM_StockerKeywordSearch(benchmark::State& state) {
-  const char* word = kWords[state.range(0)];
-  const int matches =
-      *malldata::CountEditorKeywordMatches(malldata::bench::LargeProductFile(), word);
+  const std::string& file = ProductFile(static_cast<int>(state.range(0)));
+  const char* word = kWords[state.range(1)];
+  const int matches = *malldata::CountEditorKeywordMatches(platform::DosPath(file), word);
   const long before = PeakKilobytes();
   double firstScreen = 0;
   for (auto _ : state) {
     // The answers: one at each match and one at "End of Products".
-    firstScreen += RunList("4\r" + std::string(word) + "\r", matches + 1);
+    firstScreen += RunList(file, "4\r" + std::string(word) + "\r", matches + 1);
   }
   state.counters["matches"] = matches;
   state.counters["first_screen_ms"] = 1000 * firstScreen / static_cast<double>(state.iterations());
   state.counters["rss_growth_kb"] = static_cast<double>(PeakKilobytes() - before);
 }
-BENCHMARK(BM_StockerKeywordSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The scan alone, without the screens.
+// The scan alone, without the screens, counting the matches.
 void BM_EditorKeywordScan(benchmark::State& state) {
+  const platform::DosPath file(ProductFile(static_cast<int>(state.range(0))));
   int matches = 0;
   for (auto _ : state) {
-    matches = *malldata::CountEditorKeywordMatches(malldata::bench::LargeProductFile(),
-                                                   kWords[state.range(0)]);
-    benchmark::DoNotOptimize(matches);
+    malldata::Result<int> counted =
+        malldata::CountEditorKeywordMatches(file, kWords[state.range(1)]);
+    if (!counted) state.SkipWithError(counted.failure().detail.c_str());
+    matches = counted ? *counted : 0;
   }
   state.counters["matches"] = matches;
 }
-BENCHMARK(BM_EditorKeywordScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RipgrepCountIgnoreCase(benchmark::State& state) {
+  malldata::bench::TimeProgram(state, {"rg", "-c", "-i", kWords[state.range(1)],
+                                       ProductFile(static_cast<int>(state.range(0)))});
+}
+
+void BM_GrepCount(benchmark::State& state) {
+  malldata::bench::TimeProgram(
+      state, {"grep", "-c", kWords[state.range(1)], ProductFile(static_cast<int>(state.range(0)))});
+}
+
+void BM_GrepCountIgnoreCase(benchmark::State& state) {
+  malldata::bench::TimeProgram(state, {"grep", "-c", "-i", kWords[state.range(1)],
+                                       ProductFile(static_cast<int>(state.range(0)))});
+}
+
+const bool registered =
+    malldata::bench::RegisterSideBySide({{"BM_StockerKeywordSearch", BM_StockerKeywordSearch},
+                                         {"BM_EditorKeywordScan", BM_EditorKeywordScan},
+                                         {"BM_RipgrepCountIgnoreCase", BM_RipgrepCountIgnoreCase},
+                                         {"BM_GrepCount", BM_GrepCount},
+                                         {"BM_GrepCountIgnoreCase", BM_GrepCountIgnoreCase}},
+                                        malldata::bench::kSearchRows);
 
 void BM_StockerForwardList(benchmark::State& state) {
   double firstScreen = 0;
   for (auto _ : state) {
-    firstScreen += RunList("2\r1\r", malldata::bench::kLargeProductCount + 1);
+    firstScreen += RunList(malldata::bench::LargeProductFile(), "2\r1\r",
+                           malldata::bench::kLargeProductCount + 1);
   }
   state.counters["first_screen_ms"] = 1000 * firstScreen / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StockerForwardList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// Arg: the word; second arg 1 for grep -ci (any case, as the editor searches), 0 for grep -c.
-void BM_Grep(benchmark::State& state) {
-  const std::string& file = malldata::bench::LargeProductFile();
-  platform::RealProcesses processes;
-  const int devNull = open("/dev/null", O_WRONLY);
-  for (auto _ : state) {
-    platform::RunRequest request;
-    request.argv = {"grep", state.range(1) ? "-ci" : "-c", kWords[state.range(0)], file};
-    request.stdoutFd = devNull;
-    const int status = processes.Run(request);
-    if (status < 0 || status > 1) state.SkipWithError("grep could not run");
-  }
-  close(devNull);
-}
-BENCHMARK(BM_Grep)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace

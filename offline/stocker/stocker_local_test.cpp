@@ -162,28 +162,99 @@ TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
   EXPECT_EQ(AwaitFile(mall, "ownerkit.txt"), "0\n") << tmux.Screen();
 }
 
+// However stocker is ended, a signal or a crash, the terminal is as it was: its modes, the normal
+// screen (not the alternate one), the cursor shown, no mouse reporting.
 TEST_F(StockerLocalTest, ASignalGivesTheTerminalBack) {
   // Hang-up is the signal of a closed terminal window; curses itself looks after none of them.
-  for (int signalNumber : {SIGHUP, SIGTERM}) {
-    for (const char* file : {"pid.txt", "before.txt", "after.txt"})
+  for (int signalNumber : {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGUSR1, SIGSEGV}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    for (const char* file : {"pid.txt", "before.txt", "after.txt", "flags.txt"})
       std::filesystem::remove(mall.File(file));
     // The inner shell runs stocker as itself (exec), so the process id it wrote is stocker's.
     mall.Write("run.sh",
-               "export TERM=xterm-256color\nstty -a > before.txt\n"
+               "export TERM=xterm-256color\nulimit -c 0\nstty -a > before.txt\n"
                "sh -c 'echo $$ > pid.txt; exec \"$0\" SHOP1' '" +
                    stocker_ + "'\nstty -a > after.txt\nexec sleep 30\n");
     platform::testing::TmuxWindow tmux(mall.path(), "stocker-signal");
     ASSERT_TRUE(tmux.Start("sh run.sh"));
     ASSERT_TRUE(tmux.WaitForSettledScreen({"MAIN MENU"})) << tmux.Screen();
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");  // stocker's screen is up
     const pid_t pid = static_cast<pid_t>(std::stol(AwaitFile(mall, "pid.txt")));
     ASSERT_GT(pid, 1);
     ASSERT_EQ(kill(pid, signalNumber), 0);
     const std::string after = AwaitFile(mall, "after.txt");
     ASSERT_FALSE(after.empty()) << tmux.Screen();
     // Echo, line editing and signals as they were.
-    EXPECT_EQ(after, mall.Read("before.txt")) << "signal " << signalNumber;
+    EXPECT_EQ(after, mall.Read("before.txt"));
     EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} "
+                          "#{mouse_standard_flag} #{keypad_cursor_flag}"),
+              "0 1 0 0 0");
   }
+}
+
+// The owner edits a price while a caller on a door node orders two of the same product: the
+// price is the owner's, and the two the door took stay taken. The product is found by its
+// stock number, which does not start with a digit.
+TEST_F(StockerLocalTest, AnEditKeepsTheStockADoorNodeTookMeanwhile) {
+  for (const char* name : {"open.ans", "menu.ans", "help.ans", "order.ans"})
+    std::filesystem::copy_file(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name));
+  mall.AddStore(
+      "SHOP1",
+      mall::testing::MakeStore("Toy Barn", "Ann Owner", "Mail order", {"GENERAL", "KITES"}),
+      "Springfield, IL",
+      {mall::testing::MakeProduct("A1", "GENERAL", "A wagon", 30, 3),
+       mall::testing::MakeProduct("KT-77", "KITES", "A red box kite", 24.5, 7)});
+  mall.Write("stocker.sh", "export TERM=xterm-256color\n'" + stocker_ +
+                               "' SHOP1\necho $? > stocker.txt\nexec sleep 30\n");
+  mall.Write("door.sh", "export TERM=xterm-256color\n'" + shopdoor_ + "' LOCAL\nexec sleep 30\n");
+  platform::testing::TmuxWindow owner(mall.path(), "stocker-edit");
+  ASSERT_TRUE(owner.Start("sh stocker.sh"));
+  ASSERT_TRUE(owner.WaitForSettledScreen({"MAIN MENU", "Edit/Delete Products"})) << owner.Screen();
+  owner.Keys("Down Enter");
+  AnswerAt(owner, "[1] By Stock Number", "1");
+  AnswerAt(owner, "Please Enter Stock Number to Edit:", "kt-77");
+  ASSERT_TRUE(owner.WaitForSettledScreen({"[1] StockNumber: KT-77", "Number in Inventory:  7"}))
+      << owner.Screen();
+  AnswerAt(owner, "Enter the Number in [BRACKETS]", "6");
+  ASSERT_TRUE(owner.WaitForSettledScreen({"Please Enter the Cost of this Product:"}))
+      << owner.Screen();
+  owner.Keys("-l '$19.95'");  // typed, not yet entered
+
+  // Meanwhile a caller on the door orders two kites: product 2, quantity 2.
+  platform::testing::TmuxWindow door(mall.path(), "stocker-edit-door");
+  ASSERT_TRUE(door.Start("sh door.sh"));
+  ASSERT_TRUE(door.WaitForSettledScreen({"InterBBS Shopping Center"})) << door.Screen();
+  door.Keys("Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Main Menu"})) << door.Screen();
+  door.Keys("B");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Toy Barn"})) << door.Screen();
+  door.Keys("Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Welcomes you to", "Press (ENTER) to Continue"}))
+      << door.Screen();
+  door.Keys("Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Current Store:"})) << door.Screen();
+  door.Keys("3");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Input INDIVIDUAL Product Number To Read"}))
+      << door.Screen();
+  door.Keys("2 Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"KT-77"})) << door.Screen();
+  door.Keys("O");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Please enter Quantity to Buy:"})) << door.Screen();
+  door.Keys("2 Enter");
+  ASSERT_TRUE(door.WaitForSettledScreen({"Product Ordered."})) << door.Screen();
+  EXPECT_EQ(malldata::ReadProduct(platform::DosPath(mall.path(), "SHOP1.DPT"), 2)->inventory, 5);
+
+  owner.Keys("Enter");  // the price
+  AnswerAt(owner, "[1] By Stock Number", "3");
+  ASSERT_TRUE(owner.WaitForSettledScreen({"MAIN MENU"})) << owner.Screen();
+  owner.Keys("Up Enter");
+  EXPECT_EQ(AwaitFile(mall, "stocker.txt"), "0\n") << owner.Screen();
+  const malldata::ProductRecord kite =
+      *malldata::ReadProduct(platform::DosPath(mall.path(), "SHOP1.DPT"), 2);
+  EXPECT_EQ(kite.amount, 19.95);
+  EXPECT_EQ(kite.inventory, 5);
+  EXPECT_EQ(malldata::ReadProduct(platform::DosPath(mall.path(), "SHOP1.DPT"), 1)->amount, 30);
 }
 
 TEST_F(StockerLocalTest, AFailureGivesTheTerminalBackAndSaysWhatFailed) {

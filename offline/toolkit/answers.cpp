@@ -1,9 +1,9 @@
 #include "offline/toolkit/answers.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "offline/toolkit/basics.h"
+#include "offline/toolkit/query.h"
 
 namespace toolkit {
 
@@ -14,14 +14,20 @@ namespace {
 // One line being typed: the text, the cursor within it and the part of it the row shows.
 class LineEditor {
  public:
-  explicit LineEditor(platform::TextScreen& screen)
+  // `escapeLeaves`: Escape asks whether to leave the dialogue instead of emptying the line.
+  LineEditor(platform::TextScreen& screen, std::string_view initial, bool escapeLeaves)
       : screen_(screen),
         row_(screen.cursorRow()),
         col_(screen.cursorCol()),
         width_(std::max(1, screen.cols() - screen.cursorCol() + 1)),
-        attr_(screen.currentAttr()) {}
+        attr_(screen.currentAttr()),
+        escapeLeaves_(escapeLeaves),
+        text_(initial.substr(0, kAnswerLength)),
+        pos_(text_.size()),
+        fresh_(!text_.empty()) {}
 
-  std::string Run() {
+  // The line, or nothing when the owner left the dialogue.
+  std::optional<std::string> Run() {
     const bool cursorWas = screen_.cursorVisible();
     screen_.ShowCursor(true);
     Draw();
@@ -32,6 +38,15 @@ class LineEditor {
         continue;
       }
       if (key == keys::kEnter) break;
+      if (key == keys::kEscape && escapeLeaves_) {
+        if (ConfirmLeaving(screen_)) {
+          screen_.ShowCursor(cursorWas);
+          return std::nullopt;
+        }
+        screen_.ShowCursor(true);
+        Draw();
+        continue;
+      }
       Edit(key);
       Draw();
     }
@@ -44,6 +59,7 @@ class LineEditor {
 
  private:
   void Edit(const std::string& key) {
+    if (key.size() != 1 || static_cast<uint8_t>(key[0]) < 32) fresh_ = false;
     if (key == keys::kBackspace || key == "\x7f") {
       if (pos_ > 0) text_.erase(--pos_, 1);
     } else if (key == keys::kDelete) {
@@ -68,6 +84,12 @@ class LineEditor {
   }
 
   void Type(char ch) {
+    // A current value shown untouched is replaced by what is typed; an editing key keeps it.
+    if (fresh_) {
+      text_.clear();
+      pos_ = 0;
+      fresh_ = false;
+    }
     if (overwrite_ && pos_ < text_.size()) {
       text_[pos_++] = ch;
     } else if (text_.size() < kAnswerLength) {
@@ -94,14 +116,14 @@ class LineEditor {
   const int col_;
   const size_t width_;
   const uint8_t attr_;
+  const bool escapeLeaves_;
   std::string text_;
   size_t pos_ = 0;
   size_t offset_ = 0;
   size_t drawn_ = 0;
   bool overwrite_ = false;
+  bool fresh_ = false;  // the current value, shown and not yet edited
 };
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 template <typename Read>
 auto AskAgainUntilRead(platform::TextScreen& screen, Read read) {
@@ -114,7 +136,31 @@ auto AskAgainUntilRead(platform::TextScreen& screen, Read read) {
 
 }  // namespace
 
-std::string LineAnswer(platform::TextScreen& screen) { return LineEditor(screen).Run(); }
+std::string LineAnswer(platform::TextScreen& screen) {
+  return *LineEditor(screen, "", false).Run();
+}
+
+std::optional<std::string> DialogueLine(platform::TextScreen& screen,
+                                        const DialogueLineOptions& options) {
+  return LineEditor(screen, options.initial, true).Run();
+}
+
+bool ConfirmLeaving(platform::TextScreen& screen) {
+  const platform::SavedRect beneath = screen.SaveRect(1, 1, screen.rows(), screen.cols());
+  const int row = screen.cursorRow();
+  const int col = screen.cursorCol();
+  const uint8_t attr = screen.currentAttr();
+  const bool cursor = screen.cursorVisible();
+  screen.ShowCursor(false);
+  int answer = 0;
+  QUERY(screen, 2, {"Leave this dialogue without saving?", "What you typed in it is not kept."},
+        "0", "LEAVE?", "Stay", "Ss", "Leave", "Ll", 0, answer);
+  screen.RestoreRect(beneath);
+  screen.Locate(row, col);
+  screen.SetColor((attr & 0x0F) + ((attr & 0x80) != 0 ? 16 : 0), (attr >> 4) & 0x07);
+  screen.ShowCursor(cursor);
+  return answer == 1;
+}
 
 double NumberAnswer(platform::TextScreen& screen) {
   return AskAgainUntilRead(screen, ReadNumberAnswer);
@@ -125,31 +171,7 @@ std::string DepartmentAnswer(platform::TextScreen& screen) {
 }
 
 std::optional<double> ReadNumberAnswer(std::string_view answer) {
-  std::string text = TrimBlanks(answer);
-  if (text.empty()) return 0.0;
-  // Check the form first: from_chars alone would take "8" out of "8%".
-  size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
-    text[i++] = 'e';  // BASIC writes a double's exponent with D
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponentDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  const size_t start = text[0] == '+' ? 1 : 0;  // from_chars takes no plus sign
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return platform::ReadTypedNumber(answer);
 }
 
 std::optional<std::string> ReadItemAnswer(std::string_view answer) {

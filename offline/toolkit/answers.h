@@ -19,6 +19,20 @@ inline constexpr size_t kAnswerLength = 255;
 // Escape, which empties the line. The line scrolls sideways within the rest of its screen row.
 std::string LineAnswer(platform::TextScreen& screen);
 
+// How an answer of a long dialogue is read.
+struct DialogueLineOptions {
+  // The current value, shown with the cursor after it: Enter keeps it, a character typed first
+  // replaces it, and the editing keys (arrows, Home, End, Backspace, Delete) change it.
+  std::string_view initial;
+};
+// A line answer inside a dialogue: Escape asks (ConfirmLeaving) whether to leave the dialogue
+// without saving. The line typed, or nothing when the owner chose to leave.
+std::optional<std::string> DialogueLine(platform::TextScreen& screen,
+                                        const DialogueLineOptions& options = {});
+// A box over the screen asking whether to leave the dialogue without saving, "Stay" highlighted
+// first; the screen beneath comes back as it was. True for "Leave".
+bool ConfirmLeaving(platform::TextScreen& screen);
+
 // Shows "? " and reads a number: blanks around it, an optional sign, digits with one decimal
 // point and an exponent; an empty answer is 0. Anything else (8%, 1,5, 12abc) is refused with
 // "Redo from start" on the next line and asked again.

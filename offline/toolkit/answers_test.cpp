@@ -155,5 +155,69 @@ TEST_F(LineAnswerTest, DepartmentAnswerRefusesTwoItemsAndKeepsAQuotedOne) {
   EXPECT_EQ(Row(8, 1, 15), "? \"Food, Books\"");
 }
 
+// In a long dialogue Escape asks before leaving it: "Stay" goes on with the line as it was and
+// the screen as it was; "Leave" gives nothing. A current value comes up to be edited.
+TEST_F(LineAnswerTest, DialogueLineLeavesOnlyWhenTheOwnerSaysSo) {
+  FillScreen('.', 0x17);
+  screen.SetColor(12, 0);
+  screen.Locate(6, 1);
+  screen.PushText("ab");
+  screen.PushKey(keys::kEscape);
+  screen.PushSnapshot();         // the question
+  screen.PushKey(keys::kEnter);  // "Stay", highlighted first
+  screen.PushSnapshot();
+  screen.PushText("c");
+  screen.PushKey(keys::kEnter);
+  EXPECT_EQ(DialogueLine(screen), "abc");
+  bool asked = false;
+  for (int row = 1; row <= 25; ++row) {
+    asked =
+        asked || screen.snapshots()[0].RowText(row).find("without saving?") != std::string::npos;
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(screen.snapshots()[1].RowText(12, 1, 80), std::string(80, '.'));  // the box is gone
+  EXPECT_EQ(Row(6, 1, 5), "abc..");
+  EXPECT_TRUE(RowAttr(6, 1, 3, 0x0C));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    bool leaves;
+  } cases[] = {
+      {"Right to Leave, Enter", {keys::kRight, keys::kEnter}, true},
+      {"L moves to Leave", {"l", keys::kEnter}, true},
+      {"Escape in the box stays", {keys::kEscape}, false},
+      {"Enter stays", {keys::kEnter}, false},
+  };
+  for (const Case& c : cases) {
+    screen.Locate(6, 1);
+    screen.PushText("typed");
+    screen.PushKey(keys::kEscape);
+    screen.PushKeys(c.keys);
+    if (!c.leaves) screen.PushKey(keys::kEnter);
+    const std::optional<std::string> line = DialogueLine(screen);
+    EXPECT_EQ(line.has_value(), !c.leaves) << c.name;
+    EXPECT_TRUE(screen.scriptDone()) << c.name;
+  }
+
+  struct Edit {
+    std::vector<std::string> keys;
+    std::string typed;  // after the keys
+    std::string line;
+  } edits[] = {
+      {{keys::kBackspace}, "Y", "Fine teaY"},
+      {{keys::kEnd}, " and cakes", "Fine teas and cakes"},
+      {{}, "Cakes", "Cakes"},  // typed first: it replaces the line
+      {{}, "", "Fine teas"},
+  };
+  for (const Edit& e : edits) {
+    screen.Locate(10, 1);
+    screen.PushKeys(e.keys);
+    screen.PushText(e.typed);
+    screen.PushKey(keys::kEnter);
+    EXPECT_EQ(DialogueLine(screen, {.initial = "Fine teas"}), e.line);
+  }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -1,8 +1,8 @@
 // Fuzzes the door's telnet layer with what a caller's client (or anything on the socket) sends.
-// Besides the sanitizers it checks that the door answers only with whole option commands, agrees
-// to nothing but echo and suppress-go-ahead, answers no more often than it was asked (so no
-// negotiation loop starts), passes plain data through untouched, and doubles a data byte 255 on
-// the way out.
+// Besides the sanitizers it checks that the door answers only with whole option commands (and
+// its "Are You There" line), agrees to nothing but echo and suppress-go-ahead, answers no more
+// often than it was asked (so no negotiation loop starts), passes plain data through untouched,
+// and doubles a data byte 255 on the way out.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,12 +30,17 @@ std::string Drain(int fd) {
   }
 }
 
-void CheckAnswers(std::string_view answers, std::string_view input) {
+void CheckAnswers(std::string answers, std::string_view input) {
+  // "Are You There" answers first: no more of them than IACs were sent.
+  size_t seen = 0;
+  for (size_t at; (at = answers.find(T::kAreYouThereAnswer)) != std::string::npos; ++seen)
+    answers.erase(at, T::kAreYouThereAnswer.size());
   FuzzCheck(answers.size() % 3 == 0);
   size_t asked = 2;  // the door's own offers when the port opens
   for (size_t i = 0; i + 1 < input.size(); ++i) {
     if (static_cast<uint8_t>(input[i]) == T::kIac) ++asked;
   }
+  FuzzCheck(seen <= asked);
   FuzzCheck(answers.size() / 3 <= asked);
   for (size_t i = 0; i < answers.size(); i += 3) {
     const auto command = static_cast<uint8_t>(answers[i + 1]);
