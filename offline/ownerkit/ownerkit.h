@@ -10,13 +10,14 @@
 
 #include "malldata/store.h"
 #include "malldata/takenorders.h"
+#include "packaging/version.h"
 #include "platform/dosfs.h"
 #include "platform/processes.h"
 #include "platform/textscreen.h"
 
 namespace ownerkit {
 
-inline constexpr const char* kVersionText = "ownerkit (Storevia) 0.90";
+inline constexpr const char* kVersionText = "ownerkit (Storevia) " STOREVIA_VERSION;
 
 // Made once at program start from the program's settings (platform::Settings).
 struct Settings {
