@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "malldata/fields.h"
@@ -216,16 +217,30 @@ std::vector<BbsFiles> MadeAfterTheGuide(const std::vector<std::vector<int>>& lin
 
 GuideNetwork::GuideNetwork(const std::string& root, std::vector<BbsFiles> bbses) {
   const std::vector<std::string> folders = FolderTable(ReadFile(std::string(STOREVIA_SOURCE_DIR) + "/README.md"));
+  // The guide keeps the mall path short: the attachment path a message subject holds must fit in
+  // 71 characters. Below a test folder it would not, so every BBS's paths go through a short name
+  // of its own, a symbolic link /tmp/gnXXXXXX/<letter> to its folder.
+  std::string shortRoot = "/tmp/gnXXXXXX";
+  if (::mkdtemp(shortRoot.data()) == nullptr) throw std::runtime_error("mkdtemp " + shortRoot);
+  shortRoot_ = shortRoot;
   for (BbsFiles& files : bbses) {
     Bbs bbs;
     bbs.root = root + "/" + files.name;
     bbs.files = std::move(files);
     for (const std::string& folder : folders) fs::create_directories(bbs.root + folder);
+    const size_t n = bbses_.size();
+    bbs.shortRoot = shortRoot_ + "/" + (n < 26 ? std::string(1, static_cast<char>('a' + n)) : std::to_string(n));
+    fs::create_directory_symlink(bbs.root, bbs.shortRoot);
     bbses_.push_back(std::move(bbs));
   }
 }
 
-GuideNetwork::~GuideNetwork() { Stop(); }
+GuideNetwork::~GuideNetwork() {
+  Stop();
+  // The links only; the folders they name are the caller's.
+  std::error_code ignored;
+  fs::remove_all(shortRoot_, ignored);
+}
 
 bool GuideNetwork::Available() {
   return access("/usr/sbin/binkd", X_OK) == 0 && access("/usr/bin/crashmail", X_OK) == 0 &&
@@ -252,7 +267,7 @@ std::string GuideNetwork::Rooted(int i, const std::string& text) const {
   for (const char* prefix : kGuidePrefixes) {
     rooted = ReplaceAll(rooted, prefix, "\x01" + std::string(prefix + 1));
   }
-  return ReplaceAll(rooted, "\x01", bbses_[i].root + "/");
+  return ReplaceAll(rooted, "\x01", bbses_[i].shortRoot + "/");
 }
 
 void GuideNetwork::WriteFiles(int i) {

@@ -1,6 +1,7 @@
 // Test help: mall networks built from the network guide's own files (network/<topology>/<bbs>/ and
 // the round scripts), each BBS below a folder of its own that stands for its root: every path of
-// the guide gets that folder in front, binkd listens on 127.0.0.1 at a port picked free, and the
+// the guide gets that folder in front (by a short link to it, so that the mall path stays about as
+// short as the guide's), binkd listens on 127.0.0.1 at a port picked free, and the
 // other BBSes' host names become 127.0.0.1 with their ports. binkd runs as the Debian service runs
 // it (answering and calling), a round is the guide's `mall-round` with the built postrel, bounded
 // in time. The daemons are stopped by their process ids.
@@ -106,6 +107,7 @@ class GuideNetwork {
   struct Bbs {
     BbsFiles files;
     std::string root;
+    std::string shortRoot;  // a symbolic link to root, what the guide's paths are put below
     int port = 0;
     std::unique_ptr<postrel::testing::ChildProcess> daemon;
   };
@@ -113,6 +115,7 @@ class GuideNetwork {
   void WriteFiles(int i);
 
   std::vector<Bbs> bbses_;
+  std::string shortRoot_;  // the folder of the BBSes' short names
 };
 
 }  // namespace network::testing
