@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -22,9 +23,6 @@ using postrel::testing::ReadFile;
 using postrel::testing::TempFolder;
 using postrel::testing::WriteFile;
 
-// Four of these tests need postrel's own handling of what the guide's network does to it (names
-// that never collide, echoes and versions of updates); until it is there they are DISABLED_, and
-// `--gtest_also_run_disabled_tests` runs them.
 class GuideNetworkTest : public ::testing::Test {
  protected:
   void Build(const std::string& topology) {
@@ -46,7 +44,19 @@ class GuideNetworkTest : public ::testing::Test {
   }
   void Update(const std::string& code, const std::string& products) {
     newest[code] = products;
+    for (int i = 0; i < net->size(); ++i) soldHere.erase({code, i});
     net->UpdateStore(code, homes[code], products);
+  }
+  // The door on BBS `on` took stock off its copy of the store's product file; that copy stays
+  // until the home sends a newer version.
+  void DoorSold(const std::string& on, const std::string& code, const std::string& products) {
+    soldHere[{code, At(on)}] = products;
+    WriteFile(net->MallFile(At(on), code + ".DPT"), products);
+  }
+  // The product file BBS i should end with.
+  std::string Expected(const std::string& code, int i) const {
+    const auto sold = soldHere.find({code, i});
+    return sold != soldHere.end() ? sold->second : newest.at(code);
   }
   void Order(const std::string& on, const std::string& code, int padding) {
     const std::string id = code + "-" + std::to_string(++orderCount) + "-from-" + on;
@@ -80,7 +90,7 @@ class GuideNetworkTest : public ::testing::Test {
     for (const auto& [code, products] : newest) {
       for (int i = 0; i < net->size(); ++i) {
         if (!Exists(net->MallFile(i, code + ".DPT")) ||
-            ReadFile(net->MallFile(i, code + ".DPT")) != products) {
+            ReadFile(net->MallFile(i, code + ".DPT")) != Expected(code, i)) {
           return false;
         }
       }
@@ -90,11 +100,16 @@ class GuideNetworkTest : public ::testing::Test {
 
   // Exactly once, in the order each BBS placed them, and the newest files everywhere.
   void ExpectEverythingArrived() {
+    size_t sentCount = 0, arrivedOnce = 0;
     for (const auto& [code, ids] : sent) {
       std::vector<std::string> arrived = net->OrderIds(homes.at(code), code);
       std::map<std::string, int> count;
       for (const std::string& id : arrived) ++count[id];
-      for (const std::string& id : ids) EXPECT_EQ(count[id], 1) << id << " at the home of " << code;
+      for (const std::string& id : ids) {
+        EXPECT_EQ(count[id], 1) << id << " at the home of " << code;
+        arrivedOnce += count[id] == 1;
+      }
+      sentCount += ids.size();
       EXPECT_EQ(arrived.size(), ids.size()) << code;
       // The orders of one BBS keep their order.
       for (size_t a = 0; a + 1 < ids.size(); ++a) {
@@ -110,10 +125,11 @@ class GuideNetworkTest : public ::testing::Test {
     for (const auto& [code, products] : newest) {
       for (int i = 0; i < net->size(); ++i) {
         EXPECT_EQ(Exists(net->MallFile(i, code + ".DPT")) ? ReadFile(net->MallFile(i, code + ".DPT")) : "(none)",
-                  products)
+                  Expected(code, i))
             << code << " on BBS " << i;
       }
     }
+    std::printf("orders: %zu sent, %zu arrived once at their homes\n", sentCount, arrivedOnce);
     for (int i = 0; i < net->size(); ++i) {
       EXPECT_TRUE(FilesBelow(net->MallFile(i, "QUARANTN")).empty()) << "BBS " << i;
       EXPECT_TRUE(FilesBelow(net->PathOf(i, "/var/spool/ftn/insecure")).empty())
@@ -125,11 +141,12 @@ class GuideNetworkTest : public ::testing::Test {
   std::unique_ptr<GuideNetwork> net;
   std::map<std::string, int> homes;
   std::map<std::string, std::string> newest;
+  std::map<std::pair<std::string, int>, std::string> soldHere;
   std::map<std::string, std::vector<std::string>> sent;
   int orderCount = 0;
 };
 
-TEST_F(GuideNetworkTest, DISABLED_TheFullMeshCarriesOrdersAndUpdatesExactlyOnce) {
+TEST_F(GuideNetworkTest, TheFullMeshCarriesOrdersAndUpdatesExactlyOnce) {
   Build("mesh");
   Store("LIGHT1", "lighthouse");
   Store("NORTH1", "north");
@@ -154,7 +171,7 @@ TEST_F(GuideNetworkTest, DISABLED_TheFullMeshCarriesOrdersAndUpdatesExactlyOnce)
 // The guide's steps for a BBS that joins: the new BBS is in every other's binkd and node list (it
 // is in the guide's files from the start here), and each home asks for an update of the stores it
 // homes; the new BBS then has every store and its orders reach their homes.
-TEST_F(GuideNetworkTest, DISABLED_ABbsThatJoinsReceivesTheStoresThatExistAlready) {
+TEST_F(GuideNetworkTest, ABbsThatJoinsReceivesTheStoresThatExistAlready) {
   Build("mesh");
   Store("LIGHT1", "lighthouse", false);
   Store("NORTH1", "north", false);
@@ -176,9 +193,8 @@ TEST_F(GuideNetworkTest, DISABLED_ABbsThatJoinsReceivesTheStoresThatExistAlready
   ExpectEverythingArrived();
 }
 
-// Needs postrel's own collision handling (names that never collide): two BBSes send one store's
-// order file of the same size in the same second.
-TEST_F(GuideNetworkTest, DISABLED_SameSizeOrdersFromTwoBbsesInTheSameSecondBothArrive) {
+// Two BBSes send one store's order file of the same size in the same second.
+TEST_F(GuideNetworkTest, SameSizeOrdersFromTwoBbsesInTheSameSecondBothArrive) {
   Build("mesh");
   Store("LIGHT1", "lighthouse");
   for (int round = 0; round < 3; ++round) {
@@ -189,10 +205,11 @@ TEST_F(GuideNetworkTest, DISABLED_SameSizeOrdersFromTwoBbsesInTheSameSecondBothA
   ExpectEverythingArrived();
 }
 
-// Needs postrel's echo and version handling: two quick updates of a store and a door order on a
-// peer meanwhile (the door takes the stock off the peer's product file). The home never gets its
-// own store back as a problem, and no BBS is left with an older version.
-TEST_F(GuideNetworkTest, DISABLED_TwoQuickUpdatesAndADoorOrderOnAPeerLeaveEveryRoundQuiet) {
+// Two quick updates of a store and a door order on a peer meanwhile (the door takes the stock off
+// the peer's product file). The home never gets its own store back as a problem, no BBS is left
+// with an older version, the peer's sale is not passed on as an update, and the home's next
+// update replaces it.
+TEST_F(GuideNetworkTest, TwoQuickUpdatesAndADoorOrderOnAPeerLeaveEveryRoundQuiet) {
   Build("mesh");
   Store("NORTH1", "north");
   Update("NORTH1", "products of NORTH1, second version");
@@ -201,14 +218,16 @@ TEST_F(GuideNetworkTest, DISABLED_TwoQuickUpdatesAndADoorOrderOnAPeerLeaveEveryR
   Update("NORTH1", "products of NORTH1, third version");
   ASSERT_EQ(net->Round(At("north"), &output), 0) << output;
   ASSERT_EQ(net->Round(At("south"), &output), 0) << output;
-  WriteFile(net->MallFile(At("south"), "NORTH1.DPT"), "products of NORTH1, one sold on south");
+  DoorSold("south", "NORTH1", "products of NORTH1, third version, one sold on south");
   Order("south", "NORTH1", 120);
+  RunRounds();
+  ExpectEverythingArrived();
+  Update("NORTH1", "products of NORTH1, fourth version");
   RunRounds();
   ExpectEverythingArrived();
 }
 
-// Needs the hub settings of the guide and postrel's hub handling: a leaf reaches the other leaf's
-// stores only through the hub.
+// The guide's hub settings: a leaf reaches the other leaf's stores only through the hub.
 TEST_F(GuideNetworkTest, AHubCarriesOrdersAndUpdatesBetweenItsLeaves) {
   Build("hub");
   Store("NORTH1", "north");
