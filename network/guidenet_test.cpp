@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "network/guidenet_testing.h"
@@ -282,8 +283,17 @@ TEST(GuideNetworkStatus, AnOrderStrandedBehindAHubIsShownAndNeedsALookOnceOverdu
   EXPECT_EQ(store->onTheirWay.back().orders, 1);
   const tools::MallStatus later = status(25);
   ASSERT_FALSE(later.needsALook.empty());
-  EXPECT_NE(later.needsALook.back().find("NORTH1: 1 order(s) with the tosser since"), std::string::npos)
+  EXPECT_NE(later.needsALook.back().find("orders of store NORTH1 for 1:374/16.0 have waited since"), std::string::npos)
       << later.needsALook.back();
+  EXPECT_NE(later.needsALook.back().find("the mailer has not sent the tosser's copy"), std::string::npos);
+
+  // With a wait limit the copy has passed, the leaf's round fails and names the store.
+  const std::string defaults = net.PathOf(south, "/etc/default/mall-round");
+  WriteFile(defaults, ReadFile(defaults) + "STOREVIA_ORDER_WAIT_LIMIT=1s\n");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(net.Round(south, &output), 1) << output;
+  EXPECT_NE(output.find("mall-round: step postrel failed"), std::string::npos) << output;
+  EXPECT_NE(output.find("orders of store NORTH1 for 1:374/16.0 have waited since"), std::string::npos) << output;
 }
 
 }  // namespace

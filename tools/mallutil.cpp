@@ -52,6 +52,8 @@ void Usage(std::FILE* out) {
       "installed demo folder, or that of the source tree this program was built from).\n"
       "Setting: STOREVIA_TOSSER_COPIES, for status and remove: the tosser's copies of attached\n"
       "files.\n"
+      "Setting: STOREVIA_ORDER_WAIT_LIMIT, for status: orders on their way longer than this need\n"
+      "a look, as postrel reports them (default 24h; seconds, or a number with s, m, h or d).\n"
       "Exit status: 0 done (check: no problems; status: all is well), 1 a failure, problems\n"
       "found or something that needs a look, 2 usage, 3 postrel is running on the mall (remove:\n"
       "nothing done).\n",

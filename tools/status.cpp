@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +11,9 @@
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
-#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/received.h"
 #include "netmail/postrel/site.h"
+#include "netmail/postrel/stranded.h"
 
 namespace tools {
 
@@ -89,49 +89,18 @@ OrderCount CountOrders(const std::string& path) {
   return count;
 }
 
-// What the netmail folder says of each attached file: Sent or not, by the attachment's path as
-// the subject names it (upper case, slashes).
-std::map<std::string, bool> AttachmentsSent(const postrel::MallSite& site) {
-  std::map<std::string, bool> sent;
-  for (const fs::path& file : FilesOf(site.netmail.PosixForm())) {
-    if (Upper(file.extension().string()) != ".MSG") continue;
-    std::ifstream in(file, std::ios::binary);
-    std::string header(postrel::kNetmailHeaderSize, '\0');
-    if (!in.read(header.data(), static_cast<std::streamsize>(header.size()))) continue;
-    platform::Result<postrel::NetmailHeader> parsed = postrel::ParseHeader(header);
-    if (!parsed || (parsed->attributes & postrel::attribute::kFileAttached) == 0) continue;
-    std::string subject = parsed->subject;
-    std::replace(subject.begin(), subject.end(), '\\', '/');
-    sent[Upper(subject)] = (parsed->attributes & postrel::attribute::kSent) != 0;
+// The words of OrdersOnTheirWay::where.
+std::string WhereItWaits(postrel::WaitingIn in) {
+  switch (in) {
+    case postrel::WaitingIn::kSpoolUnsent:
+      return "spooled";
+    case postrel::WaitingIn::kSpoolMessageGone:
+      return "with the mailer";
+    case postrel::WaitingIn::kSpoolCopied:
+    case postrel::WaitingIn::kTosserCopy:
+      return "with the tosser";
   }
-  return sent;
-}
-
-// The store of a file on its way: "<code>.ORD", or "<code>.<sender and batch>.ORD" as postrel
-// names the files it sends, in upper case.
-std::string StoreCodeOf(const fs::path& file) {
-  const std::string name = file.filename().string();
-  return Upper(name.substr(0, name.find('.')));
-}
-
-// STOREVIA_ORDER_WAIT_LIMIT as postrel takes it: seconds, or a number with s, m, h or d; the
-// default (24 hours) when unset or unreadable.
-std::time_t WaitLimitOf(const char* setting) {
-  constexpr std::time_t kDefault = 24 * 3600;
-  if (setting == nullptr || *setting == '\0') return kDefault;
-  char* end = nullptr;
-  const double number = std::strtod(setting, &end);
-  const std::string unit = end ? end : "";
-  const double seconds = unit.empty() || unit == "s" ? number
-                         : unit == "m"                ? number * 60
-                         : unit == "h"                ? number * 3600
-                         : unit == "d"                ? number * 86400
-                                                      : -1;
-  return seconds >= 1 ? static_cast<std::time_t>(seconds) : kDefault;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return "";
 }
 
 }  // namespace
@@ -156,9 +125,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
       if (!line.empty()) ++updateRequests[Upper(line)];
     }
   }
-  const std::map<std::string, bool> sent = AttachmentsSent(site);
-  const std::time_t limit = options.waitLimit;
-  auto overdue = [&](std::time_t since) { return since != 0 && options.now - since > limit; };
+  auto overdue = [&](std::time_t since) { return since != 0 && options.now - since > site.orderWaitLimit; };
 
   // The stores: every registry file.
   std::map<std::string, size_t> byCode;
@@ -187,35 +154,16 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
     s.oldestWaiting = count.firstDateTime;
     s.oldestWaitingTime = count.firstTime ? count.firstTime : (count.orders ? ModifiedAt(file.string()) : 0);
   }
-  // Orders postrel spooled: SPOOL/<n>/<code>.ORD, and what their message says.
-  std::error_code error;
-  for (const auto& folder : fs::directory_iterator(directory + "/SPOOL", error)) {
-    for (const fs::path& file : FilesOf(folder.path().string())) {
-      auto store = byCode.find(StoreCodeOf(file));
-      if (store == byCode.end()) continue;
-      const std::string attached =
-          Upper(site.config.mallDirectory + "/SPOOL/" + folder.path().filename().string() + "/" +
-                file.filename().string());
-      std::string where = "with the mailer";
-      for (const auto& [subject, isSent] : sent) {
-        if (subject == attached || EndsWith(subject, Upper("/SPOOL/" + folder.path().filename().string() +
-                                                           "/" + file.filename().string()))) {
-          where = isSent ? "with the tosser" : "spooled";
-        }
-      }
-      status.stores[store->second].onTheirWay.push_back(
-          {where, file.string(), CountOrders(file.string()).orders, ModifiedAt(folder.path().string())});
-    }
-  }
-  // The tosser's copies of attached order files.
-  if (!site.tosserCopies.written().empty()) {
-    for (const fs::path& file : FilesOf(site.tosserCopies.PosixForm())) {
-      if (Upper(file.extension().string()) != ".ORD") continue;
-      auto store = byCode.find(StoreCodeOf(file));
-      if (store == byCode.end()) continue;
-      status.stores[store->second].onTheirWay.push_back(
-          {"with the tosser", file.string(), CountOrders(file.string()).orders, ModifiedAt(file.string())});
-    }
+  // Orders on their way out, where postrel sees them: spooled, or among the tosser's copies.
+  // A spooled file whose message the tosser marked Sent is the tosser's copy, shown where the
+  // tosser keeps it, or already sent by the mailer; only a tosser whose folder is not known
+  // leaves it to be shown here.
+  for (const postrel::OrderFileOnItsWay& file : postrel::OrderFilesOnTheirWay(site)) {
+    auto store = byCode.find(Upper(file.code));
+    if (store == byCode.end()) continue;
+    if (file.in == postrel::WaitingIn::kSpoolCopied && !site.tosserCopies.written().empty()) continue;
+    status.stores[store->second].onTheirWay.push_back(
+        {WhereItWaits(file.in), file.path, CountOrders(file.path).orders, static_cast<std::time_t>(file.since)});
   }
   // QUARANTN and the reasons postrel recorded.
   const auto reasons = postrel::ReadQuarantineReasons(directory);
@@ -228,10 +176,8 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   }
   // Received order files still in the inbound: for a store this mall does not have.
   for (const fs::path& file : FilesOf(site.inbound.PosixForm())) {
-    const std::string extension = Upper(file.extension().string());
-    if (extension.rfind(".OR", 0) != 0 && file.filename().string().find(".ORD.") == std::string::npos) continue;
-    const std::string code = Upper(file.filename().string().substr(0, file.filename().string().find('.')));
-    if (!byCode.count(code)) status.leftInInbound.push_back(file.string());
+    std::optional<postrel::ReceivedFile> received = postrel::ReceivedAs(file.filename().string(), ".ORD");
+    if (received && !byCode.count(Upper(received->code))) status.leftInInbound.push_back(file.string());
   }
   platform::Result<postrel::RunRecord> run = postrel::ReadRunRecord(directory);
   if (run) status.lastRun = *run;
@@ -254,18 +200,15 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
       status.needsALook.push_back(s.code + ": its registry file names no home");
       continue;
     }
-    for (const OrdersOnTheirWay& way : s.onTheirWay) {
-      if (overdue(way.since)) {
-        status.needsALook.push_back(s.code + ": " + std::to_string(way.orders) + " order(s) " + way.where +
-                                    " since " + TimeText(way.since) + " on their way to " + s.home +
-                                    (s.homeInNodeList ? "" : ", which is not in node.dat"));
-      }
-    }
     if (!s.homedHere && s.ordersWaiting > 0 && overdue(s.oldestWaitingTime)) {
       status.needsALook.push_back(s.code + ": " + std::to_string(s.ordersWaiting) +
                                   " order(s) waiting here since " + TimeText(s.oldestWaitingTime) +
                                   " for " + s.home);
     }
+  }
+  // Orders that have waited on their way past the limit, as postrel's run reports them.
+  for (const postrel::StrandedOrders& stranded : postrel::FindStrandedOrders(site, options.now)) {
+    status.needsALook.push_back(postrel::StrandedProblem(stranded));
   }
   return status;
 }
@@ -354,9 +297,7 @@ int RunStatusCommand(const std::vector<std::string>& arguments, const platform::
       return kStatusUsage;
     }
   }
-  platform::Result<MallStatus> status = ReadMallStatus(
-      directory, settings,
-      {.now = std::time(nullptr), .waitLimit = WaitLimitOf(std::getenv("STOREVIA_ORDER_WAIT_LIMIT"))});
+  platform::Result<MallStatus> status = ReadMallStatus(directory, settings, {.now = std::time(nullptr)});
   if (!status) {
     std::fprintf(stderr, "mallutil: %s\n", malldata::TerminalSafe(status.failure().detail).c_str());
     return kStatusNeedsALook;

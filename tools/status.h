@@ -17,10 +17,9 @@
 namespace tools {
 
 struct StatusOptions {
+  // The moment the mall is looked at. Orders on their way, or waiting here for a store of another
+  // BBS, longer than postrel's STOREVIA_ORDER_WAIT_LIMIT before it need a look.
   std::time_t now = 0;
-  // Orders on their way or waiting for a store of another BBS longer than this need a look
-  // (seconds; postrel's STOREVIA_ORDER_WAIT_LIMIT).
-  std::time_t waitLimit = 24 * 3600;
 };
 
 // Orders of one store in one place on their way out.

@@ -111,25 +111,52 @@ TEST_F(MallStatusTest, AnOrderOnItsWayIsShownWhereItIsAndNeedsALookOnceOverdue) 
   EXPECT_EQ(Store(now, "NORTH1").onTheirWay[0].orders, 1);
   EXPECT_TRUE(now.needsALook.empty()) << now.needsALook[0];
 
+  // Past the wait limit it needs a look, in the words of postrel's own run.
   const MallStatus later = Status(25);
   ASSERT_EQ(later.needsALook.size(), 1u);
-  EXPECT_NE(later.needsALook[0].find("NORTH1: 1 order(s) spooled since"), std::string::npos) << later.needsALook[0];
-  EXPECT_NE(later.needsALook[0].find("on their way to 1:374/16.0"), std::string::npos);
+  EXPECT_NE(later.needsALook[0].find("orders of store NORTH1 for 1:374/16.0 have waited since"), std::string::npos)
+      << later.needsALook[0];
+  EXPECT_NE(later.needsALook[0].find("the tosser has not taken its message yet"), std::string::npos);
+  const std::string spooled = Store(now, "NORTH1").onTheirWay[0].file;
+  EXPECT_NE(spooled.find("/NORTH1.1-374-14-"), std::string::npos) << "the name it travels under: " << spooled;
+  const std::string copy = settings.tosserCopies + "/" + fs::path(spooled).filename().string();
 
+  // As the tosser and the mailer move it on, in turn; the orders are counted once wherever they are.
   const std::vector<WayCase> cases{
-      {"the tosser marked the message Sent", [](MallStatusTest& t, int m) { t.SetAttributes(m, 0x0199); },
+      {"the tosser copied the file and marked the message Sent",
+       [&](MallStatusTest& t, int m) {
+         fs::copy_file(spooled, copy);
+         t.SetAttributes(m, 0x0199);
+       },
        "with the tosser"},
-      {"the message is gone: the mailer sends the spooled file",
+      {"the mailer sent the tosser's copy", [&](MallStatusTest&, int) { fs::remove(copy); }, ""},
+      {"the message is gone before the next run: the spooled file is the mailer's",
        [](MallStatusTest& t, int m) { fs::remove(t.bbs.netmail + "/" + std::to_string(m) + ".msg"); },
        "with the mailer"},
   };
   for (const WayCase& c : cases) {
     SCOPED_TRACE(c.what);
     c.move(*this, message);
-    const MallStatus status = Status();
-    ASSERT_EQ(Store(status, "NORTH1").onTheirWay.size(), 1u);
-    EXPECT_EQ(Store(status, "NORTH1").onTheirWay[0].where, c.where);
+    const std::vector<OrdersOnTheirWay> ways = Store(Status(), "NORTH1").onTheirWay;
+    ASSERT_EQ(ways.size(), c.where.empty() ? 0u : 1u);
+    if (!c.where.empty()) {
+      EXPECT_EQ(ways[0].where, c.where);
+      EXPECT_EQ(ways[0].orders, 1);
+    }
   }
+}
+
+// A tosser whose folder of copies is not known: a spooled file whose message it marked Sent is
+// all there is to show.
+TEST_F(MallStatusTest, WithoutTheTossersFolderASpooledFileMarkedSentIsShownWithTheTosser) {
+  settings.tosserCopies.clear();
+  Order("NORTH1", "n1");
+  ASSERT_EQ(Postrel().exitStatus, 0);
+  ASSERT_EQ(bbs.Messages().size(), 1u);
+  SetAttributes(bbs.Messages()[0].number, 0x0199);
+  const std::vector<OrdersOnTheirWay> ways = Store(Status(), "NORTH1").onTheirWay;
+  ASSERT_EQ(ways.size(), 1u);
+  EXPECT_EQ(ways[0].where, "with the tosser");
 }
 
 // The stuck case of a leaf whose tosser sends file attaches direct to a home its mailer never
@@ -152,8 +179,9 @@ TEST_P(StrandedOrderTest, AnOrderStrandedWithTheTosserForAHomeOutsideTheNodeList
 
   const MallStatus stuck = Status(30);
   ASSERT_EQ(stuck.needsALook.size(), 1u);
-  EXPECT_NE(stuck.needsALook[0].find("SOUTH1: 2 order(s) with the tosser since"), std::string::npos);
-  EXPECT_NE(stuck.needsALook[0].find("which is not in node.dat"), std::string::npos);
+  EXPECT_NE(stuck.needsALook[0].find("orders of store SOUTH1 for 1:374/17.0 have waited since"), std::string::npos)
+      << stuck.needsALook[0];
+  EXPECT_NE(stuck.needsALook[0].find("the mailer has not sent the tosser's copy"), std::string::npos);
   EXPECT_NE(StatusText(stuck).find("(not in node.dat: reached through a hub, if at all)"), std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Names, StrandedOrderTest,
@@ -223,6 +251,12 @@ TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook)
   for (const auto& [limit, status] : std::vector<std::pair<const char*, int>>{{"5s", 1}, {"1h", 0}}) {
     ::setenv("STOREVIA_ORDER_WAIT_LIMIT", limit, 1);
     EXPECT_EQ(run({"status", bbs.mall}, &out), status) << limit << ":\n" << out;
+  }
+  // A limit postrel would refuse is refused here too, in its words.
+  for (const char* limit : {"1.5h", "1w"}) {
+    ::setenv("STOREVIA_ORDER_WAIT_LIMIT", limit, 1);
+    EXPECT_EQ(run({"status", bbs.mall}, &out), 1) << limit;
+    EXPECT_NE(out.find("STOREVIA_ORDER_WAIT_LIMIT must be"), std::string::npos) << limit << ":\n" << out;
   }
   ::unsetenv("STOREVIA_ORDER_WAIT_LIMIT");
   ::unsetenv("STOREVIA_TOSSER_COPIES");
