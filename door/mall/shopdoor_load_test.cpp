@@ -22,6 +22,7 @@
 
 #include "door/mall/loadcaller_testing.h"
 #include "malldata/cart.h"
+#include "malldata/cartnote.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
@@ -94,6 +95,7 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   for (const auto& run : runs) {
     EXPECT_EQ(run->failure, "") << "node " << run->node;
     EXPECT_FALSE(mall.Exists(malldata::CartFileName(run->node))) << "node " << run->node;
+    EXPECT_FALSE(mall.Exists(malldata::CartNoteFileName(run->node))) << "node " << run->node;
   }
   auto product = malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
   ASSERT_TRUE(product.ok());
