@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "door/portico/dropfiles/dropfixtures.h"
+#include "platform/builtprogram_testing.h"
 
 namespace portico {
 namespace {
@@ -148,16 +149,17 @@ class Door32Call {
     if (lineFd_ >= 0) close(lineFd_);
   }
 
-  void Start(const char* door) {
+  void Start(const std::string& door) {
     std::string mall = bbs_.root() + "/mall";
-    std::vector<char*> argv = {const_cast<char*>(door), const_cast<char*>("shop.cfg"), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(door.c_str()), const_cast<char*>("shop.cfg"),
+                               nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, mall.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> environment = bbs_.ProgramEnvironment();
     std::vector<char*> envp = platform::testing::EnvironmentPointers(environment);
-    ASSERT_EQ(posix_spawn(&pid_, door, &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid_, door.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(lineFd_);  // the door has its own copy now
     lineFd_ = -1;
@@ -189,7 +191,7 @@ class Door32Call {
 
 TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
   Door32Call call;
-  call.Start(PORTICO_DOOR32DOOR);
+  call.Start(platform::testing::BuiltProgram("portico_door32door"));
   TelnetClient& caller = call.caller();
 
   EXPECT_TRUE(caller.WaitFor("Your word? ")) << caller.text();
@@ -213,10 +215,8 @@ TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
 }
 
 TEST(Door32SessionTest, TelnetCallerVisitsTheMallAndQuits) {
-  if (std::string_view(PORTICO_SHOPDOOR).empty())
-    GTEST_SKIP() << "shopdoor is not part of this build";
   Door32Call call;
-  call.Start(PORTICO_SHOPDOOR);
+  call.Start(platform::testing::BuiltProgram("shopdoor"));
   TelnetClient& caller = call.caller();
 
   // The door asks where the cursor is to learn whether the caller has ANSI; the client answers.

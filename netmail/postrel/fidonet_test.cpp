@@ -16,6 +16,7 @@
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/received.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/processes_testing.h"
 
 namespace postrel {
@@ -545,7 +546,7 @@ TEST_F(FidoNetwork, RemovingAStoreKeepsItsWaitingOrders) {
   auto remove = [&](int i) {
     platform::testing::CapturedRun run = platform::testing::RunCaptured(
         {"/usr/bin/env", "STOREVIA_NETMAIL_FIRST=2", "STOREVIA_TOSSER_COPIES=" + net.Packets(i),
-         MALLUTIL_PATH, "remove", "SHOPC", "--mall", Mall(i).mall, "--yes"},
+         platform::testing::BuiltProgram("mallutil"), "remove", "SHOPC", "--mall", Mall(i).mall, "--yes"},
         folder.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     return run.out;
