@@ -15,14 +15,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::WriteArchive;
 
 const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
 const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
