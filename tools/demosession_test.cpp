@@ -16,8 +16,10 @@
 #include "platform/builtprogram_testing.h"
 #include "platform/tmux_testing.h"
 
-namespace mall::testing {
+namespace tools {
 namespace {
+
+using namespace mall::testing;
 
 namespace fs = std::filesystem;
 
@@ -111,4 +113,4 @@ TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
 }
 
 }  // namespace
-}  // namespace mall::testing
+}  // namespace tools
