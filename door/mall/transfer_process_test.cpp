@@ -296,7 +296,7 @@ TEST_P(TransferProcessTest, AStoreFileUploadedIntoTheProductSlotIsRefused) {
 TEST_P(TransferProcessTest, AnOrderPlacedAfterTheDownloadOutlivesTheOwnersDelete) {
   const std::string downloaded = "\x01\r\nNAME: Old One\r\n\x01\r\nNAME: Old Two\r\n";
   mall.Write("SHOP1.ORD", downloaded);
-  WriteCart(mall, WorkedCart(), 2);
+  WriteCart(mall, WagonAndBookCart(), 2);
   const std::string secondNode = mall.WriteNodeDropFiles(2);
   Start();
   IntoStoreManagerMenu();
