@@ -283,8 +283,8 @@ std::array<std::string, 3> EditHelp(const Question& question) {
 
 void PaintEntryScreen(platform::TextScreen& screen, const std::array<std::string, 3>& help,
                       int helpColumn, const std::string& prompt) {
-  Window(screen, 2, 1, 11, 79, {0, 1, 1});
-  Window(screen, 20, 5, 23, 75, {2, 0, 7});
+  toolkit::Window(screen, 2, 1, 11, 79, {.fg = 1, .bg = 1});
+  toolkit::Window(screen, 20, 5, 23, 75, {.frame = 2, .fg = 0, .bg = 7});
   for (int i = 0; i < 3; ++i) Put(screen, 21 + i, helpColumn, help[static_cast<size_t>(i)], 0, 7);
   Put(screen, 5, 4, prompt, 12, 1);
 }

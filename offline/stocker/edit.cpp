@@ -3,6 +3,7 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
+#include "offline/toolkit/makewind.h"
 #include "platform/text.h"
 
 namespace stocker {
@@ -24,7 +25,7 @@ void EditColours(platform::TextScreen& screen) { screen.SetColor(1, 15); }
 std::string MethodBox(platform::TextScreen& screen) {
   BlackScreen(screen);
   EditColours(screen);
-  Window(screen, 10, 10, 16, 70, 2, 0, 7);
+  toolkit::Window(screen, 10, 10, 16, 70, {.frame = 2, .fg = 0, .bg = 7});
   SayAt(screen, 10, 11, "Please Select Below Search Method in which to Edit Product: ", 1, 15);
   SayAt(screen, 12, 17, "[1] By Stock Number", 1, 15);
   SayAt(screen, 13, 17, "[2] By Record(Product) Number", 1, 15);

@@ -10,6 +10,7 @@
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
 
 namespace stocker {
 
@@ -99,8 +100,8 @@ void Blanks(platform::TextScreen& screen, int row, int width) {
 
 // The blue top with the prompt, the grey help box and the blanks of the answer.
 void EntryScreen(platform::TextScreen& screen, const Question& question) {
-  Window(screen, 2, 1, 9, 79, 0, kBlue, kBlue);
-  Window(screen, 20, 5, 23, 75, 2, kBlack, kLightGrey);
+  toolkit::Window(screen, 2, 1, 9, 79, {.fg = kBlue, .bg = kBlue});
+  toolkit::Window(screen, 20, 5, 23, 75, {.frame = 2, .fg = kBlack, .bg = kLightGrey});
   for (size_t i = 0; i < question.help.size(); ++i) {
     SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], kBlack,
           kLightGrey);
