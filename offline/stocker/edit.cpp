@@ -50,14 +50,14 @@ std::string AskOnBlack(platform::TextScreen& screen, const std::string& question
 }
 
 const FieldLayout kEditScreen = {
-    {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:", "[5] Weight: ",
-     "[6] Amount: $", "[7] Number in Inventory: ", "[8] Is This Item on Sale: ", "[9] Sale Price: ",
-     "[10] Sale Ends: "},
-    1,
-    15,
-    1,
-    15,
-    true};
+    .labels = {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:",
+               "[5] Weight: ", "[6] Amount: $", "[7] Number in Inventory: ",
+               "[8] Is This Item on Sale: ", "[9] Sale Price: ", "[10] Sale Ends: "},
+    .labelFg = 1,
+    .labelBg = 15,
+    .valueFg = 1,
+    .valueBg = 15,
+    .monthFirst = true};
 
 // The product numbered, then the number of the field to ask again.
 std::string EditScreen(platform::TextScreen& screen, const ProductRecord& p) {

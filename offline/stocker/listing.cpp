@@ -18,14 +18,15 @@ constexpr int kValue = 4;  // red
 constexpr int kGrey = 7;
 
 const FieldLayout kListing = {
-    {"Product Stock # : ", "Product Department : ", "Product Vendor : ", "Product Description:",
-     "Weight : ", "Amount : $", "Number in Inventory : ", "Is This a Sales Item : ",
-     "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
-    kLabel,
-    kGrey,
-    kValue,
-    kGrey,
-    false};
+    .labels = {"Product Stock # : ", "Product Department : ", "Product Vendor : ",
+               "Product Description:", "Weight : ", "Amount : $",
+               "Number in Inventory : ", "Is This a Sales Item : ",
+               "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
+    .labelFg = kLabel,
+    .labelBg = kGrey,
+    .valueFg = kValue,
+    .valueBg = kGrey,
+    .monthFirst = false};
 
 std::string ListMenu(platform::TextScreen& screen) {
   BlackScreen(screen);
