@@ -71,7 +71,8 @@ SystemCalls StracedFloor(int orders) {
   request.argv = {"strace"};
   for (const std::string& arg : platform::testing::StraceArguments(summary))
     request.argv.push_back(arg);
-  request.argv.insert(request.argv.end(), {BuiltProgram("orderfloor"), mall.path(), std::to_string(orders)});
+  request.argv.insert(request.argv.end(),
+                      {BuiltProgram("orderfloor"), mall.path(), std::to_string(orders)});
   if (platform::RealProcesses().Run(request) != 0) return {};
   return platform::testing::ReadStraceSummary(summary);
 }

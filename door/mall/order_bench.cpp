@@ -94,7 +94,8 @@ void DownloadThroughTheDoor(benchmark::State& state, Carrier carrier) {
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(caller.path() + "/ownerkit.zip");
-    std::unique_ptr<CallerLine> line = StartDoorOn(carrier, platform::testing::BuiltProgram("shopdoor"), mall);
+    std::unique_ptr<CallerLine> line =
+        StartDoorOn(carrier, platform::testing::BuiltProgram("shopdoor"), mall);
     bool ready = line && line->WaitFor("\x1b[6n");
     if (ready) line->Type("\x1b[12;1R");
     ready = ready && line->WaitFor("to Continue ");

@@ -26,9 +26,9 @@ TEST(Door32SessionTest, TelnetCallerTalksToTheDoorOnTheInheritedSocket) {
   EXPECT_NE(caller.text().find("Hello Alice Example on node 2"), std::string::npos)
       << caller.text();
   // The door offered to echo and to suppress go-ahead, as a telnet server does.
-  EXPECT_NE(
-      std::find(caller.offers().begin(), caller.offers().end(), std::make_pair(testing::kWill, uint8_t{1})),
-      caller.offers().end());
+  EXPECT_NE(std::find(caller.offers().begin(), caller.offers().end(),
+                      std::make_pair(testing::kWill, uint8_t{1})),
+            caller.offers().end());
   // A telnet client ends the line with CR NUL; the door echoes what is typed.
   caller.Send(std::string("mall\r\0", 6));
   EXPECT_TRUE(caller.WaitFor("You said mall")) << caller.text();

@@ -140,7 +140,7 @@ class Door32Call {
     // The BBS writes a lower-case door32.sys; the configuration names it in DOS form.
     bbs_.Write("bbs/temp1/door32.sys",
                CrLfLines({"2", std::to_string(lineFd_), "115200", "Mystic BBS 1.12", "7",
-                                   "Alice Example", "alice", "20", "45", "1", "2"}));
+                          "Alice Example", "alice", "20", "45", "1", "2"}));
     bbs_.Write("mall/shop.cfg",
                CrLfLines({"C:\\BBS\\TEMP1\\DOOR32.SYS", "The Test BBS", "Jane", "Sysop"}));
   }

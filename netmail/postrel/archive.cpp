@@ -72,7 +72,8 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
   using Refusal = std::optional<std::string>;
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, index, 0),
                                                           zip_fclose);
-  if (!file) return Refusal("cannot read " + member.name + ": " + platform::ZipArchiveErrorText(archive));
+  if (!file)
+    return Refusal("cannot read " + member.name + ": " + platform::ZipArchiveErrorText(archive));
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
   platform::FileHandle out(fd, target);
@@ -81,7 +82,8 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
   uint64_t written = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), chunk.get(), kChunk);
-    if (got < 0) return Refusal(member.name + " is damaged (" + platform::ZipFileErrorText(file.get()) + ")");
+    if (got < 0)
+      return Refusal(member.name + " is damaged (" + platform::ZipFileErrorText(file.get()) + ")");
     if (got == 0) break;
     written += static_cast<uint64_t>(got);
     total += static_cast<uint64_t>(got);
@@ -134,9 +136,9 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath, uint6
       std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
           zip_fopen_index(archive.get(), index, 0), zip_fclose);
       if (!file) {
-        return Failure{
-            platform::failure::kDeviceIoError,
-            archivePath + ": cannot read " + entry.name + ": " + platform::ZipArchiveErrorText(archive.get())};
+        return Failure{platform::failure::kDeviceIoError,
+                       archivePath + ": cannot read " + entry.name + ": " +
+                           platform::ZipArchiveErrorText(archive.get())};
       }
       entry.bytes.resize(stat.size);
       zip_int64_t got = zip_fread(file.get(), entry.bytes.data(), stat.size);

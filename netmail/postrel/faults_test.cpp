@@ -456,7 +456,8 @@ size_t FreeBytes(const std::string& folder) {
 }
 
 TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
-  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   constexpr int kOrderFiles = 40, kUpdates = 10;
   // The room a whole run takes, on a disk of its own.
   size_t needed = 0;

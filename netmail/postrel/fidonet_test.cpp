@@ -546,7 +546,8 @@ TEST_F(FidoNetwork, RemovingAStoreKeepsItsWaitingOrders) {
   auto remove = [&](int i) {
     platform::testing::CapturedRun run = platform::testing::RunCaptured(
         {"/usr/bin/env", "STOREVIA_NETMAIL_FIRST=2", "STOREVIA_TOSSER_COPIES=" + net.Packets(i),
-         platform::testing::BuiltProgram("mallutil"), "remove", "SHOPC", "--mall", Mall(i).mall, "--yes"},
+         platform::testing::BuiltProgram("mallutil"), "remove", "SHOPC", "--mall", Mall(i).mall,
+         "--yes"},
         folder.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     return run.out;

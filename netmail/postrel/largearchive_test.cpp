@@ -106,7 +106,8 @@ void ReportFigures(const char* what, const ChildRun& run) {
 }
 
 TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
-  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   TempFolder folder;
   TestBbs bbs(folder.path(), kHere, {kNorth, kSouth});
   bbs.AddStore("FAR1", kNorth);
@@ -160,7 +161,8 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
 }
 
 TEST(LargeOrderFileTest, CheckedAndAppendedAsAStreamAndRefusedUnreadOverTheLimit) {
-  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   TempFolder folder;
   TestBbs bbs(folder.path(), kHere, {kNorth});
   bbs.AddStore("BIG", kHere);

@@ -19,7 +19,8 @@ namespace {
 // A box whose lines roll in from its bottom, a fifth of a second apart.
 void RollingBox(platform::TextScreen& screen, int top, int left, int fg,
                 const std::vector<std::string>& lines) {
-  toolkit::Window(screen, top, left, top + 8, left + 19, {.frame = 1, .fg = fg, .bg = 0, .shadow = true});
+  toolkit::Window(screen, top, left, top + 8, left + 19,
+                  {.frame = 1, .fg = fg, .bg = 0, .shadow = true});
   for (const std::string& line : lines) {
     int status = 0;
     toolkit::SCROLL(screen, top, left, top + 6, left + 19, 1, 1, line, status);

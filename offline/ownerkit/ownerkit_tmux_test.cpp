@@ -358,7 +358,9 @@ TEST(OwnerkitTmux, TheAarch64KitRunsInATerminal) {
   }
   platform::testing::TemporaryDirectory dir("ownerkit_aarch64");
   const std::string d = dir.path();
-  ASSERT_EQ(std::system(("unzip -q '" + std::string(OWNERKIT_ZIP_PATH) + "' -d '" + d + "/kit'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("unzip -q '" + std::string(OWNERKIT_ZIP_PATH) + "' -d '" + d + "/kit'").c_str()),
+      0);
   ASSERT_TRUE(std::filesystem::create_directory(d + "/store"));
   platform::testing::WriteTestFile(
       d + "/store/kit.sh",

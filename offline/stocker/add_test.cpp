@@ -142,8 +142,8 @@ TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {
   MainMenu(session);
   // The departments in two columns (odd slots on the left, even ones at column 40, rows 9 to 13),
   // the help lines in the grey box, and the blanks of the answer.
-  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
-      screen.snapshots().at(0), "offline/stocker/testdata/department.screen"));
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(screen.snapshots().at(0),
+                                                     "offline/stocker/testdata/department.screen"));
   EXPECT_FALSE(platform::FileExists(session.ProductFile()));  // answered N
 }
 

@@ -6,7 +6,9 @@
 
 namespace stocker {
 
-void BlueScreen(platform::TextScreen& screen) { toolkit::Window(screen, 1, 1, 24, 80, {.fg = 1, .bg = 1}); }
+void BlueScreen(platform::TextScreen& screen) {
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 1, .bg = 1});
+}
 
 void BlackScreen(platform::TextScreen& screen, int bottom) {
   toolkit::Window(screen, 1, 1, bottom, 80, {.fg = 0, .bg = 0});

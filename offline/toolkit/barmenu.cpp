@@ -51,7 +51,8 @@ class MenuBar {
     for (int c = titleCol; c < titleCol + slotWidth_; ++c)
       title.push_back(static_cast<char>(screen_.ReadChar(kBarRow, c)));
     screen_.WriteText(kBarRow, titleCol, title, static_cast<uint8_t>(fg_ * 16 + bg_));
-    Window(screen_, 4, left_, bottom_, right_, {.frame = 4, .fg = fg_, .bg = bg_, .explode = false});
+    Window(screen_, 4, left_, bottom_, right_,
+           {.frame = 4, .fg = fg_, .bg = bg_, .explode = false});
     current_ = 1;
     DrawItems();
   }

@@ -20,8 +20,8 @@ struct WindowStyle {
   int frame = 0;  // 0 (blanks) to 4
   int fg = 0;
   int bg = 0;
-  bool explode = true;  // grows from its centre
-  bool shadow = false;  // left out where it would leave the screen
+  bool explode = true;     // grows from its centre
+  bool shadow = false;     // left out where it would leave the screen
   std::string title = {};  // in the top border when it fits
 };
 

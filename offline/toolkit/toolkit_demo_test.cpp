@@ -20,7 +20,8 @@ namespace {
 struct DemoWindow {
   bool Start(int cols, int rows) {
     return !directory.path().empty() &&
-           tmux.Start("LANG=C.UTF-8 '" + platform::testing::BuiltProgram("toolkit_demo") + "'", rows, cols);
+           tmux.Start("LANG=C.UTF-8 '" + platform::testing::BuiltProgram("toolkit_demo") + "'",
+                      rows, cols);
   }
   // Waits for the screen to show every one of `texts`; a run takes about a second, the limit is
   // for a machine under heavy load.
