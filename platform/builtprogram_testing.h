@@ -1,6 +1,7 @@
-// For tests and benchmarks that start the programs of their own build: each names the programs it
-// runs in its CMakeLists.txt (`PROGRAMS` of storevia_test and storevia_bench), which builds them
-// first and hands their paths to it here.
+// For tests, benchmarks and test kits that start the programs of their own build: each names the
+// programs it runs in its CMakeLists.txt (`PROGRAMS` of storevia_test and storevia_bench, or
+// storevia_built_programs for a test kit), which builds them first and hands their paths to it
+// here.
 #pragma once
 
 #include <stdexcept>
@@ -8,7 +9,7 @@
 #include <string_view>
 
 #ifndef STOREVIA_BUILT_PROGRAMS
-#error "only tests and benchmarks that name PROGRAMS in their CMakeLists.txt find built programs"
+#error "only tests, benchmarks and test kits that name their PROGRAMS in CMake find built programs"
 #endif
 
 namespace platform::testing {
@@ -26,6 +27,10 @@ inline std::string ProgramIn(std::string_view programs, std::string_view name) {
   return "";
 }
 
+// Each test, benchmark or test kit has programs of its own: the unnamed namespace keeps the
+// lookup of one from being taken for another's when they are linked together.
+namespace {
+
 // The built program `name` (its target: "shopdoor", "postrel", "mallutil", ...), an absolute
 // path. A name the test did not list among its PROGRAMS is a mistake in the test: it throws.
 inline std::string BuiltProgram(std::string_view name) {
@@ -34,5 +39,7 @@ inline std::string BuiltProgram(std::string_view name) {
     throw std::logic_error(std::string(name) + " is not among the PROGRAMS of this test");
   return path;
 }
+
+}  // namespace
 
 }  // namespace platform::testing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "packaging/version.h"
 #include "platform/dosfs.h"
 #include "platform/zipwriter.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("kitzip (Storevia) 0.90\n");
+    std::printf("kitzip (Storevia) %s\n", STOREVIA_VERSION);
     return 0;
   }
   if (argc < 3) {
