@@ -7,7 +7,8 @@
 #include "door/mall/cart.h"
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
+#include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 
