@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/builtprogram_testing.h"
 #include "platform/processes.h"
 
 namespace tools {
@@ -221,9 +222,7 @@ TEST_F(MallStatusTest, RefusalsOfTheLastRunAndTheirQuarantinedFilesNeedALookWith
 }
 
 TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook) {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  if (build == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string mallutil = std::string(build) + "/tools/mallutil";
+  const std::string mallutil = platform::testing::BuiltProgram("mallutil");
   auto run = [&](const std::vector<std::string>& args, std::string* out) {
     const std::string log = folder.path() + "/out";
     platform::RealProcesses processes;

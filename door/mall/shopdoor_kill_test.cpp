@@ -21,6 +21,7 @@
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
 #include "malldata/orderform.h"
+#include "platform/builtprogram_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -78,9 +79,7 @@ size_t Copies(const MallDir& mall, const std::string& marker) {
 }
 
 TEST(ShopdoorKillTrials, ACartIsNeverSentTwiceWhereverTheDoorIsKilled) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string door = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const int rounds = Setting("STOREVIA_DOOR_KILL_ROUNDS", 1);

@@ -26,6 +26,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -48,9 +49,7 @@ std::string WithoutStamp(const std::string& order) {
 }
 
 TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string door = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
   const int nodes = Setting("STOREVIA_LOAD_NODES", 16);
   const int perNode = std::max(1, Setting("STOREVIA_LOAD_ORDERS", 800) / nodes);
