@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "malldata/numberrules.h"
 #include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
@@ -41,12 +42,15 @@ Result<int64_t> LengthWithoutPadding(const platform::FileHandle& file, size_t re
   return *length - extra;
 }
 
+// A store's numbers and the ranges ownerkit holds them to: a store file whose tax rate or charges
+// lie outside them (99999%, a trillion dollars) would end a caller's checkout in an overflow.
 struct StoreNumber {
   double StoreRecord::*field;
   const char* name;
+  const NumberRule& rule = kChargeRule;
 };
 constexpr StoreNumber kStoreNumbers[] = {
-    {&StoreRecord::taxRate, "tax rate"},
+    {&StoreRecord::taxRate, "tax rate", kTaxRateRule},
     {&StoreRecord::codExtra, "C.O.D. extra charge"},
     {&StoreRecord::checkExtra, "check extra charge"},
     {&StoreRecord::creditCardExtra, "credit card extra charge"},
@@ -125,6 +129,10 @@ Result<std::string> StoreUploadProblem(const DosPath& path) {
     if (!Readable(value, -kLargestNumber, kLargestNumber)) {
       return std::string("The file uploaded has a ") + n.name + " of" + ValueText(value) +
              ", which no store has: it is no store file.";
+    }
+    if (!Readable(value, n.rule.lowest, n.rule.highest)) {
+      return std::string("The file uploaded has a ") + n.name + " of" + ValueText(value) + ". " +
+             std::string(n.rule.askAgain);
     }
   }
   return std::string();

@@ -68,6 +68,38 @@ TEST_F(UploadsTest, AStoreUploadIsOneStoreRecord) {
   }
 }
 
+// A store file of the right shape whose numbers lie outside what ownerkit lets an owner give is
+// refused too, with the range: such a tax rate or charge would end a caller's checkout.
+TEST_F(UploadsTest, AStoreUploadHoldsItsNumbersToTheOwnersRanges) {
+  struct Case {
+    const char* what;
+    double StoreRecord::*field;
+    double value;
+    const char* problem;  // a part of the reason; empty: taken
+  };
+  const Case cases[] = {
+      {"the highest tax rate", &StoreRecord::taxRate, 100, ""},
+      {"a tax rate of 99999%", &StoreRecord::taxRate, 99999, "A tax rate is a percentage"},
+      {"a negative tax rate", &StoreRecord::taxRate, -1, "A tax rate is a percentage"},
+      {"a C.O.D. charge", &StoreRecord::codExtra, 9999.99, ""},
+      {"a C.O.D. charge of a billion", &StoreRecord::codExtra, 1e9, "A charge or a rate"},
+      {"a negative rate per ounce", &StoreRecord::upsGroundPerOunce, -0.5, "A charge or a rate"},
+  };
+  for (const Case& c : cases) {
+    StoreRecord store;
+    store.storeName = FitText("Corner Books", 80);
+    store.*c.field = c.value;
+    WriteRaw("UP.STR", SerializeStore(store));
+    Result<std::string> problem = StoreUploadProblem(In("UP.STR"));
+    ASSERT_TRUE(problem.ok()) << c.what;
+    if (std::string_view(c.problem).empty()) {
+      EXPECT_EQ(*problem, "") << c.what;
+    } else {
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << c.what << ": " << *problem;
+    }
+  }
+}
+
 TEST_F(UploadsTest, AProductUploadIsWholeReadableProductRecords) {
   ProductRecord huge = Product("B", 2);
   huge.amount = 2.6e180;

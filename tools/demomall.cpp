@@ -23,10 +23,10 @@ using platform::Status;
 
 namespace {
 
-// This BBS and the other BBSes of the demo network.
+// This BBS and the other BBSes of the demo network: those of the README's network guide.
 const malldata::NodeAddress kThisBbs{"1", "374", "14", "0"};
-const malldata::NodeAddress kTeaHouseBbs{"1", "374", "20", "0"};
-const malldata::NodeAddress kThirdBbs{"1", "374", "30", "0"};
+const malldata::NodeAddress kTeaHouseBbs{"1", "374", "16", "0"};
+const malldata::NodeAddress kThirdBbs{"1", "374", "17", "0"};
 
 struct DemoProduct {
   const char* stockNumber;

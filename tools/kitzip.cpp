@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netmail/postrel/archive.h"
+#include "packaging/version.h"
 #include "platform/dosfs.h"
 
 namespace {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("kitzip (Storevia) 0.90\n");
+    std::printf("kitzip (Storevia) %s\n", STOREVIA_VERSION);
     return 0;
   }
   if (argc < 3) {

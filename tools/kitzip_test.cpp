@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files_testing.h"
+#include "packaging/version.h"
 #include "platform/processes.h"
 #include "platform/tempdir_testing.h"
 
@@ -136,15 +137,17 @@ TEST(KitzipTest, TheKitsProgramsAreStaticAndRunOnTheirMachines) {
     std::string version;
   };
   std::vector<Program> programs = {
-      {"ownerkit", 62, {}, "ownerkit (Storevia) 0.90\n"},
-      {"stocker", 62, {}, "stocker (Storevia .90)\n"},
+      {"ownerkit", 62, {}, "ownerkit (Storevia) " STOREVIA_VERSION "\n"},
+      {"stocker", 62, {}, "stocker (Storevia) " STOREVIA_VERSION "\n"},
   };
   if (access((std::string(build) + "/kit-aarch64").c_str(), F_OK) == 0) {
     const bool qemu = RunTo({"sh", "-c", "command -v qemu-aarch64"}, dir.path() + "/log") == 0;
     const std::vector<std::string> runner =
         qemu ? std::vector<std::string>{"qemu-aarch64"} : std::vector<std::string>{};
-    programs.push_back({"aarch64/ownerkit", 183, runner, qemu ? "ownerkit (Storevia) 0.90\n" : ""});
-    programs.push_back({"aarch64/stocker", 183, runner, qemu ? "stocker (Storevia .90)\n" : ""});
+    programs.push_back(
+        {"aarch64/ownerkit", 183, runner, qemu ? "ownerkit (Storevia) " STOREVIA_VERSION "\n" : ""});
+    programs.push_back(
+        {"aarch64/stocker", 183, runner, qemu ? "stocker (Storevia) " STOREVIA_VERSION "\n" : ""});
   }
   for (const Program& program : programs) {
     SCOPED_TRACE(program.path);

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "malldata/registry.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "tools/check.h"
 #include "tools/demomall.h"
 #include "tools/dump.h"
+#include "tools/installed.h"
 #include "tools/remove.h"
+#include "tools/status.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ constexpr int kUsage = 2;
 
 void Usage(std::FILE* out) {
   std::fputs(
-      "usage: mallutil demo DIR | dump FILE | check DIR | remove CODE [--mall DIR] [--yes]\n"
+      "usage: mallutil demo DIR | dump FILE | check DIR | status [--json] [DIR]\n"
+      "       mallutil remove CODE [--mall DIR] [--yes]\n"
       "  demo DIR     write the demo mall into DIR (created when missing): three stores with\n"
       "               products and registry files, an order, the screens and transfer\n"
       "               scripts, SHOPDOOR.CFG, MAIL.CFG, node.dat and LOGINS.TXT\n"
@@ -38,17 +42,29 @@ void Usage(std::FILE* out) {
       "               them, or kept in the folder REMOVED when they cannot be sent (a store\n"
       "               homed here); then every file of the store is deleted. Asks first\n"
       "               unless --yes is given\n"
+      "  status [--json] [DIR]\n"
+      "               per store of the mall in DIR (default: here), the orders waiting here and\n"
+      "               on their way, the update requests waiting, the archives quarantined and\n"
+      "               the last postrel run; --json for monitoring\n"
       "  --help       this text\n"
       "  --version    the version\n"
       "Setting: STOREVIA_DEMO_DIR, the folder of the demo screens and scripts (default: the\n"
-      "demo folder of the source tree this program was built from).\n"
-      "Exit status: 0 done (check: no problems), 1 a failure or problems found, 2 usage,\n"
-      "3 postrel is running on the mall (remove: nothing done).\n",
+      "installed demo folder, or that of the source tree this program was built from).\n"
+      "Setting: STOREVIA_TOSSER_COPIES, for status and remove: the tosser's copies of attached\n"
+      "files.\n"
+      "Setting: STOREVIA_ORDER_WAIT_LIMIT, for status: orders on their way longer than this need\n"
+      "a look, as postrel reports them (default 24h; seconds, or a number with s, m, h or d).\n"
+      "Exit status: 0 done (check: no problems; status: all is well), 1 a failure, problems\n"
+      "found or something that needs a look, 2 usage, 3 postrel is running on the mall (remove:\n"
+      "nothing done).\n",
       out);
 }
 
 int Demo(const std::string& directory, const platform::Settings& settings) {
-  const std::string demoFiles = !settings.demoDir.empty() ? settings.demoDir : STOREVIA_DEMO_DIR;
+  const std::string installed = tools::InstalledData("demo");
+  const std::string demoFiles = !settings.demoDir.empty() ? settings.demoDir
+                                : !installed.empty()       ? installed
+                                                           : STOREVIA_DEMO_DIR;
   if (std::optional<std::string> problem = malldata::ScrambleKeyProblem(settings)) {
     std::fprintf(stderr, "mallutil: %s; the registry files get the default key\n",
                  problem->c_str());
@@ -140,13 +156,17 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::printf("mallutil (Storevia .90)\n");
+    std::printf("mallutil (Storevia) %s\n", STOREVIA_VERSION);
     return kOk;
   }
   if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 2 && args[0] == "check") return Check(args[1]);
   if (!args.empty() && args[0] == "remove") return Remove(args, settings);
+  if (!args.empty() && args[0] == "status") {
+    const int status = tools::RunStatusCommand({args.begin() + 1, args.end()}, settings);
+    if (status != tools::kStatusUsage) return status;
+  }
   Usage(stderr);
   return kUsage;
 }

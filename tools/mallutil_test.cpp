@@ -402,7 +402,7 @@ TEST_F(MallutilTest, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "usage: mallutil", ""},
-      {{"--version"}, 0, "mallutil (Storevia .90)", ""},
+      {{"--version"}, 0, "mallutil (Storevia) ", ""},
       {{}, 2, "", "usage: mallutil"},
       {{"dump"}, 2, "", "usage: mallutil"},
       {{"check", "a", "b"}, 2, "", "usage: mallutil"},

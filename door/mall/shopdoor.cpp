@@ -16,6 +16,7 @@
 #include "door/portico/portico.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
+#include "packaging/version.h"
 #include "platform/filelock.h"
 
 namespace {
@@ -56,9 +57,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
-    std::printf("shopdoor (%.*s) version %.*s\n", static_cast<int>(mall::kDoorTitle.size() - 1),
-                mall::kDoorTitle.data(), static_cast<int>(mall::kDoorVersion.size()),
-                mall::kDoorVersion.data());
+    std::printf("shopdoor (Storevia) %s\n", STOREVIA_VERSION);
     return 0;
   }
   for (const std::string& argument : arguments) {

@@ -7,7 +7,9 @@
 
 #include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"
+#include "netmail/postrel/runrecord.h"
 #include "netmail/postrel/screen.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
       return postrel::kRunOk;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s (Storevia .90)\n", postrel::kVersionText);
+      std::printf("postrel (Storevia) %s, netmail of %s\n", STOREVIA_VERSION, postrel::kVersionText);
       return postrel::kRunOk;
     }
     if (std::strcmp(argv[i], "--mall") == 0 && i + 1 < argc) {
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
   // An error may quote what another BBS sent: shown terminal-safe, as on the screen.
   for (const std::string& error : outcome.errors) {
     std::fprintf(stderr, "postrel: %s\n", malldata::TerminalSafe(error).c_str());
+  }
+  // For `mallutil status`; a second postrel that found this one running leaves the record alone.
+  if (outcome.exitStatus != postrel::kAlreadyRunning) {
+    if (platform::Status recorded = postrel::WriteRunRecord(mall, clock.Now(), outcome); !recorded) {
+      std::fprintf(stderr, "postrel: %s\n", recorded.failure().detail.c_str());
+    }
   }
   return outcome.exitStatus;
 }

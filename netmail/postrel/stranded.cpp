@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
@@ -16,14 +18,6 @@ namespace postrel {
 
 namespace {
 
-// The orders of one store on their way to one BBS, by their oldest file.
-struct Waiting {
-  int64_t since = 0;
-  std::string oldest;  // where it is, as the screen shows it
-  std::string why;
-  size_t files = 0;
-};
-
 // A path below the mall directory as DOS names compare: upper case, slashes.
 std::string Comparable(std::string path) {
   path = malldata::UpperCase(path);
@@ -31,13 +25,11 @@ std::string Comparable(std::string path) {
   return path;
 }
 
-// "SPOOL/<folder>/<name>" of the unsent messages' subjects, as Comparable gives them.
-std::set<std::string> UnsentSpoolNames(const MallSite& site) {
+// "SPOOL/<folder>/<name>", as Comparable gives it, of the subjects of `subjects`.
+std::set<std::string> SpoolNames(const std::set<std::string>& subjects) {
   std::set<std::string> names;
-  Result<std::set<std::string>> subjects = UnsentSubjects(site.netmail);
-  if (!subjects) return names;
   const std::string mark = "/" + Comparable(std::string(kSpoolFolder)) + "/";
-  for (const std::string& subject : *subjects) {
+  for (const std::string& subject : subjects) {
     const std::string comparable = Comparable(subject);
     const size_t at = comparable.rfind(mark);
     if (at != std::string::npos) names.insert(comparable.substr(at + 1));
@@ -60,6 +52,21 @@ std::string HomeOf(const MallSite& site, const std::string& code) {
       malldata::ReadRegistryFile(site.File(malldata::RegistryFileName(code)), site.scrambleKey);
   if (!registry) return "its home (no readable " + malldata::RegistryFileName(code) + " here)";
   return malldata::AddressText({registry->zone, registry->net, registry->node, registry->point});
+}
+
+// Why orders wait where they are, as the problem says it.
+std::string WhyTheyWait(WaitingIn in) {
+  switch (in) {
+    case WaitingIn::kSpoolUnsent:
+      return "the tosser has not taken its message yet";
+    case WaitingIn::kSpoolMessageGone:
+      return "the mailer has not sent it (the tosser left it to the mailer where it lies)";
+    case WaitingIn::kSpoolCopied:
+      return "the tosser has taken it";
+    case WaitingIn::kTosserCopy:
+      return "the mailer has not sent the tosser's copy";
+  }
+  return "";
 }
 
 }  // namespace
@@ -101,60 +108,82 @@ Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings) {
   return number * unit;
 }
 
-void ReportStrandedOrders(const MallSite& site, int64_t now, Screen& screen, Problems& problems) {
-  std::map<std::string, Waiting> byStore;  // by upper-case code
-  std::map<std::string, std::string> codes;
-  auto note = [&](const std::string& onDisk, const std::string& name, const std::string& shown,
-                  const std::string& why) {
+std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
+  std::vector<OrderFileOnItsWay> files;
+  auto add = [&](const std::filesystem::path& onDisk, const std::string& shown, WaitingIn in) {
+    const std::string name = onDisk.filename().string();
     std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
     struct stat st {};
     if (!file || ::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const int64_t since = static_cast<int64_t>(st.st_mtime);
-    if (now - since <= site.orderWaitLimit) return;
-    const std::string upper = malldata::UpperCase(file->code);
-    codes.emplace(upper, file->code);
-    Waiting& waiting = byStore[upper];
-    if (waiting.files++ == 0 || since < waiting.since) {
-      waiting.since = since;
-      waiting.oldest = shown;
-      waiting.why = why;
+    files.push_back({file->code, onDisk.string(), shown, static_cast<int64_t>(st.st_mtime), in});
+  };
+  auto sorted = [](const std::string& folder) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      entries.push_back(entry.path());
     }
+    std::sort(entries.begin(), entries.end());
+    return entries;
   };
 
-  const std::set<std::string> unsent = UnsentSpoolNames(site);
-  const DosPath spool = site.File(kSpoolFolder);
+  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  const std::set<std::string> unsent = subjects ? SpoolNames(subjects->unsent) : std::set<std::string>{};
+  const std::set<std::string> sent = subjects ? SpoolNames(subjects->sent) : std::set<std::string>{};
   std::error_code error;
-  for (const auto& folder : std::filesystem::directory_iterator(spool.Resolve(), error)) {
-    if (!folder.is_directory(error)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path(), error)) {
-      const std::string name = entry.path().filename().string();
-      const std::string below = std::string(kSpoolFolder) + "\\" +
-                                folder.path().filename().string() + "\\" + name;
-      note(entry.path().string(), name, below,
-           unsent.count(Comparable(below)) > 0
-               ? "the tosser has not taken its message yet"
-               : "the mailer has not sent it (the tosser left it to the mailer where it lies)");
+  for (const std::filesystem::path& folder : sorted(site.File(kSpoolFolder).Resolve())) {
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    for (const std::filesystem::path& entry : sorted(folder.string())) {
+      const std::string below = std::string(kSpoolFolder) + "\\" + folder.filename().string() +
+                                "\\" + entry.filename().string();
+      const std::string comparable = Comparable(below);
+      add(entry, below,
+          unsent.count(comparable) > 0 ? WaitingIn::kSpoolUnsent
+          : sent.count(comparable) > 0 ? WaitingIn::kSpoolCopied
+                                       : WaitingIn::kSpoolMessageGone);
     }
   }
   if (!site.tosserCopies.written().empty()) {
-    const std::string copies = site.tosserCopies.Resolve();
-    for (const auto& entry : std::filesystem::directory_iterator(copies, error)) {
-      const std::string name = entry.path().filename().string();
-      note(entry.path().string(), name, entry.path().string(),
-           "the mailer has not sent the tosser's copy");
+    for (const std::filesystem::path& entry : sorted(site.tosserCopies.Resolve())) {
+      add(entry, entry.string(), WaitingIn::kTosserCopy);
     }
   }
+  return files;
+}
 
-  for (const auto& [upper, waiting] : byStore) {
-    const std::string& code = codes.at(upper);
-    const std::string home = HomeOf(site, code);
-    problems.push_back("orders of store " + code + " for " + home + " have waited since " +
-                       TimeText(waiting.since) + " (" + std::to_string(waiting.files) +
-                       " file(s), the oldest " + waiting.oldest + "): " + waiting.why +
-                       "; a mailer that never calls " + home +
-                       " needs the file attaches routed through the BBS that does");
-    screen.Say("Orders of " + code + " for " + home + " waiting since " +
-               TimeText(waiting.since));
+std::vector<StrandedOrders> FindStrandedOrders(const MallSite& site, int64_t now) {
+  std::map<std::string, StrandedOrders> byStore;  // by upper-case code
+  for (const OrderFileOnItsWay& file : OrderFilesOnTheirWay(site)) {
+    if (file.in == WaitingIn::kSpoolCopied || now - file.since <= site.orderWaitLimit) continue;
+    StrandedOrders& stranded = byStore[malldata::UpperCase(file.code)];
+    if (stranded.files++ == 0 || file.since < stranded.since) {
+      stranded.code = file.code;
+      stranded.since = file.since;
+      stranded.oldest = file.shown;
+      stranded.why = WhyTheyWait(file.in);
+    }
+  }
+  std::vector<StrandedOrders> stores;
+  for (auto& [upper, stranded] : byStore) {
+    stranded.home = HomeOf(site, stranded.code);
+    stores.push_back(std::move(stranded));
+  }
+  return stores;
+}
+
+std::string StrandedProblem(const StrandedOrders& stranded) {
+  return "orders of store " + stranded.code + " for " + stranded.home + " have waited since " +
+         TimeText(stranded.since) + " (" + std::to_string(stranded.files) +
+         " file(s), the oldest " + stranded.oldest + "): " + stranded.why +
+         "; a mailer that never calls " + stranded.home +
+         " needs the file attaches routed through the BBS that does";
+}
+
+void ReportStrandedOrders(const MallSite& site, int64_t now, Screen& screen, Problems& problems) {
+  for (const StrandedOrders& stranded : FindStrandedOrders(site, now)) {
+    problems.push_back(StrandedProblem(stranded));
+    screen.Say("Orders of " + stranded.code + " for " + stranded.home + " waiting since " +
+               TimeText(stranded.since));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "malldata/store.h"
 #include "malldata/takenorders.h"
+#include "packaging/version.h"
 #include "platform/dosfs.h"
 #include "platform/filelock.h"
 #include "platform/processes.h"
@@ -17,7 +18,7 @@
 
 namespace ownerkit {
 
-inline constexpr const char* kVersionText = "ownerkit (Storevia) 0.90";
+inline constexpr const char* kVersionText = "ownerkit (Storevia) " STOREVIA_VERSION;
 
 // Made once at program start from the program's settings (platform::Settings).
 struct Settings {

@@ -23,7 +23,7 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
     std::string err;  // a part of standard error
   } cases[] = {
       {{"--help"}, 0, "usage: stocker STORE-CODE", ""},
-      {{"--version"}, 0, "stocker (Storevia .90)", ""},
+      {{"--version"}, 0, "stocker (Storevia) ", ""},
       {{}, 2, "", "usage: stocker STORE-CODE"},
       {{"SHOP1", "SHOP2"}, 2, "", "usage: stocker"},
       {{"../SHOP1"}, 2, "", "\"../SHOP1\" is not a store code"},

@@ -12,6 +12,7 @@
 #include "offline/stocker/session.h"
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/terminalguard.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/settings.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {
-    std::printf("stocker (Storevia .90)\n");
+    std::printf("stocker (Storevia) %s\n", STOREVIA_VERSION);
     return 0;
   }
   // The code names the files, so it is checked before any file is named, by the rule ownerkit

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "offline/toolkit/toolkit.h"
+#include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/textscreen.h"
 
 namespace toolkit {
 namespace {
 
-constexpr const char* kVersion = "toolkit_demo (Storevia) 0.90";
+constexpr const char* kVersion = "toolkit_demo (Storevia) " STOREVIA_VERSION;
 constexpr const char* kUsage = "usage: toolkit_demo [--help | --version]";
 
 // What the widget before answered, shown on row 1 of the next screen.
