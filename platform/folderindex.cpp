@@ -28,12 +28,6 @@ constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 long folderReads = 0;
 
-std::string Upper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = UpperCaseChar(c);
-  return upper;
-}
-
 std::string JoinPath(const std::string& folder, std::string_view name) {
   if (folder.empty() || folder == ".") return std::string(name);
   return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
@@ -77,7 +71,7 @@ struct Entry {
 class Listing {
  public:
   void Add(std::string name, Kind kind) {
-    std::vector<size_t>& variants = byUpper_[Upper(name)];
+    std::vector<size_t>& variants = byUpper_[UpperCase(name)];
     for (size_t index : variants) {
       if (entries_[index].name == name) {
         entries_[index].kind = kind;
@@ -89,7 +83,7 @@ class Listing {
   }
 
   void Remove(std::string_view name) {
-    auto found = byUpper_.find(Upper(name));
+    auto found = byUpper_.find(UpperCase(name));
     if (found == byUpper_.end()) return;
     std::vector<size_t>& variants = found->second;
     for (size_t i = 0; i < variants.size(); ++i) {
@@ -103,7 +97,7 @@ class Listing {
   }
 
   std::optional<std::string> Find(std::string_view name) const {
-    auto found = byUpper_.find(Upper(name));
+    auto found = byUpper_.find(UpperCase(name));
     if (found == byUpper_.end()) return std::nullopt;
     const std::string* smallest = nullptr;
     for (size_t index : found->second) {
@@ -125,7 +119,7 @@ class Listing {
     entries_ = std::move(kept);
     removed_ = 0;
     byUpper_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) byUpper_[Upper(entries_[i].name)].push_back(i);
+    for (size_t i = 0; i < entries_.size(); ++i) byUpper_[UpperCase(entries_[i].name)].push_back(i);
   }
 
   std::vector<Entry> entries_;
