@@ -83,10 +83,10 @@ Status WriteStoreFile(const DosPath& path, const StoreRecord& store) {
   return platform::WriteAt(*file, 0, SerializeStore(store));
 }
 
-bool DepartmentSlotUsed(std::string_view slot) { return !TrimRight(slot).empty(); }
+bool DepartmentSlotUsed(std::string_view slot) { return !platform::TrimRight(slot).empty(); }
 
 bool SameDepartment(std::string_view a, std::string_view b) {
-  return UpperCase(TrimRight(a)) == UpperCase(TrimRight(b));
+  return platform::UpperCase(platform::TrimRight(a)) == platform::UpperCase(platform::TrimRight(b));
 }
 
 }  // namespace malldata

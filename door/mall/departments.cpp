@@ -16,12 +16,12 @@ void ChangeDepartment(portico::Session& session, MallSession& visit) {
   SayLine(session, " The Following Departments Are Available:", colour::kLightCyan);
   portico::NewLines(session, 1);
   for (const std::string& slot : visit.store.departments)
-    SayLine(session, malldata::TerminalSafe(malldata::UpperCase(slot)), colour::kWhite);
+    SayLine(session, malldata::TerminalSafe(platform::UpperCase(slot)), colour::kWhite);
   portico::NewLines(session, 1);
   SayLine(session, "Type the Name of the New Department to Enter: ", colour::kCyan, LineEnd::kStay);
   AskField(session, 30);
   const std::string& answer = session.state.lastInput;
-  if (!answer.empty()) visit.currentDepartment = malldata::UpperCase(answer);
+  if (!answer.empty()) visit.currentDepartment = platform::UpperCase(answer);
 }
 
 }  // namespace mall

@@ -58,7 +58,7 @@ bool IsRegistrationTail(const std::vector<std::string>& arguments) {
     tail += arguments[i];
   }
   size_t start = tail.find_first_not_of(' ');
-  return start != std::string::npos && malldata::UpperCase(tail.substr(start)) == "ADD";
+  return start != std::string::npos && platform::UpperCase(tail.substr(start)) == "ADD";
 }
 
 int RunShopdoor(portico::Session& session, std::string* afterwords) {

@@ -178,14 +178,14 @@ void MallDir::WriteScreenFiles() const {
 malldata::StoreRecord MakeStore(std::string_view name, std::string_view owners,
                                 std::string_view type, std::vector<std::string> departments) {
   malldata::StoreRecord store;
-  store.storeName = malldata::FitText(name, 80);
-  store.ownerNames = malldata::FitText(owners, 80);
-  store.storeType = malldata::FitText(type, 80);
-  store.phone = malldata::FitText("555-0199", 40);
-  store.description[0] = malldata::FitText("We sell fine things.", 80);
-  store.description[1] = malldata::FitText("Open every day.", 80);
+  store.storeName = platform::FitText(name, 80);
+  store.ownerNames = platform::FitText(owners, 80);
+  store.storeType = platform::FitText(type, 80);
+  store.phone = platform::FitText("555-0199", 40);
+  store.description[0] = platform::FitText("We sell fine things.", 80);
+  store.description[1] = platform::FitText("Open every day.", 80);
   for (size_t i = 0; i < departments.size() && i < store.departments.size(); ++i)
-    store.departments[i] = malldata::FitText(departments[i], 30);
+    store.departments[i] = platform::FitText(departments[i], 30);
   return store;
 }
 
@@ -193,10 +193,10 @@ malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view dep
                                     std::string_view description, double price, double inventory,
                                     int weight) {
   malldata::ProductRecord product;
-  product.stockNumber = malldata::FitText(stock, 10);
-  product.department = malldata::FitText(department, 30);
-  product.vendor = malldata::FitText("Acme", 30);
-  product.description[0] = malldata::FitText(description, 80);
+  product.stockNumber = platform::FitText(stock, 10);
+  product.department = platform::FitText(department, 30);
+  product.vendor = platform::FitText("Acme", 30);
+  product.description[0] = platform::FitText(description, 80);
   product.amount = price;
   product.inventory = inventory;
   product.weightOunces = static_cast<int16_t>(weight);
@@ -268,7 +268,7 @@ size_t Count(std::string_view text, std::string_view what) {
 
 std::string RowText(const platform::CellBuffer& screen, int row) {
   std::string text = screen.RowText(row);
-  return malldata::TrimRight(text);
+  return platform::TrimRight(text);
 }
 
 int HighlightedItem(const platform::CellBuffer& screen, int firstRow, int count) {

@@ -269,7 +269,7 @@ void ShoppingTripInATmuxPane(const std::string& charset) {
   mall.WriteDropFiles();
   mall.WriteScreenFiles();
   auto products = ToyBarnProducts();
-  products[0].description[1] = malldata::FitText("Caf\x82 colours, \xAE sturdy \xAF", 80);
+  products[0].description[1] = platform::FitText("Caf\x82 colours, \xAE sturdy \xAF", 80);
   AddToyBarn(mall, products);
   mall.Write("run.sh", "STOREVIA_COMM=stdio STOREVIA_CALLER_CHARSET=" + charset +
                            " TERM=xterm-256color '" + program +

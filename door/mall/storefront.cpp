@@ -72,9 +72,9 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   visit.store = std::move(*store);
   const malldata::StoreRecord& s = visit.store;
   using malldata::TerminalSafe;
-  SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
+  SayLine(session, TerminalSafe(platform::TrimRight(s.ownerNames)) + " Welcomes you to....",
           colour::kLightBlue);
-  portico::PutText(session, TerminalSafe(malldata::TrimRight(s.storeName)), colour::kLightCyan, 0,
+  portico::PutText(session, TerminalSafe(platform::TrimRight(s.storeName)), colour::kLightCyan, 0,
                    0, 0, 0, 0, 1, 1, 1, 1);
   SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
   for (const std::string& line : s.description)

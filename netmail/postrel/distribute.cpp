@@ -135,7 +135,7 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
 class PackedNames {
  public:
   // False when a name of another case is packed already.
-  bool Add(std::string_view name) { return names_.insert(malldata::UpperCase(name)).second; }
+  bool Add(std::string_view name) { return names_.insert(platform::UpperCase(name)).second; }
 
  private:
   std::set<std::string> names_;
@@ -224,7 +224,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
       screen.Say("Skipping \"" + code + "\": not a store code");
       continue;
     }
-    const std::string upper = malldata::UpperCase(code);
+    const std::string upper = platform::UpperCase(code);
     if (sent.count(upper) > 0) continue;  // asked for twice: sent once
     // Only a store's home sends its updates; every other BBS would refuse them.
     const std::string registryName = malldata::RegistryFileName(code);
@@ -254,7 +254,7 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
     std::vector<ArchiveEntry> store;
     for (const std::string& name : {registryName, malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
-      std::string entryName = malldata::UpperCase(name);
+      std::string entryName = platform::UpperCase(name);
       if (!packed.Add(entryName)) continue;
       std::optional<std::string> onDisk = platform::FindExisting(site.File(name));
       if (!onDisk) {
@@ -439,7 +439,7 @@ std::optional<std::string> Judge(const MallSite& site, const std::vector<Unpacke
       continue;
     }
     if (!names.Add(entry.member->name)) continue;  // a name twice: the first is taken in
-    const std::string code = malldata::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
+    const std::string code = platform::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
     ReceivedStore& store = byCode[code];
     store.code = code;
     store.entries.push_back(&entry);
@@ -555,7 +555,7 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
     }
     installing.push_back(&store);
     for (const Unpacked* entry : store.entries) {
-      forward.push_back({malldata::UpperCase(entry->member->name), entry->file, ""});
+      forward.push_back({platform::UpperCase(entry->member->name), entry->file, ""});
     }
     if (store.version) passedOn.versions[store.code] = *store.version;
   }

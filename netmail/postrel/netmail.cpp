@@ -54,7 +54,7 @@ std::string NameField(std::string_view text, size_t width) {
 
 std::string SerializeHeader(const NetmailHeader& h) {
   std::string bytes = NameField(h.fromName, 36) + NameField(h.toName, 36) +
-                      NameField(h.subject, 72) + malldata::FitText(h.dateTime, 20);
+                      NameField(h.subject, 72) + platform::FitText(h.dateTime, 20);
   bytes.resize(kNetmailHeaderSize, '\0');
   const int16_t words[] = {h.timesRead, h.destNode, h.origNode,  h.cost,      h.origNet, h.destNet,
                            h.destZone,  h.origZone, h.destPoint, h.origPoint, h.replyTo};
@@ -182,7 +182,7 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
   if (!names) return names.failure();
   int highest = 0;
   for (const std::string& name : *names) {
-    double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
+    double value = platform::textValue(std::string_view(name).substr(0, name.size() - 4));
     if (value >= 1 && value < 1e9)
       highest = std::max(highest, static_cast<int>(std::lround(value)));
   }

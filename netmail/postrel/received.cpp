@@ -108,7 +108,7 @@ std::vector<ReceivedFile> ReceivedFiles(const std::vector<InboundFile>& listing,
       files.push_back(std::move(*file));
     }
   }
-  auto codeOf = [](const ReceivedFile& file) { return malldata::UpperCase(file.code); };
+  auto codeOf = [](const ReceivedFile& file) { return platform::UpperCase(file.code); };
   std::sort(files.begin(), files.end(), [&](const ReceivedFile& a, const ReceivedFile& b) {
     const std::string ka = codeOf(a), kb = codeOf(b);
     if (ka != kb) return ka < kb;

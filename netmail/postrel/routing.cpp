@@ -49,7 +49,7 @@ Result<std::string> NewSpoolFolder(const std::string& spoolOnDisk, int start) {
 
 // A path with slashes for separators and upper-case letters, as DOS names compare.
 std::string ComparableName(std::string_view path) {
-  std::string name = malldata::UpperCase(path);
+  std::string name = platform::UpperCase(path);
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }

@@ -20,7 +20,7 @@ namespace {
 
 // A path below the mall directory as DOS names compare: upper case, slashes.
 std::string Comparable(std::string path) {
-  path = malldata::UpperCase(path);
+  path = platform::UpperCase(path);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
@@ -155,7 +155,7 @@ std::vector<StrandedOrders> FindStrandedOrders(const MallSite& site, int64_t now
   std::map<std::string, StrandedOrders> byStore;  // by upper-case code
   for (const OrderFileOnItsWay& file : OrderFilesOnTheirWay(site)) {
     if (file.in == WaitingIn::kSpoolCopied || now - file.since <= site.orderWaitLimit) continue;
-    StrandedOrders& stranded = byStore[malldata::UpperCase(file.code)];
+    StrandedOrders& stranded = byStore[platform::UpperCase(file.code)];
     if (stranded.files++ == 0 || file.since < stranded.since) {
       stranded.code = file.code;
       stranded.since = file.since;

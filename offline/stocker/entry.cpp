@@ -178,7 +178,7 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
     case Field::kDaysOnSale: {
       const std::optional<double> value = AskNumber(session, question, field, dialogue);
       if (!value) return false;
-      if (field == Field::kWeight) product.weightOunces = *malldata::roundHalfEven(*value);
+      if (field == Field::kWeight) product.weightOunces = *platform::roundHalfEven(*value);
       if (field == Field::kAmount) product.amount = *value;
       if (field == Field::kInventory) product.inventory = *value;
       if (field == Field::kSalePrice) product.salePrice = *value;
@@ -198,10 +198,10 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
     for (int line = 0; line < 5; ++line) {
       // Editing, each line comes up as it is.
       const std::string current =
-          dialogue == Dialogue::kEdit ? malldata::TrimRight(product.description[line]) : "";
+          dialogue == Dialogue::kEdit ? platform::TrimRight(product.description[line]) : "";
       const std::optional<std::string> typed = ReadLine(screen, kAnswerRow + line, current);
       if (!typed) return false;
-      lines[line] = malldata::FitText(*typed, 80);
+      lines[line] = platform::FitText(*typed, 80);
     }
     product.description = lines;
     return true;
@@ -211,13 +211,13 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
   if (!answer) return false;
   switch (field) {
     case Field::kStockNumber:
-      product.stockNumber = malldata::FitText(*answer, 10);
+      product.stockNumber = platform::FitText(*answer, 10);
       break;
     case Field::kDepartment:
-      product.department = malldata::FitText(*answer, 30);
+      product.department = platform::FitText(*answer, 30);
       break;
     case Field::kVendor:
-      product.vendor = malldata::FitText(*answer, 30);
+      product.vendor = platform::FitText(*answer, 30);
       break;
     case Field::kOnSale:
       product.onSale = answer->empty() ? ' ' : (*answer)[0];
