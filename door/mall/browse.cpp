@@ -10,8 +10,12 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int kWindowRecords = 128;

@@ -11,9 +11,13 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 // The most cart lines the opening screen lists; the rest are counted.

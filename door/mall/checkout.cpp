@@ -12,8 +12,12 @@
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 // The four answers of an address screen.

@@ -15,8 +15,12 @@
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 int AskSendingMethod(portico::Session& session) {

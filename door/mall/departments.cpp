@@ -4,8 +4,11 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
 
 void ChangeDepartment(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);

@@ -14,8 +14,12 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 6> kMainMenu{{

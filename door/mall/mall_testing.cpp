@@ -9,6 +9,7 @@
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/pccolours.h"
 
 namespace mall::testing {
 
@@ -245,10 +246,9 @@ std::string DoorRun::SentFrom(size_t from) const {
 }
 
 std::string Ansi(int fg, int bg) {
-  static const char* kFore[16] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35", "0;33", "0;37",
-                                  "1;30", "1;34", "1;32", "1;36", "1;31", "1;35", "1;33", "1;37"};
-  static const char* kBack[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
-  return std::string("\x1b[") + kFore[fg & 15] + ";" + kBack[bg & 7] + "m";
+  return std::string("\x1b[") + ((fg & 15) > 7 ? "1;3" : "0;3") +
+         std::to_string(platform::AnsiColourOf(fg)) + ";4" +
+         std::to_string(platform::AnsiColourOf(bg)) + "m";
 }
 
 std::string At(int row, int col) {

@@ -7,9 +7,13 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int kItemColumn = 37;

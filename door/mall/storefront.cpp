@@ -16,8 +16,12 @@
 #include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 9> kOrderMenu{{

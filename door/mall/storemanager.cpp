@@ -18,9 +18,13 @@
 #include "malldata/registry.h"
 #include "malldata/takenorders.h"
 #include "platform/filelock.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 9> kStoreManagerMenu{{

@@ -11,8 +11,12 @@
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr size_t kListingWidth = 68;

@@ -14,8 +14,11 @@
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
 
 const std::array<Protocol, 4> kProtocolTable{{
     {'X', " [~X~] modem", "xdown.bat ", "xup.bat "},

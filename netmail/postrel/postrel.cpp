@@ -14,8 +14,11 @@
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/pccolours.h"
 
 namespace postrel {
+
+namespace colour = platform::colour;
 
 namespace {
 

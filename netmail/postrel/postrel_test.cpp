@@ -11,10 +11,14 @@
 
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runlock.h"
+#include "platform/pccolours.h"
 #include "platform/processes.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {
+
+namespace colour = platform::colour;
+
 namespace {
 
 using namespace postrel::testing;

@@ -10,8 +10,11 @@
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
+#include "platform/pccolours.h"
 
 namespace stocker {
+
+namespace colour = platform::colour;
 
 namespace {
 
@@ -83,10 +86,6 @@ const Question kEditDepartment = {
     " Please Enter the Department for This Product:"};
 
 constexpr int kAnswerRow = 6;
-constexpr int kLightRed = 12;
-constexpr int kBlue = 1;
-constexpr int kBlack = 0;
-constexpr int kLightGrey = 7;
 
 const Question& QuestionOf(Field field, Dialogue dialogue) {
   if (field == Field::kDepartment && dialogue == Dialogue::kEdit) return kEditDepartment;
@@ -94,38 +93,39 @@ const Question& QuestionOf(Field field, Dialogue dialogue) {
 }
 
 void Blanks(platform::TextScreen& screen, int row, int width) {
-  SayAt(screen, row, 1, std::string(static_cast<size_t>(width), ' '), kLightRed, kBlack);
+  SayAt(screen, row, 1, std::string(static_cast<size_t>(width), ' '), colour::kLightRed,
+        colour::kBlack);
 }
 
 // The blue top with the prompt, the grey help box and the blanks of the answer.
 void EntryScreen(platform::TextScreen& screen, const Question& question) {
-  Window(screen, 2, 1, 9, 79, 0, kBlue, kBlue);
-  Window(screen, 20, 5, 23, 75, 2, kBlack, kLightGrey);
+  Window(screen, 2, 1, 9, 79, 0, colour::kBlue, colour::kBlue);
+  Window(screen, 20, 5, 23, 75, 2, colour::kBlack, colour::kLightGrey);
   for (size_t i = 0; i < question.help.size(); ++i) {
-    SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], kBlack,
-          kLightGrey);
+    SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], colour::kBlack,
+          colour::kLightGrey);
   }
-  SayAt(screen, 5, 4, question.prompt, kLightRed, kBlue);
+  SayAt(screen, 5, 4, question.prompt, colour::kLightRed, colour::kBlue);
   Blanks(screen, kAnswerRow, question.blanks);
 }
 
 // The store's ten department slots, for the owner to copy from. The list is only a help: a
 // missing or unreadable store file shows none.
 void DepartmentList(Session& session) {
-  SayAt(session.screen, 8, 2, "Avalaible Departments:", 14, kBlue);
+  SayAt(session.screen, 8, 2, "Avalaible Departments:", colour::kYellow, colour::kBlue);
   if (!platform::FileExists(session.StoreFile())) return;
   platform::Result<malldata::StoreRecord> store = malldata::ReadStoreFile(session.StoreFile());
   if (!store) return;
   for (int slot = 0; slot < malldata::kDepartmentSlots; ++slot) {
     SayAt(session.screen, 9 + slot / 2, slot % 2 == 0 ? 2 : 40, store->departments[slot], 15,
-          kBlue);
+          colour::kBlue);
   }
 }
 
 // A line answer at the start of `row`; nothing when the owner left the dialogue.
 std::optional<std::string> ReadLine(platform::TextScreen& screen, int row,
                                     std::string_view current = {}) {
-  screen.SetColor(kLightRed, kBlack);
+  screen.SetColor(colour::kLightRed, colour::kBlack);
   screen.Locate(row, 1);
   return toolkit::DialogueLine(screen, {.initial = current});
 }
@@ -152,8 +152,8 @@ std::optional<double> AskNumber(Session& session, const Question& question, Fiel
   std::string problem;
   for (;;) {
     EntryScreen(screen, question);
-    if (!problem.empty()) SayAt(screen, 8, 4, " " + problem + " ", 14, kBlue);
-    screen.SetColor(kLightRed, kBlack);
+    if (!problem.empty()) SayAt(screen, 8, 4, " " + problem + " ", colour::kYellow, colour::kBlue);
+    screen.SetColor(colour::kLightRed, colour::kBlack);
     screen.Locate(kAnswerRow, 1);
     if (dialogue == Dialogue::kEdit) screen.Print("? ", false);
     const std::optional<std::string> answer = toolkit::DialogueLine(screen);
