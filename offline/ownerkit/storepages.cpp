@@ -116,7 +116,7 @@ platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool one
   }
   const double value = platform::textValue(choice);
   if (value < 1 || value > 10) return false;
-  platform::Status saved = SaveStore(owner.StoreFile(), owner.store);
+  platform::Status saved = malldata::WriteStoreFile(owner.StoreFile(), owner.store);
   if (!saved) return saved.failure();
   return true;
 }
