@@ -62,22 +62,16 @@ std::optional<int> ScriptedCaller::OnWait(bool watchesInput) {
   return step.idleSeconds;
 }
 
-MallDir::MallDir() {
+MallDir::MallDir() : directory_("mall") {
+  if (path().empty()) throw std::runtime_error("mkdtemp failed");
+}
+
+MallDir::MallDir(const std::string& parent) : directory_("mall", parent) {
   if (path().empty()) throw std::runtime_error("mkdtemp failed");
 }
 
 MallOnSmallDisk::MallOnSmallDisk() {
-  if (!disk.mounted()) return;
-  // MallDir makes its folder under TMPDIR.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string kept = saved != nullptr ? saved : "";
-  setenv("TMPDIR", disk.path().c_str(), 1);
-  mall = std::make_unique<MallDir>();
-  if (saved != nullptr) {
-    setenv("TMPDIR", kept.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
+  if (disk.mounted()) mall = std::make_unique<MallDir>(disk.path());
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {
