@@ -17,11 +17,6 @@ namespace platform {
 
 namespace {
 
-std::map<char, std::string>& DriveTable() {
-  static std::map<char, std::string> table;
-  return table;
-}
-
 bool IsDosForm(std::string_view p) {
   if (p.find('\\') != std::string_view::npos) return true;
   return p.size() >= 2 && p[1] == ':' &&
@@ -86,9 +81,27 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
 
 }  // namespace
 
-std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots) {
-  std::swap(DriveTable(), roots);
-  return roots;
+PathResolver::PathResolver(std::map<char, std::string> driveRoots)
+    : shared_(std::make_shared<const Shared>(Shared{std::move(driveRoots)})) {}
+
+DosPath PathResolver::Path(std::string written) const {
+  DosPath path(std::move(written));
+  path.resolver_ = *this;
+  return path;
+}
+
+DosPath PathResolver::Path(std::string_view directory, std::string_view name) const {
+  DosPath path(directory, name);
+  path.resolver_ = *this;
+  return path;
+}
+
+std::string PathResolver::DriveRoot(char letter) const {
+  if (shared_) {
+    const auto root = shared_->driveRoots.find(UpperCaseChar(letter));
+    if (root != shared_->driveRoots.end() && !root->second.empty()) return root->second;
+  }
+  return "/";
 }
 
 DosPath::DosPath(std::string_view directory, std::string_view name) {
@@ -100,13 +113,14 @@ DosPath::DosPath(std::string_view directory, std::string_view name) {
   written_ += name;
 }
 
+DosPath DosPath::Child(std::string_view name) const { return resolver_.Path(written_, name); }
+
 std::string DosPath::PosixForm() const {
   if (!IsDosForm(written_)) return written_;
   std::string rest = written_;
   std::string prefix;
   if (rest.size() >= 2 && rest[1] == ':') {
-    const auto root = DriveTable().find(UpperCaseChar(rest[0]));
-    prefix = root != DriveTable().end() && !root->second.empty() ? root->second : "/";
+    prefix = resolver_.DriveRoot(rest[0]);
     rest = rest.substr(2);
     // "C:NAME" is relative to the drive's directory, like "C:\NAME" here.
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';

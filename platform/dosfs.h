@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,34 @@
 
 namespace platform {
 
+class DosPath;
+
+// How a program's paths find their files: the drive table, the directory each DOS drive letter
+// (upper case) stands for (Settings::driveRoots, STOREVIA_DRIVE_<X>). A program makes one from
+// its settings at start and makes the paths it is given (a drop file's, MAIL.CFG's folders)
+// through it; a path made without one maps every drive letter to the root.
+class PathResolver {
+ public:
+  PathResolver() = default;
+  explicit PathResolver(std::map<char, std::string> driveRoots);
+
+  // `written` (either form), mapped through this resolver.
+  DosPath Path(std::string written) const;
+  // `name` inside `directory` (either form), mapped through this resolver.
+  DosPath Path(std::string_view directory, std::string_view name) const;
+  // The directory drive `letter` stands for: the table's, else the root.
+  std::string DriveRoot(char letter) const;
+
+ private:
+  struct Shared {
+    std::map<char, std::string> driveRoots;
+  };
+  std::shared_ptr<const Shared> shared_;
+};
+
 // A file name as a program writes it: a bare DOS name ("SHOP1.STR", taken in the current
-// directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path.
+// directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path. A path
+// keeps the resolver it was made through (PathResolver::Path) and hands it to its children.
 class DosPath {
  public:
   DosPath() = default;
@@ -27,8 +54,11 @@ class DosPath {
   DosPath(std::string_view directory, std::string_view name);
 
   const std::string& written() const { return written_; }
+  // `name` inside this directory, through the same resolver.
+  DosPath Child(std::string_view name) const;
   // The POSIX form: backslashes become slashes, a drive letter "X:" becomes the directory the
-  // drive table names for X (the root when it names none). The case is left as written.
+  // resolver's drive table names for X (the root when it names none). The case is left as
+  // written.
   std::string PosixForm() const;
   // The path on disk: each component matched without regard to case against what exists; a
   // component that exists in no case (and all after it) keeps the case written, so a file
@@ -38,14 +68,11 @@ class DosPath {
   std::string Name() const;
 
  private:
-  std::string written_;
-};
+  friend class PathResolver;
 
-// The drive table: the directory each DOS drive letter (upper case) stands for, from the
-// settings (Settings::driveRoots). It is the one setting held for the whole process, since every
-// DosPath maps through it: a program puts it in place once at start, before any file is opened.
-// Returns the table it replaces, so a test can put that back.
-std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots);
+  std::string written_;
+  PathResolver resolver_;
+};
 
 // Compares two DOS names without regard to case (ASCII letters only, as DOS does).
 bool SameDosName(std::string_view a, std::string_view b);

@@ -159,7 +159,7 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
     platform::LocalConsole console;
     platform::TestProcesses processes;
     Session session(
-        Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path(), {}});
+        Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path(), {}, {}});
     if (c.readsAt > 0) {
       clock.At(c.readsAt, [&] {
         char buffer[4096];

@@ -33,6 +33,7 @@ DropFileContext DropFileContextOf(Session& session) {
   context.workingDirectory = session.machine.workingDirectory;
   if (session.machine.clock != nullptr) context.now = session.clock().Now();
   context.pcbdat = session.machine.settings.Bbs("PCBDAT");
+  context.paths = session.machine.paths;
   return context;
 }
 

@@ -30,13 +30,15 @@ struct TestSeams {
   // `arguments`, in `directory`, with `settings`.
   Machine MachineOn(platform::CommPort* port, std::vector<std::string> arguments,
                     std::string directory, platform::Settings settings = {}) {
+    platform::PathResolver paths(settings.driveRoots);
     return Machine{&clock,
                    port,
                    &console,
                    &processes,
                    std::move(arguments),
                    std::move(directory),
-                   std::move(settings)};
+                   std::move(settings),
+                   std::move(paths)};
   }
 
   ScriptedClock clock;

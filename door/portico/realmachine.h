@@ -31,7 +31,8 @@ class RealMachine {
       : console_(localScreen == LocalScreen::kMirrored ? platform::OpenTerminalMirror(callerLineFd)
                                                        : nullptr),
         arguments_(std::move(arguments)),
-        settings_(std::move(settings)) {
+        settings_(std::move(settings)),
+        paths_(settings_.driveRoots) {
     // After the local screen has taken the terminal, so these handlers are the door's.
     platform::CatchSessionEndSignals();
   }
@@ -41,7 +42,7 @@ class RealMachine {
   // The machine for a session; the port is chosen at start-up, the door runs in the current
   // directory. The services live as long as this object.
   Machine machine() {
-    return Machine{&clock_, nullptr, &console_, &processes_, arguments_, {}, settings_};
+    return Machine{&clock_, nullptr, &console_, &processes_, arguments_, {}, settings_, paths_};
   }
   bool hasTerminal() const { return console_.hasTerminal(); }
 
@@ -51,6 +52,7 @@ class RealMachine {
   platform::RealProcesses processes_;
   std::vector<std::string> arguments_;
   platform::Settings settings_;
+  platform::PathResolver paths_;
 };
 
 }  // namespace portico

@@ -118,7 +118,7 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
     if (Status done = packed(site.File(names.front()).Resolve()); !done) return done;
   }
   // On disk before a message attaches them, so a crash never sends an empty archive.
-  if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
+  if (Status synced = platform::SyncFileSystems({site.Directory().Resolve()}); !synced) {
     return synced;
   }
   for (size_t i = 0; i < destinations.size(); ++i) {

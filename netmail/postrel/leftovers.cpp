@@ -67,14 +67,14 @@ std::vector<std::string> RemoveLeftovers(const MallSite& site, Screen& screen) {
     DosPath path;
     bool archives;  // postrel makes its update archives here
   };
-  for (const Folder& place : {Folder{DosPath(site.directory), true}, Folder{site.netmail, false},
+  for (const Folder& place : {Folder{site.Directory(), true}, Folder{site.netmail, false},
                               Folder{site.File(kQuarantineFolder), false}}) {
     const DosPath& folder = place.path;
     Result<std::vector<std::string>> names = platform::ListFiles(folder, "*.*");
     if (!names) continue;  // a quarantine folder not made yet
     for (const std::string& name : *names) {
       if (!IsLeftover(name, place.archives)) continue;
-      const DosPath file(folder.written(), name);
+      const DosPath file = folder.Child(name);
       if (::unlink(file.Resolve().c_str()) != 0) continue;
       screen.Say("Removing " + malldata::TerminalSafe(name) + ", left by an earlier run");
       removed.push_back(file.written());

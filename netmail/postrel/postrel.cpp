@@ -73,7 +73,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   Result<NumericAddress> origin = NumericAddressOf(site.config.address);
   if (!origin) return Failed(outcome, kRunFailed, origin.failure().detail);
   setup.origin = *origin;
-  MsgidSerials serials(DosPath(mallDirectory), clock);
+  MsgidSerials serials(site.Directory(), clock);
   NetmailWriter writer(setup, clock, serials);
   Problems problems;
   auto step = [&](const Status& status, const std::string& where) {

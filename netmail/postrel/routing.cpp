@@ -83,20 +83,20 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
 
   DosPath spool = site.File(kSpoolFolder);
   for (const std::string& folder : SpoolFolders(spool.Resolve())) {
-    DosPath folderPath(spool.written(), folder);
+    DosPath folderPath = spool.Child(folder);
     Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
     if (!files) return files.failure();
     for (const std::string& file : *files) {
       if (!copiedByTosser(SpoolName(folder, file))) continue;
       screen.Say("Removing sent " + SpoolName(folder, file));
-      if (Status deleted = platform::DeleteFile(DosPath(folderPath.written(), file)); !deleted) {
+      if (Status deleted = platform::DeleteFile(folderPath.Child(file)); !deleted) {
         return deleted;
       }
     }
     ::rmdir(folderPath.Resolve().c_str());  // once it is empty
   }
 
-  Result<std::vector<std::string>> archives = platform::ListFiles(DosPath(site.directory), "*.ILL");
+  Result<std::vector<std::string>> archives = platform::ListFiles(site.Directory(), "*.ILL");
   if (!archives) return archives.failure();
   for (const std::string& archive : *archives) {
     if (!copiedByTosser(archive)) continue;
@@ -332,7 +332,7 @@ Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, P
   screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
   const std::string spoolOnDisk = site.File(kSpoolFolder).Resolve();
   if (Status back = ReturnUnattached(site, spoolOnDisk, screen); !back) return back;
-  Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
+  Result<std::vector<std::string>> found = platform::ListFiles(site.Directory(), "*.ORD");
   if (!found) return found.failure();
   return SendOrderFiles(site, *found, writer, screen, problems);
 }
