@@ -48,8 +48,9 @@ bool Exists(const std::string& p) {
 
 // The entry of `dir` equal to `name` without regard to case; the smallest such name when
 // several variants exist, so the choice does not depend on directory order.
-std::optional<std::string> FindVariant(const std::string& dir, const std::string& name) {
-  return FindNameInFolder(dir, name);
+std::optional<std::string> FindVariant(const std::string& dir, const std::string& name,
+                                       const PathResolver& resolver) {
+  return FindNameInFolder(dir, name, resolver.index());
 }
 
 int OpenFlags(Access access) {
@@ -82,7 +83,9 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
 }  // namespace
 
 PathResolver::PathResolver(std::map<char, std::string> driveRoots)
-    : shared_(std::make_shared<const Shared>(Shared{std::move(driveRoots)})) {}
+    : shared_(std::make_shared<Shared>()) {
+  shared_->driveRoots = std::move(driveRoots);
+}
 
 DosPath PathResolver::Path(std::string written) const {
   DosPath path(std::move(written));
@@ -146,7 +149,8 @@ std::string DosPath::Resolve() const {
   for (const std::string& part : SplitComponents(posix)) {
     std::string exact = current.empty() ? part : JoinPath(current, part);
     if (matching && part != "." && part != ".." && !Exists(exact)) {
-      std::optional<std::string> variant = FindVariant(current.empty() ? "." : current, part);
+      std::optional<std::string> variant =
+          FindVariant(current.empty() ? "." : current, part, resolver_);
       if (variant) {
         current = current.empty() ? *variant : JoinPath(current, *variant);
         continue;
@@ -450,7 +454,7 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
 
 Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern) {
   std::string dir = directory.written().empty() ? "." : directory.Resolve();
-  return FilesInFolder(dir, pattern, directory.written());
+  return FilesInFolder(dir, pattern, directory.written(), directory.resolver().index());
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folderindex.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -20,9 +21,11 @@ namespace platform {
 class DosPath;
 
 // How a program's paths find their files: the drive table, the directory each DOS drive letter
-// (upper case) stands for (Settings::driveRoots, STOREVIA_DRIVE_<X>). A program makes one from
-// its settings at start and makes the paths it is given (a drop file's, MAIL.CFG's folders)
-// through it; a path made without one maps every drive letter to the root.
+// (upper case) stands for (Settings::driveRoots, STOREVIA_DRIVE_<X>), and the index of the
+// folders it looks into (folderindex.h). A program makes one from its settings at start and
+// makes its paths through it, the ones it is given (a drop file's, MAIL.CFG's folders) and the
+// mall's; copies share one index. A path made without one maps every drive letter to the root
+// and reads a folder afresh for every lookup.
 class PathResolver {
  public:
   PathResolver() = default;
@@ -34,12 +37,15 @@ class PathResolver {
   DosPath Path(std::string_view directory, std::string_view name) const;
   // The directory drive `letter` stands for: the table's, else the root.
   std::string DriveRoot(char letter) const;
+  // The folder index its paths look names up in; null for a resolver made by default.
+  FolderIndex* index() const { return shared_ ? &shared_->index : nullptr; }
 
  private:
   struct Shared {
     std::map<char, std::string> driveRoots;
+    FolderIndex index;
   };
-  std::shared_ptr<const Shared> shared_;
+  std::shared_ptr<Shared> shared_;
 };
 
 // A file name as a program writes it: a bare DOS name ("SHOP1.STR", taken in the current
@@ -66,6 +72,7 @@ class DosPath {
   std::string Resolve() const;
   // The last component as written.
   std::string Name() const;
+  const PathResolver& resolver() const { return resolver_; }
 
  private:
   friend class PathResolver;

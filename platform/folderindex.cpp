@@ -26,8 +26,6 @@ constexpr size_t kFoldersKept = 16;
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-long folderReads = 0;
-
 std::string JoinPath(const std::string& folder, std::string_view name) {
   if (folder.empty() || folder == ".") return std::string(name);
   return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
@@ -133,7 +131,6 @@ bool ReadFolder(const std::string& folder, Listing& listing, int& error) {
     error = errno;
     return false;
   }
-  ++folderReads;
   while (dirent* entry = ::readdir(d)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -152,9 +149,10 @@ struct Watched {
   unsigned long lastUse = 0;
 };
 
-class FolderIndex {
+// The folders one index keeps: their listings, kept current through one inotify descriptor.
+class Watcher {
  public:
-  ~FolderIndex() { Reset(); }
+  ~Watcher() { Reset(); }
 
   // The kept listing of `folder`, read now when it is not kept yet; nothing when the folder is
   // not kept (too small, not watchable, not readable) and `fresh` holds what was read, if anything.
@@ -179,6 +177,7 @@ class FolderIndex {
     if (kept != folders_.end()) {
       kept->second.listing = Listing();
       if (!ReadFolder(folder, kept->second.listing, error)) return nullptr;
+      ++reads_;
       kept->second.current = true;
       kept->second.lastUse = ++uses_;
       return &kept->second.listing;
@@ -193,6 +192,7 @@ class FolderIndex {
       if (watch >= 0) ::inotify_rm_watch(notes_, watch);
       return nullptr;
     }
+    ++reads_;
     if (watch < 0) return nullptr;
     if (fresh.size() < kKeptFrom) {
       ::inotify_rm_watch(notes_, watch);
@@ -210,6 +210,8 @@ class FolderIndex {
     byWatch_[watch] = id;
     return &added.listing;
   }
+
+  long reads() const { return reads_; }
 
  private:
   void Reset() {
@@ -278,11 +280,15 @@ class FolderIndex {
   std::map<FolderId, Watched> folders_;
   std::unordered_map<int, FolderId> byWatch_;
   unsigned long uses_ = 0;
+  long reads_ = 0;
 };
 
-FolderIndex& Index() {
-  static FolderIndex index;
-  return index;
+// The kept listing of `folder` when `watcher` keeps it; else nothing, and `fresh` holds what was
+// read (error 0) or the read's error.
+Listing* ListingOf(Watcher* watcher, const std::string& folder, Listing& fresh, int& error) {
+  if (watcher != nullptr) return watcher->Current(folder, fresh, error);
+  ReadFolder(folder, fresh, error);
+  return nullptr;
 }
 
 bool IsNormalFile(const std::string& folder, Entry& entry) {
@@ -304,18 +310,30 @@ bool IsNormalFile(const std::string& folder, Entry& entry) {
 
 }  // namespace
 
-std::optional<std::string> FindNameInFolder(const std::string& folder, std::string_view name) {
+struct FolderIndex::Kept {
+  Watcher watcher;
+};
+
+FolderIndex::FolderIndex() : kept_(std::make_unique<Kept>()) {}
+FolderIndex::~FolderIndex() = default;
+
+long FolderIndex::FolderReads() const { return kept_->watcher.reads(); }
+
+std::optional<std::string> FindNameInFolder(const std::string& folder, std::string_view name,
+                                            FolderIndex* index) {
   Listing fresh;
   int error = 0;
-  if (Listing* kept = Index().Current(folder, fresh, error)) return kept->Find(name);
+  Watcher* watcher = index != nullptr ? &index->kept_->watcher : nullptr;
+  if (Listing* kept = ListingOf(watcher, folder, fresh, error)) return kept->Find(name);
   return fresh.Find(name);
 }
 
 Result<std::vector<std::string>> FilesInFolder(const std::string& folder, std::string_view pattern,
-                                               const std::string& shownAs) {
+                                               const std::string& shownAs, FolderIndex* index) {
   Listing fresh;
   int error = 0;
-  Listing* listing = Index().Current(folder, fresh, error);
+  Watcher* watcher = index != nullptr ? &index->kept_->watcher : nullptr;
+  Listing* listing = ListingOf(watcher, folder, fresh, error);
   if (listing == nullptr && error != 0) return FailureFromErrno(error, "list", shownAs);
   if (listing == nullptr) listing = &fresh;
   std::vector<std::string> names;
@@ -326,7 +344,5 @@ Result<std::vector<std::string>> FilesInFolder(const std::string& folder, std::s
   }
   return names;
 }
-
-long FolderReadsSoFar() { return folderReads; }
 
 }  // namespace platform

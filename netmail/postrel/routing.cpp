@@ -172,7 +172,7 @@ std::set<std::string> AttachedSpoolNames(const MessageSubjects& subjects) {
 // file no message attaches go back to the mall directory, and the list goes once that is on disk.
 Status ReturnUnattached(const MallSite& site, const std::string& spoolOnDisk, Screen& screen) {
   const std::string list = spoolOnDisk + "/" + std::string(kSendingList);
-  Result<std::string> listed = platform::ReadWholeFile(DosPath(list));
+  Result<std::string> listed = platform::ReadWholeFile(site.paths.Path(list));
   if (!listed) {
     if (listed.failure().code == platform::failure::kFileNotFound) return Status::Ok();
     return listed.failure();
@@ -273,7 +273,7 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
                  size_t listed, int& nextFolder, NetmailWriter& writer, Screen& screen,
                  Problems& problems) {
   if (batch.empty()) return Status::Ok();
-  if (Status made = EnsureFolder(DosPath(spoolOnDisk)); !made) return made;
+  if (Status made = EnsureFolder(site.paths.Path(spoolOnDisk)); !made) return made;
   if (Status made = ListBatch(spoolOnDisk, batch, nextFolder); !made) return made;
   // What is moved already is sent before a failure to move the next file ends the step.
   Status moving = Status::Ok();
