@@ -35,12 +35,6 @@ std::vector<std::string> SplitComponents(std::string_view p) {
   return parts;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 bool Exists(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
@@ -105,6 +99,11 @@ std::string PathResolver::DriveRoot(char letter) const {
     if (root != shared_->driveRoots.end() && !root->second.empty()) return root->second;
   }
   return "/";
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  if (folder.empty() || folder == ".") return std::string(name);
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
 }
 
 DosPath::DosPath(std::string_view directory, std::string_view name) {

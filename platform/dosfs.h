@@ -81,6 +81,9 @@ class DosPath {
   PathResolver resolver_;
 };
 
+// `name` inside the POSIX path `folder`; an empty folder or "." gives the name alone.
+std::string JoinPath(const std::string& folder, std::string_view name);
+
 // Compares two DOS names without regard to case (ASCII letters only, as DOS does).
 bool SameDosName(std::string_view a, std::string_view b);
 // DOS wildcard match without regard to case: "*" any run, "?" any one character. "*.*" matches

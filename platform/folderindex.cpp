@@ -26,11 +26,6 @@ constexpr size_t kFoldersKept = 16;
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  if (folder.empty() || folder == ".") return std::string(name);
-  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
-}
-
 // Network file systems tell no watcher of what another machine does there.
 bool IsNetworkFileSystem(const std::string& folder) {
   struct statfs fs;
