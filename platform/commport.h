@@ -24,6 +24,8 @@ struct CommOpenRequest {
 
 // The FOSSIL driver's signature, reported in the status word of a FOSSIL open that worked.
 inline constexpr uint16_t kFossilSignature = 0x1954;
+// The status word of an open that failed (neither 0 nor the FOSSIL signature).
+inline constexpr uint16_t kOpenFailed = 0xFFFF;
 
 class CommPort {
  public:
@@ -91,6 +93,20 @@ class CommPort {
   bool signalled_ = false;
   Clock* stallClock_ = nullptr;
   int stallLimitSeconds_ = 0;
+};
+
+// The port of a door that has no caller's line: a local session, or a door before start-up has
+// opened the line its drop file names. It cannot be opened, sends nowhere and receives nothing;
+// its carrier counts as there, as for any port that is not open.
+class NoLinePort : public CommPort {
+ public:
+  uint16_t Open(const CommOpenRequest&) override { return kOpenFailed; }
+  void Close() override {}
+  void Send(std::string_view) override {}
+  std::optional<uint8_t> ReadChar() override { return std::nullopt; }
+  bool DataWaiting() override { return false; }
+  bool CarrierPresent() override { return true; }
+  void ClearReceiveBuffer() override {}
 };
 
 // A port for tests: the test queues the caller's bytes, reads what the door sent, drops carrier.

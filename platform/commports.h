@@ -19,9 +19,6 @@
 
 namespace platform {
 
-// The status word of an open that failed (neither 0 nor the FOSSIL signature).
-inline constexpr uint16_t kOpenFailed = 0xFFFF;
-
 // What the ports on a file descriptor share: a receive buffer filled without waiting, hang-up
 // detection on reads and sends, and the output gathered between the door's waits and written in
 // as few calls as the line takes. The descriptor is set up once when the port opens: it does not

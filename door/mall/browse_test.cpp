@@ -226,11 +226,11 @@ TEST(ProductReader, ReadsEveryRecordAndACutLastOneWithZeros) {
   bytes.resize(bytes.size() - 200);  // the last record is cut short
   mall.Write("X.DPT", bytes);
   platform::TestClock clock;
+  platform::NoLinePort noLine;
   platform::LocalConsole console;
-  portico::Machine machine;
-  machine.clock = &clock;
-  machine.console = &console;
-  portico::Session session(std::move(machine));
+  platform::TestProcesses processes;
+  portico::Session session(
+      {.clock = clock, .port = noLine, .console = console, .processes = processes});
   ProductReader reader(session, platform::DosPath(mall.File("X.DPT")));
   ASSERT_EQ(reader.count(), 300);
   for (int i : {1, 128, 129, 300, 299, 2, 170, 42}) {

@@ -8,6 +8,7 @@
 #include "door/portico/display.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "platform/pccolours.h"

@@ -17,10 +17,6 @@
 
 namespace mall {
 
-namespace position {
-inline constexpr int kCartKeeping = 366;
-}  // namespace position
-
 // Settles the node's files at the start of a caller session and returns the lines that tell the
 // caller of a cart an earlier call left (none when there is no such cart).
 std::vector<std::string> SettleNodeFiles(portico::Session& session);

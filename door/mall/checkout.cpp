@@ -8,7 +8,7 @@
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
@@ -190,8 +190,12 @@ bool Totals(portico::Session& session, const malldata::StoreRecord& store,
 
 void CheckoutScreen(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::DrawBox(session, 2, 2, 4, 30, 2, colour::kLightMagenta, colour::kBlack,
-                   colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
+  portico::DrawBox(session, {.top = 2, .left = 2, .bottom = 4, .right = 30},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kLightMagenta,
+                    .fillFg = colour::kLightGrey,
+                    .fillBg = colour::kLightGrey,
+                    .shadowBg = colour::kMagenta});
   portico::PutText(
       session, "  Processing Your Order",
       {.fg = colour::kRed, .bg = colour::kLightGrey, .row = 3, .col = 3, .markup = true});

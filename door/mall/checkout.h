@@ -12,11 +12,6 @@
 
 namespace mall {
 
-namespace position {
-inline constexpr int kCheckout = 370;
-inline constexpr int kDelivery = 380;
-}  // namespace position
-
 // The common start of every checkout screen: the "Processing Your Order" box, the cursor on row 8.
 void CheckoutScreen(portico::Session& session);
 

@@ -10,6 +10,7 @@
 #include "door/portico/display.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
 #include "malldata/numbers.h"

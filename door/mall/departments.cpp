@@ -2,7 +2,6 @@
 
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
 #include "malldata/fields.h"
 #include "platform/pccolours.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/mall/shop_testing.h"
-#include "door/portico/portico.h"
+#include "door/portico/graphics.h"
 #include "door/portico/ptycaller_testing.h"
 #include "malldata/fields.h"
 

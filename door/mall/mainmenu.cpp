@@ -12,7 +12,10 @@
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
+#include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 #include "platform/pccolours.h"
 
@@ -23,12 +26,12 @@ namespace colour = platform::colour;
 namespace {
 
 constexpr std::array<MenuItem, 6> kMainMenu{{
-    {'I', "^I^}nstructions}"},
-    {'D', "^D^}isplay Mall Map}"},
-    {'B', "^B^}rowse Mall Or Go Shopping!}"},
-    {'O', "}d}^O^}wnload Offline Store Manager}"},
-    {'S', "^S^}tore Manager Menu}"},
-    {'Q', "^Q^}uit Back to BBS}"},
+    {.hotKey = 'I', .text = "^I^}nstructions}"},
+    {.hotKey = 'D', .text = "^D^}isplay Mall Map}"},
+    {.hotKey = 'B', .text = "^B^}rowse Mall Or Go Shopping!}"},
+    {.hotKey = 'O', .text = "}d}^O^}wnload Offline Store Manager}"},
+    {.hotKey = 'S', .text = "^S^}tore Manager Menu}"},
+    {.hotKey = 'Q', .text = "^Q^}uit Back to BBS}"},
 }};
 
 void ShowScreenFile(portico::Session& session, std::string_view name) {
@@ -41,10 +44,17 @@ void ShowScreenFile(portico::Session& session, std::string_view name) {
 void DrawMainMenu(portico::Session& session, int storeCount) {
   portico::ClearScreen(session, 0);
   ShowScreenFile(session, "menu");
-  portico::DrawBox(session, 9, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
-                   "Main Menu", colour::kLightRed, colour::kRed);
-  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
-                   0, 0);
+  portico::DrawBox(session, {.top = 9, .left = 35, .bottom = 19, .right = 70},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kCyan,
+                    .fillFg = colour::kDarkGrey,
+                    .fillChar = 176,
+                    .title = "Main Menu",
+                    .titleFg = colour::kLightRed,
+                    .titleBg = colour::kRed});
+  portico::DrawBox(
+      session, {.top = 18, .left = 30, .bottom = 22, .right = 60},
+      {.frame = portico::BoxFrame::kSingle, .frameFg = colour::kCyan, .fillFg = colour::kDarkGrey});
   DrawMenuHints(session, storeCount);
 }
 
@@ -104,7 +114,10 @@ StoreTable OpeningScreens(portico::Session& session, const std::vector<std::stri
   SayLine(session, "          Quillsoft's Storevia  Version .90  --  InterBBS Shopping Mall",
           colour::kLightMagenta);
   SayLine(session, std::string(76, '='), colour::kDarkGrey);
-  portico::DrawBox(session, 6, 15, 10, 65, 2, colour::kDarkGrey, 0, 0, 0, ' ', 0, "", 0, 0);
+  portico::DrawBox(session, {.top = 6, .left = 15, .bottom = 10, .right = 65},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kDarkGrey,
+                    .shadowBg = colour::kBlack});
   portico::PutText(session, "Storevia Version .90 InterBBS Shopping Center",
                    {.fg = colour::kWhite, .row = 8, .col = 18, .markup = true});
   // What an earlier call on this node left in the cart is the new caller's to see before it

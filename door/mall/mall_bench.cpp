@@ -52,12 +52,13 @@ std::string ProductsOf(int count) {
 
 // A local test session in the big mall, keys typed on the local keyboard.
 struct LocalDoor : portico::testing::TestSeams {
-  LocalDoor() : TestSeams(TestDay()), session(MachineOn(nullptr, {"LOCAL"}, BigMall().path())) {
+  LocalDoor() : TestSeams(TestDay()), session(MachineOn(noLine, {"LOCAL"}, BigMall().path())) {
     portico::StartSession(session);
   }
   void Type(std::string_view keys) {
     for (char ch : keys) console.QueueKey(static_cast<unsigned char>(ch));
   }
+  platform::NoLinePort noLine;
   portico::Session session;
 };
 

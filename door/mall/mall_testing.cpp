@@ -222,7 +222,7 @@ DoorRun::DoorRun(const MallDir& mall, std::vector<Step> script, RunOptions optio
     if (options.plan) options.plan(index, seams.clock, caller, console);
   };
   portico::Session session(
-      seams.MachineOn(&caller, std::move(options.arguments), mall.path(), options.settings));
+      seams.MachineOn(caller, std::move(options.arguments), mall.path(), options.settings));
   exitCode = RunShopdoor(session);
   ended = true;
   scriptUsedUp = caller.scriptUsedUp;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "door/portico/failurepositions.h"
 #include "door/portico/session.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"
@@ -29,19 +30,8 @@ struct MallSession {
   int orderMenuItem = 1;
 };
 
-// The positions the door reports with a failure, one per place that can meet one.
-namespace position {
-inline constexpr int kStoreScan = 300;
-inline constexpr int kMallMap = 310;
-inline constexpr int kStoreBrowser = 320;
-inline constexpr int kStoreFront = 330;
-inline constexpr int kProductRead = 340;
-inline constexpr int kOrderProduct = 360;
-inline constexpr int kInventoryUpdate = 361;
-inline constexpr int kViewCart = 362;
-inline constexpr int kCancelCart = 363;
-inline constexpr int kRunningTotal = 364;
-}  // namespace position
+// The door's failure positions, one for each place that can meet one (failurepositions.h).
+namespace position = portico::position;
 
 // A mall file named without a path, inside the session's mall directory.
 platform::DosPath MallFile(const portico::Session& session, std::string_view name);

@@ -4,7 +4,7 @@
 
 #include "door/mall/mallsession.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "platform/pccolours.h"

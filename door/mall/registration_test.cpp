@@ -57,12 +57,14 @@ struct Registration {
     auto keyboard = std::make_unique<SysopKeyboard>(std::move(answers), hangsUp);
     SysopKeyboard* keys = keyboard.get();
     platform::TestClock clock(TestDay());
+    platform::NoLinePort noLine;
     platform::LocalConsole console(std::move(keyboard));
-    portico::Machine machine;
-    machine.clock = &clock;
-    machine.console = &console;
-    machine.workingDirectory = mall.path();
-    portico::Session session(std::move(machine));
+    platform::TestProcesses processes;
+    portico::Session session({.clock = clock,
+                              .port = noLine,
+                              .console = console,
+                              .processes = processes,
+                              .workingDirectory = mall.path()});
     exitCode = RunRegistration(session);
     screens = keys->screens;
     finalScreen = console.cells();

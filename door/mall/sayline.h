@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/session.h"
 
 namespace mall {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "door/mall/mainmenu.h"
-#include "door/portico/portico.h"
+#include "door/portico/graphics.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
 #include "packaging/version.h"

@@ -13,7 +13,7 @@
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/pccolours.h"
@@ -25,15 +25,15 @@ namespace colour = platform::colour;
 namespace {
 
 constexpr std::array<MenuItem, 9> kOrderMenu{{
-    {'1', "^1^} Browse/Shop FORWARD Order}"},
-    {'2', "^2^} Browse/Shop REVERSE Order}"},
-    {'3', "^3^} Browse/Shop INDIVIDUAL Product}"},
-    {'4', "^4^} Browse/Shop KEYWORD SEARCH}"},
-    {'5', "^5^} Change Departments in Store}"},
-    {'6', "^6^} Edit/View Your Order}"},
-    {'7', "^7^} Process/Send Your Order}"},
-    {'8', "^8^} Cancel Your Order}"},
-    {'9', "^9^} Quit to Main Menu}"},
+    {.hotKey = '1', .text = "^1^} Browse/Shop FORWARD Order}"},
+    {.hotKey = '2', .text = "^2^} Browse/Shop REVERSE Order}"},
+    {.hotKey = '3', .text = "^3^} Browse/Shop INDIVIDUAL Product}"},
+    {.hotKey = '4', .text = "^4^} Browse/Shop KEYWORD SEARCH}"},
+    {.hotKey = '5', .text = "^5^} Change Departments in Store}"},
+    {.hotKey = '6', .text = "^6^} Edit/View Your Order}"},
+    {.hotKey = '7', .text = "^7^} Process/Send Your Order}"},
+    {.hotKey = '8', .text = "^8^} Cancel Your Order}"},
+    {.hotKey = '9', .text = "^9^} Quit to Main Menu}"},
 }};
 
 void DrawOrderMenu(portico::Session& session, const MallSession& visit, int storeCount) {
@@ -42,10 +42,17 @@ void DrawOrderMenu(portico::Session& session, const MallSession& visit, int stor
           colour::kLightBlue);
   SayLine(session, "}Current Department: }" + malldata::TerminalSafe(visit.currentDepartment),
           colour::kLightBlue);
-  portico::DrawBox(session, 6, 35, 19, 70, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
-                   "Order Menu", colour::kLightRed, colour::kRed);
-  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
-                   0, 0);
+  portico::DrawBox(session, {.top = 6, .left = 35, .bottom = 19, .right = 70},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kCyan,
+                    .fillFg = colour::kDarkGrey,
+                    .fillChar = 176,
+                    .title = "Order Menu",
+                    .titleFg = colour::kLightRed,
+                    .titleBg = colour::kRed});
+  portico::DrawBox(
+      session, {.top = 18, .left = 30, .bottom = 22, .right = 60},
+      {.frame = portico::BoxFrame::kSingle, .frameFg = colour::kCyan, .fillFg = colour::kDarkGrey});
   DrawMenuHints(session, storeCount);
   DrawLogo(session, colour::kLightGreen);
 }
@@ -78,8 +85,9 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   using malldata::TerminalSafe;
   SayLine(session, TerminalSafe(platform::TrimRight(s.ownerNames)) + " Welcomes you to....",
           colour::kLightBlue);
-  portico::PutText(session, TerminalSafe(platform::TrimRight(s.storeName)), colour::kLightCyan, 0,
-                   0, 0, 0, 0, 1, 1, 1, 1);
+  portico::PutText(
+      session, TerminalSafe(platform::TrimRight(s.storeName)),
+      {.fg = colour::kLightCyan, .lineFeed = true, .centre = true, .caseMode = 1, .markup = true});
   SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
   for (const std::string& line : s.description)
     SayLine(session, TerminalSafe(line), colour::kWhite);

@@ -12,6 +12,7 @@
 #include "door/portico/display.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/numbers.h"
@@ -28,21 +29,25 @@ namespace colour = platform::colour;
 namespace {
 
 constexpr std::array<MenuItem, 9> kStoreManagerMenu{{
-    {'1', "^1^} Download Orders for your Business}"},
-    {'2', "^2^} Download Your .STR Store File}"},
-    {'3', "^3^} Download Your .DPT Department File}"},
-    {'4', "^4^} Upload New .STR Store File}"},
-    {'5', "^5^} Upload New .DPT Department File}"},
-    {'6', "^6^} Delete Your Business From Mall}"},
-    {'7', "^7^} Delete Order for your Business}"},
-    {'8', "^8^} Update Your Business}"},
-    {'9', "^9^} Quit to Main Menu}"},
+    {.hotKey = '1', .text = "^1^} Download Orders for your Business}"},
+    {.hotKey = '2', .text = "^2^} Download Your .STR Store File}"},
+    {.hotKey = '3', .text = "^3^} Download Your .DPT Department File}"},
+    {.hotKey = '4', .text = "^4^} Upload New .STR Store File}"},
+    {.hotKey = '5', .text = "^5^} Upload New .DPT Department File}"},
+    {.hotKey = '6', .text = "^6^} Delete Your Business From Mall}"},
+    {.hotKey = '7', .text = "^7^} Delete Order for your Business}"},
+    {.hotKey = '8', .text = "^8^} Update Your Business}"},
+    {.hotKey = '9', .text = "^9^} Quit to Main Menu}"},
 }};
 
 void LoginBox(portico::Session& session, std::string_view prompt) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::DrawBox(session, 2, 2, 4, 80, 2, colour::kLightMagenta, colour::kBlack,
-                   colour::kLightGrey, colour::kLightGrey, ' ', colour::kMagenta, "", 0, 0);
+  portico::DrawBox(session, {.top = 2, .left = 2, .bottom = 4, .right = 80},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kLightMagenta,
+                    .fillFg = colour::kLightGrey,
+                    .fillBg = colour::kLightGrey,
+                    .shadowBg = colour::kMagenta});
   portico::PutText(
       session, prompt,
       {.fg = colour::kRed, .bg = colour::kLightGrey, .row = 3, .col = 3, .markup = true});
@@ -56,10 +61,17 @@ void Refuse(portico::Session& session, std::string_view message) {
 
 void DrawStoreManagerMenu(portico::Session& session) {
   portico::ClearScreen(session, colour::kBlack);
-  portico::DrawBox(session, 6, 35, 19, 75, 2, colour::kCyan, 0, colour::kDarkGrey, 0, 176, -1,
-                   "Store Manager Menu", colour::kLightRed, colour::kRed);
-  portico::DrawBox(session, 18, 30, 22, 60, 1, colour::kCyan, 0, colour::kDarkGrey, 0, ' ', -1, "",
-                   0, 0);
+  portico::DrawBox(session, {.top = 6, .left = 35, .bottom = 19, .right = 75},
+                   {.frame = portico::BoxFrame::kDouble,
+                    .frameFg = colour::kCyan,
+                    .fillFg = colour::kDarkGrey,
+                    .fillChar = 176,
+                    .title = "Store Manager Menu",
+                    .titleFg = colour::kLightRed,
+                    .titleBg = colour::kRed});
+  portico::DrawBox(
+      session, {.top = 18, .left = 30, .bottom = 22, .right = 60},
+      {.frame = portico::BoxFrame::kSingle, .frameFg = colour::kCyan, .fillFg = colour::kDarkGrey});
   using portico::PutText;
   DrawKeyHints(session);
   const platform::DateTime now = session.clock().Now();

@@ -10,11 +10,6 @@
 
 namespace mall {
 
-namespace position {
-inline constexpr int kStoreManager = 395;
-inline constexpr int kStoreManagerLogin = 396;
-}  // namespace position
-
 // The logins of one call. The menu hands out order files with card numbers: each wrong password
 // costs a longer wait than the one before, and the call ends at the last one allowed.
 struct StoreManagerLogins {

@@ -7,6 +7,7 @@
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "malldata/registry.h"

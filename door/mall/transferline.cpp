@@ -9,7 +9,7 @@ namespace mall {
 
 TransferLine::TransferLine(portico::Session& session, TransferDirection direction)
     : session_(session),
-      port_(*session.port()),
+      port_(session.port()),
       watchFin_(direction == TransferDirection::kUpload) {}
 
 int TransferLine::PollFd() const { return port_.PollFd(); }
@@ -49,24 +49,24 @@ void TransferLine::Send(std::string_view bytes) {
 bool TransferLine::Connected() { return port_.CarrierPresent(); }
 
 void LetTheLineSettle(portico::Session& session) {
-  platform::CommPort* port = session.port();
-  if (port == nullptr || session.state.localMode) return;
+  platform::CommPort& port = session.port();
+  if (session.state.localMode) return;
   const int64_t start = portico::MillisecondsOfDay(session);
   int64_t lastByte = start;
   for (;;) {
-    while (port->ReadChar()) lastByte = portico::MillisecondsOfDay(session);
-    if (!port->CarrierPresent()) return;  // the next input takes the carrier-loss path
+    while (port.ReadChar()) lastByte = portico::MillisecondsOfDay(session);
+    if (!port.CarrierPresent()) return;  // the next input takes the carrier-loss path
     const int64_t quiet = portico::MillisecondsSince(session, lastByte);
     const int64_t waited = portico::MillisecondsSince(session, start);
     if (quiet >= kTransferQuietMs || waited >= kTransferSettleLimitMs) break;
     // Woken by the caller's bytes, which restart the quiet; this is no wait for typing.
-    const int fd = port->PollFd();
+    const int fd = port.PollFd();
     const int milliseconds =
         static_cast<int>(std::min(kTransferQuietMs - quiet, kTransferSettleLimitMs - waited));
     session.clock().Wait(fd >= 0 ? std::span<const int>(&fd, 1) : std::span<const int>(),
                          milliseconds);
   }
-  port->ClearReceiveBuffer();
+  port.ClearReceiveBuffer();
 }
 
 }  // namespace mall

@@ -9,6 +9,7 @@
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "malldata/product.h"
@@ -21,15 +22,25 @@ namespace mall {
 namespace colour = platform::colour;
 
 const std::array<Protocol, 4> kProtocolTable{{
-    {'X', " [~X~] modem", "xdown.bat ", "xup.bat "},
-    {'Y', " [~Y~] modem", "ydown.bat ", "yup.bat "},
-    {'Z', " [~Z~] modem", "zdown.bat ", "zup.bat "},
-    {'Q', " [^Q^] uit and Abort Download", "", ""},
+    {.key = 'X',
+     .menuLine = " [~X~] modem",
+     .downloadBatch = "xdown.bat ",
+     .uploadBatch = "xup.bat "},
+    {.key = 'Y',
+     .menuLine = " [~Y~] modem",
+     .downloadBatch = "ydown.bat ",
+     .uploadBatch = "yup.bat "},
+    {.key = 'Z',
+     .menuLine = " [~Z~] modem",
+     .downloadBatch = "zdown.bat ",
+     .uploadBatch = "zup.bat "},
+    {.key = 'Q',
+     .menuLine = " [^Q^] uit and Abort Download",
+     .downloadBatch = "",
+     .uploadBatch = ""},
 }};
 
 namespace {
-
-constexpr int kUploadPosition = 390;
 
 // Closes the descriptor when it goes.
 struct NullDevice {
@@ -48,8 +59,14 @@ struct UploadKind {
   bool comparesStock;  // a product file: the stock counts it changes are told
 };
 constexpr UploadKind kUploadKinds[] = {
-    {".STR", malldata::kStoreRecordSize, malldata::StoreUploadProblem, false},
-    {".DPT", malldata::kProductRecordSize, malldata::ProductUploadProblem, true},
+    {.extension = ".STR",
+     .recordSize = malldata::kStoreRecordSize,
+     .problem = malldata::StoreUploadProblem,
+     .comparesStock = false},
+    {.extension = ".DPT",
+     .recordSize = malldata::kProductRecordSize,
+     .problem = malldata::ProductUploadProblem,
+     .comparesStock = true},
 };
 
 const UploadKind* UploadKindOf(std::string_view fileName) {
@@ -96,8 +113,8 @@ int runTransferBatch(portico::Session& session, TransferDirection direction, cha
   request.stderrFd = discard.fd;
   NullDevice nothing(O_RDONLY);
 
-  platform::CommPort* port = session.port();
-  const bool onLine = port != nullptr && !session.state.localMode;
+  platform::CommPort& port = session.port();
+  const bool onLine = !session.state.localMode;
   std::optional<TransferLine> carried;
   if (!onLine) {
     // A local session has no caller to transfer to: the program meets an empty line at once.
@@ -107,11 +124,11 @@ int runTransferBatch(portico::Session& session, TransferDirection direction, cha
     carried.emplace(session, direction);
     request.line = &*carried;
   }
-  if (onLine) port->SetTransferMode(true);
+  if (onLine) port.SetTransferMode(true);
   session.console().Refresh();
   const int status = session.processes().Run(request);
   if (onLine) {
-    port->SetTransferMode(false);
+    port.SetTransferMode(false);
     // What the transfer programs left on the line is not the caller's typing.
     LetTheLineSettle(session);
   }
@@ -155,7 +172,7 @@ UploadOutcome UploadReplacing(portico::Session& session, std::string_view fileNa
   const std::string received = UploadFileName(fileName, session.caller.nodeNumber);
   const platform::DosPath temporary = MallFile(session, received);
   const platform::DosPath target = MallFile(session, fileName);
-  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  OrFatal(session, platform::DeleteFile(temporary), position::kUpload);
   ProtocolMenu(session, TransferDirection::kUpload, received);
   UploadOutcome outcome;
   const auto length = platform::FileExists(temporary) ? platform::FileLength(temporary)
@@ -163,22 +180,23 @@ UploadOutcome UploadReplacing(portico::Session& session, std::string_view fileNa
   if (length.ok() && *length > 0) {
     const UploadKind* kind = UploadKindOf(fileName);
     if (kind != nullptr) {
-      OrFatal(session, malldata::CutTransferPadding(temporary, kind->recordSize), kUploadPosition);
-      outcome.problem = OrFatal(session, kind->problem(temporary), kUploadPosition);
+      OrFatal(session, malldata::CutTransferPadding(temporary, kind->recordSize),
+              position::kUpload);
+      outcome.problem = OrFatal(session, kind->problem(temporary), position::kUpload);
     }
     if (outcome.problem.empty()) {
       if (kind != nullptr && kind->comparesStock) {
         outcome.stockChanges =
             OrFatal(session, malldata::CompareStockCounts(target, temporary, kListedStockChanges),
-                    kUploadPosition);
+                    position::kUpload);
       }
-      OrFatal(session, platform::RenameFile(temporary, target), kUploadPosition);
+      OrFatal(session, platform::RenameFile(temporary, target), position::kUpload);
       outcome.kind = UploadOutcome::Kind::kReplaced;
       return outcome;
     }
     outcome.kind = UploadOutcome::Kind::kRefused;
   }
-  OrFatal(session, platform::DeleteFile(temporary), kUploadPosition);
+  OrFatal(session, platform::DeleteFile(temporary), position::kUpload);
   return outcome;
 }
 

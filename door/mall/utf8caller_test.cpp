@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/mall/shop_testing.h"
-#include "door/portico/portico.h"
+#include "door/portico/graphics.h"
 #include "platform/cp437.h"
 
 namespace mall::testing {

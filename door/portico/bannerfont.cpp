@@ -1,9 +1,8 @@
 // The 8 x 8 glyphs of the large banner, drawn for this door: one byte per row, bit 7 the
 // left pixel, for the printable characters 32 to 126.
-#include <array>
-#include <cstdint>
+#include "door/portico/bannerfont.h"
 
-#include "door/portico/display.h"
+#include <array>
 
 namespace portico {
 namespace {

@@ -13,19 +13,20 @@ struct Frame {
   uint8_t topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal, beforeTitle, afterTitle;
 };
 
-Frame FrameOfStyle(int style) {
-  switch (style) {
-    case 1:
+Frame FrameOf(BoxFrame frame) {
+  switch (frame) {
+    case BoxFrame::kSingle:
       return {218, 191, 192, 217, 179, 196, 180, 195};
-    case 2:
+    case BoxFrame::kDouble:
       return {201, 187, 200, 188, 186, 205, 181, 198};
-    case 3:
+    case BoxFrame::kDoubleSides:
       return {214, 183, 211, 189, 186, 196, 180, 195};
-    case 4:
+    case BoxFrame::kDoubleTopAndBottom:
       return {213, 184, 212, 190, 179, 205, 181, 198};
-    default:
-      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    case BoxFrame::kBlank:
+      break;
   }
+  return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 }
 
 std::string Repeat(uint8_t ch, int count) {
@@ -55,14 +56,19 @@ void Shade(Session& session, int row, int fromCol, int toCol, int shadowBg) {
 
 }  // namespace
 
-void DrawBox(Session& session, int top, int left, int bottom, int right, int style, int frameFg,
-             int frameBg, int fillFg, int fillBg, int fillChar, int shadowBg,
-             std::string_view title, int titleFg, int titleBg) {
-  const Frame frame = FrameOfStyle(style);
+void DrawBox(Session& session, const BoxArea& area, const BoxStyle& style) {
+  const int top = area.top;
+  const int left = area.left;
+  const int bottom = area.bottom;
+  const int right = area.right;
+  const int frameFg = style.frameFg;
+  const int frameBg = style.frameBg;
+  const Frame frame = FrameOf(style.frame);
   const int inner = right - left - 1;
-  const bool fill = fillFg != 0 || fillBg != 0;
+  const bool fill = style.fillFg != 0 || style.fillBg != 0;
+  std::string_view title = style.title;
   if (static_cast<int>(title.size()) > inner - 4) title = {};
-  const bool shadow = shadowBg >= 0 && shadowBg <= 7;
+  const bool shadow = style.shadowBg >= 0 && style.shadowBg <= 7;
 
   if (title.empty()) {
     PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, inner) + Char(frame.topRight),
@@ -73,7 +79,7 @@ void DrawBox(Session& session, int top, int left, int bottom, int right, int sty
     const int v = rest / 2 - 1;
     PutText(session, Char(frame.topLeft) + Repeat(frame.horizontal, v) + Char(frame.beforeTitle),
             {.fg = frameFg, .bg = frameBg, .row = top, .col = left});
-    PutText(session, padded, {.fg = titleFg, .bg = titleBg});
+    PutText(session, padded, {.fg = style.titleFg, .bg = style.titleBg});
     PutText(session,
             Char(frame.afterTitle) + Repeat(frame.horizontal, rest % 2 != 0 ? v + 1 : v) +
                 Char(frame.topRight),
@@ -83,21 +89,22 @@ void DrawBox(Session& session, int top, int left, int bottom, int right, int sty
   for (int row = top + 1; row <= bottom - 1; ++row) {
     PutText(session, Char(frame.vertical), {.fg = frameFg, .bg = frameBg, .row = row, .col = left});
     if (fill) {
-      PutText(session, Repeat(static_cast<uint8_t>(fillChar), inner), {.fg = fillFg, .bg = fillBg});
+      PutText(session, Repeat(static_cast<uint8_t>(style.fillChar), inner),
+              {.fg = style.fillFg, .bg = style.fillBg});
     }
     PutText(session, Char(frame.vertical),
             {.fg = frameFg, .bg = frameBg, .row = row, .col = right});
-    if (shadow) Shade(session, row, right + 1, right + 2, shadowBg);
+    if (shadow) Shade(session, row, right + 1, right + 2, style.shadowBg);
   }
 
   PutText(session,
           Char(frame.bottomLeft) + Repeat(frame.horizontal, inner) + Char(frame.bottomRight),
           {.fg = frameFg, .bg = frameBg, .row = bottom, .col = left});
   if (shadow) {
-    Shade(session, bottom, right + 1, right + 2, shadowBg);
-    Shade(session, bottom + 1, left + 2, right + 2, shadowBg);
+    Shade(session, bottom, right + 1, right + 2, style.shadowBg);
+    Shade(session, bottom + 1, left + 2, right + 2, style.shadowBg);
   }
-  if (fill) session.console().SetAttribute(platform::MakeAttr(fillFg, fillBg));
+  if (fill) session.console().SetAttribute(platform::MakeAttr(style.fillFg, style.fillBg));
 }
 
 }  // namespace portico

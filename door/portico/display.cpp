@@ -5,7 +5,9 @@
 #include <cctype>
 #include <string>
 
-#include "door/portico/portico.h"
+#include "door/portico/bannerfont.h"
+#include "door/portico/dropfiles/dropfile.h"
+#include "door/portico/readinput.h"
 #include "platform/cellbuffer.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
@@ -15,11 +17,6 @@ namespace {
 
 constexpr char kEsc = 27;
 const std::string kReset = "\x1b[0m";
-
-bool IsPcboardType(const Session& session) {
-  return session.state.dropFileType == DropFileType::kPcboardSys ||
-         session.state.dropFileType == DropFileType::kUsersSys;
-}
 
 // The colour a marker character stands for, or -1 for an ordinary character.
 int MarkerColour(char ch) {
@@ -106,22 +103,22 @@ void BackToCallerRows(Session& session) {
 
 void SendToCaller(Session& session, std::string_view bytes) {
   auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr || bytes.empty()) return;
-  port->Send(bytes);
-  if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-    port->ClearCarrierSignal();
+  platform::CommPort& port = session.port();
+  if (state.localMode || bytes.empty()) return;
+  port.Send(bytes);
+  if (port.CarrierLossSignalled() && !state.carrierLostFlag) {
+    port.ClearCarrierSignal();
     CarrierLost(session);
   }
 }
 
 void FlushToCaller(Session& session) {
   auto& state = session.state;
-  platform::CommPort* port = session.port();
-  if (state.localMode || port == nullptr) return;
-  port->Flush();
-  if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-    port->ClearCarrierSignal();
+  platform::CommPort& port = session.port();
+  if (state.localMode) return;
+  port.Flush();
+  if (port.CarrierLossSignalled() && !state.carrierLostFlag) {
+    port.ClearCarrierSignal();
     CarrierLost(session);
   }
 }
@@ -197,45 +194,29 @@ MarkedText ApplyMarkup(const Session& session, std::string_view text, int fg, in
   return marked;
 }
 
-void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
-             int col, int lineFeed, int centre, int caseMode, int markup) {
-  PutText(session, text,
-          {.fg = fg,
-           .bg = bg,
-           .blink = blink == 1,
-           .beep = beep == 1,
-           .row = row,
-           .col = col,
-           .lineFeed = lineFeed == 1,
-           .centre = centre == 1,
-           .caseMode = caseMode,
-           .markup = markup != 0});
-}
-
 void PutText(Session& session, std::string_view text, const TextStyle& style) {
   auto& state = session.state;
-  const auto [fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup, side] = style;
   std::string body(text);
-  if (caseMode == 1) {
+  if (style.caseMode == 1) {
     for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  } else if (caseMode == -1) {
+  } else if (style.caseMode == -1) {
     for (char& ch : body) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   }
-  if (row != 0) state.cursorRow = static_cast<int16_t>(row);
-  if (col != 0) state.cursorCol = static_cast<int16_t>(col);
+  if (style.row != 0) state.cursorRow = static_cast<int16_t>(style.row);
+  if (style.col != 0) state.cursorCol = static_cast<int16_t>(style.col);
 
   MarkedText marked;
-  if (!markup || state.suppressMarkup) {
-    marked.coloured = AnsiColour(session, fg, bg, blink) + body;
+  if (!style.markup || state.suppressMarkup) {
+    marked.coloured = AnsiColour(session, style.fg, style.bg, style.blink) + body;
     marked.visible = body;
   } else {
-    marked = ApplyMarkup(session, body, fg, bg, blink);
+    marked = ApplyMarkup(session, body, style.fg, style.bg, style.blink);
   }
 
   state.cursorRow = static_cast<int16_t>(std::clamp<int>(state.cursorRow, 1, 23));
   state.cursorCol = static_cast<int16_t>(std::clamp<int>(state.cursorCol, 1, 80));
   const int visibleLength = static_cast<int>(marked.visible.size());
-  if (centre && visibleLength <= 80) {
+  if (style.centre && visibleLength <= 80) {
     const int room = 80 - visibleLength;
     state.cursorCol = static_cast<int16_t>(room >= 2 ? room / 2 : 1);
   }
@@ -250,15 +231,15 @@ void PutText(Session& session, std::string_view text, const TextStyle& style) {
     output = marked.visible;
   }
 
-  if (state.localDisplay && side == Side::kBoth) {
+  if (state.localDisplay && style.side == Side::kBoth) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     session.console().Write(output);
   }
-  if (beep) output.push_back('\a');
+  if (style.beep) output.push_back('\a');
   SendToCaller(session, output);
 
   state.cursorCol = static_cast<int16_t>(std::min(80, state.cursorCol + visibleLength));
-  if (lineFeed) NewLines(session, 1);
+  if (style.lineFeed) NewLines(session, 1);
   // ANSI output ends in a reset already, which the next prefix builds on (its blinking form
   // carries no intensity of its own); plain output leaves white on black.
   if (!state.ansiOn) session.console().SetAttribute(platform::MakeAttr(15, 0));
@@ -334,7 +315,7 @@ void DrawStatusLine(Session& session) {
   const int titleCol = std::max((79 - static_cast<int>(title.size())) / 2, endOfWho + 2);
   PutCells(session, 24, titleCol, title, status);
   PutCells(session, 24, 70, ThreeOrFourDigits(caller.minutesUsed), status);
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     const std::string flag = caller.pcbSysopFlag.empty() ? " " : caller.pcbSysopFlag.substr(0, 1);
     PutCells(session, 24, 74, flag, platform::MakeAttr(0, 7, true));
   }
@@ -371,7 +352,7 @@ void ToggleKeyHelp(Session& session) {
   const std::string node = NodeText(session);
   PutCells(session, 24, 1, node, platform::MakeAttr(14, 4));
   std::string legend;
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     legend =
         "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
   } else {

@@ -2,7 +2,6 @@
 // ANSI colour prefixes, the sysop status line and key legend, and the large error banner.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,8 +33,6 @@ struct TextStyle {
 
 // The door's one output routine: text at row/col (0 = stay) in fg on bg, with blink, a bell for
 // the caller, a line feed, centring, case mode (1 upper, -1 lower) and colour markup.
-void PutText(Session& session, std::string_view text, int fg, int bg, int blink, int beep, int row,
-             int col, int lineFeed, int centre, int caseMode, int markup);
 void PutText(Session& session, std::string_view text, const TextStyle& style);
 // `count` line feeds on both sides; the cursor row stays within 1-23.
 void NewLines(Session& session, int count);
@@ -59,8 +56,6 @@ void ToggleKeyHelp(Session& session);
 // character (219 when empty) in attribute `colour`.
 void ErrorBanner(Session& session, std::string_view text, std::string_view fill, int row, int col,
                  int colour);
-// The 8 x 8 glyph of a printable character (32-126), one byte per row, bit 7 the left pixel.
-const uint8_t* BannerGlyph(unsigned char ch);
 
 // Writes bytes to the caller unless local mode, acting on a carrier-loss signal afterwards. The
 // port gathers them; they go out at the next FlushToCaller.

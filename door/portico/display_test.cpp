@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <set>
 #include <string>
 
+#include "door/portico/bannerfont.h"
 #include "door/portico/boxit.h"
 #include "door/portico/clreol.h"
 #include "door/portico/portico_testing.h"
@@ -34,7 +34,7 @@ TEST_P(PutTextBytes, SendsExactly) {
   TestDoor door;
   door.session.state.ansiOn = c.ansiOn;
   door.session.state.colorOn = c.colorOn;
-  PutText(door.session, c.text, c.fg, 0, 0, 0, 12, 37, 0, 0, 0, 1);
+  PutText(door.session, c.text, {.fg = c.fg, .row = 12, .col = 37, .markup = true});
   EXPECT_EQ(door.port.TakeSent(), c.sent);
 }
 
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PutText, CursorEndsAfterTheVisibleText) {
   TestDoor door;
-  PutText(door.session, "^I^}nstructions}", 14, 0, 0, 0, 12, 37, 0, 0, 0, 1);
+  PutText(door.session, "^I^}nstructions}", {.fg = 14, .row = 12, .col = 37, .markup = true});
   EXPECT_EQ(door.session.state.cursorRow, 12);
   EXPECT_EQ(door.session.state.cursorCol, 49);
   EXPECT_EQ(door.Row(12).substr(36, 12), "Instructions");
@@ -84,7 +84,7 @@ TEST(PutText, CentresOnTheLine) {
        {Case{"Thank you", 35}, Case{std::string(79, 'x'), 1}, Case{std::string(78, 'x'), 1},
         Case{std::string(76, 'x'), 2}, Case{"^Thank^ you", 35}}) {
     TestDoor door;
-    PutText(door.session, c.text, 15, 0, 0, 0, 5, 0, 0, 1, 0, 1);
+    PutText(door.session, c.text, {.row = 5, .centre = true, .markup = true});
     EXPECT_EQ(door.port.TakeSent().substr(0, 8).find("[5;" + std::to_string(c.col) + "f"), 1u)
         << c.text;
   }
@@ -93,59 +93,28 @@ TEST(PutText, CentresOnTheLine) {
 TEST(PutText, CaseModesBellAndClamping) {
   TestDoor door;
   door.session.state.ansiOn = false;
-  PutText(door.session, "Hello", 15, 0, 0, 1, 40, 99, 0, 0, 1, 0);
+  PutText(door.session, "Hello", {.beep = true, .row = 40, .col = 99, .caseMode = 1});
   EXPECT_EQ(door.port.TakeSent(), "HELLO\a");
   EXPECT_EQ(door.session.state.cursorRow, 23);
   EXPECT_EQ(door.session.state.cursorCol, 80);
-  PutText(door.session, "Hello", 15, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+  PutText(door.session, "Hello", {.row = 1, .col = 1, .caseMode = -1});
   EXPECT_EQ(door.port.TakeSent(), "hello");
   // Without markup the markers are text.
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  PutText(door.session, "^a^", {.row = 1, .col = 1});
   EXPECT_EQ(door.port.TakeSent(), "^a^");
   // suppressMarkup holds for one call only.
   door.session.state.suppressMarkup = true;
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
-  PutText(door.session, "^a^", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
+  PutText(door.session, "^a^", {.row = 1, .col = 1, .markup = true});
+  PutText(door.session, "^a^", {.row = 1, .col = 1, .markup = true});
   EXPECT_EQ(door.port.TakeSent(), "^a^a");
 }
 
 TEST(PutText, LocalModeSendsNothing) {
   TestDoor door;
   door.session.state.localMode = true;
-  PutText(door.session, "local only", 15, 0, 0, 1, 2, 1, 1, 0, 0, 0);
+  PutText(door.session, "local only", {.beep = true, .row = 2, .col = 1, .lineFeed = true});
   EXPECT_EQ(door.port.sent(), "");
   EXPECT_EQ(door.Row(2).substr(0, 10), "local only");
-}
-
-// Each named option lands on its positional argument: both forms send and show the same.
-TEST(PutText, NamedOptionsMatchThePositionalForm) {
-  struct Case {
-    // fg, bg, blink, beep, row, col, lineFeed, centre, caseMode, markup
-    std::array<int, 10> positional;
-    TextStyle style;
-  };
-  const Case cases[] = {
-      {{15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
-      {{12, 0, 1, 1, 10, 0, 1, 1, 0, 0},
-       {.fg = 12, .blink = true, .beep = true, .row = 10, .lineFeed = true, .centre = true}},
-      {{4, 7, 0, 0, 3, 3, 0, 0, 0, 1}, {.fg = 4, .bg = 7, .row = 3, .col = 3, .markup = true}},
-      {{0, 0, 0, 0, 21, 2, 0, 0, 0, 0}, {.fg = 0, .row = 21, .col = 2}},
-      {{14, 1, 0, 0, 0, 40, 0, 0, 1, 1},
-       {.fg = 14, .bg = 1, .col = 40, .caseMode = 1, .markup = true}},
-      {{9, 0, 0, 0, 5, 5, 0, 0, -1, 0}, {.fg = 9, .row = 5, .col = 5, .caseMode = -1}},
-  };
-  for (const Case& c : cases) {
-    TestDoor positional;
-    TestDoor named;
-    const auto& p = c.positional;
-    PutText(positional.session, "^Shop^ Here", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
-            p[9]);
-    PutText(named.session, "^Shop^ Here", c.style);
-    EXPECT_EQ(named.port.sent(), positional.port.sent()) << c.style.fg;
-    EXPECT_TRUE(named.console.cells() == positional.console.cells()) << c.style.fg;
-    EXPECT_EQ(named.session.state.cursorRow, positional.session.state.cursorRow);
-    EXPECT_EQ(named.session.state.cursorCol, positional.session.state.cursorCol);
-  }
 }
 
 TEST(PutText, CallerSideOnlyLeavesTheLocalScreen) {
@@ -187,7 +156,7 @@ TEST(NewLines, BottomRowSendsOneMoreLineEnd) {
 
 TEST(ClearScreen, AnsiAndPlainCallers) {
   TestDoor door;
-  PutText(door.session, "old text", 15, 0, 0, 0, 5, 5, 0, 0, 0, 0);
+  PutText(door.session, "old text", {.row = 5, .col = 5});
   door.port.TakeSent();
   ClearScreen(door.session, 9);  // reduced to blue
   // The clear is followed by a cursor home: xterm-family terminals do not home on ESC[2J.
@@ -219,7 +188,14 @@ TEST(DrawBox, TopRowWithTitleOddAndEvenAndDropped) {
   };
   for (const Case& c : cases) {
     TestDoor door;
-    DrawBox(door.session, 9, 35, 19, 70, 2, 3, 0, 8, 0, 176, -1, c.title, 12, 4);
+    DrawBox(door.session, {.top = 9, .left = 35, .bottom = 19, .right = 70},
+            {.frame = BoxFrame::kDouble,
+             .frameFg = 3,
+             .fillFg = 8,
+             .fillChar = 176,
+             .title = c.title,
+             .titleFg = 12,
+             .titleBg = 4});
     EXPECT_EQ(door.Row(9).substr(34, 36), c.top) << c.title;
     EXPECT_EQ(door.console.cells().At(9, 35).attr, platform::MakeAttr(3, 0));
     if (c.title == "Main Menu") {
@@ -237,8 +213,10 @@ TEST(DrawBox, TopRowWithTitleOddAndEvenAndDropped) {
 TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   TestDoor door;
   for (int row = 1; row <= 12; ++row)
-    PutText(door.session, std::string(80, 'o'), row % 2 ? 14 : 2, 1, 0, 0, row, 1, 0, 0, 0, 0);
-  DrawBox(door.session, 2, 10, 6, 20, 1, 15, 0, 0, 0, 32, 0, "", 0, 0);
+    PutText(door.session, std::string(80, 'o'),
+            {.fg = row % 2 ? 14 : 2, .bg = 1, .row = row, .col = 1});
+  DrawBox(door.session, {.top = 2, .left = 10, .bottom = 6, .right = 20},
+          {.frame = BoxFrame::kSingle, .shadowBg = 0});
   EXPECT_EQ(door.Row(2).substr(9, 11), "\xda" + std::string(9, '\xc4') + "\xbf");
   EXPECT_EQ(door.Row(6).substr(9, 11), "\xc0" + std::string(9, '\xc4') + "\xd9");
   EXPECT_EQ(door.Row(4).substr(10, 9), std::string(9, 'o'));  // no fill keeps what was there
@@ -254,18 +232,21 @@ TEST(DrawBox, StylesAndShadowDarkensWhatIsBehind) {
   EXPECT_EQ(cells.At(7, 23).attr, platform::MakeAttr(14, 1));
 
   TestDoor other;
-  DrawBox(other.session, 1, 1, 3, 5, 3, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 1, .left = 1, .bottom = 3, .right = 5},
+          {.frame = BoxFrame::kDoubleSides, .frameFg = 7});
   EXPECT_EQ(other.Row(1).substr(0, 5), "\xd6\xc4\xc4\xc4\xb7");
   EXPECT_EQ(other.Row(2).substr(0, 1), "\xba");
-  DrawBox(other.session, 5, 1, 7, 5, 4, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 5, .left = 1, .bottom = 7, .right = 5},
+          {.frame = BoxFrame::kDoubleTopAndBottom, .frameFg = 7});
   EXPECT_EQ(other.Row(7).substr(0, 5), "\xd4\xcd\xcd\xcd\xbe");
-  DrawBox(other.session, 9, 1, 11, 5, 7, 7, 0, 0, 0, 32, -1, "", 0, 0);
+  DrawBox(other.session, {.top = 9, .left = 1, .bottom = 11, .right = 5},
+          {.frame = BoxFrame::kBlank, .frameFg = 7});
   EXPECT_EQ(other.Row(9).substr(0, 5), "     ");
 }
 
 TEST(ClearToEol, BlanksTheRestOfTheRowOnBothSides) {
   TestDoor door;
-  PutText(door.session, std::string(80, 'x'), 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  PutText(door.session, std::string(80, 'x'), {.row = 23, .col = 1});
   door.port.TakeSent();
   ClearToEol(door.session, 23, 10, 1);
   EXPECT_EQ(door.Row(23), std::string(9, 'x') + std::string(71, ' '));
@@ -279,8 +260,9 @@ TEST(ClearToEol, BlanksTheRestOfTheRowOnBothSides) {
 
 TEST(ScreenCopy, RestoreRedrawsRowsOneToTwentyThree) {
   TestDoor door;
-  PutText(door.session, "red ^light^", 4, 7, 1, 0, 3, 5, 0, 0, 0, 1);
-  PutText(door.session, "bottom", 14, 0, 0, 0, 23, 75, 0, 0, 0, 0);
+  PutText(door.session, "red ^light^",
+          {.fg = 4, .bg = 7, .blink = true, .row = 3, .col = 5, .markup = true});
+  PutText(door.session, "bottom", {.fg = 14, .row = 23, .col = 75});
   ScreenBuffer saved;
   SaveScreen(door.session, saved);
   ClearScreen(door.session, 0);

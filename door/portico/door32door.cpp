@@ -6,6 +6,7 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
 

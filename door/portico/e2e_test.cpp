@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
@@ -158,8 +159,12 @@ TEST(EndToEnd, ACallerWhoNeverReadsIsLetGoAfterTheKeyboardLimit) {
     platform::testing::ScriptedClock clock({1994, 3, 14, 21, 0, 0, 0});
     platform::LocalConsole console;
     platform::TestProcesses processes;
-    Session session(
-        Machine{&clock, port.get(), &console, &processes, {"door.cfg"}, directory.path(), {}, {}});
+    Session session({.clock = clock,
+                     .port = *port,
+                     .console = console,
+                     .processes = processes,
+                     .arguments = {"door.cfg"},
+                     .workingDirectory = directory.path()});
     if (c.readsAt > 0) {
       clock.At(c.readsAt, [&] {
         char buffer[4096];

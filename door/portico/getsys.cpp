@@ -10,18 +10,14 @@ namespace {
 // "Error reading PCBOARD.SYS": said locally, shown for four seconds (a local key cuts it short),
 // then the program ends.
 [[noreturn]] void PcboardSysUnreadable(Session& session) {
-  if (session.machine.console != nullptr) {
-    platform::LocalConsole& console = session.console();
-    console.Write("\a\r\nError reading PCBOARD.SYS\r\n");
-    console.Refresh();
-    if (session.machine.clock != nullptr) {
-      for (int waited = 0; waited < 4000 && !console.KeyWaiting(); waited += 100) {
-        int fd = console.PollFd();
-        session.clock().Wait(std::span<const int>(&fd, 1), 100);
-      }
-      while (console.KeyWaiting()) console.ReadKey();
-    }
+  platform::LocalConsole& console = session.console();
+  console.Write("\a\r\nError reading PCBOARD.SYS\r\n");
+  console.Refresh();
+  for (int waited = 0; waited < 4000 && !console.KeyWaiting(); waited += 100) {
+    int fd = console.PollFd();
+    session.clock().Wait(std::span<const int>(&fd, 1), 100);
   }
+  while (console.KeyWaiting()) console.ReadKey();
   throw SessionEnded{0};
 }
 
@@ -31,7 +27,7 @@ DropFileContext DropFileContextOf(Session& session) {
   DropFileContext context;
   context.dropFilePath = session.state.dropFilePath;
   context.workingDirectory = session.machine.workingDirectory;
-  if (session.machine.clock != nullptr) context.now = session.clock().Now();
+  context.now = session.clock().Now();
   context.pcbdat = session.machine.settings.Bbs("PCBDAT");
   context.paths = session.machine.paths;
   return context;

@@ -20,18 +20,14 @@ const platform::DateTime kNow{1994, 1, 31, 21, 17, 30, 0};
 
 // A session on the test clock and a headless local console.
 struct TestSession {
-  explicit TestSession(platform::DateTime now) : clock(now), session(MakeMachine()) {}
+  explicit TestSession(platform::DateTime now)
+      : clock(now),
+        session({.clock = clock, .port = noLine, .console = console, .processes = processes}) {}
   platform::TestClock clock;
+  platform::NoLinePort noLine;
   platform::LocalConsole console;
+  platform::TestProcesses processes;
   Session session;
-
- private:
-  Machine MakeMachine() {
-    Machine machine;
-    machine.clock = &clock;
-    machine.console = &console;
-    return machine;
-  }
 };
 
 class SessionDropFileTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 // What the caller's terminal can do, found out at the start of the session: whether it answers
 // an ANSI cursor-position query, and whether it speaks UTF-8 or code page 437.
+#include "door/portico/graphics.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 
 namespace portico {
 namespace {
@@ -23,20 +26,20 @@ bool ReadAnswer(Session& session, int waitMs, const std::function<bool(uint8_t)>
   const int64_t started = MillisecondsOfDay(session);
   for (;;) {
     if (state.localMode) return false;
-    platform::CommPort* port = session.port();
-    while (port->DataWaiting()) {
-      const auto ch = port->ReadChar();
+    platform::CommPort& port = session.port();
+    while (port.DataWaiting()) {
+      const auto ch = port.ReadChar();
       if (ch && take(*ch)) return true;
     }
     const int elapsed = static_cast<int>(MillisecondsSince(session, started));
     if (elapsed >= waitMs) return false;
-    if (!port->CarrierPresent()) {
+    if (!port.CarrierPresent()) {
       CarrierLost(session);
       if (state.localMode) return false;
     }
     // A port without a descriptor is looked at again on the clock tick.
     const int rest = waitMs - elapsed;
-    WaitOnLine(session, port->PollFd() >= 0 ? rest : std::min(rest, 55));
+    WaitOnLine(session, port.PollFd() >= 0 ? rest : std::min(rest, 55));
   }
 }
 
@@ -80,7 +83,7 @@ void ProbeCharset(Session& session) {
       ReadAnswer(session, kAnswerMilliseconds, [&](uint8_t byte) { return report.Feed(byte); });
   if (session.state.localMode) return;
   SendToCaller(session, kCharsetProbeErase);
-  session.port()->ClearReceiveBuffer();
+  session.port().ClearReceiveBuffer();
   const bool utf8 = answered && report.column() == 2;
   SetCallerCharset(session,
                    utf8 ? platform::CallerCharset::kUtf8 : platform::CallerCharset::kCp437);
@@ -89,19 +92,18 @@ void ProbeCharset(Session& session) {
 }  // namespace
 
 void SetCallerCharset(Session& session, platform::CallerCharset charset) {
-  platform::CommPort* port = session.port();
-  if (port == nullptr) return;
-  if (session.charsetPort == nullptr || port != session.charsetPort.get()) {
-    const bool signalled = port->carrierSignalEnabled();
-    session.charsetPort = std::make_unique<platform::CallerCharsetPort>(*port);
+  platform::CommPort& port = session.port();
+  if (session.charsetPort == nullptr || &port != session.charsetPort.get()) {
+    const bool signalled = port.carrierSignalEnabled();
+    session.charsetPort = std::make_unique<platform::CallerCharsetPort>(port);
     session.charsetPort->EnableCarrierSignal(signalled);
-    session.machine.port = session.charsetPort.get();
+    session.UsePort(*session.charsetPort);
   }
   session.charsetPort->SetCharset(charset);
 }
 
 bool CallerOnUtf8(const Session& session) {
-  return session.charsetPort != nullptr && session.machine.port == session.charsetPort.get() &&
+  return session.charsetPort != nullptr && &session.port() == session.charsetPort.get() &&
          session.charsetPort->charset() == platform::CallerCharset::kUtf8;
 }
 
@@ -120,7 +122,7 @@ CharsetSetting CallersCharsetSetting(const Session& session) {
 
 void DetectGraphics(Session& session) {
   auto& state = session.state;
-  if (state.localMode || session.port() == nullptr) {
+  if (state.localMode) {
     state.ansiOn = true;
     return;
   }
@@ -130,12 +132,12 @@ void DetectGraphics(Session& session) {
                                                                : platform::CallerCharset::kCp437);
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    session.port()->ClearReceiveBuffer();
+    session.port().ClearReceiveBuffer();
     SendToCaller(session, "\x1b[6n");
     // The answer's "[" ends the wait at once.
     if (ReadAnswer(session, kAnswerMilliseconds, [](uint8_t byte) { return byte == '['; })) {
       state.ansiOn = true;
-      session.port()->ClearReceiveBuffer();
+      session.port().ClearReceiveBuffer();
       if (setting == CharsetSetting::kAuto) ProbeCharset(session);
       return;
     }

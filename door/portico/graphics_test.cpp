@@ -1,13 +1,15 @@
 // The caller's character set: the probe of the graphics detection, the setting, and a UTF-8
 // caller's output and typing.
+#include "door/portico/graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 
 namespace portico {
 namespace {

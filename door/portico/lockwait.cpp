@@ -2,6 +2,8 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
+#include "door/portico/sysopkeys.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
 
@@ -16,11 +18,11 @@ void WatchWhileLocked(Session& session) {
   CheckLimits(session);
   // SIGTERM or SIGINT from the BBS ends the session as a lost carrier does, a local one too.
   if (platform::SessionEndSignal() != 0) CarrierLost(session);
-  platform::CommPort* port = session.port();
-  if (!session.state.localMode && port != nullptr) {
+  platform::CommPort& port = session.port();
+  if (!session.state.localMode) {
     // The carrier test reads what the line holds, so a hang-up is seen even while no key is read.
-    if (!port->CarrierPresent() || port->CarrierLossSignalled()) {
-      port->ClearCarrierSignal();
+    if (!port.CarrierPresent() || port.CarrierLossSignalled()) {
+      port.ClearCarrierSignal();
       CarrierLost(session);
     }
   }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
+#include "door/portico/graphics.h"
 #include "door/portico/putsys.h"
 #include "platform/commports.h"
 #include "platform/dosfs.h"
@@ -148,7 +150,7 @@ void ReadConfiguration(Session& session) {
   auto& state = session.state;
   auto& caller = session.caller;
   auto contents = platform::ReadWholeFile(InWorkingDirectory(session, state.configPath));
-  if (!contents) FatalError(session, contents.failure().code, 0);
+  if (!contents) FatalError(session, contents.failure().code, position::kNone);
   const std::vector<std::string> lines = DropFileLines(*contents, 6);
   auto line = [&](size_t index) {
     return index < lines.size() ? Trim(lines[index]) : std::string();
@@ -172,10 +174,10 @@ void ReadConfiguration(Session& session) {
   }
 }
 
-// The port the session talks through: the machine's (a test's) or the real one the drop file
-// or STOREVIA_COMM names.
-platform::CommPort* ChoosePort(Session& session) {
-  if (session.machine.port != nullptr) return session.machine.port;
+// Puts the caller's line in place: the machine's port (a test's), or the real line the drop file
+// or STOREVIA_COMM names. False when that line cannot be made.
+bool ChoosePort(Session& session) {
+  if (session.machine.line == LineChoice::kMachinesPort || session.ownedPort) return true;
   std::string choice;
   if (session.state.door32CommType == 2 && session.state.door32Handle >= 0) {
     choice = "socket:" + std::to_string(session.state.door32Handle);
@@ -183,10 +185,10 @@ platform::CommPort* ChoosePort(Session& session) {
     choice = "serial";
   }
   platform::CommPortChoice made = platform::MakeCommPort(choice, session.machine.settings);
-  if (!made.port) return nullptr;
+  if (!made.port) return false;
   session.ownedPort = std::move(made.port);
-  session.machine.port = session.ownedPort.get();
-  return session.machine.port;
+  session.UsePort(*session.ownedPort);
+  return true;
 }
 
 platform::CommOpenRequest OpenRequest(const Session& session) {
@@ -244,13 +246,13 @@ void Delay(Session& session, int seconds) {
 
 // Opens the caller's port; false when it could not be opened.
 static bool OpenCallerPort(Session& session) {
-  if (ChoosePort(session) == nullptr) return false;
+  if (!ChoosePort(session)) return false;
   // The caller's output goes through the character-set translation from the start.
   SetCallerCharset(session, CallersCharsetSetting(session) == CharsetSetting::kUtf8
                                 ? platform::CallerCharset::kUtf8
                                 : platform::CallerCharset::kCp437);
-  platform::CommPort* port = session.port();
-  const uint16_t status = port->Open(OpenRequest(session));
+  platform::CommPort& port = session.port();
+  const uint16_t status = port.Open(OpenRequest(session));
   if (session.state.fossilMode) {
     if (status != platform::kFossilSignature) {
       ClearScreen(session, 0);
@@ -262,11 +264,11 @@ static bool OpenCallerPort(Session& session) {
   } else if (status != 0) {
     return false;
   }
-  port->EnableCarrierSignal(true);
+  port.EnableCarrierSignal(true);
   // A caller who stays connected but reads nothing is let go after the keyboard limit, as one
   // who types nothing is.
   const int limit = session.state.keyboardTimeout < 60 ? 300 : session.state.keyboardTimeout;
-  port->SetSendStallLimit(&session.clock(), limit);
+  port.SetSendStallLimit(&session.clock(), limit);
   return true;
 }
 
@@ -309,9 +311,9 @@ void StartSession(Session& session) {
     if (platform::Status read = ReadDropFile(session); !read) {
       ShowDropFileUnreadable(session);
       const DropFileFormat* format = DropFileFormatOf(state.dropFileType);
-      int position = read.failure().position;
-      if (position == 0 && format != nullptr) position = format->position;
-      FatalError(session, read.failure().code, position);
+      int at = read.failure().position;
+      if (at == position::kNone && format != nullptr) at = format->position;
+      FatalError(session, read.failure().code, at);
     }
   }
 
@@ -328,7 +330,7 @@ void StartSession(Session& session) {
   if (!state.localMode && !OpenCallerPort(session)) {
     // A line that cannot be opened would leave the caller talking to nobody until the
     // inactivity limit; it is a device failure.
-    FatalError(session, platform::failure::kDeviceUnavailable, 0);
+    FatalError(session, platform::failure::kDeviceUnavailable, position::kNone);
   }
   session.console().Refresh();
 }
@@ -459,10 +461,10 @@ void FatalError(Session& session, int code, int position) {
   // The caller is told before the line goes, and standard error keeps it for the BBS's log: a
   // failure (a full disk) never ends a session without a word. A caller already gone hears
   // nothing, and sending cannot end the session a second way.
-  platform::CommPort* port = session.port();
-  if (port != nullptr && !session.state.localMode && !session.state.carrierLostFlag) {
-    port->Send("\r\n\r\n" + AnsiColour(session, 12, 0) + words + "\r\n");
-    port->Flush();
+  platform::CommPort& port = session.port();
+  if (!session.state.localMode && !session.state.carrierLostFlag) {
+    port.Send("\r\n\r\n" + AnsiColour(session, 12, 0) + words + "\r\n");
+    port.Flush();
   }
   std::fprintf(stderr, "%s (error %d in line %d)\n", words.c_str(), code, position);
   session.state.localDisplay = true;
@@ -481,7 +483,7 @@ void FatalError(Session& session, int code, int position) {
   WaitForLocalKey(session, 2);
 
   LogFailure(session, code, position);
-  if (session.port() != nullptr && !session.state.localMode) session.port()->Close();
+  if (!session.state.localMode) session.port().Close();
   throw SessionEnded{0};
 }
 
@@ -526,40 +528,26 @@ void EndSession(Session& session, char mode) {
     PutText(session, " ", {.lineFeed = true});
   }
   // The farewell goes out before the drop file is written; a line gone by now ends nothing.
-  if (!state.localMode && session.port() != nullptr) session.port()->Flush();
+  if (!state.localMode) session.port().Flush();
 
-  switch (state.dropFileType) {
-    case DropFileType::kPcboardSys:
-    case DropFileType::kUsersSys:
-    case DropFileType::kDoorSys:
-    case DropFileType::kCallinfoBbs:
-    case DropFileType::kDorinfoDef:
-    case DropFileType::kSfdoorsDat:
-    case DropFileType::kUserinfoDat:
-    case DropFileType::kTribbsSys:
-      if (platform::Status written = WriteDropFile(session); !written) {
-        // The error log keeps only the number: the sysop reads here which file and why.
-        std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
-        FatalError(session, written.failure().code, written.failure().position);
-      }
-      break;
-    case DropFileType::kGtuserBbs:
-    case DropFileType::kDoor32Sys:
-      break;  // nothing goes back
-    default: {
-      auto& console = session.console();
-      console.RestrictToCallerRows(false);
-      console.Clear();
-      ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
-      console.MoveCursor(20, 20);
-      console.SetAttribute(platform::MakeAttr(15, 0));
-      console.Write("Error writing System File!!");
-      Delay(session, 4);
-      break;
-    }
+  // The format's write-back gives the BBS its file back (the read-only formats have none); a
+  // session of no known format has no file to give back.
+  if (DropFileFormatOf(state.dropFileType) == nullptr) {
+    auto& console = session.console();
+    console.RestrictToCallerRows(false);
+    console.Clear();
+    ErrorBanner(session, "ERROR!", "#", 8, 20, 207);
+    console.MoveCursor(20, 20);
+    console.SetAttribute(platform::MakeAttr(15, 0));
+    console.Write("Error writing System File!!");
+    Delay(session, 4);
+  } else if (platform::Status written = WriteDropFile(session); !written) {
+    // The error log keeps only the number: the sysop reads here which file and why.
+    std::fprintf(stderr, "%s\n", written.failure().detail.c_str());
+    FatalError(session, written.failure().code, written.failure().position);
   }
 
-  if (!state.localMode && session.port() != nullptr) session.port()->Close();
+  if (!state.localMode) session.port().Close();
   session.console().Refresh();
   throw SessionEnded{0};
 }

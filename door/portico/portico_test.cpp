@@ -13,6 +13,7 @@
 
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/files_testing.h"
 #include "platform/pckeys.h"
 #include "platform/smalldisk_testing.h"
@@ -323,26 +324,28 @@ TEST(StartSession, Door32SysNamesItsOwnSocket) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   StartDoor door;
-  door.session.machine.port = nullptr;  // the real port the drop file names
+  door.session.machine.line = LineChoice::kChosenAtStartUp;  // the real port the drop file names
   door.Configure("door32.sys");
   WriteTestFile(door.Path("door32.sys"),
                 CrLf({"2", std::to_string(ends[0]), "115200", "The Mall BBS", "7", "Kim Telnet",
                       "kim", "20", "45", "1", "3"}));
   door.Arguments({"door.cfg"});
   StartSession(door.session);
-  ASSERT_NE(door.session.port(), nullptr);
+  ASSERT_NE(door.session.ownedPort, nullptr);
   ASSERT_NE(door.session.charsetPort, nullptr);  // the socket, in the caller's character set
-  EXPECT_EQ(door.session.port(), door.session.charsetPort.get());
+  EXPECT_EQ(&door.session.port(), door.session.charsetPort.get());
   EXPECT_EQ(&door.session.charsetPort->line(), door.session.ownedPort.get());
   EXPECT_EQ(door.session.caller.nodeNumber, 3);
-  PutText(door.session, "Hi ^Kim^", 15, 0, 0, 0, 2, 1, 0, 0, 0, 1);
+  PutText(door.session, "Hi ^Kim^", {.row = 2, .col = 1, .markup = true});
   FlushToCaller(door.session);
   char buffer[512];
   const ssize_t got = read(ends[1], buffer, sizeof buffer);
   ASSERT_GT(got, 0);
   EXPECT_NE(std::string(buffer, static_cast<size_t>(got)).find("mKim"), std::string::npos);
   close(ends[1]);  // the caller goes
-  EXPECT_TRUE(door.Ends([&] { ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }));
+  EXPECT_TRUE(door.Ends([&] {
+    ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
+  }));
   EXPECT_EQ(door.Row(10).substr(19, 16), "Carrier lost ...");
   EXPECT_EQ(door.ErrorLog(), "");
   EXPECT_NE(fcntl(ends[0], F_GETFD), -1);  // the BBS's socket stays open for the BBS

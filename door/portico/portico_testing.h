@@ -26,19 +26,19 @@ using platform::testing::ScriptedClock;
 // The machine's services a session takes, all test seams.
 struct TestSeams {
   explicit TestSeams(platform::DateTime start) : clock(start) {}
-  // The machine for a session on `port` (null: chosen at start-up) with the door's command line
-  // `arguments`, in `directory`, with `settings`.
-  Machine MachineOn(platform::CommPort* port, std::vector<std::string> arguments,
+  // The machine for a session on `port` with the door's command line `arguments`, in
+  // `directory`, with `settings`.
+  Machine MachineOn(platform::CommPort& port, std::vector<std::string> arguments,
                     std::string directory, platform::Settings settings = {}) {
     platform::PathResolver paths(settings.driveRoots);
-    return Machine{&clock,
-                   port,
-                   &console,
-                   &processes,
-                   std::move(arguments),
-                   std::move(directory),
-                   std::move(settings),
-                   std::move(paths)};
+    return Machine{.clock = clock,
+                   .port = port,
+                   .console = console,
+                   .processes = processes,
+                   .arguments = std::move(arguments),
+                   .workingDirectory = std::move(directory),
+                   .settings = std::move(settings),
+                   .paths = std::move(paths)};
   }
 
   ScriptedClock clock;
@@ -50,7 +50,7 @@ struct TestSeams {
 // its own. Its drop file kind writes nothing back.
 struct TestDoor : TestSeams {
   explicit TestDoor(platform::DateTime start = {1994, 3, 14, 21, 0, 0, 0})
-      : TestSeams(start), session(MachineOn(&port, {}, directory.path())) {
+      : TestSeams(start), session(MachineOn(port, {}, directory.path())) {
     auto& state = session.state;
     state.ansiOn = true;
     state.colorOn = true;

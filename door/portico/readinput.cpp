@@ -1,18 +1,19 @@
-// Key and line input: echo, refusal bell, word wrap, backspace across wrapped lines, arrow
-// words (the caller's cursor keys among them), timeouts; and the guards every input pass runs
-// (limits, carrier, sysop keys).
+// Key and line input: the field's loop, which serves each input of the input step (to the line
+// editor, as an arrow word, as a sysop's key) until the field ends or its time is up; the Enter
+// prompts; the limits and the carrier that every input pass looks at.
+#include "door/portico/readinput.h"
+
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "door/portico/clreol.h"
 #include "door/portico/display.h"
+#include "door/portico/inputstep.h"
+#include "door/portico/lineeditor.h"
 #include "door/portico/portico.h"
+#include "door/portico/sysopkeys.h"
 #include "platform/pckeys.h"
-#include "platform/sessionsignals.h"
 
 namespace portico {
 namespace {
@@ -32,352 +33,91 @@ const char* ArrowWord(int ch) {
   }
 }
 
-// How long the rest of a cursor key's sequence may take after its ESC. A terminal sends the
-// sequence in one piece; an ESC with nothing after it for this long was the Escape key.
-constexpr int kSequenceMilliseconds = 250;
+// What an input did to the field.
+enum class Served { kGoesOn, kEnded, kEscaped };
 
-// The caller's bytes as keys. A cursor key arrives as ESC [ A-D or ESC O A-D and becomes its
-// arrow word; other sequences of the terminal (Home, F1, a cursor-position report) are dropped
-// whole, so none of their bytes is taken for typing. An ESC that no sequence follows in time is
-// a plain ESC, and a "[" typed after it is a "[" again.
-class CallerKeys {
- public:
-  struct Key {
-    int byte = -1;               // a byte to handle as typed; -1 when none
-    const char* word = nullptr;  // an arrow word
-  };
-
-  Key Feed(uint8_t byte, int64_t nowMs) {
-    if (pending_.empty()) {
-      if (byte != 27) return Key{byte};
-      pending_ = "\x1b";
-      startMs_ = nowMs;
-      return {};
-    }
-    if (pending_.size() == 1) {
-      if (byte == '[' || byte == 'O') {
-        pending_.push_back(static_cast<char>(byte));
-        return {};
-      }
-      pending_.clear();
-      return byte == 27 ? Feed(byte, nowMs) : Key{byte};
-    }
-    if (pending_.size() == 2 && byte >= 'A' && byte <= 'D') {
-      pending_.clear();
-      static constexpr const char* kWords[4] = {"UP", "DOWN", "RIGHT", "LEFT"};
-      return Key{-1, kWords[byte - 'A']};
-    }
-    // Parameter and intermediate bytes of a control sequence, up to a sane length.
-    if (pending_[1] == '[' && byte >= 0x20 && byte <= 0x3F && pending_.size() < 32) {
-      pending_.push_back(static_cast<char>(byte));
-      return {};
-    }
-    const bool finalByte = byte >= 0x40 && byte <= 0x7E;
-    pending_.clear();
-    return finalByte ? Key{} : Key{byte};
-  }
-
-  // Once the sequence's time is up: "[" or "O" typed after a plain ESC, or nothing.
-  Key Expire(int64_t nowMs) {
-    if (pending_.empty() || RemainingMs(nowMs) > 0) return {};
-    const std::string bytes = std::exchange(pending_, {});
-    return bytes.size() == 2 ? Key{static_cast<uint8_t>(bytes[1])} : Key{};
-  }
-
-  // Milliseconds until an unfinished sequence counts as plain bytes; -1 when none waits.
-  int RemainingMs(int64_t nowMs) const {
-    if (pending_.empty()) return -1;
-    int64_t elapsed = nowMs - startMs_;
-    if (elapsed < 0) elapsed += 86400000;  // across midnight
-    return static_cast<int>(std::max<int64_t>(0, kSequenceMilliseconds - elapsed));
-  }
-
- private:
-  std::string pending_;
-  int64_t startMs_ = 0;
-};
-
-// Milliseconds from `nowMs` (of the day) until second `second` of the day begins; 0 when it has
-// begun already (up to half a day ago: the clock may have passed midnight on the way).
-int MillisecondsUntil(int64_t nowMs, int32_t second) {
-  constexpr int64_t kDay = 86400000;
-  int64_t until = ((int64_t{second} % 86400) * 1000 - nowMs) % kDay;
-  if (until < 0) until += kDay;
-  return until > kDay / 2 ? 0 : static_cast<int>(until);
-}
-
-// How long the input loop may sleep: until the next moment one of its rules acts on the clock
-// (the status line's 30-second redraw, which also counts the time left, the inactivity limit,
-// the field's time limit, the end of a cursor key's sequence), or a key comes.
-int MillisecondsToNextRule(Session& session, int32_t start, int32_t timeout, int sequenceMs) {
-  const auto& state = session.state;
-  const int64_t nowMs = MillisecondsOfDay(session);
-  const int32_t now = static_cast<int32_t>(nowMs / 1000);
-  int sleep = MillisecondsUntil(nowMs, (now / 30 + 1) * 30);
-  const int limit = state.keyboardTimeout < 60 ? 300 : state.keyboardTimeout;
-  // CheckLimits ends the session once the idle seconds are above the limit.
-  sleep = std::min(sleep, MillisecondsUntil(nowMs, state.lastActivity + limit + 1));
-  if (timeout > 0) sleep = std::min(sleep, MillisecondsUntil(nowMs, start + timeout + 1));
-  if (sequenceMs >= 0) sleep = std::min(sleep, sequenceMs);
-  return sleep;
-}
-
-// ReadInput's sleep, when a pass found neither a byte of the caller's nor a local key: sends what
-// the door has written, then sleeps until either may have come or `milliseconds` have passed.
-void WaitForInput(Session& session, int milliseconds) {
-  FlushToCaller(session);
-  auto& console = session.console();
-  // Keys kept while an ANSI screen went out are read before any sleep.
-  if (!session.state.keysAhead.empty() || console.KeyWaiting()) return;
-  console.Refresh();
-  platform::CommPort* port = session.port();
-  const bool usePort = port != nullptr && !session.state.localMode;
-  const int fds[2] = {usePort ? port->PollFd() : -1, console.PollFd()};
-  session.clock().Wait(std::span<const int>(fds, 2), std::max(0, milliseconds));
-}
-
-// The caller's next byte: first the keys kept while an ANSI screen went out, then the line's.
-std::optional<uint8_t> NextCallerByte(Session& session, platform::CommPort& port) {
-  std::string& ahead = session.state.keysAhead;
-  if (ahead.empty()) return port.ReadChar();
-  const auto byte = static_cast<uint8_t>(ahead.front());
-  ahead.erase(0, 1);
-  return byte;
-}
-
-// Echoes typed text: to both sides, or to the caller with stars on the local screen.
-void Echo(Session& session, const std::string& text, const InputField& field) {
+// Arrow words end a menu's key wait; in a text field and in a chat a cursor key changes nothing,
+// and a capital H, P, K or M is a letter.
+Served Serve(Session& session, LineEditor& editor, const Input& input) {
   auto& state = session.state;
-  const int row = state.cursorRow;
-  const int col = state.cursorCol;
-  const bool masked = field.localEcho == LocalEcho::kMasked;
-  PutText(
-      session, text,
-      {.fg = field.echoFg, .bg = field.echoBg, .side = masked ? Side::kCallerOnly : Side::kBoth});
-  if (masked && state.localDisplay) {
-    auto& console = session.console();
-    console.MoveCursor(row, col);
-    console.SetAttribute(platform::MakeAttr(field.echoFg, field.echoBg));
-    console.Write(std::string(text.size(), '*'));
-    console.SetAttribute(platform::MakeAttr(7, 0));
+  const bool arrowWords = state.arrowKeyMode && !state.chatActive;
+  switch (input.kind) {
+    case Input::Kind::kArrowWord:
+      if (!arrowWords) return Served::kGoesOn;
+      state.lastInput = input.word;
+      return Served::kEnded;
+    case Input::Kind::kCallerByte:
+      if (arrowWords && ArrowWord(input.key) != nullptr) {
+        state.lastInput = ArrowWord(input.key);
+        return Served::kEnded;
+      }
+      return editor.Key(input.key, true) ? Served::kEnded : Served::kGoesOn;
+    case Input::Kind::kSysopKey:
+      if (input.key < 256 && editor.Key(input.key, false)) return Served::kEnded;
+      state.lastActivity = SecondsOfDay(session);
+      state.lastKeyCode = static_cast<int16_t>(input.key);
+      if (input.key == platform::key::kEscape && state.chatActive) return Served::kEscaped;
+      if (platform::key::IsExtended(input.key) && SysopKey(session, input.key))
+        return Served::kEnded;
+      return Served::kGoesOn;
+    case Input::Kind::kNothing:
+    case Input::Kind::kLookAgain:
+    case Input::Kind::kLineGone:
+      break;
   }
+  return Served::kGoesOn;
+}
+
+// True when more than `timeout` seconds (0: no limit) have passed since second `start` of the
+// day the field was shown at, across midnight too.
+bool TimedOut(Session& session, int32_t start, int32_t timeout) {
+  int32_t waited = SecondsOfDay(session) - start;
+  if (waited < 0) waited += 86400;  // the prompt was shown before midnight
+  return timeout > 0 && waited > timeout;
 }
 
 }  // namespace
 
 void WaitOnLine(Session& session, int milliseconds) {
   FlushToCaller(session);
-  platform::CommPort* port = session.port();
-  const bool usePort = port != nullptr && !session.state.localMode;
-  if (usePort) (void)port->DataWaiting();
+  platform::CommPort& port = session.port();
+  const bool usePort = !session.state.localMode;
+  if (usePort) (void)port.DataWaiting();
   session.console().Refresh();
-  const int fd = usePort ? port->PollFd() : -1;
+  const int fd = usePort ? port.PollFd() : -1;
   session.clock().Wait(std::span<const int>(&fd, 1), std::max(0, milliseconds));
 }
 
-void ReadInput(Session& session, int maxLen, int32_t timeout, int echoFg, int echoBg,
-               int autoReturn, std::string_view prompt, int promptFg, int promptBg, int row,
-               int col, int echo) {
-  ReadInput(session, {.maxLen = maxLen,
-                      .timeout = timeout,
-                      .echoFg = echoFg,
-                      .echoBg = echoBg,
-                      .autoReturn = autoReturn == 1,
-                      .prompt = prompt,
-                      .promptFg = promptFg,
-                      .promptBg = promptBg,
-                      .row = row,
-                      .col = col,
-                      .echo = echo == 1});
-}
-
 void ReadInput(Session& session, const InputField& field) {
-  const auto& [maxLen, timeout, echoFg, echoBg, autoReturn, prompt, promptFg, promptBg, row, col,
-               echo, localEcho] = field;
   auto& state = session.state;
-  auto& console = session.console();
-  console.SetCursorVisible(true);
+  session.console().SetCursorVisible(true);
   state.lastInput.clear();
   // The idle time runs on from the caller's last key: a wait that starts is no key.
   const int32_t start = SecondsOfDay(session);
   if (state.lastActivity < 1) state.lastActivity = start;
-  std::vector<std::string> wrapped;  // completed lines of a wrapped input
+  PutText(session, field.prompt,
+          {.fg = field.promptFg,
+           .bg = field.promptBg,
+           .row = field.row,
+           .col = field.col,
+           .markup = true});
 
-  PutText(session, prompt,
-          {.fg = promptFg, .bg = promptBg, .row = row, .col = col, .markup = true});
-  const int typingCol = state.cursorCol;
-
-  auto totalLength = [&] {
-    size_t length = state.lastInput.size();
-    for (const auto& line : wrapped) length += line.size();
-    return length;
-  };
-
-  auto placeLocalCursor = [&] {
-    if (state.localDisplay) console.MoveCursor(state.cursorRow, state.cursorCol);
-  };
-
-  auto backspace = [&] {
-    if (!state.lastInput.empty()) {
-      state.lastInput.pop_back();
-      if (state.cursorCol > 1) {
-        --state.cursorCol;
-      } else if (state.cursorRow > 1) {
-        --state.cursorRow;
-        state.cursorCol = 80;
-      }
-      if (state.localDisplay) {
-        console.MoveCursor(state.cursorRow, state.cursorCol);
-        console.Write(" ");
-      }
-      SendToCaller(session, "\b \b");
-      placeLocalCursor();
-    }
-    if (state.lastInput.empty() && !wrapped.empty()) {
-      state.lastInput = wrapped.back();
-      wrapped.pop_back();
-      if (state.cursorRow > 1) --state.cursorRow;
-      const int length = static_cast<int>(state.lastInput.size());
-      state.cursorCol =
-          static_cast<int16_t>(std::min(80, wrapped.empty() ? typingCol + length : length + 1));
-      placeLocalCursor();
-    }
-  };
-
-  // A printable character; true when it completes the input.
-  auto typed = [&](char ch) {
-    state.lastActivity = SecondsOfDay(session);
-    if (maxLen > 0 && !autoReturn && totalLength() >= static_cast<size_t>(maxLen)) {
-      PutText(session, "", {.beep = true});  // refused: the bell only
-      return false;
-    }
-    if (echo) Echo(session, std::string(1, ch), field);
-    state.lastInput.push_back(ch);
-    const size_t blank = state.lastInput.rfind(' ');
-    if (state.cursorCol > 79 && blank != std::string::npos) {
-      const std::string moved = state.lastInput.substr(blank + 1);
-      wrapped.push_back(state.lastInput.substr(0, blank + 1));
-      if (!moved.empty()) {
-        const int from = std::max(1, state.cursorCol - static_cast<int>(moved.size()));
-        PutText(session, std::string(moved.size(), ' '), {.fg = echoFg, .bg = echoBg, .col = from});
-      }
-      NewLines(session, 1);
-      if (!moved.empty()) Echo(session, moved, field);
-      state.lastInput = moved;
-    }
-    return maxLen > 0 && autoReturn && totalLength() >= static_cast<size_t>(maxLen);
-  };
-
-  // Set when a pass took a caller's byte and left the sysop's keys unread: the next pass then
-  // serves a waiting sysop key first, so a caller typing without pause never locks out F8.
-  bool sysopsTurn = false;
-  CallerKeys callerKeys;
+  LineEditor editor(session, field);
+  InputStep step(session);
   for (;;) {
-    CheckLimits(session);
-    // Told to end (SIGTERM, SIGINT): as on carrier loss, in a local session too.
-    if (platform::SessionEndSignal() != 0) CarrierLost(session);
-    const int32_t now = SecondsOfDay(session);
-    // The redraw counts the time left; the limits look at it on the pass after, before any sleep.
-    bool redrawn = false;
-    if (now % 30 == 0 && state.lastStatusSecond != now) {
-      state.lastStatusSecond = now;
-      DrawStatusLine(session);
-      redrawn = true;
+    const Input input = step.Next();
+    if (input.kind == Input::Kind::kLineGone) return;
+    const Served served = Serve(session, editor, input);
+    if (served == Served::kEscaped) {
+      state.lastInput = "\x1b";
+      return;
     }
-
-    int serial = -1;
-    const char* callerArrow = nullptr;
-    bool callerByte = false;  // a byte came from the caller this pass, key or part of one
-    bool lineByte = false;    // a byte was read from the line, taken or not
-    platform::CommPort* port = session.port();
-    if (!state.localMode && port != nullptr) {
-      // With the carrier signal on, the read below finds a lost carrier itself (and costs the
-      // line one read fewer each pass); without it the carrier is asked for first.
-      if (!port->carrierSignalEnabled() && !port->CarrierPresent()) CarrierLost(session);
-      if (!state.localMode && !(sysopsTurn && console.KeyWaiting())) {
-        CallerKeys::Key key = callerKeys.Expire(MillisecondsOfDay(session));
-        if (key.byte < 0) {
-          const auto byte = NextCallerByte(session, *port);
-          if (port->CarrierLossSignalled() && !state.carrierLostFlag) {
-            port->ClearCarrierSignal();
-            CarrierLost(session);
-          }
-          lineByte = byte.has_value();
-          if (byte && !(state.fossilMode && *byte == '*')) {
-            callerByte = true;
-            state.lastKeyCode = static_cast<int16_t>(*byte);
-            if (!IsEnterAfterFullField(session, *byte))
-              key = callerKeys.Feed(*byte, MillisecondsOfDay(session));
-          }
-        } else {
-          callerByte = true;
-        }
-        serial = key.byte;
-        callerArrow = key.word;
-        // Every key of the caller's counts, Enter and the cursor keys too.
-        if (callerByte) state.lastActivity = SecondsOfDay(session);
-      }
-    }
-    if (!state.started && state.carrierLostFlag) return;
-
-    // A caller's byte and a sysop's key of the same moment are both served, one pass each.
-    std::optional<int> local;
-    if (!callerByte) {
-      const int key = console.ReadKey().value_or(-1);
-      if (key >= 0 && !IsEnterAfterFullField(session, key)) local = key;
-    }
-    sysopsTurn = callerByte;
-
-    // Arrow words end a menu's key wait; in a text field and in a chat a cursor key changes
-    // nothing, and a capital H, P, K or M is a letter.
-    const bool arrowWords = state.arrowKeyMode && !state.chatActive;
-    bool ended = false;
-    if (callerArrow != nullptr) {
-      if (arrowWords) {
-        state.lastInput = callerArrow;
-        ended = true;
-      }
-    } else if (serial >= 0 && arrowWords && ArrowWord(serial) != nullptr) {
-      state.lastInput = ArrowWord(serial);
-      ended = true;
-    } else {
-      const int ch = serial >= 0 ? serial : (local && *local < 256 ? *local : -1);
-      // Character 127 is what Linux terminals send for the backspace key.
-      if (ch == 8 || ch == 127) {
-        backspace();
-      } else if (ch == 13) {
-        ended = true;
-      } else if ((ch >= 32 && ch < 127) || (ch >= 128 && serial >= 0 && CallerOnUtf8(session))) {
-        // A UTF-8 caller's accented letters and symbols arrive as their code page bytes.
-        ended = typed(static_cast<char>(ch));
-        // A text field that filled up ends without the Enter its caller types anyway; a field
-        // of one key is a hot key, and an Enter after it is typed ahead for the next prompt.
-        if (ended && maxLen > 1) state.fullFieldEndedMs = MillisecondsOfDay(session);
-      }
-    }
-
-    if (!ended && local) {
-      state.lastActivity = SecondsOfDay(session);
-      state.lastKeyCode = static_cast<int16_t>(*local);
-      if (*local == platform::key::kEscape && state.chatActive) {
-        state.lastInput = "\x1b";
-        return;
-      }
-      if (platform::key::IsExtended(*local)) ended = SysopKey(session, *local);
-    }
-
-    int32_t waited = SecondsOfDay(session) - start;
-    if (waited < 0) waited += 86400;  // the prompt was shown before midnight
-    if (!ended && timeout > 0 && waited > timeout) {
+    if (served == Served::kEnded) break;
+    if (TimedOut(session, start, field.timeout)) {
       state.lastInput = "-1";
       return;
     }
-    if (ended) break;
-    // Bytes read are followed by a look at the line before any sleep: more may be waiting.
-    if (!callerByte && !lineByte && !local && !redrawn)
-      WaitForInput(session,
-                   MillisecondsToNextRule(session, start, timeout,
-                                          callerKeys.RemainingMs(MillisecondsOfDay(session))));
+    if (input.kind == Input::Kind::kNothing) step.Wait(start, field.timeout);
   }
 
   if (state.noLineFeedAfterInput) {
@@ -385,11 +125,7 @@ void ReadInput(Session& session, const InputField& field) {
   } else {
     NewLines(session, 1);
   }
-  if (!wrapped.empty()) {
-    std::string whole;
-    for (const auto& line : wrapped) whole += line;
-    state.lastInput = whole + state.lastInput;
-  }
+  editor.JoinWrappedLines();
 }
 
 void PressEnter(Session& session) {
@@ -448,8 +184,7 @@ bool IsEnterAfterFullField(Session& session, int key) {
 
 void FlushInput(Session& session, int which) {
   if (which != 2) session.state.keysAhead.clear();
-  if (which != 2 && session.port() != nullptr && !session.state.localMode)
-    session.port()->ClearReceiveBuffer();
+  if (which != 2 && !session.state.localMode) session.port().ClearReceiveBuffer();
   if (which != 1) {
     while (session.console().ReadKey()) {
     }
@@ -482,14 +217,14 @@ void CheckLimits(Session& session) {
   if (state.timeLeft > 1) {
     session.console().MoveCursor(state.cursorRow, state.cursorCol);
     const bool checkWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-    platform::CommPort* port = session.port();
-    if (checkWindow && !state.localMode && port != nullptr) {
+    platform::CommPort& port = session.port();
+    if (checkWindow && !state.localMode) {
       // An idle line gets its carrier looked at once more. The port stays open: closing a tty
       // drops its modem lines and would hang up the caller we are checking for.
-      if (!port->CarrierPresent()) {
+      if (!port.CarrierPresent()) {
         CarrierLost(session);
       } else {
-        port->EnableCarrierSignal(true);
+        port.EnableCarrierSignal(true);
       }
     }
     return;
@@ -519,7 +254,7 @@ void CarrierLost(Session& session) {
   }
   state.carrierLostFlag = true;
   state.localMode = true;
-  if (session.port() != nullptr) session.port()->Close();
+  session.port().Close();
 }
 
 }  // namespace portico

@@ -1,6 +1,7 @@
+#include "door/portico/readinput.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
 #include <string>
 
@@ -18,8 +19,21 @@ using testing::TestDoor;
 namespace key = platform::key;
 
 // A menu hot key and a chat-style line, as the door calls them.
-void HotKey(TestDoor& door) { ReadInput(door.session, 1, 180, 0, 0, 1, "", 0, 0, 10, 5, 0); }
-void Line(TestDoor& door) { ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1); }
+void HotKey(TestDoor& door) {
+  ReadInput(door.session, {.maxLen = 1, .timeout = 180, .autoReturn = true, .row = 10, .col = 5});
+}
+void Line(TestDoor& door) {
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
+}
+// `field` at row 22, yellow on blue after a cyan prompt, as the mall's order screens ask.
+InputField AtRow22(InputField field) {
+  field.echoFg = 14;
+  field.echoBg = 1;
+  field.promptFg = 3;
+  field.row = 22;
+  field.col = 2;
+  return field;
+}
 
 TEST(ReadInput, AutoReturnEndsAfterOneKey) {
   TestDoor door;
@@ -33,7 +47,7 @@ TEST(ReadInput, AutoReturnEndsAfterOneKey) {
 TEST(ReadInput, FullFieldRefusesWithTheBell) {
   TestDoor door;
   door.port.QueueInput("ab\r");
-  ReadInput(door.session, 1, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+  ReadInput(door.session, AtRow22({.maxLen = 1, .timeout = 180, .echo = true}));
   EXPECT_EQ(door.session.state.lastInput, "a");
   const std::string sent = door.port.TakeSent();
   const std::string echo = "\x1b[22;2f\x1b[1;33;44ma\x1b[0m";
@@ -49,7 +63,7 @@ TEST(ReadInput, EchoOffAndControlCharactersIgnored) {
       std::string("se\x01\xe9"
                   "cret\r",
                   9));
-  ReadInput(door.session, 20, 0, 14, 1, 0, "", 3, 0, 22, 2, 0);
+  ReadInput(door.session, AtRow22({.maxLen = 20}));
   EXPECT_EQ(door.session.state.lastInput, "secret");
   EXPECT_EQ(door.port.TakeSent().find("secret"), std::string::npos);
 }
@@ -146,7 +160,7 @@ TEST(ReadInput, TimeoutGivesMinusOneAfter181Seconds) {
                                          platform::DateTime{1994, 3, 14, 23, 58, 30, 0}}) {
     TestDoor door(start);
     door.port.QueueInput("abc");  // typed, never finished with Enter
-    ReadInput(door.session, 10, 180, 14, 1, 0, "", 3, 0, 22, 2, 1);
+    ReadInput(door.session, AtRow22({.maxLen = 10, .timeout = 180, .echo = true}));
     EXPECT_EQ(door.session.state.lastInput, "-1");
     EXPECT_GE(door.clock.waitedMilliseconds(), 181000);
     EXPECT_LT(door.clock.waitedMilliseconds(), 182000);
@@ -387,62 +401,6 @@ TEST(FlushInput, DropsEitherSide) {
   FlushInput(door.session, 0);
   EXPECT_FALSE(door.port.DataWaiting());
   EXPECT_FALSE(door.console.KeyWaiting());
-}
-
-// Each named field lands on its positional argument: both forms read, send and show the same.
-TEST(ReadInput, NamedFieldMatchesThePositionalForm) {
-  struct Case {
-    std::string typed;
-    // maxLen, timeout, echoFg, echoBg, autoReturn, promptFg, promptBg, row, col, echo; the
-    // prompt is "Name? "
-    std::array<int, 10> positional;
-    InputField field;
-  };
-  const Case cases[] = {
-      {"ab\r", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {.prompt = "Name? "}},
-      {"xyz",
-       {2, 180, 14, 1, 1, 14, 1, 0, 0, 1},
-       {.maxLen = 2,
-        .timeout = 180,
-        .echoFg = 14,
-        .echoBg = 1,
-        .autoReturn = true,
-        .prompt = "Name? ",
-        .promptFg = 14,
-        .promptBg = 1,
-        .echo = true}},
-      {"abc\r",
-       {2, 0, 10, 0, 0, 11, 0, 22, 2, 1},
-       {.maxLen = 2,
-        .echoFg = 10,
-        .prompt = "Name? ",
-        .promptFg = 11,
-        .row = 22,
-        .col = 2,
-        .echo = true}},
-      {"",
-       {1, 30, 0, 0, 1, 3, 0, 10, 5, 0},
-       {.maxLen = 1,
-        .timeout = 30,
-        .autoReturn = true,
-        .prompt = "Name? ",
-        .promptFg = 3,
-        .row = 10,
-        .col = 5}},
-  };
-  for (const Case& c : cases) {
-    TestDoor positional;
-    TestDoor named;
-    positional.port.QueueInput(c.typed);
-    named.port.QueueInput(c.typed);
-    const auto& p = c.positional;
-    ReadInput(positional.session, p[0], p[1], p[2], p[3], p[4], "Name? ", p[5], p[6], p[7], p[8],
-              p[9]);
-    ReadInput(named.session, c.field);
-    EXPECT_EQ(named.session.state.lastInput, positional.session.state.lastInput) << c.typed;
-    EXPECT_EQ(named.port.sent(), positional.port.sent()) << c.typed;
-    EXPECT_TRUE(named.console.cells() == positional.console.cells()) << c.typed;
-  }
 }
 
 TEST(Delay, WaitsEighteenTicksASecond) {

@@ -39,15 +39,23 @@ class RealMachine {
   RealMachine(const RealMachine&) = delete;
   RealMachine& operator=(const RealMachine&) = delete;
 
-  // The machine for a session; the port is chosen at start-up, the door runs in the current
-  // directory. The services live as long as this object.
+  // The machine for a session; the caller's line is chosen at start-up, the door runs in the
+  // current directory. The services live as long as this object.
   Machine machine() {
-    return Machine{&clock_, nullptr, &console_, &processes_, arguments_, {}, settings_, paths_};
+    return Machine{.clock = clock_,
+                   .port = noLine_,
+                   .console = console_,
+                   .processes = processes_,
+                   .line = LineChoice::kChosenAtStartUp,
+                   .arguments = arguments_,
+                   .settings = settings_,
+                   .paths = paths_};
   }
   bool hasTerminal() const { return console_.hasTerminal(); }
 
  private:
   platform::RealClock clock_;
+  platform::NoLinePort noLine_;
   platform::LocalConsole console_;
   platform::RealProcesses processes_;
   std::vector<std::string> arguments_;

@@ -1,4 +1,6 @@
 // The sysop's screen files: plain text with paging, ANSI in raw chunks.
+#include "door/portico/screenfiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "platform/dosfs.h"
 #include "platform/text.h"
 
@@ -29,7 +33,7 @@ std::optional<std::string> ReadScreenFile(Session& session, std::string_view nam
                                   : platform::ReadWholeFile(ScreenPath(session, trimmed));
   if (!contents) {
     if (contents.failure().code != platform::failure::kFileNotFound)
-      FatalError(session, contents.failure().code, 0);
+      FatalError(session, contents.failure().code, position::kNone);
     NewLines(session, 1);
     PutText(session, "File not found!", {.fg = 12, .beep = true, .lineFeed = true, .centre = true});
     Delay(session, 2);
@@ -112,9 +116,7 @@ void ShowAnsiFile(Session& session, std::string_view name) {
   const std::string& bytes = *contents;
   size_t position = 0;
   while (position < bytes.size()) {
-    if (!state.localMode && session.port() != nullptr &&
-        CallerStopsScreen(session, *session.port()))
-      break;
+    if (!state.localMode && CallerStopsScreen(session, session.port())) break;
     if (console.KeyWaiting()) {
       (void)console.ReadKey();
       break;

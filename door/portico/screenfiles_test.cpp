@@ -1,10 +1,13 @@
+#include "door/portico/screenfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/portico/portico.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/files_testing.h"
 
 namespace portico {
@@ -84,7 +87,7 @@ TEST(ShowAnsiFile, ChunksOf256AndTheStopKeys) {
   WriteTestFile(door.Path("open.ans"), art);
   ChunkPort port;
   port.Open({});
-  door.session.machine.port = &port;
+  door.session.UsePort(port);
   ShowAnsiFile(door.session, "open.ans");
   EXPECT_EQ(port.sizes, (std::vector<size_t>{256, 256, 76}));
   EXPECT_EQ(port.sent(), art);
@@ -136,7 +139,7 @@ TEST(ShowAnsiFile, KeysTypedMeanwhileAreKeptForTheNextInput) {
     TypingPort port;
     port.Open({});
     port.keys = c.typed;
-    door.session.machine.port = &port;
+    door.session.UsePort(port);
     ShowAnsiFile(door.session, "menu.ans");
     EXPECT_EQ(port.chunks, static_cast<int>(c.chunksSent));
     EXPECT_EQ(door.session.state.keysAhead, c.kept);
@@ -151,7 +154,7 @@ TEST(ShowAnsiFile, KeysTypedMeanwhileAreKeptForTheNextInput) {
   TypingPort port;
   port.Open({});
   port.keys = "b\r\x1b[A";
-  door.session.machine.port = &port;
+  door.session.UsePort(port);
   ShowAnsiFile(door.session, "menu.ans");
   ReadInput(door.session, {.maxLen = 1, .autoReturn = true});
   EXPECT_EQ(door.session.state.lastInput, "b");

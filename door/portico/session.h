@@ -20,33 +20,38 @@
 
 namespace portico {
 
-// The character set of the BBS's callers (STOREVIA_CALLER_CHARSET): found out for each caller
-// by the graphics detection, or the same for all of them.
-enum class CharsetSetting { kAuto, kCp437, kUtf8 };
+// Where the caller's line comes from.
+enum class LineChoice {
+  kMachinesPort,     // the machine's port is the line (the test seams)
+  kChosenAtStartUp,  // start-up opens the line the drop file or STOREVIA_COMM names in place of
+                     // the machine's port, which has none (the real machine)
+};
 
-// The services a session takes from the machine; the real ones or the test seams.
+// The services a session takes from the machine; the real ones or the test seams. Every one is
+// there for the whole session.
 struct Machine {
-  platform::Clock* clock = nullptr;
-  platform::CommPort* port = nullptr;  // may stay null until the port is chosen at start-up
-  platform::LocalConsole* console = nullptr;
-  platform::Processes* processes = nullptr;
+  platform::Clock& clock;
+  platform::CommPort& port;
+  platform::LocalConsole& console;
+  platform::Processes& processes;
+  LineChoice line = LineChoice::kMachinesPort;
   // The door's command line after the program name, as the BBS gave it.
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments = {};
   // The directory the door runs in (the mall directory); empty means the current directory.
-  std::string workingDirectory;
+  std::string workingDirectory = {};
   // The settings of the run, read once by main; a test builds its own.
-  platform::Settings settings;
-  // How the door's paths find their files (the settings' drive table).
-  platform::PathResolver paths;
+  platform::Settings settings = {};
+  // How the door's paths find their files (the settings' drive table and the folder index).
+  platform::PathResolver paths = {};
 };
 
 struct Session {
-  explicit Session(Machine m) : machine(std::move(m)) {}
+  explicit Session(Machine m) : machine(std::move(m)), port_(&machine.port) {}
   Machine machine;
-  // The port StartSession made when the machine brought none (machine.port then points at it).
+  // The line StartSession opened when the machine's port was not the line.
   std::unique_ptr<platform::CommPort> ownedPort;
-  // The caller's port as the door uses it, in the caller's character set (machine.port then
-  // points at it); made when the port opens or the character set is first set.
+  // The caller's line as the door uses it, in the caller's character set; made when the port
+  // opens or the character set is first set.
   std::unique_ptr<platform::CallerCharsetPort> charsetPort;
   CallerRecord caller;
   SessionState state;
@@ -57,10 +62,17 @@ struct Session {
   // screen is gone.
   std::string lastWords;
 
-  platform::Clock& clock() { return *machine.clock; }
-  platform::LocalConsole& console() { return *machine.console; }
-  platform::Processes& processes() { return *machine.processes; }
-  platform::CommPort* port() { return machine.port; }
+  platform::Clock& clock() { return machine.clock; }
+  platform::LocalConsole& console() { return machine.console; }
+  platform::Processes& processes() { return machine.processes; }
+  // The port the door talks to the caller through: the machine's, until start-up or the
+  // caller's character set puts another in its place.
+  platform::CommPort& port() { return *port_; }
+  const platform::CommPort& port() const { return *port_; }
+  void UsePort(platform::CommPort& port) { port_ = &port; }
+
+ private:
+  platform::CommPort* port_;
 };
 
 // Thrown by EndSession and FatalError; main catches it and exits with the code. Tests catch it

@@ -1,5 +1,7 @@
 // The sysop's keys on the local keyboard: time and level, flags, key legend, local display,
 // the command shell and the chat with the caller.
+#include "door/portico/sysopkeys.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +9,9 @@
 #include <utility>
 
 #include "door/portico/display.h"
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/scrsave.h"
 #include "platform/pckeys.h"
 #include "platform/text.h"
@@ -15,15 +19,10 @@
 namespace portico {
 namespace {
 
-bool IsPcboardType(const Session& session) {
-  return session.state.dropFileType == DropFileType::kPcboardSys ||
-         session.state.dropFileType == DropFileType::kUsersSys;
-}
-
 void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
 
 void ToggleSysopFlag(Session& session, const char* letter) {
-  if (IsPcboardType(session)) {
+  if (IsPcboardType(session.state.dropFileType)) {
     std::string& flag = session.caller.pcbSysopFlag;
     flag = flag == letter ? " " : letter;
   }
@@ -161,9 +160,8 @@ void SysopShell(Session& session) {
   auto& console = session.console();
   // The shell runs on the door's own terminal; when that terminal is the caller's line, the
   // shell would be the caller's, so the key does nothing.
-  if (const platform::CommPort* port = session.port();
-      port != nullptr && !state.localMode &&
-      (port->LineFd() == STDIN_FILENO || port->LineOutFd() == STDOUT_FILENO)) {
+  if (const platform::CommPort& port = session.port();
+      !state.localMode && (port.LineFd() == STDIN_FILENO || port.LineOutFd() == STDOUT_FILENO)) {
     return;
   }
   ScreenBuffer screen;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/portico/display.h"
-#include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/readinput.h"
 #include "platform/pckeys.h"
 
 namespace portico {
@@ -42,7 +42,7 @@ struct SysopDoor : TestDoor {
       for (int code : keys) console.QueueKey(code);
     });
     clock.At(now + endAt, [this] { port.QueueInput("\r"); });
-    ReadInput(session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+    ReadInput(session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   }
   void ExpectAttr(int row, int from, int to, uint8_t attr) {
     for (int col = from; col <= to; ++col)
@@ -91,7 +91,7 @@ TEST(StatusLine, RedrawnEveryThirtySecondsWhileWaiting) {
     EXPECT_EQ(door.Row(24).substr(69, 4), "   1");
   });
   door.clock.At(20, [&] { door.port.QueueInput("\r"); });
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_EQ(door.session.state.timeLeft, 59);
 }
 
@@ -109,7 +109,7 @@ TEST(SysopKeys, UpAndDownGiveAndTakeTimeLeftAndRightTheLevel) {
   door.console.QueueKey(key::kPageDown);
   door.console.QueueKey(key::kDelete);
   door.console.QueueKey(key::kUp);
-  ReadInput(door.session, 1, 180, 0, 0, 1, "", 0, 0, 10, 5, 0);
+  ReadInput(door.session, {.maxLen = 1, .timeout = 180, .autoReturn = true, .row = 10, .col = 5});
   EXPECT_EQ(door.session.state.lastInput, "UP");
   EXPECT_EQ(door.session.state.timeAdjust, 0);
   EXPECT_EQ(door.session.caller.securityLevel, 110);
@@ -171,18 +171,18 @@ TEST(SysopKeys, KeyLegendAndFlagToggles) {
 
 TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
   SysopDoor door;
-  PutText(door.session, "Welcome to the mall", 14, 0, 0, 0, 3, 10, 0, 0, 0, 0);
+  PutText(door.session, "Welcome to the mall", {.fg = 14, .row = 3, .col = 10});
   door.clock.At(1, [&] { door.console.QueueKey(key::kF9); });
   door.clock.At(2, [&] {
     EXPECT_FALSE(door.session.state.localDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(door.Row(row), std::string(80, ' ')) << row;
-    PutText(door.session, "unseen", 14, 0, 0, 0, 4, 1, 0, 0, 0, 0);  // the caller still gets it
+    PutText(door.session, "unseen", {.fg = 14, .row = 4, .col = 1});  // the caller still gets it
     EXPECT_EQ(door.Row(4), std::string(80, ' '));
     door.console.QueueKey(key::kF9);
   });
   door.clock.At(3, [&] { door.port.QueueInput("\r"); });
   door.port.TakeSent();
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_NE(door.port.sent().find("unseen"), std::string::npos);
   EXPECT_TRUE(door.session.state.localDisplay);
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(door.Row(row), std::string(80, ' ')) << row;
@@ -192,7 +192,7 @@ TEST(SysopKeys, F9TwiceLeavesOnlyTheStatusLines) {
 
 TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
   SysopDoor chat;
-  PutText(chat.session, "Main menu", 14, 0, 0, 0, 2, 3, 0, 0, 0, 0);
+  PutText(chat.session, "Main menu", {.fg = 14, .row = 2, .col = 3});
   chat.port.QueueInput("ab");  // the caller's half-typed answer survives the chat
   chat.clock.At(1, [&] { chat.console.QueueKey(key::kF10); });
   chat.clock.At(120, [&] { chat.port.QueueInput("hello sysop\r"); });
@@ -209,7 +209,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
     chat.port.QueueInput("\r");  // the PressEnter after the chat
   });
   chat.clock.At(430, [&] { chat.port.QueueInput("c\r"); });
-  ReadInput(chat.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(chat.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_EQ(chat.session.state.lastInput, "abc");
   EXPECT_EQ(chat.session.state.timeAdjust, -7);
   DrawStatusLine(chat.session);
@@ -225,7 +225,7 @@ TEST(SysopKeys, ChatOfSevenMinutesCreditsSevenMinutes) {
 TEST(SysopKeys, ShellRunsTheSysopShellAndComesBack) {
   SysopDoor door;
   door.session.machine.settings.shell = "/bin/true";
-  PutText(door.session, "Products", 14, 0, 0, 0, 6, 3, 0, 0, 0, 0);
+  PutText(door.session, "Products", {.fg = 14, .row = 6, .col = 3});
   door.clock.At(10, [&] { door.port.QueueInput("\r"); });  // Enter after "I'm back"
   door.clock.At(11, [&] { door.port.QueueInput("x\r"); });
   door.processes.onRun = [&](const platform::RunRequest&) {
@@ -249,10 +249,10 @@ TEST(SysopKeys, NoShellWhenTheTerminalIsTheCallersLine) {
   SysopDoor door;
   StdioLine line;
   line.Open({});
-  door.session.machine.port = &line;
+  door.session.UsePort(line);
   door.clock.At(3, [&] { line.QueueInput("\r"); });
   door.console.QueueKey(key::kF5);
-  ReadInput(door.session, 0, 0, 10, 0, 0, "", 11, 0, 5, 1, 1);
+  ReadInput(door.session, {.echoFg = 10, .promptFg = 11, .row = 5, .col = 1, .echo = true});
   EXPECT_TRUE(door.processes.calls.empty());
   EXPECT_EQ(line.sent().find("Sysop has exited"), std::string::npos);
 }

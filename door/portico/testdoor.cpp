@@ -8,7 +8,9 @@
 
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/readinput.h"
 #include "door/portico/realmachine.h"
 
 namespace {
@@ -21,7 +23,16 @@ void RunDoor(portico::Session& session) {
   StartSession(session);
   DetectGraphics(session);
   ClearScreen(session, 0);
-  DrawBox(session, 2, 10, 8, 70, 2, 11, 1, 15, 1, 32, 0, "Portico Test Door", 14, 4);
+  DrawBox(session, {.top = 2, .left = 10, .bottom = 8, .right = 70},
+          {.frame = BoxFrame::kDouble,
+           .frameFg = 11,
+           .frameBg = 1,
+           .fillFg = 15,
+           .fillBg = 1,
+           .shadowBg = 0,
+           .title = "Portico Test Door",
+           .titleFg = 14,
+           .titleBg = 4});
   PutText(session, "Welcome, ^" + session.caller.firstName + "^!",
           {.bg = 1, .row = 4, .centre = true, .markup = true});
   PutText(session, "This door shows what the framework does.",

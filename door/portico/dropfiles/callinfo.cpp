@@ -6,6 +6,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -15,12 +16,19 @@ using dropfields::Left;
 using platform::UpperCase;
 using namespace dropfiles;
 
-constexpr int kPosition = 20;
+constexpr int kPosition = position::kCallinfoBbs;
 constexpr int kLineCount = 36;
 
+struct SpeedCode {
+  std::string_view speed;
+  std::string_view code;
+};
 // Line 2 holds a code for the common speeds; other speeds are written as they are.
-constexpr const char* kSpeedCodes[][2] = {{"2400", "0"}, {"300", "1"},   {"1200", "2"},
-                                          {"9600", "3"}, {"19200", "4"}, {"LOCAL", "5"}};
+constexpr SpeedCode kSpeedCodes[] = {
+    {.speed = "2400", .code = "0"},  {.speed = "300", .code = "1"},
+    {.speed = "1200", .code = "2"},  {.speed = "9600", .code = "3"},
+    {.speed = "19200", .code = "4"}, {.speed = "LOCAL", .code = "5"},
+};
 
 template <class Caller, class Io>
 void CallinfoFields(Caller& c, Io& io) {
@@ -72,7 +80,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kCallinfoBbsFormat = {
-    DropFileType::kCallinfoBbs, "CALLINFO.BBS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kCallinfoBbs,
+    .name = "CALLINFO.BBS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller,
                                   SessionState& state) {
@@ -84,8 +98,8 @@ platform::Status ParseCallinfoBbs(std::string_view bytes, CallerRecord& caller,
 
   const std::string& code = lines[2];
   caller.connectSpeed = code;
-  for (const auto& [speed, speedCode] : kSpeedCodes) {
-    if (code == speedCode) caller.connectSpeed = speed;
+  for (const SpeedCode& known : kSpeedCodes) {
+    if (code == known.code) caller.connectSpeed = known.speed;
   }
   if (code == "5") state.localMode = true;
   caller.timeAllowed = lines.Int16(5);
@@ -112,8 +126,8 @@ std::string RenderCallinfoBbs(const CallerRecord& caller, const SessionState& st
   CallinfoFields(caller, writer);
 
   std::string speed = caller.connectSpeed;
-  for (const auto& [knownSpeed, speedCode] : kSpeedCodes) {
-    if (speed == knownSpeed) speed = speedCode;
+  for (const SpeedCode& known : kSpeedCodes) {
+    if (speed == known.speed) speed = known.code;
   }
   file.Set(2, speed);
   file.Set(5, state.timeLeft);

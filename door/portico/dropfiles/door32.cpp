@@ -5,6 +5,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -12,7 +13,7 @@ namespace {
 
 using namespace dropfiles;
 
-constexpr int kPosition = 32;
+constexpr int kPosition = position::kDoor32Sys;
 
 bool Matches(std::string_view upperPath) { return upperPath.ends_with("DOOR32.SYS"); }
 
@@ -26,7 +27,12 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 }  // namespace
 
 const DropFileFormat kDoor32SysFormat = {
-    DropFileType::kDoor32Sys, "DOOR32.SYS", kPosition, Matches, Read, nullptr};
+    .type = DropFileType::kDoor32Sys,
+    .name = "DOOR32.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+};
 
 platform::Status ParseDoor32Sys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

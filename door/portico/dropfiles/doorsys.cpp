@@ -6,6 +6,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -16,7 +17,7 @@ using dropfields::Right;
 using platform::UpperCase;
 using namespace dropfiles;
 
-constexpr int kPosition = 30;
+constexpr int kPosition = position::kDoorSys;
 constexpr int kLineCount = 52;
 
 template <class Caller, class Io>
@@ -82,7 +83,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kDoorSysFormat = {
-    DropFileType::kDoorSys, "DOOR.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kDoorSys,
+    .name = "DOOR.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseDoorSys(std::string_view bytes, const platform::DateTime& now,
                               CallerRecord& caller, SessionState& state) {

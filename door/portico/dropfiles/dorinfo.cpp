@@ -6,6 +6,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -17,7 +18,7 @@ using dropfields::Right;
 using platform::textValue;
 using namespace dropfiles;
 
-constexpr int kPosition = 40;
+constexpr int kPosition = position::kDorinfoDef;
 constexpr int kLineCount = 13;
 
 template <class Caller, class Io>
@@ -52,7 +53,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kDorinfoDefFormat = {
-    DropFileType::kDorinfoDef, "DORINFOx.DEF", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kDorinfoDef,
+    .name = "DORINFOx.DEF",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseDorinfoDef(std::string_view bytes, std::string_view path,
                                  const platform::DateTime& now, CallerRecord& caller,

@@ -43,6 +43,11 @@ const DropFileFormat* DropFileFormatOf(DropFileType type) {
   return nullptr;
 }
 
+bool IsPcboardType(DropFileType type) {
+  const DropFileFormat* format = DropFileFormatOf(type);
+  return format != nullptr && format->pcboard;
+}
+
 platform::Result<DropFileRead> ReadDropFile(const DropFileContext& context, DropFileType type,
                                             CallerRecord& caller, SessionState& state) {
   const DropFileFormat* format = DropFileFormatOf(type);

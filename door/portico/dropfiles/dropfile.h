@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/portico/callerrecord.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/sessionstate.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
@@ -42,20 +43,24 @@ enum class DropFileRead {
   kPcboardSysUnreadable,
 };
 
-// One drop-file format.
+// One drop-file format: everything the door asks about a format is here.
 struct DropFileFormat {
-  DropFileType type;
+  DropFileType type = DropFileType::kNone;
   // The name as the BBS writes it ("DOOR.SYS"; "DORINFOx.DEF").
-  const char* name;
+  const char* name = "";
   // The position number of its failures in the error log.
-  int position;
+  int position = position::kNone;
+  // A PCBoard drop file (PCBOARD.SYS, or USERS.SYS beside one): the status line shows the
+  // caller's sysop flag, which the sysop's keys set, and the key legend names ALT-N and ALT-X.
+  bool pcboard = false;
   // Whether a path (upper-cased) names a file of this format.
   bool (*matches)(std::string_view upperPath);
   platform::Result<DropFileRead> (*read)(const DropFileContext& context, CallerRecord& caller,
                                          SessionState& state);
-  // Null for the formats that are never written back.
+  // How the file goes back to the BBS at the end of the session; null for the formats that are
+  // never written back (GTUSER.BBS, DOOR32.SYS).
   platform::Status (*writeBack)(const DropFileContext& context, const CallerRecord& caller,
-                                const SessionState& state);
+                                const SessionState& state) = nullptr;
 };
 
 // Every format, in the order their names are tried.
@@ -64,6 +69,8 @@ std::span<const DropFileFormat* const> DropFileFormats();
 const DropFileFormat* DropFileFormatOfPath(std::string_view path);
 // The format of a type, or null for kNone.
 const DropFileFormat* DropFileFormatOf(DropFileType type);
+// True for the PCBoard drop files (DropFileFormat::pcboard).
+bool IsPcboardType(DropFileType type);
 
 // Reads the drop file of `type` at context.dropFilePath into the caller record and the few
 // SessionState fields the formats decide (kNone reads nothing). USERINFO.DAT reads the DOOR.SYS

@@ -7,6 +7,7 @@
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -19,7 +20,7 @@ using platform::textValue;
 using platform::Trim;
 using namespace dropfiles;
 
-constexpr int kPosition = 45;
+constexpr int kPosition = position::kGtuserBbs;
 
 bool Matches(std::string_view upperPath) { return upperPath.ends_with("GTUSER.BBS"); }
 
@@ -33,7 +34,12 @@ platform::Result<DropFileRead> Read(const DropFileContext& context, CallerRecord
 }  // namespace
 
 const DropFileFormat kGtuserBbsFormat = {
-    DropFileType::kGtuserBbs, "GTUSER.BBS", kPosition, Matches, Read, nullptr};
+    .type = DropFileType::kGtuserBbs,
+    .name = "GTUSER.BBS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+};
 
 platform::Status ParseGtuserBbs(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

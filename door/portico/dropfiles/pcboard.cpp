@@ -8,6 +8,7 @@
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -22,7 +23,7 @@ using platform::UpperCase;
 using namespace dropfiles;
 namespace failure = platform::failure;
 
-constexpr int kPosition = 50;
+constexpr int kPosition = position::kPcboardSys;
 
 // yymmdd as mm-dd-yy.
 std::string DateOfYymmdd(std::string_view yymmdd) {
@@ -95,7 +96,14 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kPcboardSysFormat = {
-    DropFileType::kPcboardSys, "PCBOARD.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kPcboardSys,
+    .name = "PCBOARD.SYS",
+    .position = kPosition,
+    .pcboard = true,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Result<DropFileRead> ParsePcboardSysRecord(std::string_view record, PcboardUse use,
                                                      CallerRecord& caller, SessionState& state) {

@@ -3,6 +3,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -13,7 +14,7 @@ using platform::textValue;
 using platform::UpperCase;
 using namespace dropfiles;
 
-constexpr int kPosition = 120;
+constexpr int kPosition = position::kSfdoorsDat;
 constexpr int kLineCount = 33;
 
 template <class Caller, class Io>
@@ -61,7 +62,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kSfdoorsDatFormat = {
-    DropFileType::kSfdoorsDat, "SFDOORS.DAT", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kSfdoorsDat,
+    .name = "SFDOORS.DAT",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseSfdoorsDat(std::string_view bytes, const platform::DateTime& now,
                                  CallerRecord& caller, SessionState& state) {

@@ -3,6 +3,7 @@
 
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -11,7 +12,7 @@ namespace {
 using platform::Trim;
 using namespace dropfiles;
 
-constexpr int kPosition = 73;
+constexpr int kPosition = position::kTribbsSys;
 constexpr int kLineCount = 18;
 
 template <class Caller, class Io>
@@ -48,7 +49,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kTribbsSysFormat = {
-    DropFileType::kTribbsSys, "TRIBBS.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kTribbsSys,
+    .name = "TRIBBS.SYS",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseTribbsSys(std::string_view bytes, const platform::DateTime& now,
                                 CallerRecord& caller, SessionState& state) {

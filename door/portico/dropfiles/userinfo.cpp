@@ -5,6 +5,7 @@
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -13,7 +14,7 @@ namespace {
 using dropfields::Left;
 using namespace dropfiles;
 
-constexpr int kPosition = 75;
+constexpr int kPosition = position::kUserinfoDat;
 constexpr int kLineCount = 19;
 
 template <class Caller, class Io>
@@ -52,7 +53,13 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kUserinfoDatFormat = {
-    DropFileType::kUserinfoDat, "USERINFO.DAT", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kUserinfoDat,
+    .name = "USERINFO.DAT",
+    .position = kPosition,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseUserinfoDat(std::string_view bytes, CallerRecord& caller,
                                   SessionState& state) {

@@ -9,6 +9,7 @@
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/recordfields.h"
 #include "door/portico/dropfiles/textfields.h"
+#include "door/portico/failurepositions.h"
 #include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -20,7 +21,7 @@ using dropfields::Mid;
 using platform::textValue;
 using namespace dropfiles;
 
-constexpr int kPosition = 0;
+constexpr int kPosition = position::kNone;
 
 // PCBOARD.SYS beside USERS.SYS (the name of USERS.SYS gives USERS.DAT, not PCBOARD.DAT).
 std::string PcboardSysBeside(std::string_view usersSysPath) {
@@ -81,7 +82,14 @@ platform::Status WriteBack(const DropFileContext& context, const CallerRecord& c
 }  // namespace
 
 const DropFileFormat kUsersSysFormat = {
-    DropFileType::kUsersSys, "USERS.SYS", kPosition, Matches, Read, WriteBack};
+    .type = DropFileType::kUsersSys,
+    .name = "USERS.SYS",
+    .position = kPosition,
+    .pcboard = true,
+    .matches = Matches,
+    .read = Read,
+    .writeBack = WriteBack,
+};
 
 platform::Status ParseUsersSysRecord(std::string_view bytes, CallerRecord& caller) {
   bool longLayout = bytes.size() >= kUsersSysShortSize && platform::GetInt16(bytes, 0) >= 1500;

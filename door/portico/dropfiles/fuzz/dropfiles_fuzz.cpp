@@ -1,7 +1,7 @@
 // Fuzzes every drop-file reader and its write-back with damaged files, one format per input:
-// the first byte picks the format (by its tag, else by its value modulo the table), the rest
-// is the file. Besides the sanitizers it checks that what was read is written back in whole
-// CR LF lines, never more than the format has, and that the door reads what it wrote.
+// the first byte picks the format of the drop-file table (its value modulo the table's length),
+// the rest is the file. Besides the sanitizers it checks that what was read is written back in
+// whole CR LF lines, never more than the format has, and that the door reads what it wrote.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -156,29 +156,37 @@ void FuzzUsersSys(std::string_view bytes) {
         again.comment == caller.comment && again.messagesLeft == caller.messagesLeft);
 }
 
-struct Target {
-  char tag;
+// What is checked of each format of the table beyond the sanitizers.
+struct FormatCheck {
+  DropFileType type;
   void (*fuzz)(std::string_view bytes);
 };
 
-const Target kTargets[] = {
-    {'C', [](std::string_view b) { FuzzTextFormat(kCallinfo, b); }},
-    {'D', [](std::string_view b) { FuzzTextFormat(kDoorSys, b); }},
-    {'I', [](std::string_view b) { FuzzTextFormat(kDorinfo, b); }},
-    {'S', [](std::string_view b) { FuzzTextFormat(kSfdoors, b); }},
-    {'T', [](std::string_view b) { FuzzTextFormat(kTribbs, b); }},
-    {'U', [](std::string_view b) { FuzzTextFormat(kUserinfo, b); }},
-    {'G', FuzzGtuser},
-    {'3', FuzzDoor32},
-    {'P', FuzzPcboard},
-    {'Y', FuzzUsersSys},
+const FormatCheck kChecks[] = {
+    {.type = DropFileType::kCallinfoBbs,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kCallinfo, b); }},
+    {.type = DropFileType::kDoorSys,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kDoorSys, b); }},
+    {.type = DropFileType::kDorinfoDef,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kDorinfo, b); }},
+    {.type = DropFileType::kSfdoorsDat,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kSfdoors, b); }},
+    {.type = DropFileType::kTribbsSys,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kTribbs, b); }},
+    {.type = DropFileType::kUserinfoDat,
+     .fuzz = [](std::string_view b) { FuzzTextFormat(kUserinfo, b); }},
+    {.type = DropFileType::kGtuserBbs, .fuzz = FuzzGtuser},
+    {.type = DropFileType::kDoor32Sys, .fuzz = FuzzDoor32},
+    {.type = DropFileType::kPcboardSys, .fuzz = FuzzPcboard},
+    {.type = DropFileType::kUsersSys, .fuzz = FuzzUsersSys},
 };
 
-const Target& TargetOf(unsigned char first) {
-  for (const Target& target : kTargets) {
-    if (static_cast<unsigned char>(target.tag) == first) return target;
+// The check of a format; a format of the table that has none stops the run at once.
+const FormatCheck& CheckOf(const DropFileFormat& format) {
+  for (const FormatCheck& check : kChecks) {
+    if (check.type == format.type) return check;
   }
-  return kTargets[first % std::size(kTargets)];
+  std::abort();
 }
 
 }  // namespace
@@ -187,6 +195,7 @@ const Target& TargetOf(unsigned char first) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  portico::TargetOf(data[0]).fuzz(bytes);
+  const auto formats = portico::DropFileFormats();
+  portico::CheckOf(*formats[data[0] % formats.size()]).fuzz(bytes);
   return 0;
 }
