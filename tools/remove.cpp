@@ -70,7 +70,8 @@ std::string SendToHome(const std::string& mallDirectory, const std::string& name
   if (Status rescanned = writer.Rescan(); !rescanned) return rescanned.failure().detail;
   postrel::AnsiScreen screen(out, false);
   postrel::Problems problems;
-  if (Status sent = postrel::SendOrderFiles(site, {name}, writer, screen, problems); !sent) {
+  if (Status sent = postrel::SendOrderFiles({site, writer, clock, screen, problems}, {name});
+      !sent) {
     return sent.failure().detail;
   }
   if (!problems.empty()) return problems.front();

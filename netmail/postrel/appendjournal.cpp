@@ -522,14 +522,9 @@ Status AppendJournal::FinishStopped(Screen& screen, Problems* problems) {
   return waiting == 0 ? Settle() : SettleKeepingNotes();
 }
 
-Status FinishStoppedAppends(const MallSite& site, Screen& screen) {
-  AppendJournal journal(site);
-  return journal.FinishStopped(screen, nullptr);
-}
-
-Status FinishStoppedAppends(const MallSite& site, Screen& screen, Problems& problems) {
-  AppendJournal journal(site);
-  return journal.FinishStopped(screen, &problems);
+Status FinishStoppedAppends(const Run& run) {
+  AppendJournal journal(run.site);
+  return journal.FinishStopped(run.screen, &run.problems);
 }
 
 Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site) {

@@ -179,11 +179,11 @@ std::string StrandedProblem(const StrandedOrders& stranded) {
          " needs the file attaches routed through the BBS that does";
 }
 
-void ReportStrandedOrders(const MallSite& site, int64_t now, Screen& screen, Problems& problems) {
-  for (const StrandedOrders& stranded : FindStrandedOrders(site, now)) {
-    problems.push_back(StrandedProblem(stranded));
-    screen.Say("Orders of " + stranded.code + " for " + stranded.home + " waiting since " +
-               TimeText(stranded.since));
+void ReportStrandedOrders(const Run& run, int64_t now) {
+  for (const StrandedOrders& stranded : FindStrandedOrders(run.site, now)) {
+    run.problems.push_back(StrandedProblem(stranded));
+    run.screen.Say("Orders of " + stranded.code + " for " + stranded.home + " waiting since " +
+                   TimeText(stranded.since));
   }
 }
 
