@@ -172,7 +172,8 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   }
   // Received order files still in the inbound: for a store this mall does not have.
   for (const fs::path& file : FilesOf(site.inbound.PosixForm())) {
-    std::optional<postrel::ReceivedFile> received = postrel::ReceivedAs(file.filename().string(), ".ORD");
+    std::optional<postrel::ReceivedFile> received =
+        postrel::ReceivedAs(file.filename().string(), postrel::kReceivedOrders);
     if (received && !byCode.count(platform::UpperCase(received->code)))
       status.leftInInbound.push_back(file.string());
   }

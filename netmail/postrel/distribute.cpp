@@ -595,7 +595,7 @@ Status ReceiveUpdates(const Run& run) {
   // Versions decide what an archive changes, not the order; archives from BBSes of older programs
   // carry none and go in the order they were made: the mailer keeps the sender's time, and a
   // duplicate name of one time comes after the name itself.
-  std::vector<ReceivedFile> archives = ReceivedFiles(*found, ".ILL");
+  std::vector<ReceivedFile> archives = ReceivedFiles(*found, kReceivedArchives);
   std::vector<std::pair<int64_t, std::string>> byTime;
   for (const ReceivedFile& archive : archives) {
     byTime.emplace_back(ModificationTime(run.site.InboundFile(archive.name)).value_or(0),

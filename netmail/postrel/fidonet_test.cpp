@@ -71,8 +71,7 @@ class FidoNetwork : public ::testing::Test {
     if (outcome.exitStatus == 0) {
       // A run that reports success has left no received order file or archive behind.
       for (const std::string& name : FilesBelow(Mall(i).inbound)) {
-        EXPECT_FALSE(ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL"))
-            << Name(i) << " " << name;
+        EXPECT_EQ(ReceivedKindOf(name), nullptr) << Name(i) << " " << name;
       }
     }
     EXPECT_FALSE(Exists(Mall(i).MallFile("QUARANTN"))) << Name(i) << " refused something";
@@ -146,7 +145,7 @@ class FidoNetwork : public ::testing::Test {
       const size_t at = line.find("already have ");
       if (at == std::string::npos) continue;
       const std::string name = line.substr(at + 13, line.find(' ', at + 13) - at - 13);
-      EXPECT_FALSE(ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL")) << Name(i) << ": " << line;
+      EXPECT_EQ(ReceivedKindOf(name), nullptr) << Name(i) << ": " << line;
       std::printf("%s's binkd dropped %s as one it had\n", Name(i).c_str(), name.c_str());
     }
   }
@@ -169,7 +168,7 @@ class FidoNetwork : public ::testing::Test {
   // Gives every order file and update archive of a folder the same modification time.
   static void SetTimes(const std::string& folder, fs::file_time_type time) {
     for (const std::string& name : FilesBelow(folder)) {
-      if (ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL")) {
+      if (ReceivedKindOf(name) != nullptr) {
         fs::last_write_time(folder + "/" + name, time);
       }
     }
@@ -276,7 +275,7 @@ TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   std::vector<std::string> arrived = FilesBelow(Mall(C).inbound);
   EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(),
                           [](const std::string& name) {
-                            std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+                            std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
                             return file && file->code == "SHOPC" && file->duplicate == 0;
                           }),
             3)
@@ -357,7 +356,7 @@ TEST_F(FidoNetwork, SkewedClocksNeverRollAStoreBack) {
   loseWhatGoesToB();
   Poll(C);
   std::vector<std::string> atA = FilesBelow(Mall(A).inbound);
-  std::erase_if(atA, [](const std::string& name) { return !ReceivedAs(name, ".ILL"); });
+  std::erase_if(atA, [](const std::string& name) { return !ReceivedAs(name, kReceivedArchives); });
   ASSERT_EQ(atA.size(), 1u);
   const std::string late = folder.path() + "/late/" + atA[0];
   fs::create_directories(folder.path() + "/late");
@@ -415,7 +414,7 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
   std::vector<std::string> received = FilesBelow(Mall(C).inbound);
   ASSERT_EQ(received.size(), 2u) << ::testing::PrintToString(received);
   for (const std::string& name : received) {
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     EXPECT_TRUE(file && file->batch && file->duplicate == 0) << name << ": its own name";
   }
   ExpectNothingDropped(C);
@@ -454,7 +453,7 @@ TEST_F(ExtensionStyleDuplicates, FortyCopiesOfOneNameAreAppendedInTheOrderTheyAr
   Poll(A);
   std::vector<long> places;
   for (const std::string& name : FilesBelow(Mall(C).inbound)) {
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     ASSERT_TRUE(file) << name;
     places.push_back(file->duplicate);
   }
@@ -604,7 +603,7 @@ TEST_F(FidoNetwork, AReceivedOrderThatCannotBePlacedStaysAndNoRunCallsThatSucces
   Postrel(C, true);
   std::vector<std::string> waiting = FilesBelow(Mall(C).inbound);
   ASSERT_EQ(waiting.size(), 1u) << ::testing::PrintToString(waiting);
-  EXPECT_EQ(ReceivedAs(waiting[0], ".ORD")->code, "SHOPN");
+  EXPECT_EQ(ReceivedAs(waiting[0], kReceivedOrders)->code, "SHOPN");
   EXPECT_EQ(ReadFile(Mall(C).inbound + "/" + waiting[0]), order);
   EXPECT_FALSE(screen.Contains("No Errors Detected"));
   Mall(C).AddStore("SHOPN", Mall(C).address);

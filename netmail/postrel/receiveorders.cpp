@@ -16,7 +16,7 @@ Status ReceiveOrders(const Run& run) {
   run.screen.Say("Searching " + run.site.config.inboundDirectory + " for Incoming Orders...");
   Result<std::vector<InboundFile>> found = ListInbound(run.site.inbound);
   if (!found) return found.failure();
-  const std::vector<ReceivedFile> files = ReceivedFiles(*found, ".ORD");
+  const std::vector<ReceivedFile> files = ReceivedFiles(*found, kReceivedOrders);
   // An append a stopped run noted, left for the next run since its store order file stays
   // locked, keeps the journal: no new append may begin until it is finished.
   Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(run.site);
@@ -107,7 +107,7 @@ void ReportWhatIsNoFile(const Run& run) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(inbound, error)) {
     const std::string name = entry.path().filename();
-    if (!ReceivedAs(name, ".ORD") && !ReceivedAs(name, ".ILL")) continue;
+    if (ReceivedKindOf(name) == nullptr) continue;
     const std::string path = inbound + "/" + name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;

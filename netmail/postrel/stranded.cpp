@@ -112,7 +112,7 @@ std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
   std::vector<OrderFileOnItsWay> files;
   auto add = [&](const std::filesystem::path& onDisk, const std::string& shown, WaitingIn in) {
     const std::string name = onDisk.filename().string();
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     struct stat st {};
     if (!file || ::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     files.push_back({file->code, onDisk.string(), shown, static_cast<int64_t>(st.st_mtime), in});
