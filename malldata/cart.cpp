@@ -29,9 +29,9 @@ Result<CartLine> MakeCartLine(const ProductRecord& product, int32_t quantity, do
                                                      " does not fit a cart line"};
   }
   CartLine line;
-  line.stockNumber = FitText(product.stockNumber, 10);
-  line.department = FitText(product.department, 30);
-  line.description = FitText(product.description[0], 80);
+  line.stockNumber = platform::FitText(product.stockNumber, 10);
+  line.department = platform::FitText(product.department, 30);
+  line.description = platform::FitText(product.description[0], 80);
   line.amount = quantity * unitPrice;
   line.quantity = static_cast<int16_t>(quantity);
   line.weight = static_cast<int16_t>(weight);
@@ -56,9 +56,11 @@ Result<CartLine> ParseCartLine(std::string_view r) {
   return line;
 }
 
-bool IsDeleted(const CartLine& line) { return TrimRight(line.stockNumber) == kDeletedMark; }
+bool IsDeleted(const CartLine& line) {
+  return platform::TrimRight(line.stockNumber) == kDeletedMark;
+}
 
-void MarkDeleted(CartLine& line) { line.stockNumber = FitText(kDeletedMark, 10); }
+void MarkDeleted(CartLine& line) { line.stockNumber = platform::FitText(kDeletedMark, 10); }
 
 Result<int> CartLineCount(const DosPath& path) { return CountRecords(path, kCartLineSize); }
 

@@ -24,8 +24,8 @@ TEST(CartLineTest, ParsesAndWritesTheHandBuiltRecord) {
   Result<CartLine> line = ParseCartLine(fixture);
   ASSERT_TRUE(line.ok());
   EXPECT_EQ(line->stockNumber, "BK-001    ");
-  EXPECT_EQ(line->department, FitText("Fiction", 30));
-  EXPECT_EQ(TrimRight(line->description), "A novel of the sea");
+  EXPECT_EQ(line->department, platform::FitText("Fiction", 30));
+  EXPECT_EQ(platform::TrimRight(line->description), "A novel of the sea");
   EXPECT_EQ(line->amount, 19.95);
   EXPECT_EQ(line->quantity, 2);
   EXPECT_EQ(line->weight, 24);
@@ -40,10 +40,10 @@ TEST(CartLineTest, ParsesAndWritesTheHandBuiltRecord) {
 
 TEST(CartLineTest, OrderLineTakesTheProductFieldsAndRefusesWhatDoesNotFit) {
   ProductRecord p;
-  p.stockNumber = FitText("BK-001", 10);
-  p.department = FitText("Fiction", 30);
-  p.description[0] = FitText("A novel", 80);
-  p.description[1] = FitText("second line", 80);
+  p.stockNumber = platform::FitText("BK-001", 10);
+  p.department = platform::FitText("Fiction", 30);
+  p.description[0] = platform::FitText("A novel", 80);
+  p.description[1] = platform::FitText("second line", 80);
   p.weightOunces = 12;
   Result<CartLine> line = MakeCartLine(p, 3, 1.5);
   ASSERT_TRUE(line.ok());
@@ -69,14 +69,14 @@ TEST_F(CartFileTest, ReadersSkipDeletedLinesAndKeepRecordNumbers) {
   ASSERT_EQ(lines->size(), 2u);
   EXPECT_EQ((*lines)[0].number, 1);
   EXPECT_EQ((*lines)[1].number, 3);
-  EXPECT_EQ(TrimRight((*lines)[1].line.stockNumber), "C");
+  EXPECT_EQ(platform::TrimRight((*lines)[1].line.stockNumber), "C");
   EXPECT_EQ(*CartLineCount(In("1.ORD")), 3);
 }
 
 TEST_F(CartFileTest, AppendGoesAfterTheLastRecordAndRewriteStaysInPlace) {
   CartLine line = *ParseCartLine(CartFixture("A"));
   EXPECT_EQ(*AppendCartLine(In("2.ORD"), line), 1);
-  line.stockNumber = FitText("B", 10);
+  line.stockNumber = platform::FitText("B", 10);
   EXPECT_EQ(*AppendCartLine(In("2.ORD"), line), 2);
   Result<CartLine> first = ReadCartLine(In("2.ORD"), 1);
   ASSERT_TRUE(first.ok());

@@ -72,7 +72,7 @@ int32_t TotalWeight(std::span<const NumberedCartLine> lines) {
 Result<int32_t> SubTotal(std::span<const NumberedCartLine> lines) {
   int32_t subTotal = 0;
   for (const NumberedCartLine& l : lines) {
-    Result<int32_t> next = roundHalfEven32(static_cast<double>(subTotal) + l.line.amount);
+    Result<int32_t> next = platform::roundHalfEven32(static_cast<double>(subTotal) + l.line.amount);
     if (!next) return next.failure();
     subTotal = *next;
   }
@@ -82,17 +82,18 @@ Result<int32_t> SubTotal(std::span<const NumberedCartLine> lines) {
 Result<TaxResult> ComputeTax(int32_t subTotal, double taxRate, bool livesInTaxState) {
   if (!livesInTaxState) return TaxResult{0, "0"};
   if (taxRate == 0) return TaxResult{0, ""};
-  Result<int32_t> tax = roundHalfEven32(static_cast<double>(subTotal) * taxRate / 100);
+  Result<int32_t> tax = platform::roundHalfEven32(static_cast<double>(subTotal) * taxRate / 100);
   if (!tax) return tax.failure();
-  return TaxResult{*tax, numberText(*tax)};
+  return TaxResult{*tax, platform::numberText(*tax)};
 }
 
 Result<int32_t> GrandTotal(int32_t subTotal, std::string_view baseShippingText,
                            std::string_view perOunceText, std::string_view taxText,
                            std::string_view paymentExtraText) {
-  return roundHalfEven32(static_cast<double>(subTotal) + textValue(baseShippingText) +
-                         textValue(perOunceText) + textValue(taxText) +
-                         textValue(paymentExtraText));
+  return platform::roundHalfEven32(
+      static_cast<double>(subTotal) + platform::textValue(baseShippingText) +
+      platform::textValue(perOunceText) + platform::textValue(taxText) +
+      platform::textValue(paymentExtraText));
 }
 
 Status ComputeTotals(const StoreRecord& store, std::span<const NumberedCartLine> lines,
@@ -103,14 +104,14 @@ Status ComputeTotals(const StoreRecord& store, std::span<const NumberedCartLine>
                    "shipping method " + std::to_string(order.shippingMethod) + " not offered"};
   }
   order.shippingMethodName = std::string(shipping->name);
-  order.baseShippingText = numberText(store.*shipping->baseRate);
+  order.baseShippingText = platform::numberText(store.*shipping->baseRate);
   const int64_t weight = WeightSum(lines);
   if (weight < kInt32Min || weight > kInt32Max) {
     return Failure{platform::failure::kOverflow,
                    "Overflow: total weight " + std::to_string(weight)};
   }
   order.totalWeight = static_cast<int32_t>(weight);
-  order.perOunceText = numberText(store.*shipping->ratePerOunce * order.totalWeight);
+  order.perOunceText = platform::numberText(store.*shipping->ratePerOunce * order.totalWeight);
 
   Result<int32_t> subTotal = SubTotal(lines);
   if (!subTotal) return subTotal.failure();
@@ -135,7 +136,7 @@ Status ComputeTotals(const StoreRecord& store, std::span<const NumberedCartLine>
                    "payment method " + std::to_string(order.paymentMethod) + " not offered"};
   }
   order.paymentName = std::string(payment->name);
-  order.paymentExtraText = payment->extra ? numberText(store.*payment->extra) : "0";
+  order.paymentExtraText = payment->extra ? platform::numberText(store.*payment->extra) : "0";
   Result<int32_t> grand = GrandTotal(order.subTotal, order.baseShippingText, order.perOunceText,
                                      order.taxText, order.paymentExtraText);
   if (!grand) return grand.failure();

@@ -30,7 +30,7 @@ std::string GetText(std::string_view record, size_t offset, size_t width) {
 }
 
 void PutText(std::string& record, size_t offset, size_t width, std::string_view text) {
-  record.replace(offset, width, FitText(text, width));
+  record.replace(offset, width, platform::FitText(text, width));
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

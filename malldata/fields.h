@@ -18,15 +18,6 @@ using platform::Failure;
 using platform::Result;
 using platform::Status;
 
-// The shared text helpers and the little-endian codec under their malldata names.
-using platform::FitText;
-using platform::GetDouble;
-using platform::GetInt16;
-using platform::PutDouble;
-using platform::PutInt16;
-using platform::TrimRight;
-using platform::UpperCase;
-
 // A flag byte counts as yes when it is "Y" after upper-casing.
 bool FlagIsYes(char flag);
 
@@ -54,8 +45,8 @@ class RecordWriter {
     PutText(record_, offset, width, text);
   }
   void Flag(size_t offset, char flag) { record_[offset] = flag; }
-  void Double(size_t offset, double value) { PutDouble(record_, offset, value); }
-  void Int16(size_t offset, int16_t value) { PutInt16(record_, offset, value); }
+  void Double(size_t offset, double value) { platform::PutDouble(record_, offset, value); }
+  void Int16(size_t offset, int16_t value) { platform::PutInt16(record_, offset, value); }
 
  private:
   std::string& record_;
@@ -69,8 +60,8 @@ class RecordReader {
     text = GetText(record_, offset, width);
   }
   void Flag(size_t offset, char& flag) { flag = record_[offset]; }
-  void Double(size_t offset, double& value) { value = GetDouble(record_, offset); }
-  void Int16(size_t offset, int16_t& value) { value = GetInt16(record_, offset); }
+  void Double(size_t offset, double& value) { value = platform::GetDouble(record_, offset); }
+  void Int16(size_t offset, int16_t& value) { value = platform::GetInt16(record_, offset); }
 
  private:
   std::string_view record_;

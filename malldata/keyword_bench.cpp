@@ -23,7 +23,7 @@ void BM_DoorKeywordScan(benchmark::State& state) {
   const char* word = kWords[state.range(1)];
   int matches = 0;
   for (auto _ : state) {
-    malldata::Result<int> counted = malldata::CountKeywordMatches(file, word);
+    platform::Result<int> counted = malldata::CountKeywordMatches(file, word);
     if (!counted) state.SkipWithError(counted.failure().detail.c_str());
     matches = counted ? *counted : 0;
   }

@@ -30,7 +30,7 @@ std::string NextConfigValue(const std::string& line, size_t& i) {
     return value;
   }
   const size_t end = std::min(line.find(',', i), line.size());
-  std::string value = TrimRight(std::string_view(line).substr(i, end - i));
+  std::string value = platform::TrimRight(std::string_view(line).substr(i, end - i));
   i = end;
   return value;
 }
@@ -41,7 +41,7 @@ Status AppendUpdateLog(const DosPath& path, std::string_view storeCode,
                        const platform::LockWait& wait) {
   // postrel takes each line as the first part of file names: a line break or a path in it would
   // add requests nobody made or name files outside the mall.
-  if (!IsValidStoreCode(TrimRight(storeCode))) {
+  if (!IsValidStoreCode(platform::TrimRight(storeCode))) {
     return Failure{platform::failure::kBadFileName,
                    "update log: \"" + std::string(storeCode) + "\" is not a store code"};
   }
@@ -56,19 +56,19 @@ Result<std::vector<std::string>> ReadUpdateLog(const DosPath& path) {
   Result<std::string> text = platform::ReadWholeFile(path, kControlFileLimit);
   if (!text) return text.failure();
   for (const std::string& line : SplitLines(*text)) {
-    std::string code = TrimRight(line);
+    std::string code = platform::TrimRight(line);
     if (!code.empty()) codes.push_back(code);
   }
   return codes;
 }
 
 std::string AddressText(const NodeAddress& a) {
-  return TrimRight(a.zone + ":" + a.net + "/" + a.node + "." + a.point);
+  return platform::TrimRight(a.zone + ":" + a.net + "/" + a.node + "." + a.point);
 }
 
 Result<std::vector<NodeAddress>> ParseNodeList(std::string_view text) {
   std::vector<std::string> lines = SplitLines(text);
-  while (!lines.empty() && TrimRight(lines.back()).empty()) lines.pop_back();
+  while (!lines.empty() && platform::TrimRight(lines.back()).empty()) lines.pop_back();
   if (lines.size() % 4 != 0) {
     return Failure{
         platform::failure::kInputPastEnd,
@@ -133,6 +133,8 @@ Result<MailConfig> ReadMailConfig(const DosPath& path) {
   return ParseMailConfig(*text);
 }
 
-Result<int16_t> AddressNumber(std::string_view line) { return roundHalfEven(textValue(line)); }
+Result<int16_t> AddressNumber(std::string_view line) {
+  return platform::roundHalfEven(platform::textValue(line));
+}
 
 }  // namespace malldata

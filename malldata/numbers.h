@@ -1,5 +1,5 @@
-// The number helpers of the mall files: day numbers of calendar dates, and the shared decimal
-// texts, text values and half-even rounding under their malldata names.
+// The day numbers of the mall files' calendar dates. The decimal texts, text values and
+// half-even rounding the mall files share with every program are in platform/numbers.h.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +11,6 @@
 #include "platform/numbers.h"
 
 namespace malldata {
-
-// The shared number helpers, in platform/numbers.h so the door framework and the offline
-// toolkit reach them too.
-using platform::numberText;
-using platform::roundHalfEven;
-using platform::roundHalfEven32;
-using platform::textValue;
 
 // A calendar date.
 struct CalendarDate {

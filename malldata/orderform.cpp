@@ -41,13 +41,13 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back("----------------------------- NEW ORDER -----------------------------");
   out.push_back("");
   out.push_back("Business: ");
-  out.push_back(OneLine(FitText(store.storeName, 80)));
+  out.push_back(OneLine(platform::FitText(store.storeName, 80)));
   out.push_back("Mailing Address: ");
-  out.push_back(OneLine(FitText(store.mailingAddress, 80)));
+  out.push_back(OneLine(platform::FitText(store.mailingAddress, 80)));
   out.push_back("City/State/Zip: ");
-  out.push_back(OneLine(FitText(store.cityStateZip, 80)));
+  out.push_back(OneLine(platform::FitText(store.cityStateZip, 80)));
   out.push_back("Phone: ");
-  out.push_back(OneLine(FitText(store.phone, 40)));
+  out.push_back(OneLine(platform::FitText(store.phone, 40)));
   out.push_back("");
   out.push_back("");
   out.push_back("Date: " + platform::DateText(when));
@@ -79,23 +79,23 @@ std::string OrderFormText(const CheckoutOrder& order, const StoreRecord& store,
   out.push_back("===============================  ORDER FORM ================================");
   for (const NumberedCartLine& item : lines) {
     const CartLine& l = item.line;
-    out.push_back("Item # " + numberText(item.number));
-    out.push_back("StockNumber : " + OneLine(FitText(l.stockNumber, 10)) +
-                  "  Department : " + OneLine(TrimRight(l.department)));
-    out.push_back(OneLine(FitText(l.description, 80).substr(0, 79)));
-    out.push_back("Quantity: " + numberText(l.quantity) + "  Weight: " + numberText(l.weight) +
-                  "  Amount: $" + numberText(l.amount));
+    out.push_back("Item # " + platform::numberText(item.number));
+    out.push_back("StockNumber : " + OneLine(platform::FitText(l.stockNumber, 10)) +
+                  "  Department : " + OneLine(platform::TrimRight(l.department)));
+    out.push_back(OneLine(platform::FitText(l.description, 80).substr(0, 79)));
+    out.push_back("Quantity: " + platform::numberText(l.quantity) + "  Weight: " +
+                  platform::numberText(l.weight) + "  Amount: $" + platform::numberText(l.amount));
     out.push_back("");
   }
   out.push_back(std::string(76, '='));
   out.push_back("");
-  out.push_back(" Sub-Total   ----------------- " + numberText(order.subTotal));
+  out.push_back(" Sub-Total   ----------------- " + platform::numberText(order.subTotal));
   out.push_back(" Base Shipping/Handlins ------ " + order.baseShippingText);
   out.push_back(" Per Ounce Extra Shipping ---- " + order.perOunceText);
   out.push_back(" Tax ------------------------- " + order.taxText);
   out.push_back(" Type Payment Extra ---------- " + order.paymentExtraText);
   out.push_back(" " + std::string(54, '-'));
-  out.push_back(" Grand Total ----------------- " + numberText(order.grandTotal));
+  out.push_back(" Grand Total ----------------- " + platform::numberText(order.grandTotal));
   return JoinLines(out);
 }
 

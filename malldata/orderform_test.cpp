@@ -18,10 +18,10 @@ namespace {
 // and cards.
 StoreRecord CornerBooks() {
   StoreRecord s;
-  s.storeName = FitText("Corner Books", 80);
-  s.mailingAddress = FitText("12 Main St", 80);
-  s.cityStateZip = FitText("Springfield, IL 62701", 80);
-  s.phone = FitText("217-555-0100", 40);
+  s.storeName = platform::FitText("Corner Books", 80);
+  s.mailingAddress = platform::FitText("12 Main St", 80);
+  s.cityStateZip = platform::FitText("Springfield, IL 62701", 80);
+  s.phone = platform::FitText("217-555-0100", 40);
   s.shipsUsPostal = 'Y';
   s.usPostalBase = 3.5;
   s.usPostalPerOunce = 0.25;
@@ -41,9 +41,9 @@ StoreRecord CornerBooks() {
 CartLine Line(const std::string& stock, const std::string& department,
               const std::string& description, double amount, int quantity, int weight) {
   CartLine l;
-  l.stockNumber = FitText(stock, 10);
-  l.department = FitText(department, 30);
-  l.description = FitText(description, 80);
+  l.stockNumber = platform::FitText(stock, 10);
+  l.department = platform::FitText(department, 30);
+  l.description = platform::FitText(description, 80);
   l.amount = amount;
   l.quantity = static_cast<int16_t>(quantity);
   l.weight = static_cast<int16_t>(weight);

@@ -368,11 +368,11 @@ Result<StockTaken> ChangeInventory(const DosPath& path, int number, double quant
         (chosen.price && PriceInEffect(*found, chosen.today) != *chosen.price))
       return StockTaken{.gone = true, .inventory = found->inventory};
   }
-  const double found = GetDouble(*bytes, kInventoryOffset);
+  const double found = platform::GetDouble(*bytes, kInventoryOffset);
   if (needed && !(found >= *needed && found >= quantity)) return StockTaken{false, false, found};
   const double inventory = found - quantity;
   std::string field(8, '\0');
-  PutDouble(field, 0, inventory);
+  platform::PutDouble(field, 0, inventory);
   Status written = platform::WriteAt(locked->file, locked->offset + kInventoryOffset, field);
   if (!written) return written.failure();
   return StockTaken{true, false, inventory};
@@ -469,7 +469,7 @@ Status ChangeProduct(const DosPath& path, int number,
 
 bool MatchesKeyword(const ProductRecord& product, std::string_view upperWord) {
   std::string joined;
-  for (const std::string& line : product.description) joined += FitText(line, 80);
+  for (const std::string& line : product.description) joined += platform::FitText(line, 80);
   return SearchTextContains(joined.data(), upperWord);
 }
 

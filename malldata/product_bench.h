@@ -41,12 +41,12 @@ inline void WriteProductFile(const std::string& file, int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     malldata::ProductRecord p;
-    p.stockNumber = malldata::FitText("P" + std::to_string(i), 10);
-    p.department = malldata::FitText(kDepartments[i % 10], 30);
+    p.stockNumber = platform::FitText("P" + std::to_string(i), 10);
+    p.department = platform::FitText(kDepartments[i % 10], 30);
     for (std::string& line : p.description) {
       std::string text;
       while (text.size() < 60) text += std::string(words[random() % 16]) + " ";
-      line = malldata::FitText(text, 80);
+      line = platform::FitText(text, 80);
     }
     if (random() % 100 == 0) {
       p.description[random() % 5].replace(20, 9, (random() % 2) ? "Telescope" : "TELESCOPE");

@@ -40,10 +40,10 @@ TEST(ProductRecordTest, ParsesAndWritesTheHandBuiltRecord) {
   Result<ProductRecord> p = ParseProduct(fixture);
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p->stockNumber, "BK-001    ");
-  EXPECT_EQ(TrimRight(p->department), "Fiction");
-  EXPECT_EQ(TrimRight(p->vendor), "Acme Press");
-  EXPECT_EQ(TrimRight(p->description[0]), "A novel of the sea");
-  EXPECT_EQ(TrimRight(p->description[4]), "last line");
+  EXPECT_EQ(platform::TrimRight(p->department), "Fiction");
+  EXPECT_EQ(platform::TrimRight(p->vendor), "Acme Press");
+  EXPECT_EQ(platform::TrimRight(p->description[0]), "A novel of the sea");
+  EXPECT_EQ(platform::TrimRight(p->description[4]), "last line");
   EXPECT_EQ(p->weightOunces, 12);
   EXPECT_EQ(p->amount, 19.95);
   EXPECT_EQ(p->inventory, kUnlimitedInventory);
@@ -80,9 +80,9 @@ class ProductFileTest : public testing::MallDirTest {
   ProductRecord Product(const std::string& stock, const std::string& line1,
                         const std::string& line2 = "") {
     ProductRecord p;
-    p.stockNumber = FitText(stock, 10);
-    p.description[0] = FitText(line1, 80);
-    p.description[1] = FitText(line2, 80);
+    p.stockNumber = platform::FitText(stock, 10);
+    p.description[0] = platform::FitText(line1, 80);
+    p.description[1] = platform::FitText(line2, 80);
     p.inventory = 100;
     return p;
   }
@@ -104,8 +104,8 @@ TEST_F(ProductFileTest, ReadWriteAppendByNumber) {
   EXPECT_EQ(*AppendProduct(In("SHOP1.DPT"), Product("A", "first")), 1);
   EXPECT_EQ(*AppendProduct(In("shop1.dpt"), Product("B", "second")), 2);
   ASSERT_TRUE(WriteProduct(In("SHOP1.DPT"), 1, Product("C", "replaced")).ok());
-  EXPECT_EQ(TrimRight(ReadProduct(In("SHOP1.DPT"), 1)->stockNumber), "C");
-  EXPECT_EQ(TrimRight(ReadProduct(In("SHOP1.DPT"), 2)->description[0]), "second");
+  EXPECT_EQ(platform::TrimRight(ReadProduct(In("SHOP1.DPT"), 1)->stockNumber), "C");
+  EXPECT_EQ(platform::TrimRight(ReadProduct(In("SHOP1.DPT"), 2)->description[0]), "second");
   EXPECT_EQ(ReadRaw("SHOP1.DPT").size(), 1026u);
   for (int bad : {0, 3, -1}) {
     EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), bad).failure().code,
@@ -272,8 +272,8 @@ TEST_F(ProductFileTest, ReturnStockFindsTheProductByItsStockNumber) {
   EXPECT_EQ(ReadProduct(In("SHOP1.DPT"), 2)->inventory, 107);
   // A product no longer in the file, and a file no longer there, take nothing back.
   const std::string before = ReadRaw("SHOP1.DPT");
-  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 2, FitText("GONE", 10), 1));
-  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 9, FitText("GONE", 10), 1));
+  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 2, platform::FitText("GONE", 10), 1));
+  EXPECT_FALSE(*ReturnStock(In("SHOP1.DPT"), 9, platform::FitText("GONE", 10), 1));
   EXPECT_EQ(ReadRaw("SHOP1.DPT"), before);
   EXPECT_FALSE(*ReturnStock(In("NONE.DPT"), 1, a.stockNumber, 1));
 }
@@ -362,11 +362,11 @@ TEST_F(ProductFileTest, KeywordScanSeesChangesMadeByAnOrderDuringTheScan) {
 
 TEST_F(ProductFileTest, EditorKeywordScanLooksInStockNumberVendorAndDescription) {
   ProductRecord kite = Product("KT-12", "A Red Kite");
-  kite.vendor = FitText("Skyward Toys", 30);
-  kite.department = FitText("Outdoor", 30);
+  kite.vendor = platform::FitText("Skyward Toys", 30);
+  kite.department = platform::FitText("Outdoor", 30);
   ProductRecord ball = Product("BL-7", "blue ball", "for the garden");
-  ball.vendor = FitText("Acme", 30);
-  ball.department = FitText("Toys", 30);
+  ball.vendor = platform::FitText("Acme", 30);
+  ball.department = platform::FitText("Toys", 30);
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), kite).ok());
   ASSERT_TRUE(AppendProduct(In("SHOP1.DPT"), ball).ok());
 
@@ -555,7 +555,7 @@ TEST_F(ProductFileTest, DepartmentMatchComparesTheFieldAsSameDepartmentDoes) {
     bool in;
   } cases[] = {
       {"Toys", "TOYS", true},
-      {"toys", FitText("Toys", 30), true},
+      {"toys", platform::FitText("Toys", 30), true},
       {"TOYS", "TOYS  ", true},
       {"Toys", " TOYS", false},  // leading blanks count
       {" Toys", "TOYS", false},
@@ -575,7 +575,7 @@ TEST_F(ProductFileTest, DepartmentMatchComparesTheFieldAsSameDepartmentDoes) {
   };
   for (const Case& c : cases) {
     ProductRecord p = Product("P", "thing");
-    p.department = FitText(c.field, 30);
+    p.department = platform::FitText(c.field, 30);
     const std::string record = SerializeProduct(p);
     const DepartmentMatch match(c.department);
     EXPECT_EQ(match.Holds(record), c.in) << c.field << " / " << c.department;
@@ -585,7 +585,7 @@ TEST_F(ProductFileTest, DepartmentMatchComparesTheFieldAsSameDepartmentDoes) {
              SerializeProduct(Product("A", "a")) + record + SerializeProduct(Product("B", "b")));
     auto open = platform::OpenExisting(In("SHOP1.DPT"), platform::Access::kRead);
     ASSERT_TRUE(open.ok());
-    const int blankOnes = TrimRight(c.department).empty() ? 2 : 0;
+    const int blankOnes = platform::TrimRight(c.department).empty() ? 2 : 0;
     EXPECT_EQ(*CountDepartmentProducts(*open, 3, match), (c.in ? 1 : 0) + blankOnes)
         << c.field << " / " << c.department;
   }

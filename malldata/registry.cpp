@@ -163,7 +163,8 @@ Result<std::string> ReadStoreLocation(const DosPath& path) {
 }
 
 bool PasswordMatches(std::string_view storedClear, std::string_view typed) {
-  return UpperCase(TrimRight(storedClear)) == UpperCase(TrimRight(typed));
+  return platform::UpperCase(platform::TrimRight(storedClear)) ==
+         platform::UpperCase(platform::TrimRight(typed));
 }
 
 Result<bool> CheckStorePassword(const DosPath& path, std::string_view typed, std::string_view key) {

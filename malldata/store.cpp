@@ -4,6 +4,9 @@ namespace malldata {
 
 namespace {
 
+// Store files are a record long; anything much larger is not one of ours to copy round.
+constexpr int64_t kStoreFileLimit = 16 * 1024 * 1024;
+
 // Every field of the record at its offset, in record order; the doubles sit at odd offsets.
 template <class Store, class Io>
 void StoreFields(Store& s, Io& io) {
@@ -78,15 +81,19 @@ Result<StoreRecord> ReadStoreFile(const DosPath& path) {
 }
 
 Status WriteStoreFile(const DosPath& path, const StoreRecord& store) {
-  Result<platform::FileHandle> file = platform::OpenOrCreate(path, platform::Access::kReadWrite);
-  if (!file) return file.failure();
-  return platform::WriteAt(*file, 0, SerializeStore(store));
+  std::string contents = SerializeStore(store);
+  if (platform::FindExisting(path)) {
+    Result<std::string> old = platform::ReadWholeFile(path, kStoreFileLimit);
+    if (!old) return old.failure();
+    if (old->size() > contents.size()) contents += old->substr(contents.size());
+  }
+  return platform::ReplaceFileAtomically(path, contents);
 }
 
-bool DepartmentSlotUsed(std::string_view slot) { return !TrimRight(slot).empty(); }
+bool DepartmentSlotUsed(std::string_view slot) { return !platform::TrimRight(slot).empty(); }
 
 bool SameDepartment(std::string_view a, std::string_view b) {
-  return UpperCase(TrimRight(a)) == UpperCase(TrimRight(b));
+  return platform::UpperCase(platform::TrimRight(a)) == platform::UpperCase(platform::TrimRight(b));
 }
 
 }  // namespace malldata

@@ -68,7 +68,9 @@ Result<StoreRecord> ParseStore(std::string_view bytes);
 
 // Reads record 1 of an existing store file (any case on disk).
 Result<StoreRecord> ReadStoreFile(const DosPath& path);
-// Writes record 1 of the store file, creating it when missing; bytes after it stay.
+// Writes record 1 of the store file, creating it when missing; bytes after it stay. The file is
+// written whole under a temporary name and renamed over the old one, so a full disk or a crash
+// never leaves half a store.
 Status WriteStoreFile(const DosPath& path, const StoreRecord& store);
 
 // Whether a department slot names a department (an all-blank slot does not).

@@ -50,13 +50,13 @@ TEST(StoreRecordTest, ParsesAndWritesTheHandBuiltRecord) {
   Result<StoreRecord> parsed = ParseStore(fixture);
   ASSERT_TRUE(parsed.ok());
   const StoreRecord& s = *parsed;
-  EXPECT_EQ(s.storeName, FitText("Corner Books", 80));
+  EXPECT_EQ(s.storeName, platform::FitText("Corner Books", 80));
   EXPECT_EQ(s.storeName.size(), 80u);
-  EXPECT_EQ(TrimRight(s.ownerNames), "Ann Lee Bob Lee");
-  EXPECT_EQ(TrimRight(s.cityStateZip), "Springfield, IL 62701");
-  EXPECT_EQ(s.phone, FitText("217-555-0100", 40));
-  EXPECT_EQ(TrimRight(s.description[0]), "Used books");
-  EXPECT_EQ(TrimRight(s.description[4]), "Fifth line");
+  EXPECT_EQ(platform::TrimRight(s.ownerNames), "Ann Lee Bob Lee");
+  EXPECT_EQ(platform::TrimRight(s.cityStateZip), "Springfield, IL 62701");
+  EXPECT_EQ(s.phone, platform::FitText("217-555-0100", 40));
+  EXPECT_EQ(platform::TrimRight(s.description[0]), "Used books");
+  EXPECT_EQ(platform::TrimRight(s.description[4]), "Fifth line");
   EXPECT_EQ(s.acceptsDinersAncillary, 'N');
   EXPECT_EQ(s.acceptsCarteBlanche, 'n');
   EXPECT_EQ(s.acceptsMasterCard, 'y');
@@ -73,10 +73,10 @@ TEST(StoreRecordTest, ParsesAndWritesTheHandBuiltRecord) {
   EXPECT_EQ(s.upsGroundBase, 4.25);
   EXPECT_EQ(s.upsOtherBase, 12.5);
   EXPECT_EQ(s.upsOtherPerOunce, 5.5);
-  EXPECT_EQ(TrimRight(s.departments[0]), "Fiction");
-  EXPECT_EQ(TrimRight(s.departments[1]), "History");
+  EXPECT_EQ(platform::TrimRight(s.departments[0]), "Fiction");
+  EXPECT_EQ(platform::TrimRight(s.departments[1]), "History");
   EXPECT_FALSE(DepartmentSlotUsed(s.departments[2]));
-  EXPECT_EQ(TrimRight(s.departments[9]), "Last Slot");
+  EXPECT_EQ(platform::TrimRight(s.departments[9]), "Last Slot");
 
   EXPECT_EQ(SerializeStore(s), fixture);
 }
@@ -121,7 +121,7 @@ TEST(StoreRecordTest, TerminalSafeTextsKeepMarkupAndPcCharactersButNoControlByte
 }
 
 TEST(StoreRecordTest, DepartmentsMatchIgnoringCaseAndTrailingBlanks) {
-  EXPECT_TRUE(SameDepartment(FitText("Fiction", 30), "FICTION"));
+  EXPECT_TRUE(SameDepartment(platform::FitText("Fiction", 30), "FICTION"));
   EXPECT_TRUE(SameDepartment(std::string(30, ' '), ""));
   EXPECT_FALSE(SameDepartment(" Fiction", "Fiction"));
 }
@@ -132,9 +132,9 @@ TEST_F(StoreFileTest, ReadsRecordOneInAnyCaseAndIgnoresTheRest) {
   WriteRaw("Shop1.str", StoreFixture() + "trailing bytes of an older, longer file");
   Result<StoreRecord> s = ReadStoreFile(In("SHOP1.STR"));
   ASSERT_TRUE(s.ok()) << s.failure().detail;
-  EXPECT_EQ(TrimRight(s->storeName), "Corner Books");
+  EXPECT_EQ(platform::TrimRight(s->storeName), "Corner Books");
 
-  s->storeName = FitText("Renamed", 80);
+  s->storeName = platform::FitText("Renamed", 80);
   ASSERT_TRUE(WriteStoreFile(In("SHOP1.STR"), *s).ok());
   std::string onDisk = ReadRaw("Shop1.str");
   EXPECT_EQ(onDisk.substr(0, 7), "Renamed");

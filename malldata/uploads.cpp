@@ -24,7 +24,7 @@ bool Readable(double value, double lowest, double highest) {
 }
 
 std::string ValueText(double value) {
-  return std::isfinite(value) ? numberText(value) : std::string(" (not a number)");
+  return std::isfinite(value) ? platform::numberText(value) : std::string(" (not a number)");
 }
 
 // The length of the file without the XMODEM padding after its last whole record, or the length
@@ -197,14 +197,14 @@ Result<StockChanges> CompareStockCounts(const DosPath& oldFile, const DosPath& n
       const size_t offset = static_cast<size_t>(i) * kProductRecordSize;
       const ProductRecord before = *ParseProduct(std::string_view(*oldPiece).substr(offset));
       const ProductRecord after = *ParseProduct(std::string_view(*newPiece).substr(offset));
-      if (TrimRight(before.stockNumber) != TrimRight(after.stockNumber)) {
+      if (platform::TrimRight(before.stockNumber) != platform::TrimRight(after.stockNumber)) {
         ++changes.replaced;
       } else if (before.inventory != after.inventory) {
         ++changes.changed;
         if (changes.listed.size() < listed) {
           changes.listed.push_back(StockChange{static_cast<int>(first + i + 1),
-                                               TrimRight(after.stockNumber), before.inventory,
-                                               after.inventory});
+                                               platform::TrimRight(after.stockNumber),
+                                               before.inventory, after.inventory});
         }
       }
     }

@@ -14,7 +14,7 @@ namespace {
 
 ProductRecord Product(const std::string& stock, double inventory, double amount = 5) {
   ProductRecord p;
-  p.stockNumber = FitText(stock, 10);
+  p.stockNumber = platform::FitText(stock, 10);
   p.inventory = inventory;
   p.amount = amount;
   p.saleStart = p.saleEnd = 2449884;
@@ -29,7 +29,7 @@ std::string Products(const std::vector<ProductRecord>& products) {
 
 std::string Store() {
   StoreRecord s;
-  s.storeName = FitText("Corner Books", 80);
+  s.storeName = platform::FitText("Corner Books", 80);
   s.taxRate = 8;
   s.usPostalBase = 3.5;
   return SerializeStore(s);
@@ -87,7 +87,7 @@ TEST_F(UploadsTest, AStoreUploadHoldsItsNumbersToTheOwnersRanges) {
   };
   for (const Case& c : cases) {
     StoreRecord store;
-    store.storeName = FitText("Corner Books", 80);
+    store.storeName = platform::FitText("Corner Books", 80);
     store.*c.field = c.value;
     WriteRaw("UP.STR", SerializeStore(store));
     Result<std::string> problem = StoreUploadProblem(In("UP.STR"));

@@ -11,6 +11,7 @@ add_library(platform_core STATIC
   filelock.cpp
   littleendian.cpp
   numbers.cpp
+  pccolours.h
   processes.cpp
   sessionsignals.cpp
   settings.cpp
@@ -22,7 +23,7 @@ target_include_directories(platform_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 storevia_test(platform_core_test
   SOURCES callercharset_test.cpp clock_test.cpp cp437_test.cpp foldsearch_test.cpp littleendian_test.cpp
-          numbers_test.cpp
+          numbers_test.cpp pccolours_test.cpp
           settings_test.cpp status_test.cpp text_test.cpp
   LIBS platform_core)
 

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/pccolours.h"
 #include "platform/pckeys.h"
 #include "platform/utf8locale.h"
 
@@ -24,11 +25,6 @@ constexpr int kEscapeDelayMs = 25;
 // xterm's "report every pointer movement" mode, which curses' mouse mask alone does not ask for.
 constexpr const char* kAllMotionOn = "\033[?1003h";
 constexpr const char* kAllMotionOff = "\033[?1003l";
-
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses colours.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
 
 // The PC scan codes of Alt with a letter (A..Z).
 constexpr std::array<int, 26> kAltLetterScan = {
@@ -132,8 +128,9 @@ void CursesTerminal::SetUpColours() {
     for (int fg = 0; fg < fgCount; ++fg) {
       const int pair = PairFor(fg, bg);
       if (pair == 0) continue;
-      const short cursesFg = static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-      init_pair(static_cast<short>(pair), cursesFg, kCursesColour[bg]);
+      // curses numbers its colours as ANSI does; 8-15 are the bright ones.
+      const short cursesFg = static_cast<short>(AnsiColourOf(fg) + (fg >= 8 ? 8 : 0));
+      init_pair(static_cast<short>(pair), cursesFg, static_cast<short>(AnsiColourOf(bg)));
     }
   }
 }

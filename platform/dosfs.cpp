@@ -17,11 +17,6 @@ namespace platform {
 
 namespace {
 
-std::map<char, std::string>& DriveTable() {
-  static std::map<char, std::string> table;
-  return table;
-}
-
 bool IsDosForm(std::string_view p) {
   if (p.find('\\') != std::string_view::npos) return true;
   return p.size() >= 2 && p[1] == ':' &&
@@ -40,12 +35,6 @@ std::vector<std::string> SplitComponents(std::string_view p) {
   return parts;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 bool Exists(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
@@ -53,8 +42,9 @@ bool Exists(const std::string& p) {
 
 // The entry of `dir` equal to `name` without regard to case; the smallest such name when
 // several variants exist, so the choice does not depend on directory order.
-std::optional<std::string> FindVariant(const std::string& dir, const std::string& name) {
-  return FindNameInFolder(dir, name);
+std::optional<std::string> FindVariant(const std::string& dir, const std::string& name,
+                                       const PathResolver& resolver) {
+  return FindNameInFolder(dir, name, resolver.index());
 }
 
 int OpenFlags(Access access) {
@@ -97,9 +87,34 @@ Result<FileHandle> OpenCreating(const std::string& onDisk, int flags, mode_t mod
 
 }  // namespace
 
-std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots) {
-  std::swap(DriveTable(), roots);
-  return roots;
+PathResolver::PathResolver(std::map<char, std::string> driveRoots)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->driveRoots = std::move(driveRoots);
+}
+
+DosPath PathResolver::Path(std::string written) const {
+  DosPath path(std::move(written));
+  path.resolver_ = *this;
+  return path;
+}
+
+DosPath PathResolver::Path(std::string_view directory, std::string_view name) const {
+  DosPath path(directory, name);
+  path.resolver_ = *this;
+  return path;
+}
+
+std::string PathResolver::DriveRoot(char letter) const {
+  if (shared_) {
+    const auto root = shared_->driveRoots.find(UpperCaseChar(letter));
+    if (root != shared_->driveRoots.end() && !root->second.empty()) return root->second;
+  }
+  return "/";
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  if (folder.empty() || folder == ".") return std::string(name);
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
 }
 
 DosPath::DosPath(std::string_view directory, std::string_view name) {
@@ -111,13 +126,14 @@ DosPath::DosPath(std::string_view directory, std::string_view name) {
   written_ += name;
 }
 
+DosPath DosPath::Child(std::string_view name) const { return resolver_.Path(written_, name); }
+
 std::string DosPath::PosixForm() const {
   if (!IsDosForm(written_)) return written_;
   std::string rest = written_;
   std::string prefix;
   if (rest.size() >= 2 && rest[1] == ':') {
-    const auto root = DriveTable().find(UpperCaseChar(rest[0]));
-    prefix = root != DriveTable().end() && !root->second.empty() ? root->second : "/";
+    prefix = resolver_.DriveRoot(rest[0]);
     rest = rest.substr(2);
     // "C:NAME" is relative to the drive's directory, like "C:\NAME" here.
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
@@ -143,7 +159,8 @@ std::string DosPath::Resolve() const {
   for (const std::string& part : SplitComponents(posix)) {
     std::string exact = current.empty() ? part : JoinPath(current, part);
     if (matching && part != "." && part != ".." && !Exists(exact)) {
-      std::optional<std::string> variant = FindVariant(current.empty() ? "." : current, part);
+      std::optional<std::string> variant =
+          FindVariant(current.empty() ? "." : current, part, resolver_);
       if (variant) {
         current = current.empty() ? *variant : JoinPath(current, *variant);
         continue;
@@ -447,7 +464,7 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
 
 Result<std::vector<std::string>> ListFiles(const DosPath& directory, std::string_view pattern) {
   std::string dir = directory.written().empty() ? "." : directory.Resolve();
-  return FilesInFolder(dir, pattern, directory.written());
+  return FilesInFolder(dir, pattern, directory.written(), directory.resolver().index());
 }
 
 }  // namespace platform

@@ -6,18 +6,51 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/folderindex.h"
 #include "platform/status.h"
 
 namespace platform {
 
+class DosPath;
+
+// How a program's paths find their files: the drive table, the directory each DOS drive letter
+// (upper case) stands for (Settings::driveRoots, STOREVIA_DRIVE_<X>), and the index of the
+// folders it looks into (folderindex.h). A program makes one from its settings at start and
+// makes its paths through it, the ones it is given (a drop file's, MAIL.CFG's folders) and the
+// mall's; copies share one index. A path made without one maps every drive letter to the root
+// and reads a folder afresh for every lookup.
+class PathResolver {
+ public:
+  PathResolver() = default;
+  explicit PathResolver(std::map<char, std::string> driveRoots);
+
+  // `written` (either form), mapped through this resolver.
+  DosPath Path(std::string written) const;
+  // `name` inside `directory` (either form), mapped through this resolver.
+  DosPath Path(std::string_view directory, std::string_view name) const;
+  // The directory drive `letter` stands for: the table's, else the root.
+  std::string DriveRoot(char letter) const;
+  // The folder index its paths look names up in; null for a resolver made by default.
+  FolderIndex* index() const { return shared_ ? &shared_->index : nullptr; }
+
+ private:
+  struct Shared {
+    std::map<char, std::string> driveRoots;
+    FolderIndex index;
+  };
+  std::shared_ptr<Shared> shared_;
+};
+
 // A file name as a program writes it: a bare DOS name ("SHOP1.STR", taken in the current
-// directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path.
+// directory), a DOS-form path ("C:\MALL\SHOP1.STR", "..\INBOUND") or a POSIX path. A path
+// keeps the resolver it was made through (PathResolver::Path) and hands it to its children.
 class DosPath {
  public:
   DosPath() = default;
@@ -27,8 +60,11 @@ class DosPath {
   DosPath(std::string_view directory, std::string_view name);
 
   const std::string& written() const { return written_; }
+  // `name` inside this directory, through the same resolver.
+  DosPath Child(std::string_view name) const;
   // The POSIX form: backslashes become slashes, a drive letter "X:" becomes the directory the
-  // drive table names for X (the root when it names none). The case is left as written.
+  // resolver's drive table names for X (the root when it names none). The case is left as
+  // written.
   std::string PosixForm() const;
   // The path on disk: each component matched without regard to case against what exists; a
   // component that exists in no case (and all after it) keeps the case written, so a file
@@ -36,16 +72,17 @@ class DosPath {
   std::string Resolve() const;
   // The last component as written.
   std::string Name() const;
+  const PathResolver& resolver() const { return resolver_; }
 
  private:
+  friend class PathResolver;
+
   std::string written_;
+  PathResolver resolver_;
 };
 
-// The drive table: the directory each DOS drive letter (upper case) stands for, from the
-// settings (Settings::driveRoots). It is the one setting held for the whole process, since every
-// DosPath maps through it: a program puts it in place once at start, before any file is opened.
-// Returns the table it replaces, so a test can put that back.
-std::map<char, std::string> UseDriveRoots(std::map<char, std::string> roots);
+// `name` inside the POSIX path `folder`; an empty folder or "." gives the name alone.
+std::string JoinPath(const std::string& folder, std::string_view name);
 
 // Compares two DOS names without regard to case (ASCII letters only, as DOS does).
 bool SameDosName(std::string_view a, std::string_view b);

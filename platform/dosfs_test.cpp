@@ -106,11 +106,12 @@ TEST_F(DosFsTest, CreateReusesTheCaseOfAnExistingVariant) {
 TEST_F(DosFsTest, DriveLetterMapsToItsSetting) {
   fs::create_directories(dir_ + "/bbs/Mall");
   Write("bbs/Mall/SHOP1.STR", "x");
-  const std::map<char, std::string> before = UseDriveRoots({{'C', dir_ + "/bbs"}});
-  EXPECT_EQ(DosPath("c:\\MALL\\shop1.str").Resolve(), dir_ + "/bbs/Mall/SHOP1.STR");
-  EXPECT_EQ(DosPath("C:\\MALL\\NEW.DAT").Resolve(), dir_ + "/bbs/Mall/NEW.DAT");
-  UseDriveRoots(before);
-  EXPECT_EQ(DosPath("D:\\MALL").PosixForm(), "/MALL");
+  const PathResolver drives({{'C', dir_ + "/bbs"}});
+  EXPECT_EQ(drives.Path("c:\\MALL\\shop1.str").Resolve(), dir_ + "/bbs/Mall/SHOP1.STR");
+  EXPECT_EQ(drives.Path("C:\\MALL\\NEW.DAT").Resolve(), dir_ + "/bbs/Mall/NEW.DAT");
+  EXPECT_EQ(drives.Path("C:\\MALL").Child("shop1.str").Resolve(), dir_ + "/bbs/Mall/SHOP1.STR");
+  EXPECT_EQ(drives.Path("D:\\MALL").PosixForm(), "/MALL");
+  EXPECT_EQ(DosPath("C:\\MALL").PosixForm(), "/MALL");
   EXPECT_EQ(DosPath("..\\INBOUND\\x.ill").PosixForm(), "../INBOUND/x.ill");
 }
 

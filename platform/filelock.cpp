@@ -109,8 +109,6 @@ std::string ProgramOf(pid_t pid) {
   return name;
 }
 
-bool AllDigits(const char* name) { return *name != '\0' && IsAllDigits(name); }
-
 }  // namespace
 
 Result<int> LockSecondsSetting(const Settings& settings) {
@@ -142,14 +140,14 @@ std::vector<LockHolder> LockHolders(const FileHandle& file, int64_t offset, int6
   DIR* processes = opendir("/proc");
   if (processes == nullptr) return holders;
   while (dirent* process = readdir(processes)) {
-    if (!AllDigits(process->d_name)) continue;
+    if (!IsAllDigits(process->d_name)) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(process->d_name));
     const std::string folder = std::string("/proc/") + process->d_name + "/fdinfo";
     DIR* descriptors = opendir(folder.c_str());
     if (descriptors == nullptr) continue;  // gone meanwhile, or another user's
     bool holds = false;
     while (dirent* fd = readdir(descriptors)) {
-      if (!AllDigits(fd->d_name)) continue;
+      if (!IsAllDigits(fd->d_name)) continue;
       // The wait's own descriptor holds no lock; the lock line it would show is the holder's.
       if (pid == getpid() && ownFd == fd->d_name) continue;
       if (AnyLockLineCovers(folder + "/" + fd->d_name, id, first, last)) {

@@ -30,19 +30,6 @@ constexpr size_t kForgottenAfter = 4;
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-long folderReads = 0;
-
-std::string Upper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = UpperCaseChar(c);
-  return upper;
-}
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  if (folder.empty() || folder == ".") return std::string(name);
-  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
-}
-
 // Network file systems tell no watcher of what another machine does there.
 bool IsNetworkFileSystem(const std::string& folder) {
   struct statfs fs;
@@ -81,7 +68,7 @@ struct Entry {
 class Listing {
  public:
   void Add(std::string name, Kind kind) {
-    std::vector<size_t>& variants = byUpper_[Upper(name)];
+    std::vector<size_t>& variants = byUpper_[UpperCase(name)];
     for (size_t index : variants) {
       if (entries_[index].name == name) {
         entries_[index].kind = kind;
@@ -93,7 +80,7 @@ class Listing {
   }
 
   void Remove(std::string_view name) {
-    auto found = byUpper_.find(Upper(name));
+    auto found = byUpper_.find(UpperCase(name));
     if (found == byUpper_.end()) return;
     std::vector<size_t>& variants = found->second;
     for (size_t i = 0; i < variants.size(); ++i) {
@@ -107,7 +94,7 @@ class Listing {
   }
 
   std::optional<std::string> Find(std::string_view name) const {
-    auto found = byUpper_.find(Upper(name));
+    auto found = byUpper_.find(UpperCase(name));
     if (found == byUpper_.end()) return std::nullopt;
     const std::string* smallest = nullptr;
     for (size_t index : found->second) {
@@ -129,7 +116,7 @@ class Listing {
     entries_ = std::move(kept);
     removed_ = 0;
     byUpper_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) byUpper_[Upper(entries_[i].name)].push_back(i);
+    for (size_t i = 0; i < entries_.size(); ++i) byUpper_[UpperCase(entries_[i].name)].push_back(i);
   }
 
   std::vector<Entry> entries_;
@@ -143,7 +130,6 @@ bool ReadFolder(const std::string& folder, Listing& listing, int& error) {
     error = errno;
     return false;
   }
-  ++folderReads;
   while (dirent* entry = ::readdir(d)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -163,9 +149,10 @@ struct Watched {
   size_t notesSinceUse = 0;
 };
 
-class FolderIndex {
+// The folders one index keeps: their listings, kept current through one inotify descriptor.
+class Watcher {
  public:
-  ~FolderIndex() { Reset(); }
+  ~Watcher() { Reset(); }
 
   // The kept listing of `folder`, read now when it is not kept yet; nothing when the folder is
   // not kept (too small, not watchable, not readable) and `fresh` holds what was read, if anything.
@@ -191,6 +178,7 @@ class FolderIndex {
     if (kept != folders_.end()) {
       kept->second.listing = Listing();
       if (!ReadFolder(folder, kept->second.listing, error)) return nullptr;
+      ++reads_;
       kept->second.current = true;
       kept->second.lastUse = ++uses_;
       kept->second.notesSinceUse = 0;
@@ -206,6 +194,7 @@ class FolderIndex {
       if (watch >= 0) ::inotify_rm_watch(notes_, watch);
       return nullptr;
     }
+    ++reads_;
     if (watch < 0) return nullptr;
     if (fresh.size() < kKeptFrom) {
       ::inotify_rm_watch(notes_, watch);
@@ -223,6 +212,8 @@ class FolderIndex {
     byWatch_[watch] = id;
     return &added.listing;
   }
+
+  long reads() const { return reads_; }
 
  private:
   void Reset() {
@@ -302,11 +293,15 @@ class FolderIndex {
   std::map<FolderId, Watched> folders_;
   std::unordered_map<int, FolderId> byWatch_;
   unsigned long uses_ = 0;
+  long reads_ = 0;
 };
 
-FolderIndex& Index() {
-  static FolderIndex index;
-  return index;
+// The kept listing of `folder` when `watcher` keeps it; else nothing, and `fresh` holds what was
+// read (error 0) or the read's error.
+Listing* ListingOf(Watcher* watcher, const std::string& folder, Listing& fresh, int& error) {
+  if (watcher != nullptr) return watcher->Current(folder, fresh, error);
+  ReadFolder(folder, fresh, error);
+  return nullptr;
 }
 
 bool IsNormalFile(const std::string& folder, Entry& entry) {
@@ -328,18 +323,30 @@ bool IsNormalFile(const std::string& folder, Entry& entry) {
 
 }  // namespace
 
-std::optional<std::string> FindNameInFolder(const std::string& folder, std::string_view name) {
+struct FolderIndex::Kept {
+  Watcher watcher;
+};
+
+FolderIndex::FolderIndex() : kept_(std::make_unique<Kept>()) {}
+FolderIndex::~FolderIndex() = default;
+
+long FolderIndex::FolderReads() const { return kept_->watcher.reads(); }
+
+std::optional<std::string> FindNameInFolder(const std::string& folder, std::string_view name,
+                                            FolderIndex* index) {
   Listing fresh;
   int error = 0;
-  if (Listing* kept = Index().Current(folder, fresh, error)) return kept->Find(name);
+  Watcher* watcher = index != nullptr ? &index->kept_->watcher : nullptr;
+  if (Listing* kept = ListingOf(watcher, folder, fresh, error)) return kept->Find(name);
   return fresh.Find(name);
 }
 
 Result<std::vector<std::string>> FilesInFolder(const std::string& folder, std::string_view pattern,
-                                               const std::string& shownAs) {
+                                               const std::string& shownAs, FolderIndex* index) {
   Listing fresh;
   int error = 0;
-  Listing* listing = Index().Current(folder, fresh, error);
+  Watcher* watcher = index != nullptr ? &index->kept_->watcher : nullptr;
+  Listing* listing = ListingOf(watcher, folder, fresh, error);
   if (listing == nullptr && error != 0) return FailureFromErrno(error, "list", shownAs);
   if (listing == nullptr) listing = &fresh;
   std::vector<std::string> names;
@@ -350,7 +357,5 @@ Result<std::vector<std::string>> FilesInFolder(const std::string& folder, std::s
   }
   return names;
 }
-
-long FolderReadsSoFar() { return folderReads; }
 
 }  // namespace platform

@@ -34,7 +34,7 @@ class FolderIndexTest : public ::testing::Test {
     ASSERT_TRUE(WriteTestFile(dir_ + "/" + name, content));
   }
   std::vector<std::string> Listed(const std::string& pattern) {
-    Result<std::vector<std::string>> names = ListFiles(DosPath(dir_), pattern);
+    Result<std::vector<std::string>> names = ListFiles(paths_.Path(dir_), pattern);
     EXPECT_TRUE(names.ok());
     std::vector<std::string> sorted = names.ok() ? *names : std::vector<std::string>{};
     std::sort(sorted.begin(), sorted.end());
@@ -43,6 +43,8 @@ class FolderIndexTest : public ::testing::Test {
 
   TemporaryDirectory temporary_{"folderindex_test"};
   const std::string dir_ = temporary_.path();
+  // The resolver a program would make: its paths share its folder index.
+  const PathResolver paths_{std::map<char, std::string>{}};
 };
 
 // Changes made behind the file layer's back, as another program makes them, are seen by the
@@ -92,11 +94,11 @@ TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
        "DIR.ORD",
        {"IN.ORD", "Shop2.Ord"}},
   };
-  ASSERT_FALSE(FileExists(DosPath(dir_, "START.ORD")));  // the first read
-  const long reads = FolderReadsSoFar();
+  ASSERT_FALSE(FileExists(paths_.Path(dir_, "START.ORD")));  // the first read
+  const long reads = paths_.index()->FolderReads();
   for (Case& c : cases) {
     c.make();
-    std::optional<std::string> found = FindExisting(DosPath(dir_, c.lookedUp));
+    std::optional<std::string> found = FindExisting(paths_.Path(dir_, c.lookedUp));
     if (c.found == nullptr) {
       EXPECT_FALSE(found) << c.change;
     } else {
@@ -105,7 +107,7 @@ TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
     EXPECT_EQ(Listed("*.ORD"), c.listed) << c.change;
   }
   EXPECT_EQ(Listed("*.DAT").size(), 100u) << "SUB.DAT is a folder";
-  EXPECT_EQ(FolderReadsSoFar(), reads) << "no folder read again";
+  EXPECT_EQ(paths_.index()->FolderReads(), reads) << "no folder read again";
 }
 
 // A folder changed by many times the names it holds since it was last looked at stops being
@@ -144,26 +146,38 @@ TEST_F(FolderIndexTest, AFolderMadeAgainUnderTheSameNameIsReadAfresh) {
   const std::string mall = dir_ + "/MALL";
   fs::create_directory(mall);
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteTestFile(mall + "/OLD" + std::to_string(i), "x"));
-  ASSERT_TRUE(FindExisting(DosPath(mall, "old1")));
+  ASSERT_TRUE(FindExisting(paths_.Path(mall, "old1")));
   fs::remove_all(mall);
   fs::create_directory(mall);
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteTestFile(mall + "/NEW" + std::to_string(i), "x"));
-  EXPECT_FALSE(FindExisting(DosPath(mall, "old1")));
-  EXPECT_EQ(FindExisting(DosPath(mall, "new1")).value_or(""), mall + "/NEW1");
+  EXPECT_FALSE(FindExisting(paths_.Path(mall, "old1")));
+  EXPECT_EQ(FindExisting(paths_.Path(mall, "new1")).value_or(""), mall + "/NEW1");
+}
+
+// A path made without a resolver has no index: it reads the folder at each lookup, and sees
+// every change too.
+TEST_F(FolderIndexTest, APathWithoutAResolverReadsTheFolderAtEachLookup) {
+  ASSERT_FALSE(FindExisting(paths_.Path(dir_, "late.txt")));
+  const long reads = paths_.index()->FolderReads();
+  EXPECT_FALSE(FindExisting(DosPath(dir_, "late.txt")));
+  Write("LATE.TXT", "x");
+  EXPECT_EQ(FindExisting(DosPath(dir_, "late.txt")).value_or(""), dir_ + "/LATE.TXT");
+  EXPECT_EQ(ListFiles(DosPath(dir_), "late.*").value().size(), 1u);
+  EXPECT_EQ(paths_.index()->FolderReads(), reads) << "the index was not asked";
 }
 
 // A child made by fork keeps its parent's notes of changes untouched, so the parent still sees
 // what changed while the child looked into the same folder.
 TEST_F(FolderIndexTest, AForkedChildLeavesTheParentsNotesAlone) {
-  ASSERT_FALSE(FindExisting(DosPath(dir_, "late.txt")));
+  ASSERT_FALSE(FindExisting(paths_.Path(dir_, "late.txt")));
   Write("LATE.TXT", "x");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(FindExisting(DosPath(dir_, "late.txt")) ? 0 : 1);
+  if (child == 0) ::_exit(FindExisting(paths_.Path(dir_, "late.txt")) ? 0 : 1);
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(FindExisting(DosPath(dir_, "late.txt")).value_or(""), dir_ + "/LATE.TXT");
+  EXPECT_EQ(FindExisting(paths_.Path(dir_, "late.txt")).value_or(""), dir_ + "/LATE.TXT");
 }
 
 }  // namespace

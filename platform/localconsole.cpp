@@ -1,4 +1,5 @@
 #include "platform/localconsole.h"
+#include "platform/pccolours.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +17,6 @@ constexpr size_t kMaxSequence = 32;
 // A cursor move never goes further than the screen is wide, so a huge count (from text the door
 // shows, a store description from another BBS among it) cannot overflow the arithmetic.
 constexpr int kMaxMoveCount = 255;
-
-// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
-constexpr std::array<uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The numeric parameters of a CSI sequence; an empty parameter is -1 (its default). A sequence
 // is at most kMaxSequence bytes, so it has at most half as many parameters.
@@ -261,18 +259,18 @@ void LocalConsole::ApplySgr(std::string_view params) {
         reverse_ = (code == 7);
       }
     } else if (code >= 30 && code <= 37) {
-      fg = kAnsiToPc[code - 30];
+      fg = PcColourOf(code - 30);
     } else if (code == 39) {
       fg = 7;
     } else if (code >= 40 && code <= 47) {
-      bg = kAnsiToPc[code - 40];
+      bg = PcColourOf(code - 40);
     } else if (code == 49) {
       bg = 0;
     } else if (code >= 90 && code <= 97) {
-      fg = kAnsiToPc[code - 90];
+      fg = PcColourOf(code - 90);
       bright = true;
     } else if (code >= 100 && code <= 107) {
-      bg = kAnsiToPc[code - 100];
+      bg = PcColourOf(code - 100);
     }
   }
   attr_ = MakeAttr(fg | (bright ? 8 : 0), bg, blink);

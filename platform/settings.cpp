@@ -6,8 +6,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/dosfs.h"
-
 namespace platform {
 namespace {
 
@@ -84,10 +82,6 @@ Settings SettingsFromEnvironment(const char* const* environment) {
   return settings;
 }
 
-Settings ReadSettings() {
-  Settings settings = SettingsFromEnvironment(environ);
-  UseDriveRoots(settings.driveRoots);
-  return settings;
-}
+Settings ReadSettings() { return SettingsFromEnvironment(environ); }
 
 }  // namespace platform

@@ -54,8 +54,8 @@ struct Settings {
 
 // The settings from an environment block ("NAME=value" entries ending with a null pointer).
 Settings SettingsFromEnvironment(const char* const* environment);
-// The settings of this process, from its environment; called once, at the start of main. It also
-// puts their drive table in place (UseDriveRoots in dosfs.h), which every DosPath maps through.
+// The settings of this process, from its environment; called once, at the start of main, which
+// makes its platform::PathResolver (dosfs.h) from their drive table.
 Settings ReadSettings();
 
 }  // namespace platform

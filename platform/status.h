@@ -45,9 +45,10 @@ int FailureCodeOfErrno(int errorNumber);
 // The failure for an errno value met on `path` while doing `action` ("open", "write", ...).
 Failure FailureFromErrno(int errorNumber, std::string_view action, std::string_view path);
 
-// A value or the failure that prevented it.
+// A value or the failure that prevented it. Neither this nor a Status may be dropped unread: the
+// compiler refuses it, and a failure ignored on purpose is cast to void where it is met.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Failure failure) : state_(std::move(failure)) {}
@@ -66,7 +67,7 @@ class Result {
 };
 
 // Success or the failure of an operation without a value.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Failure failure) : failure_(std::move(failure)) {}

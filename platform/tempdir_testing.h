@@ -1,5 +1,5 @@
-// For tests: a fresh directory under TMPDIR (or /tmp), removed with everything in it when the
-// object goes.
+// For tests: a fresh directory under TMPDIR (or /tmp), or under a folder the test names,
+// removed with everything in it when the object goes.
 #pragma once
 
 #include <stdlib.h>
@@ -15,9 +15,10 @@ class TemporaryDirectory {
  public:
   // `prefix` names the test in the directory's name ("<prefix>.XXXXXX"); path() is empty when
   // the directory could not be made.
-  explicit TemporaryDirectory(const std::string& prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+  explicit TemporaryDirectory(const std::string& prefix) : TemporaryDirectory(prefix, TmpDir()) {}
+  // The same inside `parent` (a small disk's mount point, say).
+  TemporaryDirectory(const std::string& prefix, const std::string& parent) {
+    std::string pattern = parent + "/" + prefix + ".XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryDirectory() {
@@ -30,6 +31,11 @@ class TemporaryDirectory {
   const std::string& path() const { return path_; }
 
  private:
+  static std::string TmpDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? tmp : "/tmp";
+  }
+
   std::string path_;
 };
 

@@ -205,7 +205,7 @@ class Checker {
   std::vector<MallProblem> TakeProblems() { return std::move(problems_); }
 
  private:
-  DosPath In(std::string_view name) const { return DosPath(directory_.written(), name); }
+  DosPath In(std::string_view name) const { return directory_.Child(name); }
 
   void Report(const std::string& name, std::string what) {
     problems_.push_back({name, std::move(what)});

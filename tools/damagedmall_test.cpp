@@ -55,7 +55,7 @@ const std::string kPassedOver = " is damaged and passed over";
 const std::string kWelcome = " Welcomes you to....";
 // The product range the store shows for a product file of `length` bytes.
 std::string Range(int64_t length) {
-  return "Range from  1 to " + malldata::numberText(static_cast<double>(
+  return "Range from  1 to " + platform::numberText(static_cast<double>(
                                    malldata::RecordCount(length, malldata::kProductRecordSize)));
 }
 

@@ -15,9 +15,9 @@
 
 namespace tools {
 
-using malldata::FitText;
 using platform::DosPath;
 using platform::Failure;
+using platform::FitText;
 using platform::Result;
 using platform::Status;
 

@@ -10,6 +10,7 @@
 #include "malldata/registry.h"
 #include "malldata/store.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace tools {
 
@@ -18,14 +19,6 @@ using platform::Failure;
 using platform::Result;
 
 namespace {
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 Json Text(std::string_view bytes) { return PcTextToUtf8(bytes); }
 Json Flag(char flag) { return PcTextToUtf8(std::string_view(&flag, 1)); }
@@ -248,7 +241,7 @@ MallFileKind KindOfMallFile(std::string_view fileName) {
   if (platform::SameDosName(extension, ".DPT")) return MallFileKind::kProducts;
   if (platform::SameDosName(extension, ".INF")) return MallFileKind::kRegistry;
   if (platform::SameDosName(extension, ".ORD")) {
-    return AllDigits(code) ? MallFileKind::kCart : MallFileKind::kStoreOrders;
+    return platform::IsAllDigits(code) ? MallFileKind::kCart : MallFileKind::kStoreOrders;
   }
   return MallFileKind::kUnknown;
 }

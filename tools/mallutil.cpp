@@ -84,8 +84,8 @@ int Demo(const std::string& directory, const platform::Settings& settings) {
   return kOk;
 }
 
-int Dump(const std::string& file) {
-  platform::Result<tools::Json> dump = tools::DumpMallFile(platform::DosPath(file));
+int Dump(const platform::DosPath& file) {
+  platform::Result<tools::Json> dump = tools::DumpMallFile(file);
   if (!dump) {
     std::fprintf(stderr, "mallutil: %s\n", dump.failure().detail.c_str());
     return kFailed;
@@ -94,9 +94,8 @@ int Dump(const std::string& file) {
   return kOk;
 }
 
-int Check(const std::string& directory) {
-  platform::Result<std::vector<tools::MallProblem>> problems =
-      tools::CheckMall(platform::DosPath(directory));
+int Check(const platform::DosPath& directory) {
+  platform::Result<std::vector<tools::MallProblem>> problems = tools::CheckMall(directory);
   if (!problems) {
     std::fprintf(stderr, "mallutil: %s\n", problems.failure().detail.c_str());
     return kFailed;
@@ -160,8 +159,9 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (args.size() == 2 && args[0] == "demo") return Demo(args[1], settings);
-  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
-  if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+  const platform::PathResolver paths(settings.driveRoots);
+  if (args.size() == 2 && args[0] == "dump") return Dump(paths.Path(args[1]));
+  if (args.size() == 2 && args[0] == "check") return Check(paths.Path(args[1]));
   if (!args.empty() && args[0] == "remove") return Remove(args, settings);
   if (!args.empty() && args[0] == "status") {
     const int status = tools::RunStatusCommand({args.begin() + 1, args.end()}, settings);

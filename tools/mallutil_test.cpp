@@ -268,11 +268,11 @@ TEST_F(MallutilTest, CheckReportsAFileItMayNotOpen) {
 
 TEST_F(MallutilTest, DumpOfAStoreKeepsPaddingPcCharactersAndExactDoubles) {
   malldata::StoreRecord store;
-  store.storeName = malldata::FitText("Caf\x82 M\x81ller", 80);  // é and ü in code page 437
+  store.storeName = platform::FitText("Caf\x82 M\x81ller", 80);  // é and ü in code page 437
   store.acceptsVisa = 'y';
   store.taxRate = 0.1 + 0.2;
   store.federalExpressPerOunce = 1.0 / 3.0;
-  store.departments[0] = malldata::FitText("Pastry", 30);
+  store.departments[0] = platform::FitText("Pastry", 30);
   ASSERT_TRUE(malldata::WriteStoreFile(In("cafe.str"), store).ok());
 
   json dump = Dump("cafe.str");
@@ -289,7 +289,7 @@ TEST_F(MallutilTest, DumpOfAStoreKeepsPaddingPcCharactersAndExactDoubles) {
 
 TEST_F(MallutilTest, DumpOfAProductFileReadsACutShortLastRecordAsTheDoorDoes) {
   malldata::ProductRecord product;
-  product.stockNumber = malldata::FitText("T-1", 10);
+  product.stockNumber = platform::FitText("T-1", 10);
   product.inventory = malldata::kUnlimitedInventory;
   product.onSale = 'Y';
   product.saleEnd = 2461400;
@@ -309,7 +309,7 @@ TEST_F(MallutilTest, DumpOfAProductFileReadsACutShortLastRecordAsTheDoorDoes) {
 
 TEST_F(MallutilTest, DumpTellsACartFromAStoreOrderFileByItsName) {
   malldata::CartLine line;
-  line.stockNumber = malldata::FitText("A-1", 10);
+  line.stockNumber = platform::FitText("A-1", 10);
   line.amount = 0.5;
   line.quantity = 3;
   ASSERT_TRUE(malldata::AppendCartLine(In("12.ORD"), line).ok());

@@ -28,7 +28,7 @@ struct StoreIdentity {
 StoreIdentity Identify(const DosPath& mall, const std::string& code,
                        const platform::Settings& settings) {
   StoreIdentity identity;
-  const DosPath registry(mall.written(), malldata::RegistryFileName(code));
+  const DosPath registry = mall.Child(malldata::RegistryFileName(code));
   Result<malldata::RegistryRecord> record =
       malldata::ReadRegistryFile(registry, malldata::ScrambleKey(settings));
   if (!record) {
@@ -48,8 +48,7 @@ StoreIdentity Identify(const DosPath& mall, const std::string& code,
 Result<std::string> KeepAside(const DosPath& mall, const DosPath& orders) {
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(orders);
   if (!locked) return locked.failure();
-  return postrel::MoveIntoFolder(DosPath(locked->file.path()),
-                                 DosPath(mall.written(), kRemovedFolder));
+  return postrel::MoveIntoFolder(DosPath(locked->file.path()), mall.Child(kRemovedFolder));
 }
 
 // Sends the orders of `name` to the store's home as postrel's outgoing orders do; an empty text
@@ -66,12 +65,13 @@ std::string SendToHome(const std::string& mallDirectory, const std::string& name
   Result<postrel::NumericAddress> origin = postrel::NumericAddressOf(site.config.address);
   if (!origin) return origin.failure().detail;
   postrel::NetmailSetup setup{site.netmail, site.config.mallDirectory, *origin, *first};
-  postrel::MsgidSerials serials(DosPath(mallDirectory), clock);
+  postrel::MsgidSerials serials(site.Directory(), clock);
   postrel::NetmailWriter writer(setup, clock, serials);
   if (Status rescanned = writer.Rescan(); !rescanned) return rescanned.failure().detail;
   postrel::AnsiScreen screen(out, false);
   postrel::Problems problems;
-  if (Status sent = postrel::SendOrderFiles(site, {name}, writer, screen, problems); !sent) {
+  if (Status sent = postrel::SendOrderFiles({site, writer, clock, screen, problems}, {name});
+      !sent) {
     return sent.failure().detail;
   }
   if (!problems.empty()) return problems.front();
@@ -87,7 +87,7 @@ std::string SendToHome(const std::string& mallDirectory, const std::string& name
 // The store order file once the rest is gone: deleted under its lock when empty; orders placed
 // while the store was being removed are kept aside.
 Status FinishOrderFile(const DosPath& mall, const std::string& code, std::FILE* out) {
-  const DosPath orders(mall.written(), malldata::StoreOrderFileName(code));
+  const DosPath orders = mall.Child(malldata::StoreOrderFileName(code));
   if (!platform::FindExisting(orders)) return Status::Ok();
   Result<platform::LockedFile> locked = platform::OpenLockedForWriting(orders);
   if (!locked) return locked.failure();
@@ -101,7 +101,7 @@ Status FinishOrderFile(const DosPath& mall, const std::string& code, std::FILE* 
     return Status::Ok();
   }
   Result<std::string> moved =
-      postrel::MoveIntoFolder(DosPath(locked->file.path()), DosPath(mall.written(), kRemovedFolder));
+      postrel::MoveIntoFolder(DosPath(locked->file.path()), mall.Child(kRemovedFolder));
   if (!moved) return moved.failure();
   std::fprintf(out, "Kept orders placed during the removal in %s\n", moved->c_str());
   return Status::Ok();
@@ -117,7 +117,7 @@ int RemoveStore(const RemoveRequest& request, const platform::Settings& settings
                  malldata::TerminalSafe(code).c_str());
     return 1;
   }
-  const DosPath mall(request.mallDirectory);
+  const DosPath mall = platform::PathResolver(settings.driveRoots).Path(request.mallDirectory);
   Result<std::vector<std::string>> listed = platform::ListFiles(mall, code + ".*");
   if (!listed) {
     std::fprintf(err, "mallutil: %s\n", listed.failure().detail.c_str());
@@ -136,7 +136,7 @@ int RemoveStore(const RemoveRequest& request, const platform::Settings& settings
   }
 
   const StoreIdentity identity = Identify(mall, code, settings);
-  const DosPath orders(mall.written(), malldata::StoreOrderFileName(code));
+  const DosPath orders = mall.Child(malldata::StoreOrderFileName(code));
   size_t waiting = 0;
   if (platform::FindExisting(orders)) {
     Result<std::vector<std::string>> blocks = malldata::ReadStoreOrders(orders);
@@ -187,7 +187,7 @@ int RemoveStore(const RemoveRequest& request, const platform::Settings& settings
 
   for (const std::string& name : files) {
     if (platform::SameDosName(name, malldata::StoreOrderFileName(code))) continue;
-    if (Status deleted = platform::DeleteFile(DosPath(mall.written(), name)); !deleted) {
+    if (Status deleted = platform::DeleteFile(mall.Child(name)); !deleted) {
       std::fprintf(err, "mallutil: %s\n", deleted.failure().detail.c_str());
       return 1;
     }

@@ -60,8 +60,9 @@ TEST_F(RemoveTest, TheWaitingOrdersOfAStoreHomedElsewhereGoToItsHomeFirst) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].header.destNode, 16);
   EXPECT_EQ(ReadFile(messages[0].header.subject), kOrders);
-  std::optional<postrel::ReceivedFile> sent = postrel::ReceivedAs(
-      std::filesystem::path(messages[0].header.subject).filename().string(), ".ORD");
+  std::optional<postrel::ReceivedFile> sent =
+      postrel::ReceivedAs(std::filesystem::path(messages[0].header.subject).filename().string(),
+                          postrel::kReceivedOrders);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->code, "FAR");
   EXPECT_EQ(ReadFile(bbs.MallFile("STAYS.ORD")), kOrders) << "another store's orders stay";

@@ -14,17 +14,13 @@
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/text.h"
 
 namespace tools {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::time_t ModifiedAt(const std::string& path) {
   struct stat info {};
@@ -122,7 +118,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
     std::ifstream log(directory + "/update.log", std::ios::binary);
     for (std::string line; std::getline(log, line);) {
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      if (!line.empty()) ++updateRequests[Upper(line)];
+      if (!line.empty()) ++updateRequests[platform::UpperCase(line)];
     }
   }
   auto overdue = [&](std::time_t since) { return since != 0 && options.now - since > site.orderWaitLimit; };
@@ -130,7 +126,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   // The stores: every registry file.
   std::map<std::string, size_t> byCode;
   for (const fs::path& file : FilesOf(directory)) {
-    if (Upper(file.extension().string()) != ".INF") continue;
+    if (platform::UpperCase(file.extension().string()) != ".INF") continue;
     const std::string code = malldata::StoreCodeOfFileName(file.filename().string());
     if (!malldata::IsValidStoreCode(code)) continue;
     StoreStatus store;
@@ -139,14 +135,14 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
     store.home = home ? *home : "";
     store.homedHere = store.home == status.address;
     store.homeInNodeList = std::find(nodeList.begin(), nodeList.end(), store.home) != nodeList.end();
-    store.updateRequests = updateRequests[Upper(code)];
-    byCode[Upper(code)] = status.stores.size();
+    store.updateRequests = updateRequests[platform::UpperCase(code)];
+    byCode[platform::UpperCase(code)] = status.stores.size();
     status.stores.push_back(std::move(store));
   }
   // Orders waiting here.
   for (const fs::path& file : FilesOf(directory)) {
-    if (Upper(file.extension().string()) != ".ORD") continue;
-    auto store = byCode.find(Upper(file.stem().string()));
+    if (platform::UpperCase(file.extension().string()) != ".ORD") continue;
+    auto store = byCode.find(platform::UpperCase(file.stem().string()));
     if (store == byCode.end()) continue;  // a caller's cart, or a stray file
     const OrderCount count = CountOrders(file.string());
     StoreStatus& s = status.stores[store->second];
@@ -159,7 +155,7 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   // tosser keeps it, or already sent by the mailer; only a tosser whose folder is not known
   // leaves it to be shown here.
   for (const postrel::OrderFileOnItsWay& file : postrel::OrderFilesOnTheirWay(site)) {
-    auto store = byCode.find(Upper(file.code));
+    auto store = byCode.find(platform::UpperCase(file.code));
     if (store == byCode.end()) continue;
     if (file.in == postrel::WaitingIn::kSpoolCopied && !site.tosserCopies.written().empty()) continue;
     status.stores[store->second].onTheirWay.push_back(
@@ -176,8 +172,10 @@ platform::Result<MallStatus> ReadMallStatus(const std::string& directory,
   }
   // Received order files still in the inbound: for a store this mall does not have.
   for (const fs::path& file : FilesOf(site.inbound.PosixForm())) {
-    std::optional<postrel::ReceivedFile> received = postrel::ReceivedAs(file.filename().string(), ".ORD");
-    if (received && !byCode.count(Upper(received->code))) status.leftInInbound.push_back(file.string());
+    std::optional<postrel::ReceivedFile> received =
+        postrel::ReceivedAs(file.filename().string(), postrel::kReceivedOrders);
+    if (received && !byCode.count(platform::UpperCase(received->code)))
+      status.leftInInbound.push_back(file.string());
   }
   platform::Result<postrel::RunRecord> run = postrel::ReadRunRecord(directory);
   if (run) status.lastRun = *run;

@@ -223,10 +223,15 @@ TEST_F(MallStatusTest, RefusalsOfTheLastRunAndTheirQuarantinedFilesNeedALookWith
 
 TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook) {
   const std::string mallutil = platform::testing::BuiltProgram("mallutil");
-  auto run = [&](const std::vector<std::string>& args, std::string* out) {
+  // mallutil with `args`, its settings ("NAME=value") given through env(1), so this process's
+  // own environment stays as it is.
+  auto run = [&](const std::vector<std::string>& args, std::string* out,
+                 const std::vector<std::string>& environment = {}) {
     const std::string log = folder.path() + "/out";
     platform::RealProcesses processes;
-    std::vector<std::string> argv{mallutil};
+    std::vector<std::string> argv{"env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(mallutil);
     argv.insert(argv.end(), args.begin(), args.end());
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int status = processes.Run({argv, folder.path(), -1, fd, fd});
@@ -246,19 +251,22 @@ TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook)
   WriteFile(copy, OrderText("late"));
   const struct timeval tenSecondsAgo[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
   ASSERT_EQ(::utimes(copy.c_str(), tenSecondsAgo), 0);
-  ::setenv("STOREVIA_TOSSER_COPIES", settings.tosserCopies.c_str(), 1);
+  const std::string tosser = "STOREVIA_TOSSER_COPIES=" + settings.tosserCopies;
   for (const auto& [limit, status] : std::vector<std::pair<const char*, int>>{{"5s", 1}, {"1h", 0}}) {
-    ::setenv("STOREVIA_ORDER_WAIT_LIMIT", limit, 1);
-    EXPECT_EQ(run({"status", bbs.mall}, &out), status) << limit << ":\n" << out;
+    EXPECT_EQ(run({"status", bbs.mall}, &out,
+                  {tosser, std::string("STOREVIA_ORDER_WAIT_LIMIT=") + limit}),
+              status)
+        << limit << ":\n"
+        << out;
   }
   // A limit postrel would refuse is refused here too, in its words.
   for (const char* limit : {"1.5h", "1w"}) {
-    ::setenv("STOREVIA_ORDER_WAIT_LIMIT", limit, 1);
-    EXPECT_EQ(run({"status", bbs.mall}, &out), 1) << limit;
+    EXPECT_EQ(run({"status", bbs.mall}, &out,
+                  {tosser, std::string("STOREVIA_ORDER_WAIT_LIMIT=") + limit}),
+              1)
+        << limit;
     EXPECT_NE(out.find("STOREVIA_ORDER_WAIT_LIMIT must be"), std::string::npos) << limit << ":\n" << out;
   }
-  ::unsetenv("STOREVIA_ORDER_WAIT_LIMIT");
-  ::unsetenv("STOREVIA_TOSSER_COPIES");
   EXPECT_EQ(run({"status", bbs.mall, "--bogus"}, &out), 2);
   EXPECT_NE(out.find("usage: mallutil"), std::string::npos);
   EXPECT_EQ(run({"status", folder.path() + "/nowhere"}, &out), 1);

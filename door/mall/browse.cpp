@@ -11,8 +11,12 @@
 #include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int kWindowRecords = 128;
@@ -31,7 +35,7 @@ void Field(portico::Session& session, std::string_view text, int row, int col,
 bool ProductKey(portico::Session& session, MallSession& visit, int number,
                 const malldata::ProductRecord& product) {
   AskField(session, 1);
-  std::string answer = malldata::UpperCase(session.state.lastInput);
+  std::string answer = platform::UpperCase(session.state.lastInput);
   if (answer == "Q") return false;
   if (answer == "O") OrderProduct(session, visit, number, product);
   return true;
@@ -41,7 +45,7 @@ bool ProductKey(portico::Session& session, MallSession& visit, int number,
 // nothing when it is outside 1 to count. Rounded in 32 bits: a product file may hold more than
 // 32767 products, and a number too large even for that is outside the range.
 std::optional<int> ProductNumber(std::string_view answer, int count) {
-  auto rounded = malldata::roundHalfEven32(malldata::textValue(answer));
+  auto rounded = platform::roundHalfEven32(platform::textValue(answer));
   if (!rounded.ok() || *rounded < 1 || *rounded > count) return std::nullopt;
   return *rounded;
 }
@@ -53,7 +57,7 @@ void NoSuchRecord(portico::Session& session) {
 void BrowseDepartment(portico::Session& session, MallSession& visit, bool forward) {
   const std::string_view order = forward ? "FORWARD" : "REVERSE";
   const std::string department =
-      malldata::TerminalSafe(malldata::TrimRight(visit.currentDepartment));
+      malldata::TerminalSafe(platform::TrimRight(visit.currentDepartment));
   portico::ClearScreen(session, 0);
   SayLine(
       session,
@@ -67,18 +71,18 @@ void BrowseDepartment(portico::Session& session, MallSession& visit, bool forwar
 
   portico::NewLines(session, 2);
   SayLine(session,
-          " There are currently ^" + malldata::numberText(inDepartment) +
+          " There are currently ^" + platform::numberText(inDepartment) +
               "^ Products in Department " + malldata::TerminalSafe(visit.currentDepartment),
           colour::kCyan);
   portico::NewLines(session, 2);
   SayLine(session,
           " Total Products in ^" +
-              malldata::TerminalSafe(malldata::TrimRight(visit.currentStoreName)) +
-              "^ Range from  ^1^ to ^" + malldata::numberText(n) + "^",
+              malldata::TerminalSafe(platform::TrimRight(visit.currentStoreName)) +
+              "^ Range from  ^1^ to ^" + platform::numberText(n) + "^",
           colour::kCyan);
   portico::NewLines(session, 1);
   SayLine(session,
-          " Input Product Number from ^1^ to ^" + malldata::numberText(n) +
+          " Input Product Number from ^1^ to ^" + platform::numberText(n) +
               "^ To Start Viewing in ^" + std::string(order) + "^ Order : ",
           colour::kLightCyan, LineEnd::kStay);
   AskField(session, 10);
@@ -171,11 +175,11 @@ void ShowProductScreen(portico::Session& session, const MallSession& visit,
   Field(session, product.stockNumber, 3, 10);
   Field(session, product.vendor, 3, 34);
   for (int line = 0; line < 5; ++line) Field(session, product.description[line], 11 + line, 1);
-  Field(session, malldata::numberText(product.weightOunces), 7, 34);
+  Field(session, platform::numberText(product.weightOunces), 7, 34);
   if (onSale) Field(session, "SALE!", 7, 2, colour::kLightRed);
-  Field(session, malldata::numberText(malldata::PriceInEffect(product, today)), 7, 11);
-  Field(session, malldata::numberText(product.inventory), 7, 64);
-  Field(session, malldata::numberText(visit.runningTotal), 19, 55);
+  Field(session, platform::numberText(malldata::PriceInEffect(product, today)), 7, 11);
+  Field(session, platform::numberText(product.inventory), 7, 64);
+  Field(session, platform::numberText(visit.runningTotal), 19, 55);
   portico::PutText(session, "", {.fg = 0, .row = 21, .col = 2});
 }
 
@@ -194,7 +198,7 @@ void ShowOneProduct(portico::Session& session, MallSession& visit) {
       {.fg = colour::kLightCyan, .bg = colour::kBlue, .row = 1, .centre = true, .markup = true});
   ProductReader reader(session, MallFile(session, visit.productFileName));
   const int n = reader.count();
-  portico::PutText(session, "Products range from ^1^ to ^" + malldata::numberText(n) + "^",
+  portico::PutText(session, "Products range from ^1^ to ^" + platform::numberText(n) + "^",
                    {.fg = colour::kCyan, .row = 12, .col = 2, .markup = true});
   portico::NewLines(session, 1);
   SayLine(session, " Input ^INDIVIDUAL^ Product Number To Read : ", colour::kLightCyan,
@@ -225,7 +229,7 @@ void KeywordSearch(portico::Session& session, MallSession& visit) {
   SayLine(session, "Enter Global SearchWord to Find in Description of Product : ", colour::kWhite,
           LineEnd::kStay);
   AskField(session, 80);
-  const std::string word = malldata::UpperCase(session.state.lastInput);
+  const std::string word = platform::UpperCase(session.state.lastInput);
   if (word == "Q") return;
   OrFatal(session,
           malldata::KeywordScan(MallFile(session, visit.productFileName), word,

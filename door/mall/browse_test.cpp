@@ -12,7 +12,7 @@
 namespace mall::testing {
 namespace {
 
-using malldata::FitText;
+using platform::FitText;
 
 class BrowseTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class BrowseTest : public ::testing::Test {
     std::vector<std::string> stock;
     const std::string marker = At(3, 10) + Ansi(4, 7);
     for (size_t at = sent.find(marker); at != std::string::npos; at = sent.find(marker, at + 1))
-      stock.push_back(malldata::TrimRight(sent.substr(at + marker.size(), 10)));
+      stock.push_back(platform::TrimRight(sent.substr(at + marker.size(), 10)));
     return stock;
   }
   MallDir mall;
@@ -232,7 +232,7 @@ TEST(ProductReader, ReadsEveryRecordAndACutLastOneWithZeros) {
   ASSERT_EQ(reader.count(), 300);
   for (int i : {1, 128, 129, 300, 299, 2, 170, 42}) {
     auto product = reader.Read(i);
-    EXPECT_EQ(malldata::TrimRight(product.stockNumber), "P" + std::to_string(i)) << i;
+    EXPECT_EQ(platform::TrimRight(product.stockNumber), "P" + std::to_string(i)) << i;
     EXPECT_EQ(product.amount, i == 300 ? 0.0 : i) << i;
   }
   EXPECT_EQ(reader.Read(300).saleStart, 0.0);

@@ -11,8 +11,12 @@
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::string_view kTooMany =
@@ -31,7 +35,7 @@ std::optional<std::string> QuantityProblem(int32_t quantity, const malldata::Pro
   const int32_t weight = quantity * product.weightOunces;
   if (weight > kMax16 || weight < std::numeric_limits<int16_t>::min())
     return "Sorry, that line would weigh more than 32767 ounces. ";
-  if (!malldata::roundHalfEven32(runningTotal + quantity * price).ok())
+  if (!platform::roundHalfEven32(runningTotal + quantity * price).ok())
     return "Sorry, that would make your order larger than we can take. ";
   return std::nullopt;
 }
@@ -41,7 +45,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   const double price = malldata::PriceInEffect(product, malldata::DayNumber(session.clock().Now()));
   Message(session, "Please enter Quantity to Buy: ");
   AskField(session, 20);
-  const double typed = malldata::textValue(session.state.lastInput);
+  const double typed = platform::textValue(session.state.lastInput);
   if (typed < 1) return;
   auto notEnoughInStock = [&] {
     Message(session, "I'm Sorry but we do not have that many in stock. ");
@@ -49,7 +53,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
   };
   if (product.inventory < typed) return notEnoughInStock();
   // Beyond 32 bits the rounding fails; that is a quantity the cart cannot hold either.
-  auto rounded = malldata::roundHalfEven32(typed);
+  auto rounded = platform::roundHalfEven32(typed);
   std::optional<std::string> problem =
       rounded.ok() ? QuantityProblem(*rounded, product, price, visit.runningTotal)
                    : std::optional<std::string>(kTooMany);
@@ -102,7 +106,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
 
   Message(session, "Product Ordered. Press [ENTER] : ");
   AskField(session, 1);
-  visit.runningTotal = OrFatal(session, malldata::roundHalfEven32(visit.runningTotal + line.amount),
+  visit.runningTotal = OrFatal(session, platform::roundHalfEven32(visit.runningTotal + line.amount),
                                position::kRunningTotal);
 }
 
@@ -135,12 +139,12 @@ void ViewCart(portico::Session& session, MallSession& visit) {
       SayLine(session, " Description:", colour::kLightMagenta);
       SayLine(session, TerminalSafe(line.description), colour::kLightCyan);
       SayLine(session, " |Department: |" + TerminalSafe(line.department), colour::kLightCyan);
-      SayLine(session, " |Amount: |" + malldata::numberText(line.amount), colour::kLightCyan);
-      SayLine(session, " |Quantity: | " + malldata::numberText(line.quantity), colour::kLightCyan);
+      SayLine(session, " |Amount: |" + platform::numberText(line.amount), colour::kLightCyan);
+      SayLine(session, " |Quantity: | " + platform::numberText(line.quantity), colour::kLightCyan);
       portico::NewLines(session, 3);
       SayLine(session, " [^N^] ext  [^D^] elete  [^Q^] uit: ", colour::kCyan, LineEnd::kStay);
       AskField(session, 1);
-      const std::string answer = malldata::UpperCase(session.state.lastInput);
+      const std::string answer = platform::UpperCase(session.state.lastInput);
       if (answer == "Q") break;
       if (answer == "D") {
         malldata::MarkDeleted(line);

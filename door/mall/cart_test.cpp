@@ -18,7 +18,7 @@
 namespace mall::testing {
 namespace {
 
-using malldata::FitText;
+using platform::FitText;
 
 class CartTest : public ::testing::Test {
  protected:

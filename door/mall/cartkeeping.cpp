@@ -12,9 +12,13 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 // The most cart lines the opening screen lists; the rest are counted.
@@ -37,8 +41,8 @@ std::vector<malldata::NumberedCartLine> LiveLines(portico::Session& session) {
 // The store's name as the caller knows it, or its code when its store file cannot be read.
 std::string StoreNameOf(portico::Session& session, const std::string& code) {
   auto store = malldata::ReadStoreFile(MallFile(session, malldata::StoreFileName(code)));
-  if (!store || malldata::TrimRight(store->storeName).empty()) return code;
-  return malldata::TerminalSafe(malldata::TrimRight(store->storeName));
+  if (!store || platform::TrimRight(store->storeName).empty()) return code;
+  return malldata::TerminalSafe(platform::TrimRight(store->storeName));
 }
 
 void Log(portico::Session& session, int code, const std::string& detail) {
@@ -139,9 +143,9 @@ std::vector<std::string> SettleNodeFiles(portico::Session& session) {
     notice.push_back("  at " + StoreNameOf(session, note.storeCode).substr(0, 70));
   for (size_t i = 0; i < lines.size() && i < kNoticeLines; ++i) {
     const malldata::CartLine& line = lines[i].line;
-    notice.push_back("  " + platform::Trim(malldata::numberText(line.quantity)) + " x " +
-                     malldata::TerminalSafe(malldata::TrimRight(line.description.substr(0, 50))) +
-                     "  $" + platform::Trim(malldata::numberText(line.amount)));
+    notice.push_back("  " + platform::Trim(platform::numberText(line.quantity)) + " x " +
+                     malldata::TerminalSafe(platform::TrimRight(line.description.substr(0, 50))) +
+                     "  $" + platform::Trim(platform::numberText(line.amount)));
   }
   if (lines.size() > kNoticeLines)
     notice.push_back("  and " + std::to_string(lines.size() - kNoticeLines) + " more");
@@ -207,7 +211,7 @@ std::optional<StockReturned> DiscardCart(portico::Session& session) {
       if (returned.failure().code != platform::failure::kDeviceTimeout)
         FailAt(session, returned.failure(), position::kCartKeeping);
       Log(session, returned.failure().code,
-          "the stock of " + malldata::TerminalSafe(malldata::TrimRight(line.stockNumber)) +
+          "the stock of " + malldata::TerminalSafe(platform::TrimRight(line.stockNumber)) +
               " did not go back: " + returned.failure().detail);
       ++result.notReturned;
       continue;

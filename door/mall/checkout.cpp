@@ -12,8 +12,12 @@
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 // The four answers of an address screen.
@@ -22,7 +26,7 @@ struct Address {
 };
 
 bool AnswerIs(const portico::Session& session, std::string_view upper) {
-  return malldata::UpperCase(session.state.lastInput) == upper;
+  return platform::UpperCase(session.state.lastInput) == upper;
 }
 
 // The message of a checkout that cannot go on, then back to the order menu.
@@ -119,7 +123,7 @@ bool ShowTotals(portico::Session& session, const malldata::CheckoutOrder& order,
   CheckoutScreen(session);
   SayLine(session, " Your Order Totals:", colour::kLightCyan);
   portico::NewLines(session, 1);
-  SayLine(session, " Sub-Total   ----------------- " + malldata::numberText(order.subTotal),
+  SayLine(session, " Sub-Total   ----------------- " + platform::numberText(order.subTotal),
           colour::kWhite);
   SayLine(session, " Base Shipping/Handlins ------ " + order.baseShippingText, colour::kWhite);
   SayLine(session, " Per Ounce Extra Shipping ---- " + order.perOunceText, colour::kWhite);
@@ -128,7 +132,7 @@ bool ShowTotals(portico::Session& session, const malldata::CheckoutOrder& order,
     SayLine(session, " Type Payment Extra ---------- " + order.paymentExtraText, colour::kWhite);
   SayLine(session,
           " Grand Total ----------------- " +
-              malldata::numberText(final ? order.grandTotal : order.firstGrandTotal),
+              platform::numberText(final ? order.grandTotal : order.firstGrandTotal),
           colour::kWhite);
   portico::NewLines(session, 1);
   SayLine(session, " Continue Processing Order [Y/n] : ", colour::kWhite);

@@ -16,8 +16,12 @@
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 int AskSendingMethod(portico::Session& session) {
@@ -38,7 +42,7 @@ int AskSendingMethod(portico::Session& session) {
     portico::NewLines(session, 1);
     SayLine(session, " Selection: ", colour::kLightMagenta, LineEnd::kStay);
     AskField(session, 1);
-    const double method = malldata::textValue(session.state.lastInput);
+    const double method = platform::textValue(session.state.lastInput);
     if (method >= 1 && method <= 2) return static_cast<int>(method);
   }
 }

@@ -125,9 +125,9 @@ TEST_F(DeliveryTest, TwoOrdersOfOneSessionAreTwoBlocksAndTheCardStaysWithTheFirs
 
 TEST_F(DeliveryTest, StoreTextsWithLineBreaksOrOrderStartsStayInsideTheirLines) {
   auto store = CheckoutStore();
-  store.storeName = malldata::FitText("Toy\r\n\x01 Barn", 80);
-  store.mailingAddress = malldata::FitText("\x01\r\n12 Elm", 80);
-  store.phone = malldata::FitText("555\n\x01", 40);
+  store.storeName = platform::FitText("Toy\r\n\x01 Barn", 80);
+  store.mailingAddress = platform::FitText("\x01\r\n12 Elm", 80);
+  store.phone = platform::FitText("555\n\x01", 40);
   CheckoutMall(mall, store);
   WriteCart(mall, {Line("T1", "TO\r\nYS", "\x01Red\r\n\x01wagon", 19.95, 1, 12),
                    Line("B\x01", "BOOKS", "Big book\r", 5.5, 1, 4)});
@@ -140,11 +140,11 @@ TEST_F(DeliveryTest, StoreTextsWithLineBreaksOrOrderStartsStayInsideTheirLines) 
   // The same number of lines as the form of the plain store, each store text on its own line at
   // its own width.
   EXPECT_EQ(lines.size(), 58u);
-  EXPECT_EQ(lines[4], malldata::FitText("Toy    Barn", 80));
-  EXPECT_EQ(lines[6], malldata::FitText("   12 Elm", 80));
-  EXPECT_EQ(lines[10], malldata::FitText("555", 40));
+  EXPECT_EQ(lines[4], platform::FitText("Toy    Barn", 80));
+  EXPECT_EQ(lines[6], platform::FitText("   12 Elm", 80));
+  EXPECT_EQ(lines[10], platform::FitText("555", 40));
   EXPECT_EQ(lines[40], "StockNumber : T1          Department : TO  YS");
-  EXPECT_EQ(lines[41], malldata::FitText(" Red   wagon", 79));
+  EXPECT_EQ(lines[41], platform::FitText(" Red   wagon", 79));
   EXPECT_EQ(lines[45], "StockNumber : B           Department : BOOKS");
   EXPECT_EQ(Count(file, "\x01"), 1u);
 }

@@ -3,8 +3,11 @@
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "malldata/fields.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
 
 void ChangeDepartment(portico::Session& session, MallSession& visit) {
   portico::ClearScreen(session, 0);
@@ -15,12 +18,12 @@ void ChangeDepartment(portico::Session& session, MallSession& visit) {
   SayLine(session, " The Following Departments Are Available:", colour::kLightCyan);
   portico::NewLines(session, 1);
   for (const std::string& slot : visit.store.departments)
-    SayLine(session, malldata::TerminalSafe(malldata::UpperCase(slot)), colour::kWhite);
+    SayLine(session, malldata::TerminalSafe(platform::UpperCase(slot)), colour::kWhite);
   portico::NewLines(session, 1);
   SayLine(session, "Type the Name of the New Department to Enter: ", colour::kCyan, LineEnd::kStay);
   AskField(session, 30);
   const std::string& answer = session.state.lastInput;
-  if (!answer.empty()) visit.currentDepartment = malldata::UpperCase(answer);
+  if (!answer.empty()) visit.currentDepartment = platform::UpperCase(answer);
 }
 
 }  // namespace mall

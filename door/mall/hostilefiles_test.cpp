@@ -27,14 +27,14 @@ class HostileFilesTest : public ::testing::Test {
 malldata::StoreRecord HostileStore() {
   auto store = MakeStore(std::string("Evil\x1b[2J Store"), "Bell\a Owner", "Toys\x1b[6n and more",
                          {std::string("TOYS\x1b[6n")});
-  store.description[0] = malldata::FitText(std::string("Nul\0here\x1b[6n", 12), 80);
-  store.phone = malldata::FitText("555\x1b[2J", 40);
+  store.description[0] = platform::FitText(std::string("Nul\0here\x1b[6n", 12), 80);
+  store.phone = platform::FitText("555\x1b[2J", 40);
   return store;
 }
 
 malldata::ProductRecord HostileProduct() {
   auto product = MakeProduct("P\x1b[6n", std::string("TOYS\x1b[6n"), "Kite\a\x1b[2J", 2.0);
-  product.vendor = malldata::FitText("\x1b[6nAcme", 30);
+  product.vendor = platform::FitText("\x1b[6nAcme", 30);
   return product;
 }
 

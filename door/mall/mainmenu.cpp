@@ -17,8 +17,12 @@
 #include "door/portico/readinput.h"
 #include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 6> kMainMenu{{
@@ -68,7 +72,7 @@ bool IsRegistrationTail(const std::vector<std::string>& arguments) {
     tail += arguments[i];
   }
   size_t start = tail.find_first_not_of(' ');
-  return start != std::string::npos && malldata::UpperCase(tail.substr(start)) == "ADD";
+  return start != std::string::npos && platform::UpperCase(tail.substr(start)) == "ADD";
 }
 
 int RunShopdoor(portico::Session& session, std::string* afterwords) {

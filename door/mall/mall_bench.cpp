@@ -87,8 +87,8 @@ BENCHMARK(BM_MallMap)->Unit(benchmark::kMillisecond);
 MallSession BigStoreVisit() {
   MallSession visit;
   visit.productFileName = "BIG.DPT";
-  visit.currentStoreName = malldata::FitText("Big Store", 80);
-  visit.currentDepartment = malldata::FitText("LAST", 30);
+  visit.currentStoreName = platform::FitText("Big Store", 80);
+  visit.currentDepartment = platform::FitText("LAST", 30);
   return visit;
 }
 
@@ -122,8 +122,8 @@ BENCHMARK(BM_KeywordSearchWithoutMatch)->Unit(benchmark::kMillisecond);
 MallSession ToyDepartmentVisit(int count) {
   MallSession visit;
   visit.productFileName = ProductsOf(count);
-  visit.currentStoreName = malldata::FitText("Huge Store", 80);
-  visit.currentDepartment = malldata::FitText("TOYS", 30);
+  visit.currentStoreName = platform::FitText("Huge Store", 80);
+  visit.currentDepartment = platform::FitText("TOYS", 30);
   return visit;
 }
 

@@ -9,6 +9,7 @@
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/pccolours.h"
 
 namespace mall::testing {
 
@@ -61,22 +62,16 @@ std::optional<int> ScriptedCaller::OnWait(bool watchesInput) {
   return step.idleSeconds;
 }
 
-MallDir::MallDir() {
+MallDir::MallDir() : directory_("mall") {
+  if (path().empty()) throw std::runtime_error("mkdtemp failed");
+}
+
+MallDir::MallDir(const std::string& parent) : directory_("mall", parent) {
   if (path().empty()) throw std::runtime_error("mkdtemp failed");
 }
 
 MallOnSmallDisk::MallOnSmallDisk() {
-  if (!disk.mounted()) return;
-  // MallDir makes its folder under TMPDIR.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string kept = saved != nullptr ? saved : "";
-  setenv("TMPDIR", disk.path().c_str(), 1);
-  mall = std::make_unique<MallDir>();
-  if (saved != nullptr) {
-    setenv("TMPDIR", kept.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
+  if (disk.mounted()) mall = std::make_unique<MallDir>(disk.path());
 }
 
 void MallDir::Write(std::string_view name, std::string_view contents) const {
@@ -178,14 +173,14 @@ void MallDir::WriteScreenFiles() const {
 malldata::StoreRecord MakeStore(std::string_view name, std::string_view owners,
                                 std::string_view type, std::vector<std::string> departments) {
   malldata::StoreRecord store;
-  store.storeName = malldata::FitText(name, 80);
-  store.ownerNames = malldata::FitText(owners, 80);
-  store.storeType = malldata::FitText(type, 80);
-  store.phone = malldata::FitText("555-0199", 40);
-  store.description[0] = malldata::FitText("We sell fine things.", 80);
-  store.description[1] = malldata::FitText("Open every day.", 80);
+  store.storeName = platform::FitText(name, 80);
+  store.ownerNames = platform::FitText(owners, 80);
+  store.storeType = platform::FitText(type, 80);
+  store.phone = platform::FitText("555-0199", 40);
+  store.description[0] = platform::FitText("We sell fine things.", 80);
+  store.description[1] = platform::FitText("Open every day.", 80);
   for (size_t i = 0; i < departments.size() && i < store.departments.size(); ++i)
-    store.departments[i] = malldata::FitText(departments[i], 30);
+    store.departments[i] = platform::FitText(departments[i], 30);
   return store;
 }
 
@@ -193,10 +188,10 @@ malldata::ProductRecord MakeProduct(std::string_view stock, std::string_view dep
                                     std::string_view description, double price, double inventory,
                                     int weight) {
   malldata::ProductRecord product;
-  product.stockNumber = malldata::FitText(stock, 10);
-  product.department = malldata::FitText(department, 30);
-  product.vendor = malldata::FitText("Acme", 30);
-  product.description[0] = malldata::FitText(description, 80);
+  product.stockNumber = platform::FitText(stock, 10);
+  product.department = platform::FitText(department, 30);
+  product.vendor = platform::FitText("Acme", 30);
+  product.description[0] = platform::FitText(description, 80);
   product.amount = price;
   product.inventory = inventory;
   product.weightOunces = static_cast<int16_t>(weight);
@@ -245,10 +240,9 @@ std::string DoorRun::SentFrom(size_t from) const {
 }
 
 std::string Ansi(int fg, int bg) {
-  static const char* kFore[16] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35", "0;33", "0;37",
-                                  "1;30", "1;34", "1;32", "1;36", "1;31", "1;35", "1;33", "1;37"};
-  static const char* kBack[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
-  return std::string("\x1b[") + kFore[fg & 15] + ";" + kBack[bg & 7] + "m";
+  return std::string("\x1b[") + ((fg & 15) > 7 ? "1;3" : "0;3") +
+         std::to_string(platform::AnsiColourOf(fg)) + ";4" +
+         std::to_string(platform::AnsiColourOf(bg)) + "m";
 }
 
 std::string At(int row, int col) {
@@ -268,7 +262,7 @@ size_t Count(std::string_view text, std::string_view what) {
 
 std::string RowText(const platform::CellBuffer& screen, int row) {
   std::string text = screen.RowText(row);
-  return malldata::TrimRight(text);
+  return platform::TrimRight(text);
 }
 
 int HighlightedItem(const platform::CellBuffer& screen, int firstRow, int count) {

@@ -76,10 +76,11 @@ class ScriptedCaller : public platform::CommPort {
   bool queryPending_ = false;
 };
 
-// A temporary mall directory under the test's TMPDIR, removed afterwards.
+// A temporary mall directory under the test's TMPDIR, or inside `parent`, removed afterwards.
 class MallDir {
  public:
   MallDir();
+  explicit MallDir(const std::string& parent);
 
   const std::string& path() const { return directory_.path(); }
   std::string File(std::string_view name) const { return path() + "/" + std::string(name); }
@@ -100,7 +101,7 @@ class MallDir {
   void WriteScreenFiles() const;
 
  private:
-  platform::testing::TemporaryDirectory directory_{"mall"};
+  platform::testing::TemporaryDirectory directory_;
 };
 
 // A mall directory on a small disk of its own, which a test may fill (see SmallDisk); none when

@@ -6,13 +6,13 @@ namespace mall {
 
 platform::DosPath MallFile(const portico::Session& session, std::string_view name) {
   const std::string& dir = session.machine.workingDirectory;
-  if (dir.empty()) return platform::DosPath(std::string(name));
-  return platform::DosPath(dir, name);
+  if (dir.empty()) return session.machine.paths.Path(std::string(name));
+  return session.machine.paths.Path(dir, name);
 }
 
 platform::DosPath MallDirectory(const portico::Session& session) {
   const std::string& dir = session.machine.workingDirectory;
-  return platform::DosPath(dir.empty() ? std::string(".") : dir);
+  return session.machine.paths.Path(dir.empty() ? std::string(".") : dir);
 }
 
 void FailAt(portico::Session& session, const platform::Failure& failure, int where) {

@@ -7,9 +7,13 @@
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr int kItemColumn = 37;
@@ -43,7 +47,7 @@ void DrawMenuHints(portico::Session& session, int storeCount) {
           {.fg = colour::kLightBlue, .row = 19, .col = 3, .lineFeed = true, .markup = true});
   PutText(session, "}Current Date:} " + date,
           {.fg = colour::kLightBlue, .row = 20, .col = 3, .lineFeed = true, .markup = true});
-  PutText(session, "}Stores In Mall:} " + malldata::numberText(storeCount),
+  PutText(session, "}Stores In Mall:} " + platform::numberText(storeCount),
           {.fg = colour::kLightBlue, .row = 21, .col = 3, .lineFeed = true, .markup = true});
 }
 
@@ -62,7 +66,7 @@ int WaitForItem(portico::Session& session, std::span<const MenuItem> items, int 
                                  .autoReturn = true,
                                  .row = firstRow + current - 1,
                                  .col = kItemColumn});
-    std::string answer = malldata::UpperCase(session.state.lastInput);
+    std::string answer = platform::UpperCase(session.state.lastInput);
     if (answer.empty()) return current;
     // The arrow words: up and down move the highlight as "[" and "]" do.
     if (answer == "UP") answer = "[";

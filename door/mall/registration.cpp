@@ -6,9 +6,13 @@
 
 #include "door/mall/mallsession.h"
 #include "malldata/registry.h"
+#include "platform/pccolours.h"
 #include "platform/pckeys.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 // The ANSI colour selection for a PC colour on black, as the local console reads it.

@@ -2,8 +2,11 @@
 
 #include "door/mall/mallsession.h"
 #include "door/portico/display.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
 
 void SayLine(portico::Session& session, std::string_view text, int colour, LineEnd lineEnd) {
   portico::PutText(session, text,

@@ -6,8 +6,12 @@
 
 #include "door/mall/mallsession.h"
 #include "door/portico/portico_testing.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 const std::string E = "\x1b";

@@ -50,8 +50,8 @@ inline constexpr size_t kOrderMenuStep = 4;
 
 inline malldata::StoreRecord CheckoutStore() {
   auto store = MakeStore("Toy Barn", "Ann Owner & Bob Owner", "Toys and books", {"TOYS", "BOOKS"});
-  store.mailingAddress = malldata::FitText("12 Elm Street", 80);
-  store.cityStateZip = malldata::FitText("Springfield, IL 62701", 80);
+  store.mailingAddress = platform::FitText("12 Elm Street", 80);
+  store.cityStateZip = platform::FitText("Springfield, IL 62701", 80);
   store.shipsUsPostal = 'Y';
   store.usPostalBase = 3.5;
   store.usPostalPerOunce = 0.25;
@@ -75,9 +75,9 @@ inline malldata::CartLine Line(std::string_view stock, std::string_view departme
                                std::string_view description, double amount, int quantity,
                                int weight) {
   malldata::CartLine line;
-  line.stockNumber = malldata::FitText(stock, 10);
-  line.department = malldata::FitText(department, 30);
-  line.description = malldata::FitText(description, 80);
+  line.stockNumber = platform::FitText(stock, 10);
+  line.department = platform::FitText(department, 30);
+  line.description = platform::FitText(description, 80);
   line.amount = amount;
   line.quantity = static_cast<int16_t>(quantity);
   line.weight = static_cast<int16_t>(weight);

@@ -18,6 +18,7 @@
 #include "door/mall/shop_testing.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/pccolours.h"
 #include "platform/tmux_testing.h"
 
 namespace mall::testing {
@@ -68,7 +69,6 @@ std::ostream& operator<<(std::ostream& out, const Pen& pen) {
 // The pen of row `row`, column `column` (1-based) of a screen captured with its colours
 // ("capture-pane -e", where a pen carries on from one row to the next).
 Pen PenAt(const std::string& screen, int row, int column) {
-  static const int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI order to the PC's
   int fg = 7, bg = 0;
   bool bold = false;
   int atRow = 1, atColumn = 0;
@@ -87,15 +87,15 @@ Pen PenAt(const std::string& screen, int row, int column) {
         else if (n == 22)
           bold = false;
         else if (n >= 30 && n <= 37)
-          fg = kPcColour[n - 30];
+          fg = platform::PcColourOf(n - 30);
         else if (n == 39)
           fg = 7;
         else if (n >= 40 && n <= 47)
-          bg = kPcColour[n - 40];
+          bg = platform::PcColourOf(n - 40);
         else if (n == 49)
           bg = 0;
         else if (n >= 90 && n <= 97)
-          fg = kPcColour[n - 90] + 8;
+          fg = platform::PcColourOf(n - 90) + 8;
       }
       i = end + 1;
       continue;
@@ -262,7 +262,7 @@ void ShoppingTripInATmuxPane(const std::string& charset) {
   mall.WriteDropFiles();
   mall.WriteScreenFiles();
   auto products = ToyBarnProducts();
-  products[0].description[1] = malldata::FitText("Caf\x82 colours, \xAE sturdy \xAF", 80);
+  products[0].description[1] = platform::FitText("Caf\x82 colours, \xAE sturdy \xAF", 80);
   AddToyBarn(mall, products);
   mall.Write("run.sh", "STOREVIA_COMM=stdio STOREVIA_CALLER_CHARSET=" + charset +
                            " TERM=xterm-256color '" + program +

@@ -16,8 +16,12 @@
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 9> kOrderMenu{{
@@ -79,10 +83,10 @@ bool ShowStoreFront(portico::Session& session, MallSession& visit) {
   visit.store = std::move(*store);
   const malldata::StoreRecord& s = visit.store;
   using malldata::TerminalSafe;
-  SayLine(session, TerminalSafe(malldata::TrimRight(s.ownerNames)) + " Welcomes you to....",
+  SayLine(session, TerminalSafe(platform::TrimRight(s.ownerNames)) + " Welcomes you to....",
           colour::kLightBlue);
   portico::PutText(
-      session, TerminalSafe(malldata::TrimRight(s.storeName)),
+      session, TerminalSafe(platform::TrimRight(s.storeName)),
       {.fg = colour::kLightCyan, .lineFeed = true, .centre = true, .caseMode = 1, .markup = true});
   SayLine(session, "Here's a Little About Our Business :", colour::kCyan);
   for (const std::string& line : s.description)

@@ -33,13 +33,13 @@ TEST_F(StoreFrontTest, FrontShowsOwnersCentredNameDescriptionLocationAndPhone) {
             std::string::npos);
   EXPECT_NE(front.find(Placed("TOY BARN", 2, 36, 11, 0)), std::string::npos);
   EXPECT_NE(front.find(Ansi(3, 0) + "Here's a Little About Our Business :"), std::string::npos);
-  EXPECT_NE(front.find(Ansi(15, 0) + malldata::FitText("We sell fine things.", 80)),
+  EXPECT_NE(front.find(Ansi(15, 0) + platform::FitText("We sell fine things.", 80)),
             std::string::npos);
   EXPECT_NE(front.find(Ansi(8, 0) + std::string(80, '\xC4')), std::string::npos);
   EXPECT_NE(front.find(Ansi(13, 0) + "We are Located in Beautiful Springfield, IL\x1b[0m"),
             std::string::npos);
   EXPECT_NE(front.find(Ansi(13, 0) + "If you Need to Contact us our Phone # is : " +
-                       malldata::FitText("555-0199", 40)),
+                       platform::FitText("555-0199", 40)),
             std::string::npos);
   EXPECT_NE(front.find("ENTER"), std::string::npos);
 }
@@ -77,7 +77,7 @@ TEST_F(StoreFrontTest, HighlightWrapsAndEveryActionReturnsToItemOne) {
 
 TEST_F(StoreFrontTest, QuittingTheStoreDeletesTheCartButEnteringLeavesIt) {
   malldata::CartLine earlier;
-  earlier.stockNumber = malldata::FitText("OLD", 10);
+  earlier.stockNumber = platform::FitText("OLD", 10);
   ASSERT_TRUE(malldata::AppendCartLine(mall.File("1.ORD"), earlier).ok());
   const std::string before = mall.Read("1.ORD");
   bool cartAtMenu = false;

@@ -19,9 +19,13 @@
 #include "malldata/registry.h"
 #include "malldata/takenorders.h"
 #include "platform/filelock.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr std::array<MenuItem, 9> kStoreManagerMenu{{
@@ -172,7 +176,7 @@ void Upload(portico::Session& session, const std::string& fileName) {
     for (const malldata::StockChange& change : changes.listed) {
       lines.push_back(
           "  #" + std::to_string(change.number) + " " + malldata::TerminalSafe(change.stockNumber) +
-          ":" + malldata::numberText(change.before) + " ->" + malldata::numberText(change.after));
+          ":" + platform::numberText(change.before) + " ->" + platform::numberText(change.after));
     }
     const int more = changes.changed - static_cast<int>(changes.listed.size());
     if (more > 0) lines.push_back("  and " + std::to_string(more) + " more.");
@@ -222,11 +226,11 @@ void DeleteOrders(portico::Session& session, const std::string& code, Downloaded
     }
     SayLine(session, "You have not downloaded your orders in this call.", colour::kLightRed);
     SayLine(session,
-            "DELETE ALL " + malldata::UpperCase(Orders(all.orders)) +
+            "DELETE ALL " + platform::UpperCase(Orders(all.orders)) +
                 " WITHOUT DOWNLOADING THEM? [y/N]: ",
             colour::kLightRed, LineEnd::kStay);
     AskField(session, 1);
-    if (malldata::UpperCase(session.state.lastInput) != "Y") {
+    if (platform::UpperCase(session.state.lastInput) != "Y") {
       Tell(session, {"Nothing deleted."});
       return;
     }
@@ -251,7 +255,7 @@ void DeleteStore(portico::Session& session, const std::string& code, Downloaded&
   SayLine(session, "WARNING: YOU ARE ABOUT TO DELETE YOUR STORE FROM THE MALL. PROCEED [y/N]: ",
           colour::kLightRed, LineEnd::kStay);
   AskField(session, 1);
-  if (malldata::UpperCase(session.state.lastInput) != "Y") {
+  if (platform::UpperCase(session.state.lastInput) != "Y") {
     Tell(session, {"Your store stays as it is."});
     return;
   }
@@ -288,7 +292,7 @@ void WrongPassword(portico::Session& session, const std::string& code, StoreMana
   const int wrong = ++logins.wrongPasswords;
   const int allowed = StoreManagerLogins::kWrongPasswordsPerCall;
   portico::LogFailure(session, platform::failure::kPermissionDenied, position::kStoreManagerLogin,
-                      "wrong store manager password for " + malldata::UpperCase(code) + " (" +
+                      "wrong store manager password for " + platform::UpperCase(code) + " (" +
                           std::to_string(wrong) + " of " + std::to_string(allowed) +
                           " this call), node " + std::to_string(session.caller.nodeNumber) +
                           ", caller " + platform::Trim(session.caller.fullName));

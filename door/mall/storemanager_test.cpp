@@ -302,9 +302,9 @@ TEST_F(StoreManagerTest, AnUploadReplacesAFileOnlyWithOneOfItsKindAndSaysSo) {
   DoorRun run = Manage({Keys("5"), Keys("Z"), Enter()}, options);
   const std::string said = run.snapshots.at(kManagerMenuStep + 2).sent;
   const malldata::ProductRecord first = ToyBarnProducts()[0];
-  EXPECT_NE(said.find("#1 " + malldata::TrimRight(first.stockNumber) + ":" +
-                      malldata::numberText(first.inventory) + " ->" +
-                      malldata::numberText(first.inventory + 5)),
+  EXPECT_NE(said.find("#1 " + platform::TrimRight(first.stockNumber) + ":" +
+                      platform::numberText(first.inventory) + " ->" +
+                      platform::numberText(first.inventory + 5)),
             std::string::npos)
       << said;
 }

@@ -12,8 +12,12 @@
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
+
 namespace {
 
 constexpr size_t kListingWidth = 68;
@@ -49,7 +53,7 @@ platform::Result<StoreTable> FindStores(const platform::DosPath& directory) {
   }
   std::sort(table.entries.begin(), table.entries.end(),
             [](const std::string& a, const std::string& b) {
-              std::string ua = malldata::UpperCase(a), ub = malldata::UpperCase(b);
+              std::string ua = platform::UpperCase(a), ub = platform::UpperCase(b);
               return ua != ub ? ua < ub : a < b;
             });
   return table;
@@ -59,7 +63,7 @@ void PassOverDamagedStore(portico::Session& session, std::string_view storeFile,
                           const platform::Failure& failure, int where, std::string_view prefix) {
   // Named without regard to case, as the mall's files are: the map's "shop2.str" and the store
   // front's "SHOP2.STR" are one file.
-  portico::LogFailureOnce(session, malldata::UpperCase(storeFile), failure.code, where);
+  portico::LogFailureOnce(session, platform::UpperCase(storeFile), failure.code, where);
   SayLine(session,
           std::string(prefix) + "^" + malldata::TerminalSafe(storeFile) +
               "^ is damaged and passed over; the sysop will find it in the error log.",
@@ -125,7 +129,7 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
     portico::NewLines(session, 1);
     auto store = malldata::ReadStoreFile(MallFile(session, table.entry(i)));
     if (!store.ok()) {
-      const std::string number = "[^" + malldata::numberText(i) + "^] ";
+      const std::string number = "[^" + platform::numberText(i) + "^] ";
       // A store file removed since the scan: say so and show the next one.
       if (store.failure().code == platform::failure::kFileNotFound) {
         SayLine(session, number + "This store has just closed.", colour::kCyan);
@@ -136,7 +140,7 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
       portico::PressEnter(session);
       continue;
     }
-    SayLine(session, "[^" + malldata::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),
+    SayLine(session, "[^" + platform::numberText(i) + "^] |Store Name: |" + Cut(store->storeName),
             colour::kCyan);
     SayLine(session, "|Store Type: |" + Cut(store->storeType), colour::kLightBlue);
     portico::ReadInput(
@@ -149,7 +153,7 @@ std::optional<int> StoreBrowser(portico::Session& session, StoreTable& table) {
                   .row = 22,
                   .col = 2,
                   .echo = true});
-    std::string answer = malldata::UpperCase(session.state.lastInput);
+    std::string answer = platform::UpperCase(session.state.lastInput);
     if (answer.empty()) return i;
     if (answer == "Q") return std::nullopt;
   }

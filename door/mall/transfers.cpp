@@ -15,8 +15,11 @@
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"
+#include "platform/pccolours.h"
 
 namespace mall {
+
+namespace colour = platform::colour;
 
 const std::array<Protocol, 4> kProtocolTable{{
     {.key = 'X',
@@ -67,7 +70,7 @@ constexpr UploadKind kUploadKinds[] = {
 };
 
 const UploadKind* UploadKindOf(std::string_view fileName) {
-  const std::string name = malldata::UpperCase(fileName);
+  const std::string name = platform::UpperCase(fileName);
   for (const UploadKind& kind : kUploadKinds) {
     if (name.ends_with(kind.extension)) return &kind;
   }
@@ -86,11 +89,11 @@ const Protocol* ProtocolOfKey(std::string_view answer) {
 std::vector<std::string> TransferArguments(const portico::Session& session, std::string_view batch,
                                            std::string_view fileName) {
   const int port = session.state.localMode ? 0 : session.caller.comPort;
-  std::string name = malldata::TrimRight(batch);
+  std::string name = platform::TrimRight(batch);
   // The sysop's file may be spelt in any case on disk.
   if (auto found = platform::FindExisting(MallFile(session, name)))
     name = platform::DosPath(*found).Name();
-  std::string portText = malldata::numberText(port);
+  std::string portText = platform::numberText(port);
   portText.erase(0, portText.find_first_not_of(' '));
   return {"sh", name, portText, std::string(fileName)};
 }
@@ -156,7 +159,7 @@ std::optional<int> ProtocolMenu(portico::Session& session, TransferDirection dir
                                .promptFg = colour::kCyan,
                                .promptBg = colour::kBlack,
                                .echo = true});
-  const Protocol* protocol = ProtocolOfKey(malldata::UpperCase(session.state.lastInput));
+  const Protocol* protocol = ProtocolOfKey(platform::UpperCase(session.state.lastInput));
   if (protocol == nullptr) return std::nullopt;
   return runTransferBatch(session, direction, protocol->key, fileName);
 }

@@ -71,7 +71,7 @@ class Utf8CallerTest : public ::testing::Test {
     mall.WriteDropFiles();
     mall.WriteScreenFiles();
     auto products = ToyBarnProducts();
-    products[1].description[0] = malldata::FitText("Caf\x82 noir, a book of recipes", 80);
+    products[1].description[0] = platform::FitText("Caf\x82 noir, a book of recipes", 80);
     AddToyBarn(mall, products);
   }
   DoorRun Run(std::vector<Step> script, bool utf8Terminal, const char* charset) {

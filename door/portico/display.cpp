@@ -9,6 +9,7 @@
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/readinput.h"
 #include "platform/cellbuffer.h"
+#include "platform/pccolours.h"
 #include "platform/text.h"
 
 namespace portico {
@@ -127,18 +128,14 @@ void ShowLocal(Session& session, std::string_view bytes) {
 }
 
 std::string AnsiColour(const Session& session, int fg, int bg, bool blink) {
-  std::string prefix;
-  if (!session.state.colorOn) {
-    prefix = "\x1b[1;37;40m";
-  } else {
-    static constexpr const char* kForeground[16] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35",
-                                                    "0;33", "0;37", "1;30", "1;34", "1;32", "1;36",
-                                                    "1;31", "1;35", "1;33", "1;37"};
-    static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
-                                                   "41m", "45m", "43m", "47m"};
-    const char* fore = (fg >= 0 && fg <= 15) ? kForeground[fg] : kForeground[15];
-    const char* back = (bg >= 0 && bg <= 7) ? kBackground[bg] : kBackground[0];
-    prefix = std::string(1, kEsc) + "[" + fore + ";" + back;
+  // "ESC[b;3f;4bm": b is 1 for a bright foreground, f and b the ANSI numbers of the colours.
+  std::string prefix = "\x1b[1;37;40m";
+  if (session.state.colorOn) {
+    const int fore = (fg >= 0 && fg <= 15) ? fg : platform::colour::kWhite;
+    const int back = (bg >= 0 && bg <= 7) ? bg : platform::colour::kBlack;
+    prefix[2] = fore > 7 ? '1' : '0';
+    prefix[5] = static_cast<char>('0' + platform::AnsiColourOf(fore));
+    prefix[8] = static_cast<char>('0' + platform::AnsiColourOf(back));
   }
   if (!blink) return prefix;
   std::string blinking = prefix;

@@ -25,13 +25,15 @@ inline std::string Mid(std::string_view text, size_t start, size_t count = std::
   return std::string(text.substr(start - 1, count));
 }
 
-// A path as a drop file or the configuration writes it (DOS form, any case) as it is on disk;
-// a relative path is taken in `directory` when that is not empty.
-inline std::string ResolveDosPath(std::string_view written, std::string_view directory) {
+// A path as a drop file or the configuration writes it (DOS form, any case, its drive letter
+// mapped through `paths`) as it is on disk; a relative path is taken in `directory` when that is
+// not empty.
+inline std::string ResolveDosPath(const platform::PathResolver& paths, std::string_view written,
+                                  std::string_view directory) {
   bool absolute = !written.empty() && (written[0] == '/' || written[0] == '\\' ||
                                        (written.size() >= 2 && written[1] == ':'));
-  if (absolute || directory.empty()) return platform::DosPath(std::string(written)).Resolve();
-  return platform::DosPath(directory, written).Resolve();
+  if (absolute || directory.empty()) return paths.Path(std::string(written)).Resolve();
+  return paths.Path(directory, written).Resolve();
 }
 
 }  // namespace portico::dropfields

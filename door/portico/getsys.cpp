@@ -29,6 +29,7 @@ DropFileContext DropFileContextOf(Session& session) {
   context.workingDirectory = session.machine.workingDirectory;
   context.now = session.clock().Now();
   context.pcbdat = session.machine.settings.Bbs("PCBDAT");
+  context.paths = session.machine.paths;
   return context;
 }
 

@@ -32,6 +32,7 @@ struct TestSession {
 
 class SessionDropFileTest : public ::testing::Test {
  protected:
+  SessionDropFileTest() { test_.session.machine.paths = bbs_.Paths(); }
   platform::Status Read(DropFileType type, const char* path) {
     test_.session.state.dropFileType = type;
     test_.session.state.dropFilePath = path;

@@ -43,8 +43,8 @@ void ReplaceFirst(std::string& text, std::string_view token, const std::string& 
 
 platform::DosPath InWorkingDirectory(const Session& session, std::string_view name) {
   if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
-    return platform::DosPath(std::string(name));
-  return platform::DosPath(session.machine.workingDirectory, name);
+    return session.machine.paths.Path(std::string(name));
+  return session.machine.paths.Path(session.machine.workingDirectory, name);
 }
 
 // Local screen text of the start-up failures, which the caller never sees.

@@ -30,13 +30,15 @@ struct TestSeams {
   // `directory`, with `settings`.
   Machine MachineOn(platform::CommPort& port, std::vector<std::string> arguments,
                     std::string directory, platform::Settings settings = {}) {
+    platform::PathResolver paths(settings.driveRoots);
     return Machine{.clock = clock,
                    .port = port,
                    .console = console,
                    .processes = processes,
                    .arguments = std::move(arguments),
                    .workingDirectory = std::move(directory),
-                   .settings = std::move(settings)};
+                   .settings = std::move(settings),
+                   .paths = std::move(paths)};
   }
 
   ScriptedClock clock;

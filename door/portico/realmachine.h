@@ -31,7 +31,8 @@ class RealMachine {
       : console_(localScreen == LocalScreen::kMirrored ? platform::OpenTerminalMirror(callerLineFd)
                                                        : nullptr),
         arguments_(std::move(arguments)),
-        settings_(std::move(settings)) {
+        settings_(std::move(settings)),
+        paths_(settings_.driveRoots) {
     // After the local screen has taken the terminal, so these handlers are the door's.
     platform::CatchSessionEndSignals();
   }
@@ -47,7 +48,8 @@ class RealMachine {
                    .processes = processes_,
                    .line = LineChoice::kChosenAtStartUp,
                    .arguments = arguments_,
-                   .settings = settings_};
+                   .settings = settings_,
+                   .paths = paths_};
   }
   bool hasTerminal() const { return console_.hasTerminal(); }
 
@@ -58,6 +60,7 @@ class RealMachine {
   platform::RealProcesses processes_;
   std::vector<std::string> arguments_;
   platform::Settings settings_;
+  platform::PathResolver paths_;
 };
 
 }  // namespace portico

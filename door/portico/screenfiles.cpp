@@ -23,8 +23,8 @@ using platform::Trim;
 
 platform::DosPath ScreenPath(const Session& session, const std::string& name) {
   if (session.machine.workingDirectory.empty() || (!name.empty() && name[0] == '/'))
-    return platform::DosPath(name);
-  return platform::DosPath(session.machine.workingDirectory, name);
+    return session.machine.paths.Path(name);
+  return session.machine.paths.Path(session.machine.workingDirectory, name);
 }
 
 std::optional<std::string> ReadScreenFile(Session& session, std::string_view name) {

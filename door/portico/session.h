@@ -13,6 +13,7 @@
 #include "platform/callercharset.h"
 #include "platform/clock.h"
 #include "platform/commport.h"
+#include "platform/dosfs.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
@@ -40,6 +41,8 @@ struct Machine {
   std::string workingDirectory = {};
   // The settings of the run, read once by main; a test builds its own.
   platform::Settings settings = {};
+  // How the door's paths find their files (the settings' drive table and the folder index).
+  platform::PathResolver paths = {};
 };
 
 struct Session {

@@ -227,7 +227,7 @@ Status AppendJournal::Note(const std::string& line) {
   if (!journal_.isOpen()) {
     const DosPath folder = site_.File(kAppendsFolder);
     if (Status made = EnsureFolder(folder); !made) return made;
-    const std::string path = DosPath(folder.written(), kJournalName).Resolve();
+    const std::string path = folder.Child(kJournalName).Resolve();
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return platform::FailureFromErrno(errno, "open", path);
@@ -381,7 +381,7 @@ Status AppendJournal::Settle() {
   if (settled_.empty() && notes_.empty()) return Status::Ok();
   // The appends are on disk before a received file goes, and the received files are gone for
   // good before the notes that would finish them again.
-  if (Status synced = platform::SyncFileSystems({DosPath(site_.directory).Resolve()}); !synced) {
+  if (Status synced = platform::SyncFileSystems({site_.Directory().Resolve()}); !synced) {
     return synced;
   }
   for (const auto& [received, identity] : settled_) {
@@ -458,7 +458,7 @@ Status AppendJournal::Load(const DosPath& journalFile) {
 
 Status AppendJournal::SettleKeepingNotes() {
   if (settled_.empty()) return Status::Ok();
-  if (Status synced = platform::SyncFileSystems({DosPath(site_.directory).Resolve()}); !synced) {
+  if (Status synced = platform::SyncFileSystems({site_.Directory().Resolve()}); !synced) {
     return synced;
   }
   for (const auto& [received, identity] : settled_) {
@@ -476,7 +476,7 @@ Status AppendJournal::SettleKeepingNotes() {
 
 Status AppendJournal::FinishStopped(Screen& screen, Problems* problems) {
   const DosPath folder = site_.File(kAppendsFolder);
-  const DosPath journalFile(folder.written(), kJournalName);
+  const DosPath journalFile = folder.Child(kJournalName);
   if (!platform::FileExists(journalFile)) {
     // Tails without a journal were never noted: nothing was cut for them.
     std::error_code ignored;
@@ -522,18 +522,13 @@ Status AppendJournal::FinishStopped(Screen& screen, Problems* problems) {
   return waiting == 0 ? Settle() : SettleKeepingNotes();
 }
 
-Status FinishStoppedAppends(const MallSite& site, Screen& screen) {
-  AppendJournal journal(site);
-  return journal.FinishStopped(screen, nullptr);
-}
-
-Status FinishStoppedAppends(const MallSite& site, Screen& screen, Problems& problems) {
-  AppendJournal journal(site);
-  return journal.FinishStopped(screen, &problems);
+Status FinishStoppedAppends(const Run& run) {
+  AppendJournal journal(run.site);
+  return journal.FinishStopped(run.screen, &run.problems);
 }
 
 Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site) {
-  const DosPath journalFile(site.File(kAppendsFolder).written(), kJournalName);
+  const DosPath journalFile = site.File(kAppendsFolder).Child(kJournalName);
   if (!platform::FileExists(journalFile)) return std::vector<std::string>{};
   AppendJournal journal(site);
   if (Status loaded = journal.Load(journalFile); !loaded) return loaded.failure();

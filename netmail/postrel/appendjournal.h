@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "netmail/postrel/distribute.h"
+#include "netmail/postrel/run.h"
 #include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
 
@@ -87,10 +87,9 @@ class AppendJournal {
   int tailCount_ = 0;
 };
 
-// The start of a run: finishes the appends a stopped run noted (AppendJournal::FinishStopped).
-Status FinishStoppedAppends(const MallSite& site, Screen& screen);
-// The same, a store order file kept locked past the lock limit being a problem of the run.
-Status FinishStoppedAppends(const MallSite& site, Screen& screen, Problems& problems);
+// The start of a run: finishes the appends a stopped run noted (AppendJournal::FinishStopped), a
+// store order file kept locked past the lock limit being a problem of the run.
+Status FinishStoppedAppends(const Run& run);
 // The store order files (absolute paths) a noted append still has to finish: they are sent
 // nowhere, and no received file is appended, until it is done.
 Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site);

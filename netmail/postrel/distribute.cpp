@@ -69,15 +69,15 @@ Status CopyNewFile(const DosPath& from, const DosPath& to) {
 
 // A name for the next archive of this BBS (sentnames.h); one that is taken on disk or in the
 // tosser's folder (only a lost serial file could make it so) is passed over.
-Result<std::string> NextArchiveName(const MallSite& site, NetmailWriter& writer) {
-  Result<NumericAddress> sender = NumericAddressOf(site.config.address);
+Result<std::string> NextArchiveName(const Run& run) {
+  Result<NumericAddress> sender = NumericAddressOf(run.site.config.address);
   if (!sender) return sender.failure();
   for (int tries = 0; tries < 1000; ++tries) {
-    Result<uint32_t> serial = writer.NextSerial();
+    Result<uint32_t> serial = run.writer.NextSerial();
     if (!serial) return serial.failure();
     const std::string name = SentArchiveName({*sender, *serial});
     // Anything of that name, a folder too, takes the name: the archive could not be created there.
-    if (!platform::FindExisting(site.File(name)) && !site.TosserHolds(name)) return name;
+    if (!platform::FindExisting(run.site.File(name)) && !run.site.TosserHolds(name)) return name;
   }
   return Failure{platform::failure::kFileAlreadyExists, "no free update archive name"};
 }
@@ -85,15 +85,14 @@ Result<std::string> NextArchiveName(const MallSite& site, NetmailWriter& writer)
 // Packs `entries` after a seen-by file and sends them to every group of the node list that has
 // not seen the update (`seenBy`, which gets those groups added); writes nothing when no group is
 // left. `packed` is called with the first archive once it is written, before any message.
-Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entries,
-                   UpdateSeenBy seenBy, std::string_view pid, NetmailWriter& writer,
-                   Screen& screen, const std::function<Status(const std::string&)>& packed) {
+Status SendArchive(const Run& run, const std::vector<ArchiveEntry>& entries, UpdateSeenBy seenBy,
+                   std::string_view pid, const std::function<Status(const std::string&)>& packed) {
   std::vector<const malldata::NodeAddress*> destinations;
-  for (const malldata::NodeAddress& group : site.nodeList) {
+  for (const malldata::NodeAddress& group : run.site.nodeList) {
     if (!seenBy.HasSeen(malldata::AddressText(group))) destinations.push_back(&group);
   }
   if (destinations.empty()) {
-    screen.Say("No BBS of the node list to send to");
+    run.screen.Say("No BBS of the node list to send to");
     return Status::Ok();
   }
   for (const malldata::NodeAddress* destination : destinations) {
@@ -107,10 +106,11 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
   std::vector<std::string> names;
   for (size_t i = 0; i < destinations.size(); ++i) {
     for (;;) {
-      Result<std::string> name = NextArchiveName(site, writer);
+      Result<std::string> name = NextArchiveName(run);
       if (!name) return name.failure();
-      Status written = names.empty() ? WriteArchive(site.File(*name).Resolve(), packing)
-                                     : CopyNewFile(site.File(names.front()), site.File(*name));
+      Status written = names.empty()
+                           ? WriteArchive(run.site.File(*name).Resolve(), packing)
+                           : CopyNewFile(run.site.File(names.front()), run.site.File(*name));
       if (written) {
         names.push_back(*name);
         break;
@@ -119,27 +119,27 @@ Status SendArchive(const MallSite& site, const std::vector<ArchiveEntry>& entrie
     }
   }
   if (packed) {
-    if (Status done = packed(site.File(names.front()).Resolve()); !done) return done;
+    if (Status done = packed(run.site.File(names.front()).Resolve()); !done) return done;
   }
   // On disk before a message attaches them, so a crash never sends an empty archive.
-  if (Status synced = platform::SyncFileSystems({DosPath(site.directory).Resolve()}); !synced) {
+  if (Status synced = platform::SyncFileSystems({run.site.Directory().Resolve()}); !synced) {
     return synced;
   }
   for (size_t i = 0; i < destinations.size(); ++i) {
-    Result<int> number = writer.writeNetmail(*destinations[i], names[i], pid);
+    Result<int> number = run.writer.writeNetmail(*destinations[i], names[i], pid);
     if (!number) return number.failure();
-    screen.Say("Writing NetMsg # " + std::to_string(*number));
-    screen.Say("Sending " + names[i] + " " + malldata::AddressText(*destinations[i]));
+    run.screen.Say("Writing NetMsg # " + std::to_string(*number));
+    run.screen.Say("Sending " + names[i] + " " + malldata::AddressText(*destinations[i]));
   }
   // The messages are on disk before the update requests or the received archive they carry go.
-  return writer.Sync();
+  return run.writer.Sync();
 }
 
 // The names packed so far, upper-cased, so a name asked for twice is packed once at any count.
 class PackedNames {
  public:
   // False when a name of another case is packed already.
-  bool Add(std::string_view name) { return names_.insert(malldata::UpperCase(name)).second; }
+  bool Add(std::string_view name) { return names_.insert(platform::UpperCase(name)).second; }
 
  private:
   std::set<std::string> names_;
@@ -195,20 +195,18 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site) {
   return TakeOverLog(site, nullptr);
 }
 
-Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site, Problems& problems) {
-  return TakeOverLog(site, &problems);
+Result<std::vector<std::string>> TakeOverUpdateLog(const Run& run) {
+  return TakeOverLog(run.site, &run.problems);
 }
 
 Status FinishUpdateLog(const MallSite& site) {
   return platform::DeleteFile(site.File(kUpdateWorkName));
 }
 
-Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
-                         NetmailWriter& writer, platform::Clock& clock, Screen& screen,
-                         Problems& problems) {
+Status DistributeUpdates(const Run& run, const std::vector<std::string>& codes) {
   if (codes.empty()) return Status::Ok();
-  screen.Say(std::string(malldata::kUpdateLogName));
-  const std::string own = site.OwnAddressText();
+  run.screen.Say(std::string(malldata::kUpdateLogName));
+  const std::string own = run.site.OwnAddressText();
   // Archives of at most kMaxArchiveEntries entries, the seen-by file among them, as every BBS
   // takes no larger one; a store's files stay together in one, with its version in that one's
   // seen-by file.
@@ -216,68 +214,68 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
     std::vector<ArchiveEntry> entries;
     UpdateSeenBy seenBy;
   };
-  std::vector<Outgoing> archives{{{}, {site.config.address, {own}, {}}}};
+  std::vector<Outgoing> archives{{{}, {run.site.config.address, {own}, {}}}};
   PackedNames packed;
   packed.Add("SEENBY.DAT");
   // What is known of the versions of each store sent, by upper-case code, with the code as asked.
   std::map<std::string, std::pair<std::string, std::optional<StoreVersions>>> sent;
-  const int64_t now = EpochSeconds(clock.Now());
+  const int64_t now = EpochSeconds(run.clock.Now());
   for (const std::string& code : codes) {
     if (!malldata::IsValidStoreCode(code)) {
-      problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
-      screen.Say("Skipping \"" + code + "\": not a store code");
+      run.problems.push_back("update.log: \"" + code + "\" is not a store code; not sent");
+      run.screen.Say("Skipping \"" + code + "\": not a store code");
       continue;
     }
-    const std::string upper = malldata::UpperCase(code);
+    const std::string upper = platform::UpperCase(code);
     if (sent.count(upper) > 0) continue;  // asked for twice: sent once
     // Only a store's home sends its updates; every other BBS would refuse them.
     const std::string registryName = malldata::RegistryFileName(code);
-    std::optional<std::string> registryFile = platform::FindExisting(site.File(registryName));
+    std::optional<std::string> registryFile = platform::FindExisting(run.site.File(registryName));
     if (!registryFile) {
-      problems.push_back("update.log: store " + code + " has no " + registryName +
-                         " here; not sent");
-      screen.Say("Missing " + registryName + ", not sent");
+      run.problems.push_back("update.log: store " + code + " has no " + registryName +
+                             " here; not sent");
+      run.screen.Say("Missing " + registryName + ", not sent");
       continue;
     }
     Result<malldata::RegistryRecord> registry =
-        malldata::ReadRegistryFile(DosPath(*registryFile), site.scrambleKey);
+        malldata::ReadRegistryFile(DosPath(*registryFile), run.site.scrambleKey);
     if (!registry) {
-      problems.push_back("update.log: " + registryName + ": " + registry.failure().detail +
-                         "; not sent");
-      screen.Say("Cannot read " + registryName + ", not sent");
+      run.problems.push_back("update.log: " + registryName + ": " + registry.failure().detail +
+                             "; not sent");
+      run.screen.Say("Cannot read " + registryName + ", not sent");
       continue;
     }
     const std::string home = malldata::AddressText(
         {registry->zone, registry->net, registry->node, registry->point});
     if (home != own) {
-      problems.push_back("update.log: store " + code + " is homed at " + home +
-                         "; its updates are sent from there, not from here; not sent");
-      screen.Say("Skipping " + code + ": homed at " + home);
+      run.problems.push_back("update.log: store " + code + " is homed at " + home +
+                             "; its updates are sent from there, not from here; not sent");
+      run.screen.Say("Skipping " + code + ": homed at " + home);
       continue;
     }
     std::vector<ArchiveEntry> store;
     for (const std::string& name : {registryName, malldata::StoreFileName(code),
                                     malldata::ProductFileName(code)}) {
-      std::string entryName = malldata::UpperCase(name);
+      std::string entryName = platform::UpperCase(name);
       if (!packed.Add(entryName)) continue;
-      std::optional<std::string> onDisk = platform::FindExisting(site.File(name));
+      std::optional<std::string> onDisk = platform::FindExisting(run.site.File(name));
       if (!onDisk) {
-        screen.Say("Missing " + name + ", not sent");
+        run.screen.Say("Missing " + name + ", not sent");
         continue;
       }
       store.push_back({entryName, *onDisk, ""});
     }
     if (archives.back().entries.size() + 1 + store.size() > kMaxArchiveEntries) {
-      archives.push_back({{}, {site.config.address, {own}, {}}});
+      archives.push_back({{}, {run.site.config.address, {own}, {}}});
     }
     for (ArchiveEntry& entry : store) archives.back().entries.push_back(std::move(entry));
-    std::optional<StoreVersions> held = ReadStoreVersions(site, code);
+    std::optional<StoreVersions> held = ReadStoreVersions(run.site, code);
     if (held && held->home != own) held.reset();  // a store that lived elsewhere before
     archives.back().seenBy.versions[upper] = NextVersion(held, now);
     sent[upper] = {code, std::move(held)};
   }
   if (archives.back().entries.empty()) {
-    screen.Say("No store files to send");
+    run.screen.Say("No store files to send");
     return Status::Ok();
   }
   for (const Outgoing& archive : archives) {
@@ -290,12 +288,11 @@ Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& c
         const auto& [code, held] = sent.at(upper);
         StoreVersions versions = held.value_or(StoreVersions{own, {}});
         versions.sent.push_back({version, (*digests)[upper]});
-        if (Status kept = WriteStoreVersions(site, code, versions); !kept) return kept;
+        if (Status kept = WriteStoreVersions(run.site, code, versions); !kept) return kept;
       }
       return Status::Ok();
     };
-    if (Status done =
-            SendArchive(site, archive.entries, archive.seenBy, kSendovaPid, writer, screen, record);
+    if (Status done = SendArchive(run, archive.entries, archive.seenBy, kSendovaPid, record);
         !done) {
       return done;
     }
@@ -443,7 +440,7 @@ std::optional<std::string> Judge(const MallSite& site, const std::vector<Unpacke
       continue;
     }
     if (!names.Add(entry.member->name)) continue;  // a name twice: the first is taken in
-    const std::string code = malldata::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
+    const std::string code = platform::UpperCase(malldata::StoreCodeOfFileName(entry.member->name));
     ReceivedStore& store = byCode[code];
     store.code = code;
     store.entries.push_back(&entry);
@@ -492,13 +489,12 @@ Status FreshUnpackFolder(const DosPath& folder) {
 }
 
 // One received archive, `name` in the inbound folder.
-Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWriter& writer,
-                      Screen& screen, Problems& problems) {
-  const DosPath archiveFile = site.InboundFile(name);
-  const std::string shown = site.InboundShown(name);
-  screen.Say("Unzipping " + shown);
+Status ReceiveArchive(const Run& run, const std::string& name) {
+  const DosPath archiveFile = run.site.InboundFile(name);
+  const std::string shown = run.site.InboundShown(name);
+  run.screen.Say("Unzipping " + shown);
 
-  const DosPath work = site.File(kUnpackFolder);
+  const DosPath work = run.site.File(kUnpackFolder);
   if (Status made = FreshUnpackFolder(work); !made) return made;
   // The work folder goes whatever becomes of the archive.
   struct Cleared {
@@ -523,7 +519,7 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   }
   if (!refused) {
     Result<UnpackedArchive> unpacked =
-        UnpackArchive(archiveFile.Resolve(), work.Resolve(), site.archiveLimit);
+        UnpackArchive(archiveFile.Resolve(), work.Resolve(), run.site.archiveLimit);
     if (!unpacked) return unpacked.failure();
     refused = unpacked->refusal;
     if (!refused && unpacked->files.size() != members.size()) {
@@ -535,12 +531,12 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   }
   UpdateSeenBy seenBy;
   std::vector<ReceivedStore> stores;
-  if (!refused) refused = Judge(site, entries, seenBy, stores);
+  if (!refused) refused = Judge(run.site, entries, seenBy, stores);
   if (refused) {
-    Result<std::string> moved = MoveIntoFolder(archiveFile, site.File(kQuarantineFolder));
+    Result<std::string> moved = MoveIntoFolder(archiveFile, run.site.File(kQuarantineFolder));
     if (!moved) return moved.failure();
-    problems.push_back(shown + ": " + *refused + "; nothing unpacked, moved to " + *moved);
-    screen.Say("Refused " + shown + ": " + *refused + " (kept in " + *moved + ")");
+    run.problems.push_back(shown + ": " + *refused + "; nothing unpacked, moved to " + *moved);
+    run.screen.Say("Refused " + shown + ": " + *refused + " (kept in " + *moved + ")");
     return Status::Ok();
   }
 
@@ -548,72 +544,73 @@ Status ReceiveArchive(const MallSite& site, const std::string& name, NetmailWrit
   // this BBS holds already, or holds in a newer version, goes no further, so every BBS of a
   // network gets an update once and a loop of BBSes never passes it round.
   std::vector<ArchiveEntry> forward;
-  UpdateSeenBy passedOn{site.config.address, seenBy.seenBy, {}};
+  UpdateSeenBy passedOn{run.site.config.address, seenBy.seenBy, {}};
   if (passedOn.seenBy.empty()) passedOn.Add(malldata::AddressText(seenBy.sender));
-  passedOn.Add(site.OwnAddressText());
+  passedOn.Add(run.site.OwnAddressText());
   std::vector<const ReceivedStore*> installing;
   for (const ReceivedStore& store : stores) {
     if (store.verdict.take == Take::kPassOver) {
-      screen.Say(store.verdict.reason);
+      run.screen.Say(store.verdict.reason);
       continue;
     }
     installing.push_back(&store);
     for (const Unpacked* entry : store.entries) {
-      forward.push_back({malldata::UpperCase(entry->member->name), entry->file, ""});
+      forward.push_back({platform::UpperCase(entry->member->name), entry->file, ""});
     }
     if (store.version) passedOn.versions[store.code] = *store.version;
   }
   // Forwarded before anything is unpacked and the archive is deleted only after both: a run that
   // fails on the way leaves the archive to the next run, which still finds it new.
   if (!installing.empty()) {
-    if (Status sent = SendArchive(site, forward, passedOn, kPostrelPid, writer, screen, nullptr);
-        !sent) {
+    if (Status sent = SendArchive(run, forward, passedOn, kPostrelPid, nullptr); !sent) {
       return sent;
     }
   }
   for (const ReceivedStore* store : installing) {
     Result<uint64_t> digest = DigestOfFiles(EntryFiles(*store));
     for (const Unpacked* entry : store->entries) {
-      if (Status installed = Install(site, *entry); !installed) return installed;
+      if (Status installed = Install(run.site, *entry); !installed) return installed;
     }
     // The version is known here only once its files are in place: a run stopped between the two
     // takes the same version in again, never passes a newer one over.
     const std::string code = malldata::StoreCodeOfFileName(store->entries.front()->member->name);
     if (store->version) {
       StoreVersions versions{store->home, {{*store->version, digest ? *digest : 0}}};
-      if (Status recorded = WriteStoreVersions(site, code, versions); !recorded) return recorded;
-    } else if (Status dropped = platform::DeleteFile(site.File(VersionFileName(code)));
+      if (Status recorded = WriteStoreVersions(run.site, code, versions); !recorded)
+        return recorded;
+    } else if (Status dropped = platform::DeleteFile(run.site.File(VersionFileName(code)));
                !dropped) {
       // Its home sends it without versions now: what a later version is compared with is gone.
       return dropped;
     }
   }
-  screen.Say("Deleting " + shown);
+  run.screen.Say("Deleting " + shown);
   return platform::DeleteFile(archiveFile);
 }
 
 }  // namespace
 
-Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, Screen& screen,
-                      Problems& problems) {
+Status ReceiveUpdates(const Run& run) {
   // What a run that was stopped while unpacking left behind.
   std::error_code ignored;
-  std::filesystem::remove_all(site.File(kUnpackFolder).Resolve(), ignored);
-  Result<std::vector<InboundFile>> found = ListInbound(site.inbound);
+  std::filesystem::remove_all(run.site.File(kUnpackFolder).Resolve(), ignored);
+  Result<std::vector<InboundFile>> found = ListInbound(run.site.inbound);
   if (!found) return found.failure();
   // Versions decide what an archive changes, not the order; archives from BBSes of older programs
   // carry none and go in the order they were made: the mailer keeps the sender's time, and a
   // duplicate name of one time comes after the name itself.
-  std::vector<ReceivedFile> archives = ReceivedFiles(*found, ".ILL");
+  std::vector<ReceivedFile> archives = ReceivedFiles(*found, kReceivedArchives);
   std::vector<std::pair<int64_t, std::string>> byTime;
   for (const ReceivedFile& archive : archives) {
-    byTime.emplace_back(ModificationTime(site.InboundFile(archive.name)).value_or(0), archive.name);
+    byTime.emplace_back(ModificationTime(run.site.InboundFile(archive.name)).value_or(0),
+                        archive.name);
   }
   std::stable_sort(byTime.begin(), byTime.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [time, name] : byTime) {
-    if (Status taken = ReceiveArchive(site, name, writer, screen, problems); !taken) {
-      return Failure{taken.failure().code, site.InboundShown(name) + ": " + taken.failure().detail};
+    if (Status taken = ReceiveArchive(run, name); !taken) {
+      return Failure{taken.failure().code,
+                     run.site.InboundShown(name) + ": " + taken.failure().detail};
     }
   }
   return Status::Ok();

@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "netmail/postrel/netmail.h"
-#include "netmail/postrel/screen.h"
-#include "netmail/postrel/site.h"
-#include "platform/clock.h"
+#include "netmail/postrel/run.h"
 
 namespace postrel {
-
-// Problems that do not stop the run but make its exit status non-zero (a refused archive).
-using Problems = std::vector<std::string>;
 
 // Moves the requests of "update.log" into "UPDATE.WRK" under the log's lock and empties the log,
 // so requests made while the run works wait in "update.log" for the next run. Requests left in
@@ -25,7 +19,7 @@ Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site);
 // The same, but a log another program keeps locked past the lock limit (a door stopped while it
 // added a request) is a problem of the run: its requests wait there for the next run, and the
 // requests already in "UPDATE.WRK" are returned.
-Result<std::vector<std::string>> TakeOverUpdateLog(const MallSite& site, Problems& problems);
+Result<std::vector<std::string>> TakeOverUpdateLog(const Run& run);
 // The end of a run: the distributed requests are done.
 Status FinishUpdateLog(const MallSite& site);
 
@@ -34,9 +28,7 @@ Status FinishUpdateLog(const MallSite& site);
 // (sentnames.h) to every group; more stores than one archive may hold (kMaxArchiveEntries) go in
 // several. Only stores homed here are sent: a request for another is a problem, since every
 // other BBS refuses a store's files from anywhere but its home.
-Status DistributeUpdates(const MallSite& site, const std::vector<std::string>& codes,
-                         NetmailWriter& writer, platform::Clock& clock, Screen& screen,
-                         Problems& problems);
+Status DistributeUpdates(const Run& run, const std::vector<std::string>& codes);
 
 // Whether an archive entry is one postrel unpacks: "SEENBY.DAT" or "<store code>" with ".INF",
 // ".STR" or ".DPT", a plain name without any folder (any case).
@@ -51,7 +43,6 @@ bool IsMallEntryName(std::string_view name);
 // last, so a failure on the way leaves it for the next run to take in whole. A store held here in
 // that version or a newer one, and a store homed here coming back, are passed over with a line on
 // the screen.
-Status ReceiveUpdates(const MallSite& site, NetmailWriter& writer, Screen& screen,
-                      Problems& problems);
+Status ReceiveUpdates(const Run& run);
 
 }  // namespace postrel

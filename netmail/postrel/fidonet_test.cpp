@@ -132,7 +132,7 @@ TEST_F(FidoNetwork, OrdersThatArriveBeforeTheHomeBbsRunsAreAllTaken) {
   std::vector<std::string> arrived = FilesBelow(Mall(C).inbound);
   EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(),
                           [](const std::string& name) {
-                            std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+                            std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
                             return file && file->code == "SHOPC" && file->duplicate == 0;
                           }),
             3)
@@ -213,7 +213,7 @@ TEST_F(FidoNetwork, SkewedClocksNeverRollAStoreBack) {
   loseWhatGoesToB();
   Poll(C);
   std::vector<std::string> atA = FilesBelow(Mall(A).inbound);
-  std::erase_if(atA, [](const std::string& name) { return !ReceivedAs(name, ".ILL"); });
+  std::erase_if(atA, [](const std::string& name) { return !ReceivedAs(name, kReceivedArchives); });
   ASSERT_EQ(atA.size(), 1u);
   const std::string late = folder.path() + "/late/" + atA[0];
   fs::create_directories(folder.path() + "/late");
@@ -271,7 +271,7 @@ TEST_P(InPlaceTossing, AttachmentsStayUntilTheMailerHasSentThem) {
   std::vector<std::string> received = FilesBelow(Mall(C).inbound);
   ASSERT_EQ(received.size(), 2u) << ::testing::PrintToString(received);
   for (const std::string& name : received) {
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     EXPECT_TRUE(file && file->batch && file->duplicate == 0) << name << ": its own name";
   }
   ExpectNothingDropped(C);
@@ -310,7 +310,7 @@ TEST_F(ExtensionStyleDuplicates, FortyCopiesOfOneNameAreAppendedInTheOrderTheyAr
   Poll(A);
   std::vector<long> places;
   for (const std::string& name : FilesBelow(Mall(C).inbound)) {
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     ASSERT_TRUE(file) << name;
     places.push_back(file->duplicate);
   }
@@ -429,7 +429,7 @@ TEST_F(FidoNetwork, AReceivedOrderThatCannotBePlacedStaysAndNoRunCallsThatSucces
   Postrel(C, true);
   std::vector<std::string> waiting = FilesBelow(Mall(C).inbound);
   ASSERT_EQ(waiting.size(), 1u) << ::testing::PrintToString(waiting);
-  EXPECT_EQ(ReceivedAs(waiting[0], ".ORD")->code, "SHOPN");
+  EXPECT_EQ(ReceivedAs(waiting[0], kReceivedOrders)->code, "SHOPN");
   EXPECT_EQ(ReadFile(Mall(C).inbound + "/" + waiting[0]), order);
   EXPECT_FALSE(screen.Contains("No Errors Detected"));
   Mall(C).AddStore("SHOPN", Mall(C).address);

@@ -49,8 +49,7 @@ class FidoNetwork : public ::testing::Test {
     if (outcome.exitStatus == 0) {
       // A run that reports success has left no received order file or archive behind.
       for (const std::string& name : FilesBelow(Mall(i).inbound)) {
-        EXPECT_FALSE(ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL"))
-            << Name(i) << " " << name;
+        EXPECT_EQ(ReceivedKindOf(name), nullptr) << Name(i) << " " << name;
       }
     }
     EXPECT_FALSE(Exists(Mall(i).MallFile("QUARANTN"))) << Name(i) << " refused something";
@@ -124,7 +123,7 @@ class FidoNetwork : public ::testing::Test {
       const size_t at = line.find("already have ");
       if (at == std::string::npos) continue;
       const std::string name = line.substr(at + 13, line.find(' ', at + 13) - at - 13);
-      EXPECT_FALSE(ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL")) << Name(i) << ": " << line;
+      EXPECT_EQ(ReceivedKindOf(name), nullptr) << Name(i) << ": " << line;
       std::printf("%s's binkd dropped %s as one it had\n", Name(i).c_str(), name.c_str());
     }
   }
@@ -147,7 +146,7 @@ class FidoNetwork : public ::testing::Test {
   // Gives every order file and update archive of a folder the same modification time.
   static void SetTimes(const std::string& folder, std::filesystem::file_time_type time) {
     for (const std::string& name : FilesBelow(folder)) {
-      if (ReceivedAs(name, ".ORD") || ReceivedAs(name, ".ILL")) {
+      if (ReceivedKindOf(name) != nullptr) {
         std::filesystem::last_write_time(folder + "/" + name, time);
       }
     }

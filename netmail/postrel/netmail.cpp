@@ -54,7 +54,7 @@ std::string NameField(std::string_view text, size_t width) {
 
 std::string SerializeHeader(const NetmailHeader& h) {
   std::string bytes = NameField(h.fromName, 36) + NameField(h.toName, 36) +
-                      NameField(h.subject, 72) + malldata::FitText(h.dateTime, 20);
+                      NameField(h.subject, 72) + platform::FitText(h.dateTime, 20);
   bytes.resize(kNetmailHeaderSize, '\0');
   const int16_t words[] = {h.timesRead, h.destNode, h.origNode,  h.cost,      h.origNet, h.destNet,
                            h.destZone,  h.origZone, h.destPoint, h.origPoint, h.replyTo};
@@ -182,7 +182,7 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
   if (!names) return names.failure();
   int highest = 0;
   for (const std::string& name : *names) {
-    double value = malldata::textValue(std::string_view(name).substr(0, name.size() - 4));
+    double value = platform::textValue(std::string_view(name).substr(0, name.size() - 4));
     if (value >= 1 && value < 1e9)
       highest = std::max(highest, static_cast<int>(std::lround(value)));
   }
@@ -193,7 +193,7 @@ Result<int> nextMessageNumber(const DosPath& netmailDirectory, int firstNumber) 
 
 Result<int> HighWaterMark(const DosPath& netmailDirectory) {
   Result<platform::FileHandle> file =
-      platform::OpenExisting(DosPath(netmailDirectory.written(), "1.msg"), platform::Access::kRead);
+      platform::OpenExisting(netmailDirectory.Child("1.msg"), platform::Access::kRead);
   if (!file && file.failure().code == platform::failure::kFileNotFound) return 0;
   if (!file) return file.failure();
   Result<std::string> bytes = platform::ReadAt(*file, 0, kNetmailHeaderSize);
@@ -205,7 +205,7 @@ Result<int> HighWaterMark(const DosPath& netmailDirectory) {
 
 Result<uint32_t> MsgidSerials::Next() {
   if (next_ == 0 || next_ >= reservedEnd_) {
-    DosPath file(mallDirectory_.written(), kSerialFileName);
+    DosPath file = mallDirectory_.Child(kSerialFileName);
     uint32_t start = static_cast<uint32_t>(EpochSeconds(clock_.Now()));
     if (std::optional<std::string> found = platform::FindExisting(file)) {
       Result<std::string> text = platform::ReadWholeFile(file, 64);
@@ -320,7 +320,7 @@ Result<MessageSubjects> SubjectsOfMessages(const DosPath& netmailDirectory) {
   if (!names) return names.failure();
   MessageSubjects subjects;
   for (const std::string& name : *names) {
-    DosPath path(netmailDirectory.written(), name);
+    DosPath path = netmailDirectory.Child(name);
     Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kRead);
     // A message that cannot be read may still attach a waiting file: only one gone meanwhile is
     // passed over.

@@ -14,8 +14,11 @@
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/pccolours.h"
 
 namespace postrel {
+
+namespace colour = platform::colour;
 
 namespace {
 
@@ -70,9 +73,10 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   Result<NumericAddress> origin = NumericAddressOf(site.config.address);
   if (!origin) return Failed(outcome, kRunFailed, origin.failure().detail);
   setup.origin = *origin;
-  MsgidSerials serials(DosPath(mallDirectory), clock);
+  MsgidSerials serials(site.Directory(), clock);
   NetmailWriter writer(setup, clock, serials);
   Problems problems;
+  const Run run{site, writer, clock, screen, problems};
   auto step = [&](const Status& status, const std::string& where) {
     if (status) return true;
     outcome = Failed(outcome, kRunFailed, where + ": " + status.failure().detail);
@@ -80,8 +84,7 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   };
 
   // What a stopped run was appending is finished before any order file is sent on.
-  if (!step(FinishStoppedAppends(site, screen, problems),
-            "received orders a stopped run was appending")) {
+  if (!step(FinishStoppedAppends(run), "received orders a stopped run was appending")) {
     return outcome;
   }
 
@@ -91,9 +94,9 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
 
   // 4: this BBS's store updates.
   screen.Say("Searching " + site.config.mallDirectory + " for Update.LOG..");
-  Result<std::vector<std::string>> codes = TakeOverUpdateLog(site, problems);
+  Result<std::vector<std::string>> codes = TakeOverUpdateLog(run);
   if (!codes) return Failed(outcome, kRunFailed, "update.log: " + codes.failure().detail);
-  if (!step(DistributeUpdates(site, *codes, writer, clock, screen, problems), "store updates")) {
+  if (!step(DistributeUpdates(run, *codes), "store updates")) {
     return outcome;
   }
 
@@ -101,20 +104,20 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
   screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
-  if (!step(ReceiveUpdates(site, writer, screen, problems), "received updates")) {
+  if (!step(ReceiveUpdates(run), "received updates")) {
     return outcome;
   }
 
   // 6: outgoing orders, once what the mailer has sent is cleared away.
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
-  if (!step(ClearSentAttachments(site, screen), "clearing sent attachments")) return outcome;
-  if (!step(SendOrders(site, writer, screen, problems), "outgoing orders")) return outcome;
-  ReportStrandedOrders(site, static_cast<int64_t>(::time(nullptr)), screen, problems);
+  if (!step(ClearSentAttachments(run), "clearing sent attachments")) return outcome;
+  if (!step(SendOrders(run), "outgoing orders")) return outcome;
+  ReportStrandedOrders(run, static_cast<int64_t>(::time(nullptr)));
 
   // 7: incoming orders.
-  if (!step(ReceiveOrders(site, screen, problems), "incoming orders")) return outcome;
-  ReportWhatIsNoFile(site, screen, problems);
+  if (!step(ReceiveOrders(run), "incoming orders")) return outcome;
+  ReportWhatIsNoFile(run);
 
   // 8: the update requests of this run are done.
   if (!step(FinishUpdateLog(site), "update log")) return outcome;

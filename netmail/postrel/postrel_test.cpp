@@ -12,10 +12,14 @@
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runlock.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/pccolours.h"
 #include "platform/processes.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {
+
+namespace colour = platform::colour;
+
 namespace {
 
 using namespace postrel::testing;
@@ -98,6 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadSetupCase>& named) {
       return std::string(named.param.what);
     });
+
+// MAIL.CFG's folders in DOS form (any case) are found through the settings' drive table.
+TEST_F(RunTest, DosFormFoldersOfMailCfgMapThroughTheDriveTable) {
+  settings.driveRoots['C'] = folder.path();
+  WriteFile(bbs.MallFile("MAIL.CFG"),
+            malldata::JoinLines({"Test BBS", kHere.zone, kHere.net, kHere.node, kHere.point,
+                                 "C:\\MALL", "C:\\NETMAIL", "c:\\Inbound"}));
+  bbs.AddStore("SHOP1", kHere);
+  bbs.RequestUpdate("SHOP1");
+  RunOutcome outcome = Run();
+  ASSERT_EQ(outcome.exitStatus, 0) << (outcome.errors.empty() ? "" : outcome.errors[0]);
+  EXPECT_EQ(bbs.Messages().size(), 1u);
+}
 
 TEST_F(RunTest, ASecondRunWhileOneRunsSaysSoAndEnds) {
   RunLockAttempt running = RunLock::Acquire(bbs.mall);

@@ -56,7 +56,8 @@ std::optional<long> PlaceInRow(std::string_view mark, std::string_view extension
 
 }  // namespace
 
-std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view extension) {
+std::optional<ReceivedFile> ReceivedAs(std::string_view name, const ReceivedKind& kind) {
+  const std::string_view extension = kind.extension;
   const size_t dot = name.find('.');
   if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
   ReceivedFile file;
@@ -82,6 +83,13 @@ std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view e
   return file;
 }
 
+const ReceivedKind* ReceivedKindOf(std::string_view name) {
+  for (const ReceivedKind* kind : kReceivedKinds) {
+    if (ReceivedAs(name, *kind)) return kind;
+  }
+  return nullptr;
+}
+
 platform::Result<std::vector<InboundFile>> ListInbound(const platform::DosPath& folder) {
   platform::Result<std::vector<std::string>> names = platform::ListFiles(folder, "*.*");
   if (!names) return names.failure();
@@ -100,15 +108,15 @@ platform::Result<std::vector<InboundFile>> ListInbound(const platform::DosPath& 
 }
 
 std::vector<ReceivedFile> ReceivedFiles(const std::vector<InboundFile>& listing,
-                                        std::string_view extension) {
+                                        const ReceivedKind& kind) {
   std::vector<ReceivedFile> files;
   for (const InboundFile& listed : listing) {
-    if (std::optional<ReceivedFile> file = ReceivedAs(listed.name, extension)) {
+    if (std::optional<ReceivedFile> file = ReceivedAs(listed.name, kind)) {
       file->arrived = listed.arrived;
       files.push_back(std::move(*file));
     }
   }
-  auto codeOf = [](const ReceivedFile& file) { return malldata::UpperCase(file.code); };
+  auto codeOf = [](const ReceivedFile& file) { return platform::UpperCase(file.code); };
   std::sort(files.begin(), files.end(), [&](const ReceivedFile& a, const ReceivedFile& b) {
     const std::string ka = codeOf(a), kb = codeOf(b);
     if (ka != kb) return ka < kb;

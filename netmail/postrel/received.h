@@ -8,6 +8,7 @@
 // are taken in the order they arrived.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,39 @@
 
 namespace postrel {
 
+// How a run takes the files of a kind.
+enum class ReceivedOrder {
+  kArrival,  // as they arrived (ReceivedFiles)
+  // By the time their sender made them, which the mailer keeps as their modification time; a
+  // duplicate name of one time after the name itself. Update archives: versions decide what one
+  // changes, but the archives of older programs carry none and must go in the order they were
+  // made.
+  kSendersTime,
+};
+
+// A kind of file other BBSes send here. Everything a run needs to know of a kind is in its row.
+struct ReceivedKind {
+  std::string_view extension;  // of the name a file of the kind is sent as
+  std::string_view searched;   // the screen's line: "Searching <inbound> for <searched>"
+  ReceivedOrder order;
+  std::string_view untouched;  // what a refused one had done with it: "nothing appended"
+  bool refusalSaysWhereKept;   // whether the screen's line for a refused one names its new place
+};
+
+inline constexpr ReceivedKind kReceivedArchives{.extension = ".ILL",
+                                                .searched = "*.ILL...",
+                                                .order = ReceivedOrder::kSendersTime,
+                                                .untouched = "nothing unpacked",
+                                                .refusalSaysWhereKept = true};
+inline constexpr ReceivedKind kReceivedOrders{.extension = ".ORD",
+                                              .searched = "Incoming Orders...",
+                                              .order = ReceivedOrder::kArrival,
+                                              .untouched = "nothing appended",
+                                              .refusalSaysWhereKept = false};
+// Every kind, in the order a run takes them in: update archives, then order files.
+inline constexpr std::array<const ReceivedKind*, 2> kReceivedKinds{&kReceivedArchives,
+                                                                   &kReceivedOrders};
+
 struct ReceivedFile {
   std::string name;    // as it is in the inbound folder
   std::string code;    // the part before the first dot: an order file's store code
@@ -28,11 +62,13 @@ struct ReceivedFile {
   int64_t arrived = 0;  // when it arrived (InboundFile)
 };
 
-// What `name` was sent as, when it is a file of `extension` (".ORD" or ".ILL") or a duplicate
-// name of one. Letters compare without regard to case, except where the case tells the mailer's
-// mark from the sender's letter: binkd writes its marks in lower case, so "SHOPC.ORd" is a
-// duplicate and "SHOPC.ORD" or "shopc.ord" the name itself.
-std::optional<ReceivedFile> ReceivedAs(std::string_view name, std::string_view extension);
+// What `name` was sent as, when it is a file of `kind` or a duplicate name of one. Letters compare
+// without regard to case, except where the case tells the mailer's mark from the sender's letter:
+// binkd writes its marks in lower case, so "SHOPC.ORd" is a duplicate and "SHOPC.ORD" or
+// "shopc.ord" the name itself.
+std::optional<ReceivedFile> ReceivedAs(std::string_view name, const ReceivedKind& kind);
+// The kind of kReceivedKinds `name` is a file of; none when it is of no kind.
+const ReceivedKind* ReceivedKindOf(std::string_view name);
 
 // A file of the inbound folder with the moment it arrived: its last status change, in nanoseconds
 // since 1970. A mailer receives into a temporary file and renames it into place when it is whole
@@ -50,6 +86,6 @@ platform::Result<std::vector<InboundFile>> ListInbound(const platform::DosPath& 
 // in the mailer's row; and the batches of one sender always in the order that sender numbered
 // them, whatever way they took.
 std::vector<ReceivedFile> ReceivedFiles(const std::vector<InboundFile>& listing,
-                                        std::string_view extension);
+                                        const ReceivedKind& kind);
 
 }  // namespace postrel

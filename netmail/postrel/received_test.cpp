@@ -11,58 +11,59 @@ namespace {
 
 struct NameCase {
   const char* name;
-  const char* extension;
-  const char* sentAs;  // nullptr: not a file of that extension
+  const ReceivedKind* kind;
+  const char* sentAs;  // nullptr: not a file of that kind
   long duplicate;
 };
 
 TEST(ReceivedAsTest, TheNameItselfAndTheDuplicateNamesMailersGive) {
   const NameCase cases[] = {
-      {"SHOP9.ORD", ".ORD", "SHOP9.ORD", 0},
-      {"shop9.ord", ".ORD", "shop9.ord", 0},
-      {"SHOP9.ORD.1", ".ORD", "SHOP9.ORD", 1},  // binkd's default style
-      {"SHOP9.ORD.12", ".ORD", "SHOP9.ORD", 12},
-      {"SHOP9.OR0", ".ORD", "SHOP9.ORD", 1},  // binkd's extension style: 0-9, a-z, then two
-      {"SHOP9.OR9", ".ORD", "SHOP9.ORD", 10},
-      {"SHOP9.ORa", ".ORD", "SHOP9.ORD", 11},
-      {"SHOP9.ORd", ".ORD", "SHOP9.ORD", 14},  // binkd's mark d, not the name itself
-      {"SHOP9.ORz", ".ORD", "SHOP9.ORD", 36},
-      {"SHOP9.O00", ".ORD", "SHOP9.ORD", 37},  // after ORz, never the same as OR0
-      {"SHOP9.O03", ".ORD", "SHOP9.ORD", 40},
-      {"SHOP9.O10", ".ORD", "SHOP9.ORD", 73},
-      {"SHOP9.Or0", ".ORD", "SHOP9.ORD", 37 + 27 * 36},
-      {"shop9.or0", ".ORD", "shop9.ORD", 1},
-      {"shop9.o00", ".ORD", "shop9.ORD", 37},
-      {"03053307.ILL", ".ILL", "03053307.ILL", 0},
-      {"03053307.ILL.1", ".ILL", "03053307.ILL", 1},
-      {"03053307.IL0", ".ILL", "03053307.ILL", 1},
-      {"03053307.ILb", ".ILL", "03053307.ILL", 12},
-      {"03053307.ILl", ".ILL", "03053307.ILL", 22},
+      {"SHOP9.ORD", &kReceivedOrders, "SHOP9.ORD", 0},
+      {"shop9.ord", &kReceivedOrders, "shop9.ord", 0},
+      {"SHOP9.ORD.1", &kReceivedOrders, "SHOP9.ORD", 1},  // binkd's default style
+      {"SHOP9.ORD.12", &kReceivedOrders, "SHOP9.ORD", 12},
+      {"SHOP9.OR0", &kReceivedOrders, "SHOP9.ORD",
+       1},  // binkd's extension style: 0-9, a-z, then two
+      {"SHOP9.OR9", &kReceivedOrders, "SHOP9.ORD", 10},
+      {"SHOP9.ORa", &kReceivedOrders, "SHOP9.ORD", 11},
+      {"SHOP9.ORd", &kReceivedOrders, "SHOP9.ORD", 14},  // binkd's mark d, not the name itself
+      {"SHOP9.ORz", &kReceivedOrders, "SHOP9.ORD", 36},
+      {"SHOP9.O00", &kReceivedOrders, "SHOP9.ORD", 37},  // after ORz, never the same as OR0
+      {"SHOP9.O03", &kReceivedOrders, "SHOP9.ORD", 40},
+      {"SHOP9.O10", &kReceivedOrders, "SHOP9.ORD", 73},
+      {"SHOP9.Or0", &kReceivedOrders, "SHOP9.ORD", 37 + 27 * 36},
+      {"shop9.or0", &kReceivedOrders, "shop9.ORD", 1},
+      {"shop9.o00", &kReceivedOrders, "shop9.ORD", 37},
+      {"03053307.ILL", &kReceivedArchives, "03053307.ILL", 0},
+      {"03053307.ILL.1", &kReceivedArchives, "03053307.ILL", 1},
+      {"03053307.IL0", &kReceivedArchives, "03053307.ILL", 1},
+      {"03053307.ILb", &kReceivedArchives, "03053307.ILL", 12},
+      {"03053307.ILl", &kReceivedArchives, "03053307.ILL", 22},
       // The names this BBS's kind sends, and the duplicates a mailer could make of them.
-      {"SHOP9.1-374-14-66A1B2C3.ORD", ".ORD", "SHOP9.1-374-14-66A1B2C3.ORD", 0},
-      {"SHOP9.1-374-14-66A1B2C3.OR0", ".ORD", "SHOP9.1-374-14-66A1B2C3.ORD", 1},
-      {"SHOP9.1-374-14-66A1B2C3.ORD.2", ".ORD", "SHOP9.1-374-14-66A1B2C3.ORD", 2},
-      {"1-374-14-66A1B2C3.ILL", ".ILL", "1-374-14-66A1B2C3.ILL", 0},
-      {"SHOP9.123", ".ORD", nullptr, 0},  // an order file or an archive?
-      {"03053307.123", ".ILL", nullptr, 0},
-      {"SHOP9.OR-", ".ORD", nullptr, 0},
-      {"SHOP9.OrD", ".ORD", nullptr, 0},
-      {"SHOP9.ORD", ".ILL", nullptr, 0},
-      {"SHOP9.ORDX", ".ORD", nullptr, 0},
-      {"SHOP9.ORD.x", ".ORD", nullptr, 0},
-      {"SHOP9.ORD.", ".ORD", nullptr, 0},
-      {"SHOP9.ORD.hr", ".ORD", nullptr, 0},  // a transfer binkd has not finished
-      {"SHOP9.OR", ".ORD", nullptr, 0},
-      {"SHOP9.0RD", ".ORD", nullptr, 0},
-      {"SHOP9", ".ORD", nullptr, 0},
-      {".ORD", ".ORD", nullptr, 0},
-      {"00640002.PKT", ".ORD", nullptr, 0},
-      {"SHOP9.1-374-14-0.ORD", ".ORD", nullptr, 0},  // no tag, and no plain name either
+      {"SHOP9.1-374-14-66A1B2C3.ORD", &kReceivedOrders, "SHOP9.1-374-14-66A1B2C3.ORD", 0},
+      {"SHOP9.1-374-14-66A1B2C3.OR0", &kReceivedOrders, "SHOP9.1-374-14-66A1B2C3.ORD", 1},
+      {"SHOP9.1-374-14-66A1B2C3.ORD.2", &kReceivedOrders, "SHOP9.1-374-14-66A1B2C3.ORD", 2},
+      {"1-374-14-66A1B2C3.ILL", &kReceivedArchives, "1-374-14-66A1B2C3.ILL", 0},
+      {"SHOP9.123", &kReceivedOrders, nullptr, 0},  // an order file or an archive?
+      {"03053307.123", &kReceivedArchives, nullptr, 0},
+      {"SHOP9.OR-", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.OrD", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.ORD", &kReceivedArchives, nullptr, 0},
+      {"SHOP9.ORDX", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.ORD.x", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.ORD.", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.ORD.hr", &kReceivedOrders, nullptr, 0},  // a transfer binkd has not finished
+      {"SHOP9.OR", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.0RD", &kReceivedOrders, nullptr, 0},
+      {"SHOP9", &kReceivedOrders, nullptr, 0},
+      {".ORD", &kReceivedOrders, nullptr, 0},
+      {"00640002.PKT", &kReceivedOrders, nullptr, 0},
+      {"SHOP9.1-374-14-0.ORD", &kReceivedOrders, nullptr, 0},  // no tag, and no plain name either
   };
   for (const NameCase& c : cases) {
-    std::optional<ReceivedFile> file = ReceivedAs(c.name, c.extension);
+    std::optional<ReceivedFile> file = ReceivedAs(c.name, *c.kind);
     if (c.sentAs == nullptr) {
-      EXPECT_FALSE(file) << c.name << " as " << c.extension;
+      EXPECT_FALSE(file) << c.name << " as " << c.kind->extension;
       continue;
     }
     ASSERT_TRUE(file) << c.name;
@@ -72,8 +73,23 @@ TEST(ReceivedAsTest, TheNameItselfAndTheDuplicateNamesMailersGive) {
   }
 }
 
+TEST(ReceivedKindOfTest, EveryNameOfAKindAndNothingElse) {
+  const std::pair<const char*, const ReceivedKind*> cases[] = {
+      {"SHOP9.ORD", &kReceivedOrders},
+      {"shop9.ord.3", &kReceivedOrders},
+      {"SHOP9.1-374-14-66A1B2C3.OR0", &kReceivedOrders},
+      {"03053307.ILL", &kReceivedArchives},
+      {"1-374-14-66A1B2C3.ILb", &kReceivedArchives},
+      {"SHOP9.ORD.hr", nullptr},
+      {"00640002.PKT", nullptr},
+      {"SHOP9.123", nullptr},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(ReceivedKindOf(name), kind) << name;
+}
+
 TEST(ReceivedAsTest, ATagNamesItsSenderAndBatch) {
-  std::optional<ReceivedFile> file = ReceivedAs("shop9.2-5020-1234-7-0000002A.ORD", ".ORD");
+  std::optional<ReceivedFile> file =
+      ReceivedAs("shop9.2-5020-1234-7-0000002A.ORD", kReceivedOrders);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->code, "shop9");
   ASSERT_TRUE(file->batch);
@@ -82,7 +98,7 @@ TEST(ReceivedAsTest, ATagNamesItsSenderAndBatch) {
   EXPECT_EQ(file->batch->sender.node, 1234);
   EXPECT_EQ(file->batch->sender.point, 7);
   EXPECT_EQ(file->batch->serial, 42u);
-  EXPECT_FALSE(ReceivedAs("SHOP9.ORD", ".ORD")->batch);
+  EXPECT_FALSE(ReceivedAs("SHOP9.ORD", kReceivedOrders)->batch);
 }
 
 TEST(BatchTagTest, WrittenAndReadBackAndNothingElseTakenForOne) {
@@ -109,7 +125,8 @@ TEST(BatchTagTest, WrittenAndReadBackAndNothingElseTakenForOne) {
 // The listing of an inbound folder with the moments of arrival the test gives.
 std::vector<std::string> Taken(const std::vector<InboundFile>& listing) {
   std::vector<std::string> names;
-  for (const ReceivedFile& file : ReceivedFiles(listing, ".ORD")) names.push_back(file.name);
+  for (const ReceivedFile& file : ReceivedFiles(listing, kReceivedOrders))
+    names.push_back(file.name);
   return names;
 }
 

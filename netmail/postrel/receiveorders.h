@@ -2,9 +2,7 @@
 // to the local store order file of its name, exactly once, and deleted from the inbound folder.
 #pragma once
 
-#include "netmail/postrel/distribute.h"
-#include "netmail/postrel/screen.h"
-#include "netmail/postrel/site.h"
+#include "netmail/postrel/run.h"
 
 namespace postrel {
 
@@ -15,12 +13,12 @@ namespace postrel {
 // inbound folder and is a problem of the run; one that is not order blocks or is larger than
 // STOREVIA_ORDER_LIMIT (orderfilecheck.h), or a symbolic link, goes to the quarantine folder with
 // the reason, nothing of it appended.
-Status ReceiveOrders(const MallSite& site, Screen& screen, Problems& problems);
+Status ReceiveOrders(const Run& run);
 
 // What the inbound folder holds under a name postrel takes ("*.ORD", "*.ILL" and the mailer's
 // duplicate names of them) but cannot read as a file: a folder, a FIFO, a device, a link to
 // nothing or to none of these. Each is a problem of the run, named, and stays where it is; none
 // is ever opened.
-void ReportWhatIsNoFile(const MallSite& site, Screen& screen, Problems& problems);
+void ReportWhatIsNoFile(const Run& run);
 
 }  // namespace postrel

@@ -49,15 +49,15 @@ Result<std::string> NewSpoolFolder(const std::string& spoolOnDisk, int start) {
 
 // A path with slashes for separators and upper-case letters, as DOS names compare.
 std::string ComparableName(std::string_view path) {
-  std::string name = malldata::UpperCase(path);
+  std::string name = platform::UpperCase(path);
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
 
 }  // namespace
 
-Status ClearSentAttachments(const MallSite& site, Screen& screen) {
-  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+Status ClearSentAttachments(const Run& run) {
+  Result<MessageSubjects> subjects = SubjectsOfMessages(run.site.netmail);
   if (!subjects) return subjects.failure();
   // Matched by the part below the mall directory, so a mall path changed in MAIL.CFG since the
   // message was written never makes a waiting attachment look sent.
@@ -81,27 +81,27 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen) {
     return sent.count(name) > 0 && unsent.count(name) == 0;
   };
 
-  DosPath spool = site.File(kSpoolFolder);
+  DosPath spool = run.site.File(kSpoolFolder);
   for (const std::string& folder : SpoolFolders(spool.Resolve())) {
-    DosPath folderPath(spool.written(), folder);
+    DosPath folderPath = spool.Child(folder);
     Result<std::vector<std::string>> files = platform::ListFiles(folderPath, "*.*");
     if (!files) return files.failure();
     for (const std::string& file : *files) {
       if (!copiedByTosser(SpoolName(folder, file))) continue;
-      screen.Say("Removing sent " + SpoolName(folder, file));
-      if (Status deleted = platform::DeleteFile(DosPath(folderPath.written(), file)); !deleted) {
+      run.screen.Say("Removing sent " + SpoolName(folder, file));
+      if (Status deleted = platform::DeleteFile(folderPath.Child(file)); !deleted) {
         return deleted;
       }
     }
     ::rmdir(folderPath.Resolve().c_str());  // once it is empty
   }
 
-  Result<std::vector<std::string>> archives = platform::ListFiles(DosPath(site.directory), "*.ILL");
+  Result<std::vector<std::string>> archives = platform::ListFiles(run.site.Directory(), "*.ILL");
   if (!archives) return archives.failure();
   for (const std::string& archive : *archives) {
     if (!copiedByTosser(archive)) continue;
-    screen.Say("Removing sent " + archive);
-    if (Status deleted = platform::DeleteFile(site.File(archive)); !deleted) return deleted;
+    run.screen.Say("Removing sent " + archive);
+    if (Status deleted = platform::DeleteFile(run.site.File(archive)); !deleted) return deleted;
   }
   return Status::Ok();
 }
@@ -170,14 +170,14 @@ std::set<std::string> AttachedSpoolNames(const MessageSubjects& subjects) {
 
 // After a run stopped between moving a batch and writing its messages: the orders of every listed
 // file no message attaches go back to the mall directory, and the list goes once that is on disk.
-Status ReturnUnattached(const MallSite& site, const std::string& spoolOnDisk, Screen& screen) {
+Status ReturnUnattached(const Run& run, const std::string& spoolOnDisk) {
   const std::string list = spoolOnDisk + "/" + std::string(kSendingList);
-  Result<std::string> listed = platform::ReadWholeFile(DosPath(list));
+  Result<std::string> listed = platform::ReadWholeFile(run.site.paths.Path(list));
   if (!listed) {
     if (listed.failure().code == platform::failure::kFileNotFound) return Status::Ok();
     return listed.failure();
   }
-  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  Result<MessageSubjects> subjects = SubjectsOfMessages(run.site.netmail);
   if (!subjects) return subjects.failure();
   const std::set<std::string> attached = AttachedSpoolNames(*subjects);
   size_t start = 0;
@@ -200,8 +200,8 @@ Status ReturnUnattached(const MallSite& site, const std::string& spoolOnDisk, Sc
     if (attached.count(ComparableName(SpoolName(folder, name))) > 0) continue;
     const std::string spooled = spoolOnDisk + "/" + folder + "/" + name;
     if (platform::FileExists(DosPath(spooled))) {
-      screen.Say("Returning the unsent " + SpoolName(folder, name) + " to " + local);
-      if (Status returned = ReturnToMall(site, spooled, local); !returned) return returned;
+      run.screen.Say("Returning the unsent " + SpoolName(folder, name) + " to " + local);
+      if (Status returned = ReturnToMall(run.site, spooled, local); !returned) return returned;
     }
     ::rmdir((spoolOnDisk + "/" + folder).c_str());
   }
@@ -269,22 +269,21 @@ Status MoveToSpool(const MallSite& site, const std::string& spoolOnDisk, Outgoin
 // message attaching each, a sync of the netmail folder, and only then the list removed. A
 // failure at any point sends orders twice at worst, never loses one: a moved file whose message
 // was not written goes back to the mall directory, now or by the next run.
-Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vector<Outgoing>& batch,
-                 size_t listed, int& nextFolder, NetmailWriter& writer, Screen& screen,
-                 Problems& problems) {
+Status SendBatch(const Run& run, const std::string& spoolOnDisk, std::vector<Outgoing>& batch,
+                 size_t listed, int& nextFolder) {
   if (batch.empty()) return Status::Ok();
-  if (Status made = EnsureFolder(DosPath(spoolOnDisk)); !made) return made;
+  if (Status made = EnsureFolder(run.site.paths.Path(spoolOnDisk)); !made) return made;
   if (Status made = ListBatch(spoolOnDisk, batch, nextFolder); !made) return made;
   // What is moved already is sent before a failure to move the next file ends the step.
   Status moving = Status::Ok();
   for (Outgoing& order : batch) {
-    moving = MoveToSpool(site, spoolOnDisk, order);
+    moving = MoveToSpool(run.site, spoolOnDisk, order);
     if (!moving && moving.failure().code == platform::failure::kDeviceTimeout) {
       // A door (or another program) stopped while it held the file: this store waits, the
       // others go on.
-      problems.push_back(moving.failure().detail + "; the orders of " + order.name +
-                         " wait for the next run");
-      screen.Say(order.name + " is locked by another program; it waits for the next run");
+      run.problems.push_back(moving.failure().detail + "; the orders of " + order.name +
+                             " wait for the next run");
+      run.screen.Say(order.name + " is locked by another program; it waits for the next run");
       moving = Status::Ok();
       continue;
     }
@@ -296,23 +295,23 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
     const Outgoing& order = batch[i];
     if (!order.moved) continue;
     Result<int> number =
-        writer.writeNetmail(order.home, SpoolName(order.folder, order.sentAs), kPostrelPid);
+        run.writer.writeNetmail(order.home, SpoolName(order.folder, order.sentAs), kPostrelPid);
     if (!number) {
       status = number.failure();
       break;
     }
     sent[i] = true;
-    screen.Say("Writing NetMsg # " + std::to_string(*number));
-    screen.Say("Sending " + malldata::StoreCodeOfFileName(order.name) + ".ORD " +
-               malldata::AddressText(order.home) + CountShown(order.listed, listed));
+    run.screen.Say("Writing NetMsg # " + std::to_string(*number));
+    run.screen.Say("Sending " + malldata::StoreCodeOfFileName(order.name) + ".ORD " +
+                   malldata::AddressText(order.home) + CountShown(order.listed, listed));
   }
-  if (Status synced = writer.Sync(); !synced) return synced;  // the list stays for the next run
+  if (Status synced = run.writer.Sync(); !synced) return synced;  // the list stays for the next run
   bool returned = false;
   for (size_t i = 0; i < batch.size(); ++i) {
     if (sent[i]) continue;
     if (batch[i].moved) {
       const std::string spooled = spoolOnDisk + "/" + batch[i].folder + "/" + batch[i].sentAs;
-      if (Status back = ReturnToMall(site, spooled, batch[i].name); !back) return back;
+      if (Status back = ReturnToMall(run.site, spooled, batch[i].name); !back) return back;
       returned = true;
     }
     ::rmdir((spoolOnDisk + "/" + batch[i].folder).c_str());
@@ -328,27 +327,26 @@ Status SendBatch(const MallSite& site, const std::string& spoolOnDisk, std::vect
 
 }  // namespace
 
-Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems) {
-  screen.Say("Searching " + site.config.mallDirectory + " for *.ORD Orders..");
-  const std::string spoolOnDisk = site.File(kSpoolFolder).Resolve();
-  if (Status back = ReturnUnattached(site, spoolOnDisk, screen); !back) return back;
-  Result<std::vector<std::string>> found = platform::ListFiles(DosPath(site.directory), "*.ORD");
+Status SendOrders(const Run& run) {
+  run.screen.Say("Searching " + run.site.config.mallDirectory + " for *.ORD Orders..");
+  const std::string spoolOnDisk = run.site.File(kSpoolFolder).Resolve();
+  if (Status back = ReturnUnattached(run, spoolOnDisk); !back) return back;
+  Result<std::vector<std::string>> found = platform::ListFiles(run.site.Directory(), "*.ORD");
   if (!found) return found.failure();
-  return SendOrderFiles(site, *found, writer, screen, problems);
+  return SendOrderFiles(run, *found);
 }
 
-Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
-                      NetmailWriter& writer, Screen& screen, Problems& problems) {
-  const std::string own = site.OwnAddressText();
-  Result<NumericAddress> sender = NumericAddressOf(site.config.address);
+Status SendOrderFiles(const Run& run, const std::vector<std::string>& names) {
+  const std::string own = run.site.OwnAddressText();
+  Result<NumericAddress> sender = NumericAddressOf(run.site.config.address);
   if (!sender) return sender.failure();
   // A file a received append is still to be finished in is sent with the next run.
-  Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(site);
+  Result<std::vector<std::string>> unfinished = UnfinishedAppendTargets(run.site);
   if (!unfinished) return unfinished.failure();
   // Spool folders are named by the number of the message that attaches them, as far as no other
   // program takes a number meanwhile.
-  int nextFolder = writer.nextNumber();
-  const std::string spoolOnDisk = site.File(kSpoolFolder).Resolve();
+  int nextFolder = run.writer.nextNumber();
+  const std::string spoolOnDisk = run.site.File(kSpoolFolder).Resolve();
   const size_t batchFiles = BatchFiles();
   std::vector<Outgoing> batch;
   for (size_t listed = 0; listed < names.size(); ++listed) {
@@ -356,44 +354,42 @@ Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& name
     const std::string code = malldata::StoreCodeOfFileName(name);
     // "<node>.ORD" is a caller's cart, whatever registry file a peer may have sent for it.
     if (!malldata::IsMallStoreCode(code)) continue;
-    const DosPath registryName = site.File(malldata::RegistryFileName(code));
+    const DosPath registryName = run.site.File(malldata::RegistryFileName(code));
     std::optional<std::string> registryFile = platform::FindExisting(registryName);
     if (!registryFile) continue;  // a cart file or a stray order file
     Result<malldata::RegistryRecord> registry =
-        malldata::ReadRegistryFile(DosPath(*registryFile), site.scrambleKey);
+        malldata::ReadRegistryFile(DosPath(*registryFile), run.site.scrambleKey);
     malldata::NodeAddress home;
     if (registry) home = {registry->zone, registry->net, registry->node, registry->point};
     if (!registry || !NumericAddressOf(home)) {
-      problems.push_back(registryName.written() + ": " +
-                         (registry ? "the home address " + malldata::AddressText(home) +
-                                         " is not a network address"
-                                   : registry.failure().detail) +
-                         "; the orders of " + name + " stay here");
-      screen.Say("Cannot route " + name + " by " + malldata::RegistryFileName(code) +
-                 "; it stays here");
+      run.problems.push_back(registryName.written() + ": " +
+                             (registry ? "the home address " + malldata::AddressText(home) +
+                                             " is not a network address"
+                                       : registry.failure().detail) +
+                             "; the orders of " + name + " stay here");
+      run.screen.Say("Cannot route " + name + " by " + malldata::RegistryFileName(code) +
+                     "; it stays here");
       continue;
     }
     if (malldata::AddressText(home) == own) continue;  // the store lives here
-    if (IsAppendTarget(*unfinished, site.File(name))) {
-      screen.Say(name + " waits: a received file's append to it is still to be finished");
+    if (IsAppendTarget(*unfinished, run.site.File(name))) {
+      run.screen.Say(name + " waits: a received file's append to it is still to be finished");
       continue;
     }
     // A name of its own for every batch: two files of one store on their way, from here or from
     // two BBSes, never meet under one name in a tosser's folder or a mailer's inbound.
-    Result<uint32_t> serial = writer.NextSerial();
+    Result<uint32_t> serial = run.writer.NextSerial();
     if (!serial) return serial.failure();
     batch.push_back(
         Outgoing{name, SentOrderFileName(code, {*sender, *serial}), home, listed + 1, {}, false});
     if (batch.size() == batchFiles) {
-      if (Status sent = SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer,
-                                  screen, problems);
-          !sent) {
+      if (Status sent = SendBatch(run, spoolOnDisk, batch, names.size(), nextFolder); !sent) {
         return sent;
       }
       batch.clear();
     }
   }
-  return SendBatch(site, spoolOnDisk, batch, names.size(), nextFolder, writer, screen, problems);
+  return SendBatch(run, spoolOnDisk, batch, names.size(), nextFolder);
 }
 
 }  // namespace postrel

@@ -2,10 +2,7 @@
 // spool folder as file attaches to their home BBS (received ones: receiveorders.h).
 #pragma once
 
-#include "netmail/postrel/distribute.h"
-#include "netmail/postrel/netmail.h"
-#include "netmail/postrel/screen.h"
-#include "netmail/postrel/site.h"
+#include "netmail/postrel/run.h"
 
 namespace postrel {
 
@@ -14,7 +11,7 @@ namespace postrel {
 // copies attachments, as CrashMail II does, marks it so). A file whose message is gone belongs to
 // the mailer, which sends it from where it lies and deletes it: it is never deleted here, and its
 // spool folder goes once the mailer has emptied it.
-Status ClearSentAttachments(const MallSite& site, Screen& screen);
+Status ClearSentAttachments(const Run& run);
 
 // Step 6: every "*.ORD" of the mall directory whose registry file names another BBS is moved,
 // by rename under its lock into a spool folder of its own and attached to a message to that BBS;
@@ -22,9 +19,8 @@ Status ClearSentAttachments(const MallSite& site, Screen& screen);
 // the batch (sentnames.h), so the store's next orders go out beside it at once, and no tosser or
 // mailer ever takes one batch for another. Cart files and order files without a registry file
 // stay where they are.
-Status SendOrders(const MallSite& site, NetmailWriter& writer, Screen& screen, Problems& problems);
+Status SendOrders(const Run& run);
 // The same for the order files `names` of the mall directory (as listed), in their order.
-Status SendOrderFiles(const MallSite& site, const std::vector<std::string>& names,
-                      NetmailWriter& writer, Screen& screen, Problems& problems);
+Status SendOrderFiles(const Run& run, const std::vector<std::string>& names);
 
 }  // namespace postrel

@@ -52,7 +52,7 @@ TEST_F(RoutingTest, OrdersOfStoresElsewhereLeaveThroughTheSpoolAndTheRestStays) 
     std::string prefix = bbs.mall + "/SPOOL/" + std::to_string(message.number) + "/";
     ASSERT_EQ(message.header.subject.substr(0, prefix.size()), prefix);
     std::string name = message.header.subject.substr(prefix.size());
-    std::optional<ReceivedFile> sent = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> sent = ReceivedAs(name, kReceivedOrders);
     ASSERT_TRUE(sent && sent->batch && sent->duplicate == 0) << name;
     EXPECT_EQ(SenderKey(*sent->batch), "1-374-14") << name;
     ASSERT_TRUE(orders.count(sent->code)) << name;
@@ -144,7 +144,7 @@ TEST_F(RoutingTest, EveryBatchOfOrdersTravelsUnderANameOfItsOwn) {
   }
   EXPECT_EQ(names.size(), 8u) << ::testing::PrintToString(names);
   for (const std::string& name : names) {
-    std::optional<ReceivedFile> sent = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> sent = ReceivedAs(name, kReceivedOrders);
     ASSERT_TRUE(sent && sent->batch) << name;
     EXPECT_EQ(sent->code, "FAR1");
   }

@@ -6,12 +6,6 @@ namespace postrel {
 
 namespace {
 
-// ANSI colour order differs from the PC's: PC 1 (blue) is ANSI 4, PC 4 (red) is ANSI 1.
-int AnsiColour(int pc) {
-  static constexpr int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kOrder[pc & 7];
-}
-
 constexpr size_t kCountedFrom = 300;
 
 }  // namespace
@@ -31,8 +25,8 @@ void AnsiScreen::Line(const ScreenLine& line) {
   const std::string text = malldata::TerminalSafe(line.text);
   if (ansi_) {
     std::fprintf(out_, "\x1b[0;%s%s%d;%dm%s\x1b[0m\n", line.foreground >= 8 ? "1;" : "",
-                 line.blink ? "5;" : "", 30 + AnsiColour(line.foreground),
-                 40 + AnsiColour(line.background), text.c_str());
+                 line.blink ? "5;" : "", 30 + platform::AnsiColourOf(line.foreground),
+                 40 + platform::AnsiColourOf(line.background), text.c_str());
   } else {
     std::fprintf(out_, "%s\n", text.c_str());
   }

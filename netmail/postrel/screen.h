@@ -6,23 +6,14 @@
 #include <string_view>
 #include <vector>
 
-namespace postrel {
+#include "platform/pccolours.h"
 
-// PC colour numbers.
-namespace colour {
-inline constexpr int kBlack = 0;
-inline constexpr int kCyan = 3;
-inline constexpr int kBrown = 6;
-inline constexpr int kLightGrey = 7;
-inline constexpr int kDarkGrey = 8;
-inline constexpr int kLightCyan = 11;
-inline constexpr int kLightRed = 12;
-}  // namespace colour
+namespace postrel {
 
 struct ScreenLine {
   std::string text;
-  int foreground = colour::kCyan;
-  int background = colour::kBlack;
+  int foreground = platform::colour::kCyan;
+  int background = platform::colour::kBlack;
   bool blink = false;
 };
 

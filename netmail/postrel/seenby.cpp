@@ -86,7 +86,7 @@ platform::Result<UpdateSeenBy> ParseUpdateSeenBy(std::string_view text) {
           seenBy.versions.size() >= kMostVersions) {
         continue;
       }
-      seenBy.versions[malldata::UpperCase(code)] = std::stoull(std::string(number));
+      seenBy.versions[platform::UpperCase(code)] = std::stoull(std::string(number));
     }
   }
   return seenBy;

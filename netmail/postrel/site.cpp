@@ -29,15 +29,15 @@ std::string MallSite::InboundShown(std::string_view name) const {
 }
 
 bool MallSite::TosserHolds(std::string_view name) const {
-  return !tosserCopies.written().empty() &&
-         platform::FileExists(DosPath(tosserCopies.written(), name));
+  return !tosserCopies.written().empty() && platform::FileExists(tosserCopies.Child(name));
 }
 
-DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path) {
+DosPath ConfiguredFolder(const platform::PathResolver& paths, const std::string& mallDirectory,
+                         const std::string& path) {
   bool absolute =
       !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
-  if (absolute || path.empty()) return DosPath(path.empty() ? mallDirectory : path);
-  return DosPath(mallDirectory, path);
+  if (absolute || path.empty()) return paths.Path(path.empty() ? mallDirectory : path);
+  return paths.Path(mallDirectory, path);
 }
 
 namespace {
@@ -74,8 +74,8 @@ Status LoadConfig(MallSite& site) {
 // The netmail and inbound folders of MAIL.CFG and the tosser's folder of copies.
 Status LoadFolders(MallSite& site, const std::string& copies) {
   const std::string configName = site.File(malldata::kMailConfigName).written();
-  site.netmail = ConfiguredFolder(site.directory, site.config.netmailDirectory);
-  site.inbound = ConfiguredFolder(site.directory, site.config.inboundDirectory);
+  site.netmail = ConfiguredFolder(site.paths, site.directory, site.config.netmailDirectory);
+  site.inbound = ConfiguredFolder(site.paths, site.directory, site.config.inboundDirectory);
   for (const auto& [folder, what] :
        {std::pair{&site.netmail, "netmail"}, std::pair{&site.inbound, "inbound"}}) {
     if (!IsFolder(*folder)) {
@@ -86,7 +86,7 @@ Status LoadFolders(MallSite& site, const std::string& copies) {
   // Received order files are appended to the mall's own and then deleted: were the inbound folder
   // the mall directory itself, every order file would be appended to itself and then lost.
   struct stat mallStat, inboundStat;
-  if (::stat(DosPath(site.directory).Resolve().c_str(), &mallStat) == 0 &&
+  if (::stat(site.Directory().Resolve().c_str(), &mallStat) == 0 &&
       ::stat(site.inbound.Resolve().c_str(), &inboundStat) == 0 &&
       mallStat.st_dev == inboundStat.st_dev && mallStat.st_ino == inboundStat.st_ino) {
     return Failure{platform::failure::kBadFileName,
@@ -94,7 +94,7 @@ Status LoadFolders(MallSite& site, const std::string& copies) {
                        " is the mall directory; the mailer must receive into a folder of its own"};
   }
   if (!copies.empty()) {
-    site.tosserCopies = ConfiguredFolder(site.directory, copies);
+    site.tosserCopies = ConfiguredFolder(site.paths, site.directory, copies);
     if (!IsFolder(site.tosserCopies)) {
       return Failure{
           platform::failure::kPathNotFound,
@@ -179,6 +179,7 @@ Result<uint64_t> OrderLimitSetting(const platform::Settings& settings) {
 
 Result<MallSite> LoadSite(const std::string& mallDirectory, const platform::Settings& settings) {
   MallSite site;
+  site.paths = platform::PathResolver(settings.driveRoots);
   site.directory = mallDirectory;
   site.scrambleKey = malldata::ScrambleKey(settings);
   if (Status loaded = LoadConfig(site); !loaded) return loaded.failure();
@@ -231,15 +232,15 @@ Status EnsureFolder(const DosPath& folder) {
 Result<std::string> MoveIntoFolder(const DosPath& file, const DosPath& folder) {
   if (Status made = EnsureFolder(folder); !made) return made.failure();
   std::string name = file.Name();
-  std::string target = DosPath(folder.written(), name).written();
+  DosPath target = folder.Child(name);
   for (int n = 1; platform::FindExisting(target); ++n) {
-    target = DosPath(folder.written(), name + "." + std::to_string(n)).written();
+    target = folder.Child(name + "." + std::to_string(n));
   }
-  if (platform::RenameFile(file, target)) return DosPath(target).Resolve();
+  if (platform::RenameFile(file, target)) return target.Resolve();
   // Another file system: a copy, streamed by the system whatever the size, with the file's own
   // permissions; a symbolic link is copied as the link it is, what it points at never read.
   const std::string source = file.Resolve();
-  const std::string moved = DosPath(target).Resolve();
+  const std::string moved = target.Resolve();
   std::error_code error;
   if (platform::IsSymbolicLink(file)) {
     std::filesystem::copy_symlink(source, moved, error);

@@ -35,6 +35,8 @@ inline constexpr std::string_view kUpdateWorkName = "UPDATE.WRK";
 size_t BatchFiles();
 
 struct MallSite {
+  // How the run's paths find their files: the settings' drive table for MAIL.CFG's folders.
+  platform::PathResolver paths;
   std::string directory;  // the mall directory on disk
   malldata::MailConfig config;
   std::vector<malldata::NodeAddress> nodeList;
@@ -58,10 +60,11 @@ struct MallSite {
   // on the run's clock (set by the run). A store whose file stays locked waits for the next run.
   platform::LockWait lockWait;
 
-  // A file of the mall directory.
-  DosPath File(std::string_view name) const { return DosPath(directory, name); }
+  // The mall directory and a file of it.
+  DosPath Directory() const { return paths.Path(directory); }
+  DosPath File(std::string_view name) const { return paths.Path(directory, name); }
   // A file of the inbound folder.
-  DosPath InboundFile(std::string_view name) const { return DosPath(inbound.written(), name); }
+  DosPath InboundFile(std::string_view name) const { return inbound.Child(name); }
   // "<inbound path as configured><separator><name>", as the screen shows it.
   std::string InboundShown(std::string_view name) const;
   // This BBS's address as addresses are compared.
@@ -85,9 +88,10 @@ Result<uint64_t> ArchiveLimitSetting(const platform::Settings& settings);
 // STOREVIA_ORDER_LIMIT, in the same form; kDefaultOrderLimit when unset.
 Result<uint64_t> OrderLimitSetting(const platform::Settings& settings);
 
-// A configured folder: absolute paths (POSIX or DOS form) as they are, relative ones inside the
-// mall directory.
-DosPath ConfiguredFolder(const std::string& mallDirectory, const std::string& path);
+// A configured folder: absolute paths (POSIX or DOS form, a drive letter through `paths`) as they
+// are, relative ones inside the mall directory.
+DosPath ConfiguredFolder(const platform::PathResolver& paths, const std::string& mallDirectory,
+                         const std::string& path);
 
 // Reads MAIL.CFG and node.dat of `mallDirectory` and takes the tosser's folder, the archive limit,
 // the orders' wait limit, the lock limit and the scramble key from the settings. A missing or bad

@@ -20,7 +20,7 @@ namespace {
 
 // A path below the mall directory as DOS names compare: upper case, slashes.
 std::string Comparable(std::string path) {
-  path = malldata::UpperCase(path);
+  path = platform::UpperCase(path);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
@@ -112,7 +112,7 @@ std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
   std::vector<OrderFileOnItsWay> files;
   auto add = [&](const std::filesystem::path& onDisk, const std::string& shown, WaitingIn in) {
     const std::string name = onDisk.filename().string();
-    std::optional<ReceivedFile> file = ReceivedAs(name, ".ORD");
+    std::optional<ReceivedFile> file = ReceivedAs(name, kReceivedOrders);
     struct stat st {};
     if (!file || ::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     files.push_back({file->code, onDisk.string(), shown, static_cast<int64_t>(st.st_mtime), in});
@@ -155,7 +155,7 @@ std::vector<StrandedOrders> FindStrandedOrders(const MallSite& site, int64_t now
   std::map<std::string, StrandedOrders> byStore;  // by upper-case code
   for (const OrderFileOnItsWay& file : OrderFilesOnTheirWay(site)) {
     if (file.in == WaitingIn::kSpoolCopied || now - file.since <= site.orderWaitLimit) continue;
-    StrandedOrders& stranded = byStore[malldata::UpperCase(file.code)];
+    StrandedOrders& stranded = byStore[platform::UpperCase(file.code)];
     if (stranded.files++ == 0 || file.since < stranded.since) {
       stranded.code = file.code;
       stranded.since = file.since;
@@ -179,11 +179,11 @@ std::string StrandedProblem(const StrandedOrders& stranded) {
          " needs the file attaches routed through the BBS that does";
 }
 
-void ReportStrandedOrders(const MallSite& site, int64_t now, Screen& screen, Problems& problems) {
-  for (const StrandedOrders& stranded : FindStrandedOrders(site, now)) {
-    problems.push_back(StrandedProblem(stranded));
-    screen.Say("Orders of " + stranded.code + " for " + stranded.home + " waiting since " +
-               TimeText(stranded.since));
+void ReportStrandedOrders(const Run& run, int64_t now) {
+  for (const StrandedOrders& stranded : FindStrandedOrders(run.site, now)) {
+    run.problems.push_back(StrandedProblem(stranded));
+    run.screen.Say("Orders of " + stranded.code + " for " + stranded.home + " waiting since " +
+                   TimeText(stranded.since));
   }
 }
 

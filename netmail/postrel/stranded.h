@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netmail/postrel/distribute.h"
+#include "netmail/postrel/run.h"
 #include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
 
@@ -64,6 +64,6 @@ std::vector<StrandedOrders> FindStrandedOrders(const MallSite& site, int64_t now
 std::string StrandedProblem(const StrandedOrders& stranded);
 
 // Adds a problem for every store FindStrandedOrders names, and a line on the screen.
-void ReportStrandedOrders(const MallSite& site, int64_t now, Screen& screen, Problems& problems);
+void ReportStrandedOrders(const Run& run, int64_t now);
 
 }  // namespace postrel

@@ -35,13 +35,13 @@ class Fnv64 {
 };
 
 void AddEntryHead(Fnv64& hash, std::string_view name, uint64_t length) {
-  hash.Add(malldata::UpperCase(name));
+  hash.Add(platform::UpperCase(name));
   hash.Add(std::string_view("\0", 1));
   hash.AddLength(length);
 }
 
 bool ByUpperName(const std::string& a, const std::string& b) {
-  return malldata::UpperCase(a) < malldata::UpperCase(b);
+  return platform::UpperCase(a) < platform::UpperCase(b);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ Result<std::map<std::string, uint64_t>> StoreDigestsOfArchive(const std::string&
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
     if (name == nullptr) return damaged();
     if (platform::SameDosName(name, "SEENBY.DAT")) continue;
-    stores[malldata::UpperCase(malldata::StoreCodeOfFileName(name))].push_back(
+    stores[platform::UpperCase(malldata::StoreCodeOfFileName(name))].push_back(
         {name, static_cast<zip_uint64_t>(i)});
   }
   std::map<std::string, uint64_t> digests;

@@ -77,7 +77,7 @@ void ShowPage(platform::TextScreen& screen, const OrderPage& page) {
     Put(screen, static_cast<int>(i) + 1, 1, page.rows[i], 3, 0);
   }
   if (page.place.order > 0) {
-    std::string heading = "Order # " + malldata::numberText(static_cast<double>(page.place.order));
+    std::string heading = "Order # " + platform::numberText(static_cast<double>(page.place.order));
     if (page.place.pageOfOrder > 1 || !page.lastOfOrder) {
       heading += ", page " + std::to_string(page.place.pageOfOrder);
     }

@@ -10,7 +10,6 @@
 #include "malldata/store.h"
 #include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/orders.h"
-#include "offline/ownerkit/storefile.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
@@ -75,15 +74,15 @@ void BM_OrderPagesOfALargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderPagesOfALargeFile)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
-void BM_SaveStore(benchmark::State& state) {
+void BM_WriteStoreFile(benchmark::State& state) {
   platform::testing::TemporaryDirectory folder("ownerkit_bench");
   const platform::DosPath path(folder.path(), "SHOP1.STR");
   const malldata::StoreRecord store;
   for (auto _ : state) {
-    if (!SaveStore(path, store).ok()) state.SkipWithError("save failed");
+    if (!malldata::WriteStoreFile(path, store).ok()) state.SkipWithError("save failed");
   }
 }
-BENCHMARK(BM_SaveStore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteStoreFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ownerkit

@@ -138,11 +138,11 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
 
   platform::Result<malldata::StoreRecord> store = malldata::ReadStoreFile(mall.File("SHOP9.STR"));
   ASSERT_TRUE(store.ok());
-  EXPECT_EQ(malldata::TrimRight(store->storeName), "Tea House");
-  EXPECT_EQ(malldata::TrimRight(store->description[0]), "Fine teas from far away.");
+  EXPECT_EQ(platform::TrimRight(store->storeName), "Tea House");
+  EXPECT_EQ(platform::TrimRight(store->description[0]), "Fine teas from far away.");
   EXPECT_EQ(store->taxRate, 8.0);
   EXPECT_EQ(store->upsGroundPerOunce, 0.2);
-  EXPECT_EQ(malldata::TrimRight(store->departments[1]), "CAKES");
+  EXPECT_EQ(platform::TrimRight(store->departments[1]), "CAKES");
   struct stat info {};
   ASSERT_EQ(stat(mall.File("SHOP9.STR").c_str(), &info), 0);
   EXPECT_EQ(info.st_size, static_cast<off_t>(malldata::kStoreRecordSize));

@@ -301,12 +301,12 @@ bool AskQuestion(platform::TextScreen& screen, const Question& question, Asking 
     for (int line = 0; line < 5; ++line) {
       // Editing, each line comes up as it is.
       const std::string current =
-          asking == Asking::kEdit ? malldata::TrimRight(store.description[line]) : "";
+          asking == Asking::kEdit ? platform::TrimRight(store.description[line]) : "";
       screen.Locate(6 + line, 1);
       screen.SetColor(12, 0);
       const std::optional<std::string> typed = toolkit::DialogueLine(screen, {.initial = current});
       if (!typed) return false;
-      lines[line] = malldata::FitText(*typed, 80);
+      lines[line] = platform::FitText(*typed, 80);
     }
     store.description = lines;
     return true;
@@ -329,7 +329,7 @@ bool AskQuestion(platform::TextScreen& screen, const Question& question, Asking 
     if (!answer) return false;
     switch (field.kind) {
       case StoreField::kText:
-        store.*field.text = malldata::FitText(*answer, field.width);
+        store.*field.text = platform::FitText(*answer, field.width);
         return true;
       case StoreField::kFlag:
         store.*field.flag = answer->empty() ? ' ' : (*answer)[0];
@@ -347,7 +347,7 @@ bool AskQuestion(platform::TextScreen& screen, const Question& question, Asking 
         const std::optional<std::string> item =
             asking == Asking::kEdit ? toolkit::ReadItemAnswer(*answer) : *answer;
         if (item) {
-          store.departments[static_cast<size_t>(field.slot)] = malldata::FitText(*item, 30);
+          store.departments[static_cast<size_t>(field.slot)] = platform::FitText(*item, 30);
           return true;
         }
         problem = "Redo from start";
@@ -366,7 +366,7 @@ std::string FieldText(const StoreRecord& store, const StoreField& field) {
     case StoreField::kFlag:
       return std::string(1, store.*field.flag);
     case StoreField::kNumber:
-      return malldata::numberText(store.*field.number);
+      return platform::numberText(store.*field.number);
     case StoreField::kDescription:
       return store.description[static_cast<size_t>(field.slot)];
     case StoreField::kDepartment:

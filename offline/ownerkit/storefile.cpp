@@ -24,12 +24,4 @@ platform::Result<malldata::StoreRecord> LoadStore(const platform::DosPath& path)
   return malldata::ParseStore(record);
 }
 
-platform::Status SaveStore(const platform::DosPath& path, const malldata::StoreRecord& store) {
-  platform::Result<std::string> bytes = ExistingBytes(path);
-  if (!bytes) return bytes.failure();
-  std::string contents = malldata::SerializeStore(store);
-  if (bytes->size() > contents.size()) contents += bytes->substr(contents.size());
-  return platform::ReplaceFileAtomically(path, contents);
-}
-
 }  // namespace ownerkit

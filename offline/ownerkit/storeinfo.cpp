@@ -1,7 +1,7 @@
 #include "offline/ownerkit/storeinfo.h"
 
+#include "malldata/store.h"
 #include "offline/ownerkit/questions.h"
-#include "offline/ownerkit/storefile.h"
 #include "offline/ownerkit/storepages.h"
 #include "offline/toolkit/toolkit.h"
 
@@ -72,7 +72,7 @@ platform::Status CreateStore(Owner& owner) {
   if (answer == "N" || answer == "n") return platform::Status::Ok();  // the answers stay in memory
   Put(screen, 24, 5, "                   SAVING......", 12, 0);
   screen.Present();
-  return SaveStore(owner.StoreFile(), owner.store);
+  return malldata::WriteStoreFile(owner.StoreFile(), owner.store);
 }
 
 platform::Status DeleteStore(Owner& owner) {

@@ -16,8 +16,8 @@ namespace {
 using testing::OwnerTest;
 
 namespace keys = platform::keys;
-using malldata::FitText;
 using malldata::StoreRecord;
+using platform::FitText;
 
 const std::string kLongName =
     "Book Nook, \"Used\" & Rare" + std::string(76, '.');  // 100 characters
@@ -103,7 +103,7 @@ TEST_F(StoreInfoTest, CreateDialogueWritesTheRecordByteForByte) {
   EXPECT_EQ(bytes.substr(0, 80), kLongName.substr(0, 80));
   EXPECT_EQ(bytes[840], 'y');
   EXPECT_EQ(bytes[841], ' ');
-  EXPECT_EQ(malldata::GetDouble(bytes, 847), 8.0);
+  EXPECT_EQ(platform::GetDouble(bytes, 847), 8.0);
   EXPECT_EQ(bytes.substr(855, 2), "IL");
   EXPECT_EQ(bytes.substr(984, 30), FitText("Maps, Charts", 30));
   EXPECT_EQ(RowOf(screen.cells(), 24).substr(4, 31), "                   SAVING......");
@@ -200,7 +200,7 @@ TEST_F(StoreInfoTest, EditPagesShowNumbersAndReadDepartmentsAsOneItem) {
   Type("");
   ASSERT_TRUE(EditStore(owner).ok());
   const std::string bytes = ReadFile("SHOP1.STR");
-  EXPECT_EQ(malldata::GetDouble(bytes, 847), 8.0);
+  EXPECT_EQ(platform::GetDouble(bytes, 847), 8.0);
   EXPECT_EQ(bytes.substr(984, 30), FitText("Food, Books", 30));
 
   const platform::CellBuffer& page2 = screen.snapshots()[0];
@@ -246,7 +246,7 @@ TEST_F(StoreInfoTest, EditHelpLinesOfTheTaxRateAndTheDepartments) {
               " Software, etc. 30 Characters Maximum.Then Press [Enter].If None Press Enter"));
   EXPECT_EQ(shots[2].RowText(5, 4, 39), " Enter Department # 3 In your Store:");
   const std::string bytes = ReadFile("SHOP1.STR");
-  EXPECT_EQ(malldata::GetDouble(bytes, 847), 7.0);
+  EXPECT_EQ(platform::GetDouble(bytes, 847), 7.0);
   EXPECT_EQ(bytes.substr(1014, 30), FitText("Maps", 30));
 }
 

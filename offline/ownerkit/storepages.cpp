@@ -114,9 +114,9 @@ platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool one
       return true;
     }
   }
-  const double value = malldata::textValue(choice);
+  const double value = platform::textValue(choice);
   if (value < 1 || value > 10) return false;
-  platform::Status saved = SaveStore(owner.StoreFile(), owner.store);
+  platform::Status saved = malldata::WriteStoreFile(owner.StoreFile(), owner.store);
   if (!saved) return saved.failure();
   return true;
 }
@@ -160,7 +160,7 @@ platform::Status ListStore(Owner& owner) {
     PrintIn(screen, 4, value, true, 7);
   };
   const auto flag = [](char f) { return std::string(1, f); };
-  const auto rate = [](double value) { return malldata::numberText(value) + " "; };
+  const auto rate = [](double value) { return platform::numberText(value) + " "; };
   platform::Status done = ListPage(owner, 1, [&](const StoreRecord& s) {
     entry("Store Name: ", s.storeName, true);
     entry("Proprietor(s) Name(s):", s.ownerNames, true);
@@ -184,9 +184,9 @@ platform::Status ListStore(Owner& owner) {
     entry("Accepts Money Orders: ", flag(s.acceptsMoneyOrders));
     entry("Accepts Credit Card Orders: ", flag(s.acceptsCreditCards));
     entry("Participate in Draft Services: ", flag(s.draftServices));
-    entry("C.O.D. Extra Charge: ", malldata::numberText(s.codExtra));
-    entry("Check Extra Charge: ", malldata::numberText(s.checkExtra));
-    entry("Credit Cards Extra Charge: ", malldata::numberText(s.creditCardExtra));
+    entry("C.O.D. Extra Charge: ", platform::numberText(s.codExtra));
+    entry("Check Extra Charge: ", platform::numberText(s.checkExtra));
+    entry("Credit Cards Extra Charge: ", platform::numberText(s.creditCardExtra));
     entry("Ships by U.S. Mail: ", flag(s.shipsUsPostal));
     entry("Ships by UPS Ground Mail: ", flag(s.shipsUpsGround));
     entry("Ships by UPS Other Mail: ", flag(s.shipsUpsOther));

@@ -37,9 +37,9 @@ TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
 
   ProductRecord first;
   first.stockNumber = "12        ";
-  first.department = malldata::FitText("Toys", 30);
-  first.vendor = malldata::FitText("Acme Kites", 30);
-  first.description = {malldata::FitText("Red kite", 80), malldata::FitText("with a tail", 80),
+  first.department = platform::FitText("Toys", 30);
+  first.vendor = platform::FitText("Acme Kites", 30);
+  first.description = {platform::FitText("Red kite", 80), platform::FitText("with a tail", 80),
                        std::string(80, ' '), std::string(80, ' '), std::string(80, ' ')};
   first.weightOunces = 12;  // 12.5 rounds half to even
   first.amount = 19.95;
@@ -49,10 +49,10 @@ TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
   first.saleStart = kToday;
   first.saleEnd = kToday + 30;
   ProductRecord second;
-  second.stockNumber = malldata::FitText("BK-2", 10);
-  second.department = malldata::FitText("Books", 30);
-  second.vendor = malldata::FitText("Press", 30);
-  second.description[0] = malldata::FitText("A book", 80);
+  second.stockNumber = platform::FitText("BK-2", 10);
+  second.department = platform::FitText("Books", 30);
+  second.vendor = platform::FitText("Press", 30);
+  second.description[0] = platform::FitText("A book", 80);
   second.weightOunces = 0;  // an empty answer is 0
   second.amount = 7;
   second.inventory = 3;
@@ -131,7 +131,7 @@ TEST_F(AddTest, EscapeLeavesTheDialogueWithoutAddingAfterAQuestion) {
 TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {
   malldata::StoreRecord store;
   for (int slot = 0; slot < malldata::kDepartmentSlots; ++slot) {
-    store.departments[slot] = malldata::FitText("Dept " + std::to_string(slot + 1), 30);
+    store.departments[slot] = platform::FitText("Dept " + std::to_string(slot + 1), 30);
   }
   ASSERT_TRUE(malldata::WriteStoreFile(session.StoreFile(), store).ok());
   MenuItem(1);

@@ -10,12 +10,12 @@ namespace stocker {
 
 namespace {
 
-using malldata::numberText;
+using platform::numberText;
 
 // A number as the stock number search compares it: rounded into 16 bits, or nothing.
 std::optional<int16_t> SearchedNumber(std::optional<double> number) {
   if (!number) return std::nullopt;
-  platform::Result<int16_t> rounded = malldata::roundHalfEven(*number);
+  platform::Result<int16_t> rounded = platform::roundHalfEven(*number);
   return rounded ? std::optional<int16_t>(*rounded) : std::nullopt;
 }
 
@@ -93,7 +93,7 @@ bool NearMatchWanted(Session& session, std::string_view answer, int number) {
   screen.ClearScreen();
   screen.Print("No product has the stock number " + platform::Trim(answer) + ".");
   screen.Print("Product " + std::to_string(number) + " has the stock number " +
-               malldata::TrimRight(found.stockNumber) + ", which holds it as a number.");
+               platform::TrimRight(found.stockNumber) + ", which holds it as a number.");
   screen.Print("Edit product " + std::to_string(number) + "? [y/N]: ", false);
   const std::string yes = Answer(screen);
   return yes == "Y" || yes == "y";
@@ -126,7 +126,7 @@ void EditByRecordNumber(Session& session) {
 }  // namespace
 
 StockNumberFound FindStockNumber(const DosPath& productFile, std::string_view answer) {
-  const std::string wanted = malldata::UpperCase(platform::Trim(answer));
+  const std::string wanted = platform::UpperCase(platform::Trim(answer));
   const std::optional<double> typed =
       wanted.empty() ? std::nullopt : platform::ReadTypedNumber(wanted);
   const std::optional<int16_t> typed16 = SearchedNumber(typed);
@@ -135,7 +135,7 @@ StockNumberFound FindStockNumber(const DosPath& productFile, std::string_view an
   found.beyondSearch = typed && !typed16;
   Check(malldata::ScanProducts(productFile, [&](int n, const ProductRecord& product) {
     const std::string code = platform::Trim(product.stockNumber);
-    if (malldata::UpperCase(code) == wanted) {
+    if (platform::UpperCase(code) == wanted) {
       found = StockNumberFound{n, true, false};
       return false;
     }

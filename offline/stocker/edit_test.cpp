@@ -146,8 +146,8 @@ TEST_F(EditTest, ByStockNumberEditsTheProductNamedAndAsksBeforeANearOne) {
   MenuItem(5);
   MainMenu(session);
   ASSERT_TRUE(screen.scriptDone());
-  EXPECT_EQ(Stored(3).vendor, malldata::FitText("Book Vendor", 30));
-  EXPECT_EQ(Stored(2).vendor, malldata::FitText("New Vendor", 30));
+  EXPECT_EQ(Stored(3).vendor, platform::FitText("Book Vendor", 30));
+  EXPECT_EQ(Stored(2).vendor, platform::FitText("New Vendor", 30));
   EXPECT_EQ(ProductFileBytes().substr(0, 513), first);
   EXPECT_TRUE(SnapshotShows(0, "Product 2 has the stock number 1234, which holds it as a number."));
   EXPECT_TRUE(SnapshotShows(0, "Edit product 2? [y/N]:"));
@@ -176,7 +176,7 @@ TEST_F(EditTest, EscapeWritesNothingAndTheDescriptionIsShownToEdit) {
   MainMenu(session);
   ASSERT_TRUE(screen.scriptDone());
   ProductRecord expected = *malldata::ParseProduct(before);
-  expected.description[0] = malldata::FitText("Red kite with a tail", 80);
+  expected.description[0] = platform::FitText("Red kite with a tail", 80);
   EXPECT_EQ(ProductFileBytes(), malldata::SerializeProduct(expected));  // the price left unsaved
   EXPECT_EQ(screen.snapshots()[0].RowText(6, 1, 8), "Red kite");
 }
@@ -200,7 +200,7 @@ TEST_F(EditTest, NumberAnswersGoStraightIntoTheirFields) {
   EXPECT_EQ(p.saleStart, kToday);
   EXPECT_EQ(p.saleEnd, kToday + 10);
   EXPECT_EQ(p.onSale, 'y');  // the first character, as typed
-  EXPECT_EQ(p.department, malldata::FitText("Kites", 30));
+  EXPECT_EQ(p.department, platform::FitText("Kites", 30));
   EXPECT_TRUE(SnapshotShows(0, "A weight is a number of ounces from 0 to 32,767."));
   EXPECT_EQ(screen.snapshots()[0].RowText(6, 1, 2), "? ");
   // The department asked again: two help lines and no department list.

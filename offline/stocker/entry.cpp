@@ -11,8 +11,11 @@
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/pccolours.h"
 
 namespace stocker {
+
+namespace colour = platform::colour;
 
 namespace {
 
@@ -85,10 +88,6 @@ const Question kEditDepartment = {
     .prompt = " Please Enter the Department for This Product:"};
 
 constexpr int kAnswerRow = 6;
-constexpr int kLightRed = 12;
-constexpr int kBlue = 1;
-constexpr int kBlack = 0;
-constexpr int kLightGrey = 7;
 
 const Question& QuestionOf(Field field, Dialogue dialogue) {
   if (field == Field::kDepartment && dialogue == Dialogue::kEdit) return kEditDepartment;
@@ -96,38 +95,40 @@ const Question& QuestionOf(Field field, Dialogue dialogue) {
 }
 
 void Blanks(platform::TextScreen& screen, int row, int width) {
-  SayAt(screen, row, 1, std::string(static_cast<size_t>(width), ' '), kLightRed, kBlack);
+  SayAt(screen, row, 1, std::string(static_cast<size_t>(width), ' '), colour::kLightRed,
+        colour::kBlack);
 }
 
 // The blue top with the prompt, the grey help box and the blanks of the answer.
 void EntryScreen(platform::TextScreen& screen, const Question& question) {
-  toolkit::Window(screen, 2, 1, 9, 79, {.fg = kBlue, .bg = kBlue});
-  toolkit::Window(screen, 20, 5, 23, 75, {.frame = 2, .fg = kBlack, .bg = kLightGrey});
+  toolkit::Window(screen, 2, 1, 9, 79, {.fg = colour::kBlue, .bg = colour::kBlue});
+  toolkit::Window(screen, 20, 5, 23, 75,
+                  {.frame = 2, .fg = colour::kBlack, .bg = colour::kLightGrey});
   for (size_t i = 0; i < question.help.size(); ++i) {
-    SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], kBlack,
-          kLightGrey);
+    SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], colour::kBlack,
+          colour::kLightGrey);
   }
-  SayAt(screen, 5, 4, question.prompt, kLightRed, kBlue);
+  SayAt(screen, 5, 4, question.prompt, colour::kLightRed, colour::kBlue);
   Blanks(screen, kAnswerRow, question.blanks);
 }
 
 // The store's ten department slots, for the owner to copy from. The list is only a help: a
 // missing or unreadable store file shows none.
 void DepartmentList(Session& session) {
-  SayAt(session.screen, 8, 2, "Avalaible Departments:", 14, kBlue);
+  SayAt(session.screen, 8, 2, "Avalaible Departments:", colour::kYellow, colour::kBlue);
   if (!platform::FileExists(session.StoreFile())) return;
   platform::Result<malldata::StoreRecord> store = malldata::ReadStoreFile(session.StoreFile());
   if (!store) return;
   for (int slot = 0; slot < malldata::kDepartmentSlots; ++slot) {
     SayAt(session.screen, 9 + slot / 2, slot % 2 == 0 ? 2 : 40, store->departments[slot], 15,
-          kBlue);
+          colour::kBlue);
   }
 }
 
 // A line answer at the start of `row`; nothing when the owner left the dialogue.
 std::optional<std::string> ReadLine(platform::TextScreen& screen, int row,
                                     std::string_view current = {}) {
-  screen.SetColor(kLightRed, kBlack);
+  screen.SetColor(colour::kLightRed, colour::kBlack);
   screen.Locate(row, 1);
   return toolkit::DialogueLine(screen, {.initial = current});
 }
@@ -154,8 +155,8 @@ std::optional<double> AskNumber(Session& session, const Question& question, Fiel
   std::string problem;
   for (;;) {
     EntryScreen(screen, question);
-    if (!problem.empty()) SayAt(screen, 8, 4, " " + problem + " ", 14, kBlue);
-    screen.SetColor(kLightRed, kBlack);
+    if (!problem.empty()) SayAt(screen, 8, 4, " " + problem + " ", colour::kYellow, colour::kBlue);
+    screen.SetColor(colour::kLightRed, colour::kBlack);
     screen.Locate(kAnswerRow, 1);
     if (dialogue == Dialogue::kEdit) screen.Print("? ", false);
     const std::optional<std::string> answer = toolkit::DialogueLine(screen);
@@ -180,7 +181,7 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
     case Field::kDaysOnSale: {
       const std::optional<double> value = AskNumber(session, question, field, dialogue);
       if (!value) return false;
-      if (field == Field::kWeight) product.weightOunces = *malldata::roundHalfEven(*value);
+      if (field == Field::kWeight) product.weightOunces = *platform::roundHalfEven(*value);
       if (field == Field::kAmount) product.amount = *value;
       if (field == Field::kInventory) product.inventory = *value;
       if (field == Field::kSalePrice) product.salePrice = *value;
@@ -200,10 +201,10 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
     for (int line = 0; line < 5; ++line) {
       // Editing, each line comes up as it is.
       const std::string current =
-          dialogue == Dialogue::kEdit ? malldata::TrimRight(product.description[line]) : "";
+          dialogue == Dialogue::kEdit ? platform::TrimRight(product.description[line]) : "";
       const std::optional<std::string> typed = ReadLine(screen, kAnswerRow + line, current);
       if (!typed) return false;
-      lines[line] = malldata::FitText(*typed, 80);
+      lines[line] = platform::FitText(*typed, 80);
     }
     product.description = lines;
     return true;
@@ -213,13 +214,13 @@ bool AskField(Session& session, Field field, Dialogue dialogue) {
   if (!answer) return false;
   switch (field) {
     case Field::kStockNumber:
-      product.stockNumber = malldata::FitText(*answer, 10);
+      product.stockNumber = platform::FitText(*answer, 10);
       break;
     case Field::kDepartment:
-      product.department = malldata::FitText(*answer, 30);
+      product.department = platform::FitText(*answer, 30);
       break;
     case Field::kVendor:
-      product.vendor = malldata::FitText(*answer, 30);
+      product.vendor = platform::FitText(*answer, 30);
       break;
     case Field::kOnSale:
       product.onSale = answer->empty() ? ' ' : (*answer)[0];

@@ -11,7 +11,7 @@ namespace stocker {
 
 namespace {
 
-using malldata::numberText;
+using platform::numberText;
 
 constexpr int kLabel = 1;  // blue
 constexpr int kValue = 4;  // red
@@ -123,7 +123,7 @@ void Keyword(Session& session) {
   screen.Print("Reading / Scanning Products by Global Search Word");
   screen.Print("");
   screen.Print("Enter Global SearchWord to Find in Description of Item : ", false);
-  const std::string word = malldata::UpperCase(Answer(screen));
+  const std::string word = platform::UpperCase(Answer(screen));
   if (word == "Q") return;
   // Streamed: memory stays the same whatever the size of the file.
   Check(malldata::EditorKeywordScan(session.ProductFile(), word,

@@ -112,7 +112,7 @@ TEST_F(ListingTest, TheListingShowsTheSaleEndDayFirst) {
   p.salePrice = .5;
   p.saleEnd = malldata::DayNumber(1995, 6, 15);
   ShowProduct(screen, 7, p);
-  auto row = [&](int r) { return malldata::TrimRight(screen.cells().RowText(r)); };
+  auto row = [&](int r) { return platform::TrimRight(screen.cells().RowText(r)); };
   EXPECT_EQ(row(2), "  LISTING PRODUCT FILE | Record #  7");
   EXPECT_EQ(row(3), "");
   EXPECT_EQ(row(4), "Product Stock # : KT-7");

@@ -25,21 +25,21 @@ std::string Answer(platform::TextScreen& screen) { return toolkit::LineAnswer(sc
 
 int RecordNumberOf(std::string_view answer) {
   // 32 bits, so that every product of a large file can be named.
-  platform::Result<int32_t> number = malldata::roundHalfEven32(malldata::textValue(answer));
+  platform::Result<int32_t> number = platform::roundHalfEven32(platform::textValue(answer));
   return number ? *number : 0;
 }
 
 std::string SaleEndText(double saleEnd, bool monthFirst) {
   const malldata::CalendarDate date = malldata::DateOfDayNumber(saleEnd);
-  const std::string month = malldata::numberText(date.month);
-  const std::string day = malldata::numberText(date.day);
+  const std::string month = platform::numberText(date.month);
+  const std::string day = platform::numberText(date.day);
   return (monthFirst ? month + "/" + day : day + "/" + month) + "/" +
-         malldata::numberText(date.year);
+         platform::numberText(date.year);
 }
 
 void PrintFields(platform::TextScreen& screen, const malldata::ProductRecord& p,
                  const FieldLayout& layout) {
-  using malldata::numberText;
+  using platform::numberText;
   const std::string values[10] = {p.stockNumber,
                                   p.department,
                                   p.vendor,

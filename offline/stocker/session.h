@@ -12,7 +12,7 @@
 
 namespace stocker {
 
-using malldata::DosPath;
+using platform::DosPath;
 using malldata::ProductRecord;
 
 struct Session {

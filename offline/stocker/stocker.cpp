@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
   // The code names the files, so it is checked before any file is named, by the rule ownerkit
   // checks it with.
-  const std::string code = arguments.size() == 1 ? toolkit::TrimBlanks(arguments[0]) : "";
+  const std::string code = arguments.size() == 1 ? platform::Trim(arguments[0]) : "";
   const std::string problem = malldata::StoreCodeProblem(code);
   if (arguments.size() != 1 || !problem.empty()) {
     if (arguments.size() == 1) {

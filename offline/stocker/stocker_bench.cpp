@@ -85,7 +85,7 @@ void BM_EditorKeywordScan(benchmark::State& state) {
   const platform::DosPath file(ProductFile(static_cast<int>(state.range(0))));
   int matches = 0;
   for (auto _ : state) {
-    malldata::Result<int> counted =
+    platform::Result<int> counted =
         malldata::CountEditorKeywordMatches(file, kWords[state.range(1)]);
     if (!counted) state.SkipWithError(counted.failure().detail.c_str());
     matches = counted ? *counted : 0;

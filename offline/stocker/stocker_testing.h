@@ -43,10 +43,10 @@ class EditorTest : public ::testing::Test {
                                          const std::string& line1 = "",
                                          const std::string& department = "") {
     malldata::ProductRecord p;
-    p.stockNumber = malldata::FitText(stock, 10);
-    p.vendor = malldata::FitText(vendor, 30);
-    p.department = malldata::FitText(department, 30);
-    p.description[0] = malldata::FitText(line1, 80);
+    p.stockNumber = platform::FitText(stock, 10);
+    p.vendor = platform::FitText(vendor, 30);
+    p.department = platform::FitText(department, 30);
+    p.description[0] = platform::FitText(line1, 80);
     return p;
   }
   void WriteProducts(const std::vector<malldata::ProductRecord>& products) {

@@ -175,11 +175,11 @@ std::optional<double> ReadNumberAnswer(std::string_view answer) {
 }
 
 std::optional<std::string> ReadItemAnswer(std::string_view answer) {
-  const std::string text = TrimBlanks(answer);
+  const std::string text = platform::Trim(answer);
   if (!text.empty() && text[0] == '"') {
     const size_t close = text.find('"', 1);
     if (close == std::string::npos) return text.substr(1);  // an open quote runs to the line's end
-    if (!TrimBlanks(std::string_view(text).substr(close + 1)).empty()) return std::nullopt;
+    if (!platform::Trim(std::string_view(text).substr(close + 1)).empty()) return std::nullopt;
     return text.substr(1, close - 1);
   }
   if (text.find(',') != std::string::npos) return std::nullopt;

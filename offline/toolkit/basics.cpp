@@ -24,7 +24,7 @@ namespace {
 
 // A part of a position string as a whole number, far values held back from overflowing an int.
 int PartValue(std::string_view part) {
-  const double value = TextValue(part);
+  const double value = platform::textValue(part);
   if (value > 100000) return 100000;
   if (value < -100000) return -100000;
   return Nearest(value);
@@ -34,15 +34,15 @@ int PartValue(std::string_view part) {
 
 Position ReadPosition(std::string_view text, int emptyRow) {
   Position position;
-  const std::string trimmed = TrimBlanks(text);
+  const std::string trimmed = platform::Trim(text);
   const size_t colon = trimmed.find(':');
   if (colon == std::string::npos) {
     position.quadrant = PartValue(trimmed);
     return position;
   }
   position.rowColumn = true;
-  const std::string rowPart = TrimBlanks(std::string_view(trimmed).substr(0, colon));
-  const std::string columnPart = TrimBlanks(std::string_view(trimmed).substr(colon + 1));
+  const std::string rowPart = platform::Trim(std::string_view(trimmed).substr(0, colon));
+  const std::string columnPart = platform::Trim(std::string_view(trimmed).substr(colon + 1));
   position.row = rowPart.empty() ? emptyRow : PartValue(rowPart);
   position.column = columnPart.empty() ? 0 : PartValue(columnPart);
   return position;

@@ -27,12 +27,6 @@ inline uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>((bg & 7) * 16 
 // 1000 Hz for 1 tick, 1500 Hz for 2 ticks, 500 Hz for 1 tick.
 void ErrorTone(platform::TextScreen& screen);
 
-
-// The shared text value and blank trimming (platform/numbers.h, platform/text.h) under the names
-// the widgets and their programs use.
-inline double TextValue(std::string_view text) { return platform::textValue(text); }
-inline std::string TrimBlanks(std::string_view text) { return platform::Trim(text); }
-
 // A position string read: either row:column or a quadrant number.
 struct Position {
   bool rowColumn = false;

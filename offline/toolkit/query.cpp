@@ -62,9 +62,9 @@ DialogLayout LayOut(int count, const std::vector<std::string>& lines, const std:
                     const std::string& title, const std::string& button1,
                     const std::string& button2) {
   DialogLayout box;
-  std::string heading = TrimBlanks(title);
-  box.buttons[0].text = Centred(TrimBlanks(button1), 8);
-  box.buttons[1].text = Centred(TrimBlanks(button2), 8);
+  std::string heading = platform::Trim(title);
+  box.buttons[0].text = Centred(platform::Trim(button1), 8);
+  box.buttons[1].text = Centred(platform::Trim(button2), 8);
   const int b = static_cast<int>(std::max(box.buttons[0].text.size(), box.buttons[1].text.size()));
   for (Button& button : box.buttons) button.text = Centred(button.text, b);
   box.buttonWidth = b;

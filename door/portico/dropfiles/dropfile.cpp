@@ -80,8 +80,8 @@ std::vector<std::string> DropFileLines(std::string_view bytes, int maxLines) {
   return lines;
 }
 
-std::string DropFileDiskPath(std::string_view written, std::string_view directory) {
-  return dropfields::ResolveDosPath(written, directory);
+std::string DropFileDiskPath(const DropFileContext& context, std::string_view written) {
+  return dropfields::ResolveDosPath(context.paths, written, context.workingDirectory);
 }
 
 }  // namespace portico

@@ -14,6 +14,7 @@
 #include "door/portico/failurepositions.h"
 #include "door/portico/sessionstate.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/status.h"
 
 namespace portico {
@@ -28,6 +29,8 @@ struct DropFileContext {
   platform::DateTime now;
   // PCBoard's PCBDAT: the path of PCBOARD.DAT when it is not beside PCBOARD.SYS.
   std::string pcbdat;
+  // The drive table the paths of the configuration and the drop files map through.
+  platform::PathResolver paths;
 };
 
 // How a read that did not fail ends.
@@ -85,8 +88,8 @@ platform::Status WriteDropFile(const DropFileContext& context, DropFileType type
 // Ctrl-Z ends the file. Lines are returned as read, blanks included.
 std::vector<std::string> DropFileLines(std::string_view bytes, int maxLines);
 
-// A path written in a drop file or the configuration (DOS form, any case) as it is on disk;
-// relative paths are taken in `directory` when it is not empty.
-std::string DropFileDiskPath(std::string_view written, std::string_view directory);
+// A path written in a drop file or the configuration (DOS form, any case) as it is on disk,
+// through the context's drive table; relative paths are taken in its working directory.
+std::string DropFileDiskPath(const DropFileContext& context, std::string_view written);
 
 }  // namespace portico

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kReadLimit = 1 << 20;
 
 platform::DosPath OnDisk(const DropFileContext& context, std::string_view written) {
-  return platform::DosPath(DropFileDiskPath(written, context.workingDirectory));
+  return context.paths.Path(DropFileDiskPath(context, written));
 }
 
 platform::Failure At(platform::Failure failure, int position) {

@@ -97,10 +97,18 @@ class BbsDirectory {
  public:
   BbsDirectory() {
     if (root().empty()) ADD_FAILURE() << "no temporary directory";
-    previousDrives_ = platform::UseDriveRoots({{'C', root()}});
   }
-  ~BbsDirectory() { platform::UseDriveRoots(previousDrives_); }
   const std::string& root() const { return directory_.path(); }
+  // The drive table of a program on this BBS: C: is the root.
+  platform::PathResolver Paths() const { return platform::PathResolver({{'C', root()}}); }
+  // The context of a drop file at `dropPath` (under drive C:) read at `now`.
+  DropFileContext Context(std::string_view dropPath, platform::DateTime now) const {
+    DropFileContext context;
+    context.dropFilePath = std::string(dropPath);
+    context.now = now;
+    context.paths = Paths();
+    return context;
+  }
   // The environment of a program the test starts, with drive C: there too.
   std::vector<std::string> ProgramEnvironment() const {
     return platform::testing::EnvironmentWith({"STOREVIA_DRIVE_C=" + root()});
@@ -133,15 +141,6 @@ class BbsDirectory {
 
  private:
   platform::testing::TemporaryDirectory directory_{"dropfiles"};
-  std::map<char, std::string> previousDrives_;
 };
-
-// The context of a drop file at `dropPath` (under drive C: of a BbsDirectory) read at `now`.
-inline DropFileContext ContextAt(std::string_view dropPath, platform::DateTime now) {
-  DropFileContext context;
-  context.dropFilePath = std::string(dropPath);
-  context.now = now;
-  return context;
-}
 
 }  // namespace portico::testing

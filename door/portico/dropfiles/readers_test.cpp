@@ -27,7 +27,6 @@ namespace portico {
 namespace {
 
 using testing::BbsDirectory;
-using testing::ContextAt;
 using testing::CrLfLines;
 
 // A field of the caller record or the session state as text, by its name.
@@ -480,7 +479,7 @@ TEST_P(ReaderTest, FillsTheCallerRecord) {
   caller.comPort = 2;  // from the configuration, for GTUSER.BBS
   caller.nodeNumber = 4;
 
-  auto read = ReadDropFile(ContextAt(c.dropPath, kNow), c.type, caller, state);
+  auto read = ReadDropFile(bbs.Context(c.dropPath, kNow), c.type, caller, state);
   ASSERT_TRUE(read.ok()) << read.failure().code << " at " << read.failure().position << ": "
                          << read.failure().detail;
   EXPECT_EQ(*read, DropFileRead::kRead);
@@ -631,7 +630,7 @@ TEST(ReadDropFileTest, MissingFilesFailWithTheirPositionNumbers) {
   for (const Case& c : cases) {
     CallerRecord caller;
     SessionState state;
-    auto read = ReadDropFile(ContextAt(c.path, kNow), c.type, caller, state);
+    auto read = ReadDropFile(bbs.Context(c.path, kNow), c.type, caller, state);
     ASSERT_FALSE(read.ok()) << c.path;
     EXPECT_EQ(read.failure().code, 53) << c.path;
     EXPECT_EQ(read.failure().position, c.position) << c.path;
@@ -643,7 +642,7 @@ TEST(ReadDropFileTest, UserinfoWithoutItsOwnFileFailsAtPosition75) {
   bbs.Write("wwiv/DOOR.SYS", testing::DoorSys52());
   CallerRecord caller;
   SessionState state;
-  auto read = ReadDropFile(ContextAt("C:\\WWIV\\USERINFO.DAT", kNow), DropFileType::kUserinfoDat,
+  auto read = ReadDropFile(bbs.Context("C:\\WWIV\\USERINFO.DAT", kNow), DropFileType::kUserinfoDat,
                            caller, state);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.failure().code, 53);
@@ -653,7 +652,7 @@ TEST(ReadDropFileTest, UserinfoWithoutItsOwnFileFailsAtPosition75) {
 class PcboardFailureTest : public ::testing::Test {
  protected:
   platform::Result<DropFileRead> Read(DropFileType type, const char* path) {
-    return ReadDropFile(ContextAt(path, kNow), type, caller_, state_);
+    return ReadDropFile(bbs_.Context(path, kNow), type, caller_, state_);
   }
   BbsDirectory bbs_;
   CallerRecord caller_;
@@ -750,7 +749,7 @@ TEST_F(PcboardFailureTest, PcbdatNamesPcboardDatElsewhere) {
   bbs_.Write("pcb/PCBOARD.SYS", testing::PcboardSys());
   bbs_.Write("pcb/main/users", testing::PcboardUsers());
   bbs_.Write("etc/node3.dat", testing::PcboardDat("-1"));
-  DropFileContext context = ContextAt("C:\\PCB\\PCBOARD.SYS", kNow);
+  DropFileContext context = bbs_.Context("C:\\PCB\\PCBOARD.SYS", kNow);
   context.pcbdat = "C:\\ETC\\NODE3.DAT";
   ASSERT_TRUE(ReadDropFile(context, DropFileType::kPcboardSys, caller_, state_).ok());
   EXPECT_EQ(caller_.pcbSysopFlag, "X");

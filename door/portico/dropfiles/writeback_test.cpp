@@ -19,7 +19,6 @@ namespace portico {
 namespace {
 
 using testing::BbsDirectory;
-using testing::ContextAt;
 using testing::WithLines;
 
 const platform::DateTime kNow{1994, 1, 31, 21, 30, 0, 0};
@@ -218,7 +217,7 @@ TEST_P(RoundTripTest, WritesBackTheFileTheBbsExpects) {
   const RoundTripCase& c = GetParam();
   BbsDirectory bbs;
   for (const auto& [path, bytes] : c.files) bbs.Write(path, bytes);
-  const DropFileContext context = ContextAt(c.dropPath, kNow);
+  const DropFileContext context = bbs.Context(c.dropPath, kNow);
   CallerRecord caller;
   SessionState state;
   auto read = ReadDropFile(context, c.type, caller, state);
@@ -247,7 +246,7 @@ TEST(WriteBackTest, TextFileIsReplacedUnderItsOwnNameAndMode) {
   BbsDirectory bbs;
   bbs.Write("bbs/Door.Sys", testing::DoorSys52());
   ASSERT_EQ(chmod((bbs.root() + "/bbs/Door.Sys").c_str(), 0640), 0);
-  const DropFileContext context = ContextAt("C:\\BBS\\DOOR.SYS", kNow);
+  const DropFileContext context = bbs.Context("C:\\BBS\\DOOR.SYS", kNow);
   CallerRecord caller;
   SessionState state;
   ASSERT_TRUE(ReadDropFile(context, DropFileType::kDoorSys, caller, state).ok());
@@ -263,7 +262,7 @@ TEST(WriteBackTest, UnwritableDropFileIsAFailure) {
   bbs.Write("pcb/pcboard.sys", testing::PcboardSys());
   bbs.Write("pcb/pcboard.dat", testing::PcboardDat("0"));
   bbs.Write("pcb/main/users", testing::PcboardUsers());
-  const DropFileContext context = ContextAt("C:\\PCB\\PCBOARD.SYS", kNow);
+  const DropFileContext context = bbs.Context("C:\\PCB\\PCBOARD.SYS", kNow);
   CallerRecord caller;
   SessionState state;
   ASSERT_TRUE(ReadDropFile(context, DropFileType::kPcboardSys, caller, state).ok());
@@ -303,7 +302,7 @@ TEST(WriteBackTest, AUserRecordThatIsNotTheCallersIsLeftAsItIs) {
     bbs.Write("pcb/users.sys", testing::UsersSys(1500));
     bbs.Write("pcb/pcboard.dat", testing::PcboardDat("0"));
     bbs.Write("pcb/main/users", c.usersAtStart);
-    const DropFileContext context = ContextAt(c.dropPath, kNow);
+    const DropFileContext context = bbs.Context(c.dropPath, kNow);
     CallerRecord caller;
     SessionState state;
     ASSERT_TRUE(ReadDropFile(context, c.type, caller, state).ok());

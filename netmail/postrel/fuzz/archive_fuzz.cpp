@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetmailWriter writer({site.netmail, site.directory, {1, 374, 14, 0}, 1}, clock, serials);
   RecordingScreen screen;
   Problems problems;
-  Check(ReceiveUpdates(site, writer, screen, problems).ok());
+  Check(ReceiveUpdates({site, writer, clock, screen, problems}).ok());
 
   const fs::path mall = Root() / "mall";
   Check(fs::is_empty(Root() / "inbound"));
