@@ -1,6 +1,7 @@
 #include "malldata/cart.h"
 
 #include "malldata/recordfile.h"
+#include "platform/text.h"
 
 namespace malldata {
 

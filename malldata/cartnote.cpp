@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "malldata/registry.h"
-#include "platform/text.h"
 
 namespace malldata {
 namespace {

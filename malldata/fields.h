@@ -9,7 +9,6 @@
 
 #include "platform/dosfs.h"
 #include "platform/littleendian.h"
-#include "platform/text.h"
 
 namespace malldata {
 

@@ -5,6 +5,7 @@
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/text.h"
 
 namespace malldata {
 

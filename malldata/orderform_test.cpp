@@ -10,6 +10,7 @@
 
 #include "malldata/malldata_testing.h"
 #include "malldata/numbers.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

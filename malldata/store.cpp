@@ -1,5 +1,7 @@
 #include "malldata/store.h"
 
+#include "platform/text.h"
+
 namespace malldata {
 
 namespace {

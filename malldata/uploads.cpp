@@ -6,6 +6,7 @@
 #include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace malldata {
 

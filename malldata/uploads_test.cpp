@@ -8,6 +8,7 @@
 #include "malldata/malldata_testing.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

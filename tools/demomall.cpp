@@ -12,6 +12,7 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace tools {
 

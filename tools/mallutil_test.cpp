@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "platform/processes_testing.h"
+#include "platform/text.h"
 
 namespace tools {
 namespace {

@@ -12,6 +12,7 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

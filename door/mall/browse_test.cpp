@@ -8,6 +8,7 @@
 
 #include "door/mall/shop_testing.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/filelock.h"
 #include "platform/goldenscreen_testing.h"
 #include "platform/pckeys.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

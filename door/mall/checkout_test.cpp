@@ -15,6 +15,7 @@
 #include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "platform/files_testing.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

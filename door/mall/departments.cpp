@@ -4,6 +4,7 @@
 #include "door/portico/display.h"
 #include "malldata/fields.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

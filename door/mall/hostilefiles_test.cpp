@@ -6,6 +6,7 @@
 
 #include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

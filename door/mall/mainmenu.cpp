@@ -18,6 +18,7 @@
 #include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

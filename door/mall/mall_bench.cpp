@@ -16,6 +16,7 @@
 #include "malldata/fields.h"
 #include "malldata/product_bench.h"
 #include "platform/pckeys.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

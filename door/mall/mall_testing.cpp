@@ -10,6 +10,7 @@
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 

@@ -19,6 +19,7 @@
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 #include "platform/tmux_testing.h"
 
 namespace mall::testing {

@@ -17,6 +17,7 @@
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

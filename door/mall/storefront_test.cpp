@@ -6,6 +6,7 @@
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

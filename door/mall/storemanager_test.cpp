@@ -14,6 +14,7 @@
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

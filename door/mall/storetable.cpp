@@ -13,6 +13,7 @@
 #include "malldata/registry.h"
 #include "malldata/store.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

@@ -16,6 +16,7 @@
 #include "malldata/store.h"
 #include "platform/dosfs.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

@@ -8,6 +8,7 @@
 #include "door/mall/shop_testing.h"
 #include "door/portico/graphics.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

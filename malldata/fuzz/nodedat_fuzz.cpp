@@ -6,6 +6,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;

@@ -12,6 +12,7 @@
 
 #include "malldata/product.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;

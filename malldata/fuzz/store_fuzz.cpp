@@ -6,6 +6,7 @@
 
 #include "malldata/store.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

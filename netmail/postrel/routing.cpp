@@ -15,6 +15,7 @@
 #include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/sentnames.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace postrel {
 

@@ -13,6 +13,7 @@
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/received.h"
+#include "platform/text.h"
 
 namespace postrel {
 

@@ -23,6 +23,7 @@
 #include "platform/files_testing.h"
 #include "platform/processes.h"
 #include "platform/tempdir_testing.h"
+#include "platform/text.h"
 #include "platform/tmux_testing.h"
 
 namespace ownerkit {

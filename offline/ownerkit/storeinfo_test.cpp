@@ -9,6 +9,7 @@
 #include "offline/ownerkit/ownerkit_testing.h"
 #include "offline/ownerkit/storepages.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/text.h"
 
 namespace ownerkit {
 namespace {

@@ -7,6 +7,7 @@
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/text.h"
 
 namespace stocker::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include "offline/stocker/stocker_testing.h"
 #include "platform/filelock.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/text.h"
 
 namespace stocker::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace stocker {
 

@@ -5,6 +5,7 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/text.h"
 
 namespace stocker::testing {
 namespace {

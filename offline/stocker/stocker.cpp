@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/numbers.h"
-#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace toolkit {

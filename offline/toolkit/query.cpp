@@ -5,6 +5,7 @@
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/makewind.h"
 #include "offline/toolkit/setquad.h"
+#include "platform/text.h"
 
 namespace toolkit {
 
