@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "malldata/numbers.h"
+#include "platform/numbers.h"
 
 namespace malldata {
 

@@ -5,6 +5,8 @@
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace malldata {

@@ -6,7 +6,9 @@
 
 #include "malldata/lineends.h"
 #include "malldata/numbers.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace malldata {

@@ -6,6 +6,8 @@
 #include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace malldata {

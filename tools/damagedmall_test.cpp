@@ -14,6 +14,8 @@
 #include <regex>
 
 #include "door/mall/shop_testing.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "tools/check.h"
 
 namespace tools {

@@ -11,6 +11,7 @@
 #include "door/portico/screenfiles.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

@@ -11,6 +11,8 @@
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

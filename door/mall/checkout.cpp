@@ -12,6 +12,8 @@
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

@@ -16,6 +16,8 @@
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 
 namespace mall {

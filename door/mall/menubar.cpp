@@ -7,6 +7,7 @@
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

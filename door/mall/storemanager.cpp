@@ -18,7 +18,9 @@
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/takenorders.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

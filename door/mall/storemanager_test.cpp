@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "door/mall/shop_testing.h"
+#include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace mall::testing {

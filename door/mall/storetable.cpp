@@ -12,6 +12,7 @@
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

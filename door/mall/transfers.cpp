@@ -15,6 +15,7 @@
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dosfs.h"
 #include "platform/ziperrors.h"
 
 namespace postrel {

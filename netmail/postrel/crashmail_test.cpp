@@ -13,6 +13,7 @@
 #include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/dosfs.h"
 #include "platform/processes.h"
 
 namespace postrel {

@@ -13,6 +13,7 @@
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
 #include "platform/littleendian.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace postrel {

@@ -8,6 +8,8 @@
 #include "offline/ownerkit/orderpages.h"
 #include "offline/toolkit/lockwait.h"
 #include "offline/toolkit/toolkit.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 
 namespace ownerkit {
 

@@ -7,6 +7,7 @@
 #include "malldata/numbers.h"
 #include "offline/ownerkit/ownerkit.h"
 #include "offline/toolkit/toolkit.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace ownerkit {

@@ -6,6 +6,7 @@
 #include "offline/ownerkit/questions.h"
 #include "offline/ownerkit/storefile.h"
 #include "offline/toolkit/toolkit.h"
+#include "platform/numbers.h"
 
 namespace ownerkit {
 

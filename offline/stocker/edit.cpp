@@ -4,6 +4,7 @@
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace stocker {

@@ -11,6 +11,8 @@
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

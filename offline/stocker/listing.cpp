@@ -6,6 +6,7 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace stocker {

@@ -3,6 +3,7 @@
 #include "malldata/numbers.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
 
 namespace stocker {
 

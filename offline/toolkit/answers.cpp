@@ -4,6 +4,7 @@
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/query.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace toolkit {

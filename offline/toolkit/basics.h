@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/numbers.h"
 #include "platform/textscreen.h"
 
 namespace toolkit {
