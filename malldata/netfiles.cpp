@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "platform/dosfs.h"

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "malldata/lineends.h"
-#include "malldata/numbers.h"
 #include "platform/dosfs.h"
 #include "platform/filelock.h"
 #include "platform/numbers.h"

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "malldata/malldata_testing.h"
-#include "malldata/numbers.h"
 #include "platform/text.h"
 
 namespace malldata {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "malldata/numberrules.h"
-#include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"

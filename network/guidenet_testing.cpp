@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/dosfs.h"
-#include "netmail/postrel/postrel_testing.h"
+#include "platform/status.h"
 
 namespace network::testing {
 

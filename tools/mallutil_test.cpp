@@ -23,8 +23,9 @@
 #include "malldata/store.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/clock.h"
-#include "platform/processes.h"
+#include "platform/dosfs.h"
 #include "platform/processes_testing.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace tools {

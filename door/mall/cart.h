@@ -7,7 +7,6 @@
 
 #include "door/mall/mallsession.h"
 #include "door/portico/session.h"
-#include "malldata/cart.h"
 #include "malldata/product.h"
 
 namespace mall {

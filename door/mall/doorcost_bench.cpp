@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "door/mall/loadcaller_testing.h"
+#include "door/mall/mall_testing.h"
+#include "door/portico/graphics.h"
+#include "door/portico/ptycaller_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/processcost_testing.h"
 #include "platform/processes.h"
-#include "platform/tempdir_testing.h"
 
 namespace mall::testing {
 namespace {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
-#include "door/mall/shop_testing.h"
-#include "malldata/fields.h"
+#include "door/mall/mall_testing.h"
+#include "malldata/product.h"
+#include "malldata/store.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace mall::testing {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "door/mall/cartkeeping.h"
-#include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
 #include "door/mall/registration.h"
 #include "door/mall/sayline.h"
@@ -16,7 +15,8 @@
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
 #include "door/portico/screenfiles.h"
-#include "malldata/fields.h"
+#include "door/portico/sessionstate.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

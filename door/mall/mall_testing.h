@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "door/portico/session.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/cellbuffer.h"
@@ -20,6 +19,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
 #include "platform/smalldisk_testing.h"
 #include "platform/tempdir_testing.h"
 

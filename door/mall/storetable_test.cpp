@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "door/mall/mall_testing.h"
-#include "malldata/registry.h"
+#include "platform/cellbuffer.h"
 
 namespace mall::testing {
 namespace {

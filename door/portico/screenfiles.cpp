@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/failurepositions.h"
-#include "door/portico/getsys.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
 #include "platform/dosfs.h"
+#include "platform/localconsole.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace portico {

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "malldata/orderform.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
 
 namespace postrel {
 namespace {

@@ -13,11 +13,15 @@
 #include <thread>
 
 #include "malldata/fields.h"
-#include "malldata/orderform.h"
+#include "malldata/netfiles.h"
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/fidonetwork_testing.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
-#include "platform/processes_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
 
 namespace postrel {
 namespace {

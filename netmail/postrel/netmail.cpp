@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
 #include "platform/littleendian.h"
 #include "platform/numbers.h"
 #include "platform/text.h"

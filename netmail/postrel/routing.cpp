@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <set>
 
-#include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/appendjournal.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/screen.h"
 #include "netmail/postrel/sentnames.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
 

@@ -9,10 +9,12 @@
 #include <optional>
 #include <set>
 
-#include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/received.h"
+#include "netmail/postrel/screen.h"
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace postrel {

@@ -4,10 +4,15 @@
 
 #include <filesystem>
 
-#include "malldata/orderform.h"
 #include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/ownerkit_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
+#include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "door/mall/mall_testing.h"
-#include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/processes.h"
+#include "platform/status.h"
 #include "platform/tempdir_testing.h"
 #include "platform/text.h"
 #include "platform/tmux_testing.h"

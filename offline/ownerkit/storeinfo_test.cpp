@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
+#include "malldata/store.h"
 #include "offline/ownerkit/ownerkit_testing.h"
 #include "offline/ownerkit/storepages.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/littleendian.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

@@ -1,11 +1,13 @@
 #include "offline/stocker/edit.h"
 
-#include "malldata/numbers.h"
+#include "malldata/product.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
 #include "platform/numbers.h"
+#include "platform/status.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "malldata/numberrules.h"
-#include "malldata/numbers.h"
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
@@ -14,7 +13,9 @@
 #include "platform/dosfs.h"
 #include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

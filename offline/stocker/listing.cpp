@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "malldata/numbers.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
 #include "platform/numbers.h"
