@@ -9,6 +9,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/littleendian.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -10,6 +10,8 @@
 
 #include "malldata/product.h"
 #include "malldata/product_bench.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace {
 

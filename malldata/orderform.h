@@ -15,7 +15,9 @@
 #include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -11,6 +11,7 @@
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
 #include "platform/foldsearch.h"
+#include "platform/littleendian.h"
 #include "platform/text.h"
 
 namespace malldata {

@@ -10,9 +10,11 @@
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/postrel_testing.h"
-#include "platform/clock.h"
-#include "tools/demomall.h"
 #include "network/guidenet_testing.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
+#include "tools/demomall.h"
 
 namespace network::testing {
 namespace {

@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/runrecord.h"
 #include "network/guidenet_testing.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 #include "tools/status.h"
 
 namespace network::testing {

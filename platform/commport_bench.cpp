@@ -14,7 +14,9 @@
 
 #include "platform/ansiline.h"
 #include "platform/callercharset.h"
+#include "platform/cellbuffer.h"
 #include "platform/clock.h"
+#include "platform/commport.h"
 #include "platform/commports.h"
 #include "platform/localconsole.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_testing.h"
 #include "platform/pckeys.h"
 #include "platform/terminal_testing.h"
 #include "platform/textscreen.h"

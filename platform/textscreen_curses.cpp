@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "platform/clock.h"
 #include "platform/cursesterminal.h"
 #include "platform/pckeys.h"
 #include "platform/textscreen.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/product.h"
 #include "malldata/registry.h"

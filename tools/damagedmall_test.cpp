@@ -13,9 +13,13 @@
 #include <random>
 #include <regex>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
+#include "malldata/fields.h"
+#include "malldata/product.h"
 #include "platform/dosfs.h"
 #include "platform/numbers.h"
+#include "platform/status.h"
 #include "tools/check.h"
 
 namespace tools {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "malldata/fields.h"
+#include "platform/cellbuffer.h"
 #include "platform/dosfs.h"
 #include "platform/localconsole.h"
+#include "platform/status.h"
 
 namespace tools {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "malldata/cart.h"
+#include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"

@@ -10,6 +10,7 @@
 
 #include "packaging/version.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/zipwriter.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/runlock.h"

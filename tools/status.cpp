@@ -14,6 +14,7 @@
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace tools {

@@ -3,6 +3,7 @@
 // field that filled up, and an idle caller.
 #include <gtest/gtest.h>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "platform/pckeys.h"
 

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
+#include "platform/cellbuffer.h"
 #include "platform/text.h"
 
 namespace mall::testing {

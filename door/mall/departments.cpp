@@ -2,7 +2,9 @@
 
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/fields.h"
+#include "malldata/store.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

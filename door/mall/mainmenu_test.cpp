@@ -8,6 +8,7 @@
 #include "door/mall/mall_testing.h"
 #include "platform/cellbuffer.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/settings.h"
 
 namespace mall::testing {
 namespace {

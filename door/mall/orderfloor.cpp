@@ -19,6 +19,7 @@
 #include "malldata/store.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -6,8 +6,11 @@
 
 #include "door/mall/mallsession.h"
 #include "malldata/registry.h"
+#include "platform/clock.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
 #include "platform/pckeys.h"
+#include "platform/status.h"
 
 namespace mall {
 

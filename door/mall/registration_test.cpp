@@ -10,7 +10,13 @@
 #include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/processes.h"
+#include "platform/smalldisk_testing.h"
 
 namespace mall::testing {
 namespace {

@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 #include "platform/text.h"
 #include "platform/tmux_testing.h"
 

@@ -12,11 +12,16 @@
 #include "door/mall/menubar.h"
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
+#include "malldata/product.h"
 #include "malldata/registry.h"
+#include "malldata/store.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace mall {

@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
+#include "door/portico/ptycaller_testing.h"
+#include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/cellbuffer.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
+#include "platform/processes_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace mall::testing {

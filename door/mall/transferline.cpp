@@ -4,6 +4,8 @@
 #include <span>
 
 #include "door/portico/portico.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
 
 namespace mall {
 

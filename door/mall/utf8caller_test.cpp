@@ -5,9 +5,11 @@
 #include <regex>
 #include <string>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/portico/graphics.h"
 #include "platform/cp437.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace mall::testing {

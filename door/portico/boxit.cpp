@@ -5,6 +5,8 @@
 #include <string>
 
 #include "door/portico/display.h"
+#include "platform/cellbuffer.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 namespace {

@@ -2,6 +2,8 @@
 #include "door/portico/clreol.h"
 
 #include "door/portico/display.h"
+#include "door/portico/sessionstate.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 

@@ -10,6 +10,10 @@
 #include "door/portico/clreol.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/scrsave.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 namespace {

@@ -12,6 +12,9 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/commport.h"
+#include "platform/settings.h"
 
 namespace portico {
 namespace {

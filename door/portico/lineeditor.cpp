@@ -6,6 +6,9 @@
 #include "door/portico/display.h"
 #include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 

@@ -7,6 +7,9 @@
 
 #include "door/portico/graphics.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
+#include "platform/commport.h"
 
 namespace portico {
 namespace {

@@ -23,10 +23,13 @@
 #include <set>
 #include <thread>
 
+#include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/dosfs.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {

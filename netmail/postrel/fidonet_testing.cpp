@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "malldata/fields.h"
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "platform/processes.h"
 
 extern char** environ;

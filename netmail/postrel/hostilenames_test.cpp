@@ -12,6 +12,8 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/zipwriter.h"
 
 namespace postrel {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "malldata/netfiles.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/zipwriter.h"

@@ -9,7 +9,10 @@
 #include <limits>
 
 #include "malldata/fields.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/sentnames.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace postrel {

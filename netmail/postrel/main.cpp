@@ -12,6 +12,7 @@
 #include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace {
 

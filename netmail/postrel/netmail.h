@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 

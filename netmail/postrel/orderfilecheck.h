@@ -12,6 +12,7 @@
 
 #include "malldata/lineends.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

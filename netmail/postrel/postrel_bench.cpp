@@ -17,9 +17,15 @@
 #include <memory>
 #include <utility>
 
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/processes.h"
+#include "platform/status.h"
 
 namespace postrel {
 namespace {

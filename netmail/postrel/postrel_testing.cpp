@@ -7,6 +7,7 @@
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/status.h"
 
 namespace postrel::testing {
 

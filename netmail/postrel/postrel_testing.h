@@ -16,6 +16,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/tempdir_testing.h"
 
 namespace postrel::testing {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "netmail/postrel/run.h"
+#include "netmail/postrel/site.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "offline/ownerkit/mainmenu.h"
+#include "offline/ownerkit/ownerkit.h"
 #include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 #include "platform/textscreen.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

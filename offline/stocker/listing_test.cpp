@@ -5,6 +5,10 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/status.h"
+#include "platform/tempdir_testing.h"
 #include "platform/text.h"
 
 namespace stocker::testing {

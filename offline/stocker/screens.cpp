@@ -4,6 +4,7 @@
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
 #include "platform/numbers.h"
+#include "platform/status.h"
 
 namespace stocker {
 

@@ -3,6 +3,7 @@
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "offline/toolkit/lockwait.h"
+#include "platform/clock.h"
 
 namespace stocker {
 

@@ -13,8 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "malldata/product.h"
 #include "malldata/product_bench.h"
 #include "offline/stocker/listing.h"
+#include "offline/stocker/session.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
+#include "platform/textscreen.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {

@@ -1,6 +1,7 @@
 #include "offline/toolkit/barmenu.h"
 
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/numbers.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace toolkit {

@@ -7,6 +7,7 @@
 #include "offline/toolkit/poplist.h"
 #include "offline/toolkit/query.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/clock.h"
 
 namespace toolkit {
 namespace {

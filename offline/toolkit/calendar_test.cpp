@@ -2,6 +2,7 @@
 
 #include "offline/toolkit/keycal.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {
