@@ -1,5 +1,8 @@
 #include "malldata/cart.h"
 
+#include <array>
+#include <utility>
+
 #include "malldata/recordfile.h"
 #include "platform/text.h"
 

@@ -1,5 +1,7 @@
 #include "malldata/cart.h"
 
+#include <array>
+
 #include "malldata/malldata_testing.h"
 #include "platform/text.h"
 

@@ -1,6 +1,8 @@
 #include "malldata/netfiles.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "malldata/orderform.h"
 #include "malldata/registry.h"

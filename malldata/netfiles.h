@@ -3,6 +3,7 @@
 // configuration "MAIL.CFG".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

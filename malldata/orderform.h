@@ -4,6 +4,7 @@
 // they are readable by their owner only: created so, and made so again before every append.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"

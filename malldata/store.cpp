@@ -1,5 +1,8 @@
 #include "malldata/store.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/text.h"
 
 namespace malldata {

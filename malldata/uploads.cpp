@@ -1,6 +1,10 @@
 #include "malldata/uploads.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "malldata/numberrules.h"
 #include "malldata/product.h"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "malldata/malldata_testing.h"
 #include "malldata/product.h"

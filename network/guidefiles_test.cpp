@@ -2,10 +2,13 @@
 // users of the Debian binkd and crashmail packages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runrecord.h"

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include "platform/cellbuffer.h"
 #include "platform/cursesterminal.h"
 #include "platform/descriptor_testing.h"

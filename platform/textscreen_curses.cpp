@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/cursesterminal.h"

@@ -6,12 +6,16 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"

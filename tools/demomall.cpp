@@ -1,5 +1,7 @@
 #include "tools/demomall.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>

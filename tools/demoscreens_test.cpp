@@ -1,6 +1,8 @@
 // The demo screens as the door's local screen shows them: inside the caller's rows, and the
 // product template with its labels beside the places where the door writes the product.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,11 @@
 #include "tools/dump.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "malldata/cart.h"
 #include "malldata/fields.h"

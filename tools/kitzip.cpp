@@ -3,6 +3,7 @@
 // programs stay runnable once unpacked.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"

@@ -1,8 +1,11 @@
 #include "door/mall/browse.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/cart.h"
 #include "door/mall/sayline.h"

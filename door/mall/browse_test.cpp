@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"

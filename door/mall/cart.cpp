@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/cartkeeping.h"
 #include "door/mall/sayline.h"

@@ -2,6 +2,7 @@
 // line, running total, inventory), viewing the cart with deletions, and cancelling it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 

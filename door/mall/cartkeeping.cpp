@@ -1,6 +1,8 @@
 #include "door/mall/cartkeeping.h"
 
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/sayline.h"
 #include "door/portico/callerrecord.h"

@@ -1,6 +1,11 @@
 #include "door/mall/delivery.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/mall/cartkeeping.h"

@@ -1,5 +1,8 @@
 #include "door/mall/departments.h"
 
+#include <array>
+#include <string>
+
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
 #include "door/portico/sessionstate.h"

@@ -3,8 +3,12 @@
 // killed call was appending never sent twice, and no order download file with a card number.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/mall/mall_testing.h"

@@ -1,6 +1,7 @@
 #include "door/mall/mainmenu.h"
 
 #include <array>
+#include <optional>
 
 #include "door/mall/cartkeeping.h"
 #include "door/mall/menubar.h"

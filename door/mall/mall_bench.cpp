@@ -4,9 +4,13 @@
 // prompt beside the door's keyword search of the same file without a match.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door/mall/browse.h"
 #include "door/mall/mall_testing.h"

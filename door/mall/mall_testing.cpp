@@ -1,5 +1,7 @@
 #include "door/mall/mall_testing.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>

@@ -3,12 +3,15 @@
 // a run that records what the caller received and the local screen at every step.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "malldata/product.h"

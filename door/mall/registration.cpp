@@ -2,7 +2,9 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/mallsession.h"
 #include "malldata/registry.h"

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"

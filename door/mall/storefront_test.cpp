@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"

@@ -1,6 +1,8 @@
 #include "door/mall/storemanager.h"
 
 #include <array>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "door/mall/logo.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/mallsession.h"
 #include "door/mall/sayline.h"

@@ -7,10 +7,13 @@
 // the protocol's last frames was taken for the caller's keys.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/mall/mall_testing.h"

@@ -1,6 +1,7 @@
 #include "door/mall/transferline.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "door/portico/portico.h"

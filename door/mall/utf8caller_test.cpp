@@ -2,8 +2,14 @@
 // line; what they type comes back in code page 437. A code page 437 caller's bytes do not change.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"

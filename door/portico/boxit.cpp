@@ -2,6 +2,7 @@
 // what the local screen shows beside and below the box.
 #include "door/portico/boxit.h"
 
+#include <cstdint>
 #include <string>
 
 #include "door/portico/display.h"

@@ -3,6 +3,7 @@
 #include "door/portico/getsys.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>

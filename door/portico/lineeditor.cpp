@@ -2,6 +2,7 @@
 #include "door/portico/lineeditor.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/portico/display.h"
 #include "door/portico/graphics.h"

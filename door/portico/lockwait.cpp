@@ -1,5 +1,9 @@
 #include "door/portico/lockwait.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"

@@ -4,6 +4,7 @@
 #include "door/portico/readinput.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
+#include <string_view>
+#include <vector>
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "malldata/fields.h"
 #include "netmail/postrel/netmail.h"

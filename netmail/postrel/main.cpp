@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"

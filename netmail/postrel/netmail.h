@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "malldata/netfiles.h"
 #include "platform/clock.h"

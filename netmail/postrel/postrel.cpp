@@ -1,6 +1,8 @@
 #include "netmail/postrel/postrel.h"
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"

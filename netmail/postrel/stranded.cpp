@@ -8,6 +8,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"

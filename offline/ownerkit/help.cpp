@@ -1,5 +1,6 @@
 #include "offline/ownerkit/help.h"
 
+#include <optional>
 #include <vector>
 
 #include "malldata/fields.h"

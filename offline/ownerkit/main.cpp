@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "offline/ownerkit/mainmenu.h"
 #include "offline/ownerkit/ownerkit.h"

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "malldata/fields.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/ownerkit_testing.h"

@@ -1,6 +1,9 @@
 #include "offline/ownerkit/orders.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "malldata/takenorders.h"

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/ownerkit_testing.h"

@@ -4,8 +4,10 @@
 // /usr/bin/time -v), and a save of the store record.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "malldata/store.h"
 #include "offline/ownerkit/orderpages.h"

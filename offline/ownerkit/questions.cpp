@@ -1,5 +1,6 @@
 #include "offline/ownerkit/questions.h"
 
+#include <optional>
 #include <vector>
 
 #include "malldata/numberrules.h"

@@ -1,5 +1,7 @@
 #include "offline/ownerkit/storeinfo.h"
 
+#include <string>
+
 #include "malldata/store.h"
 #include "offline/ownerkit/questions.h"
 #include "offline/ownerkit/storepages.h"

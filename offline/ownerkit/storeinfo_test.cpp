@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "malldata/store.h"
 #include "offline/ownerkit/ownerkit_testing.h"

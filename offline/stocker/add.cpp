@@ -1,5 +1,7 @@
 #include "offline/stocker/add.h"
 
+#include <string_view>
+
 #include "malldata/product.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"

@@ -1,6 +1,9 @@
 #include "offline/stocker/add.h"
 
+#include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "malldata/product.h"
 #include "malldata/store.h"

@@ -1,5 +1,8 @@
 #include "offline/stocker/edit.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "malldata/product.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "malldata/product.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"

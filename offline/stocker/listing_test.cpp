@@ -1,6 +1,8 @@
 #include "offline/stocker/listing.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"

@@ -1,5 +1,8 @@
 #include "offline/stocker/mainmenu.h"
 
+#include <string>
+#include <vector>
+
 #include "malldata/product.h"
 #include "offline/stocker/stocker_testing.h"
 #include "platform/cellbuffer.h"

@@ -1,5 +1,7 @@
 #include "offline/stocker/screens.h"
 
+#include <cstdint>
+
 #include "malldata/numbers.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"

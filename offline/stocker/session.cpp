@@ -1,5 +1,7 @@
 #include "offline/stocker/session.h"
 
+#include <utility>
+
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "offline/toolkit/lockwait.h"

@@ -1,6 +1,7 @@
 #include "offline/toolkit/answers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/query.h"

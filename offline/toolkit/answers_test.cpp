@@ -1,6 +1,7 @@
 #include "offline/toolkit/answers.h"
 
 #include <optional>
+#include <vector>
 
 #include "offline/toolkit/screen_testing.h"
 #include "platform/cellbuffer.h"

@@ -1,5 +1,7 @@
 #include "offline/toolkit/barmenu.h"
 
+#include <cstdint>
+
 #include "offline/toolkit/screen_testing.h"
 #include "platform/cellbuffer.h"
 

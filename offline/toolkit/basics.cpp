@@ -1,5 +1,6 @@
 #include "offline/toolkit/basics.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/numbers.h"

@@ -2,6 +2,7 @@
 // and the reading of a position string.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #include "offline/toolkit/basics.h"
 
 #include <functional>
+#include <vector>
 
 #include "offline/toolkit/barmenu.h"
 #include "offline/toolkit/keycal.h"

@@ -1,5 +1,7 @@
 #include "offline/toolkit/calendar.h"
 
+#include <vector>
+
 #include "offline/toolkit/keycal.h"
 #include "offline/toolkit/screen_testing.h"
 #include "platform/cellbuffer.h"

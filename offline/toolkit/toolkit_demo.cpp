@@ -2,6 +2,7 @@
 // Enter (or a click) moves on to the next widget, Escape leaves.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,8 @@
 // rewritten through theirs.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dropfiles_testing.h"

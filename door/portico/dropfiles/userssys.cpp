@@ -3,6 +3,8 @@
 #include "door/portico/dropfiles/userssys.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
