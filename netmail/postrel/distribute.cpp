@@ -284,13 +284,14 @@ Status DistributeUpdates(const Run& run, const std::vector<std::string>& codes) 
     auto record = [&](const std::string& written) -> Status {
       Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(written);
       if (!digests) return digests.failure();
+      std::vector<std::pair<std::string, StoreVersions>> recorded;
       for (const auto& [upper, version] : archive.seenBy.versions) {
         const auto& [code, held] = sent.at(upper);
         StoreVersions versions = held.value_or(StoreVersions{own, {}});
         versions.sent.push_back({version, (*digests)[upper]});
-        if (Status kept = WriteStoreVersions(run.site, code, versions); !kept) return kept;
+        recorded.emplace_back(code, std::move(versions));
       }
-      return Status::Ok();
+      return WriteVersionsOfStores(run.site, recorded);
     };
     if (Status done = SendArchive(run, archive.entries, archive.seenBy, kSendovaPid, record);
         !done) {
