@@ -93,9 +93,14 @@ Status WriteCartNote(const DosPath& path, const CartNote& note) {
   if (note.inheritedLines > 0) text += "INHERITED " + std::to_string(note.inheritedLines) + "\r\n";
   if (note.sending) text += SendingLine(*note.sending);
   if (text.empty()) return platform::DeleteFile(path);
-  Result<platform::FileHandle> file = platform::CreateOrTruncate(path);
+  Result<platform::FileHandle> file = platform::OpenOrCreate(path, platform::Access::kReadWrite);
   if (!file) return file.failure();
-  Status written = platform::WriteAll(*file, text);
+  // An emptied note (the usual one: each order empties it) is written without truncating it
+  // again: ext4 writes a file truncated to nothing out to the disk when it is closed.
+  Result<int64_t> length = platform::FileLength(*file);
+  Status written = length ? Status::Ok() : Status(length.failure());
+  if (written && *length > 0) written = platform::Truncate(*file, 0);
+  if (written) written = platform::WriteAll(*file, text);  // from the start: nothing read yet
   if (!written) {
     // A note cut short could name no store for a cart of one: better none at all.
     ::unlink(file->path().c_str());
@@ -120,6 +125,13 @@ Status NoteSending(const DosPath& path, const SendingOrder& sending) {
   (void)platform::Truncate(*file, *before);
   if (*before == 0) ::unlink(file->path().c_str());
   return platform::FailureFromErrno(error, "write", file->path());
+}
+
+Status EmptyCartNote(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure().code == platform::failure::kFileNotFound ? Status::Ok()
+                                                                           : file.failure();
+  return platform::Truncate(*file, 0);
 }
 
 Result<SendingOrder> SendingPlace(const platform::FileHandle& file, std::string_view orderFileName,

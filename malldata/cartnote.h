@@ -51,6 +51,10 @@ Result<CartNote> ReadCartNote(const DosPath& path);
 Status WriteCartNote(const DosPath& path, const CartNote& note);
 // Adds the SENDING line to the note in one write (creating the note when missing).
 Status NoteSending(const DosPath& path, const SendingOrder& sending);
+// Empties the note where it is, as a note with nothing to say: the file stays, so that a node
+// ordering again and again spares the mall folder a create and a delete each time (every door
+// watching the folder hears of each one). A missing note stays missing.
+Status EmptyCartNote(const DosPath& path);
 
 // Where `text` is about to be written at `offset` of the locked store order file `file`.
 Result<SendingOrder> SendingPlace(const platform::FileHandle& file, std::string_view orderFileName,

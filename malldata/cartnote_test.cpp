@@ -61,6 +61,37 @@ TEST_F(CartNoteTest, KeepsTheStoreTheInheritedLinesAndTheOrderBeingSent) {
   EXPECT_FALSE(platform::FileExists(In("CART.1")));
 }
 
+// Emptied after each order, the note stays in place for the next one and says nothing meanwhile;
+// whatever case it has on disk, that file is the one emptied.
+TEST_F(CartNoteTest, AnEmptiedNoteSaysNothingAndServesTheNextOrder) {
+  ASSERT_TRUE(EmptyCartNote(In("CART.1")).ok());
+  EXPECT_FALSE(platform::FileExists(In("CART.1"))) << "a missing note made by emptying";
+
+  const SendingOrder sending{.orderFileName = "SHOP1.ORD", .offset = 10, .length = 5};
+  ASSERT_TRUE(WriteCartNote(In("cart.1"), {.storeCode = "SHOP1", .inheritedLines = 2}).ok());
+  ASSERT_TRUE(NoteSending(In("CART.1"), sending).ok());
+  ASSERT_TRUE(EmptyCartNote(In("CART.1")).ok());
+  EXPECT_EQ(ReadRaw("cart.1"), "");
+  Result<CartNote> emptied = ReadCartNote(In("CART.1"));
+  ASSERT_TRUE(emptied.ok());
+  EXPECT_EQ(emptied->storeCode, "");
+  EXPECT_EQ(emptied->inheritedLines, 0);
+  EXPECT_FALSE(emptied->sending);
+
+  // The next order's note in the same file, nothing of the last one left in it.
+  ASSERT_TRUE(WriteCartNote(In("CART.1"), {.storeCode = "SHOP2"}).ok());
+  ASSERT_TRUE(NoteSending(In("CART.1"), {.orderFileName = "SHOP2.ORD", .length = 7}).ok());
+  EXPECT_NE(ReadRaw("cart.1").find("SENDING SHOP2.ORD"), std::string::npos);
+  EXPECT_NE(access((dir_ + "/CART.1").c_str(), F_OK), 0) << "a second variant of the note";
+  Result<CartNote> next = ReadCartNote(In("CART.1"));
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next->storeCode, "SHOP2");
+  EXPECT_EQ(next->inheritedLines, 0);
+  ASSERT_TRUE(next->sending);
+  EXPECT_EQ(next->sending->orderFileName, "SHOP2.ORD");
+  EXPECT_EQ(next->sending->length, 7);
+}
+
 // An order being appended when the call was killed, and what happened to the store order file
 // before the next call looked: whether the order is there is told where the file shows it.
 TEST_F(CartNoteTest, TheNextCallTellsWhetherTheOrderWentIn) {

@@ -14,7 +14,9 @@
 namespace malldata {
 namespace {
 
-StoreRecord WorkedExampleStore() {
+// A store that ships by U.S. Mail and UPS Ground, charges 8% tax in IL and an extra for checks
+// and cards.
+StoreRecord CornerBooks() {
   StoreRecord s;
   s.storeName = platform::FitText("Corner Books", 80);
   s.mailingAddress = platform::FitText("12 Main St", 80);
@@ -48,7 +50,8 @@ CartLine Line(const std::string& stock, const std::string& department,
   return l;
 }
 
-std::vector<NumberedCartLine> WorkedExampleLines() {
+// Two books: 19.95 (12 oz) and 5.50 (4 oz).
+std::vector<NumberedCartLine> NovelAndMaps() {
   return {{1, Line("BK-001", "Fiction", "A novel of the sea", 19.95, 1, 12)},
           {2, Line("BK-002", "History", "Maps", 5.50, 1, 4)}};
 }
@@ -68,9 +71,9 @@ CheckoutOrder Addresses() {
 
 const platform::DateTime kWhen{2026, 3, 7, 9, 5, 3, 0};
 
-TEST(CheckoutTotalsTest, WorkedExample) {
-  StoreRecord store = WorkedExampleStore();
-  std::vector<NumberedCartLine> lines = WorkedExampleLines();
+TEST(CheckoutTotalsTest, UsMailTotalsRoundHalfToEvenAndACheckAddsItsExtra) {
+  StoreRecord store = CornerBooks();
+  std::vector<NumberedCartLine> lines = NovelAndMaps();
   CheckoutOrder order = Addresses();
   order.shippingMethod = 1;
   ASSERT_TRUE(ComputeTotals(store, lines, true, order).ok());
@@ -93,8 +96,8 @@ TEST(CheckoutTotalsTest, WorkedExample) {
 }
 
 TEST(CheckoutTotalsTest, TaxPaymentAndMethodRules) {
-  StoreRecord store = WorkedExampleStore();
-  std::vector<NumberedCartLine> lines = WorkedExampleLines();
+  StoreRecord store = CornerBooks();
+  std::vector<NumberedCartLine> lines = NovelAndMaps();
   CheckoutOrder order;
   order.shippingMethod = 2;
   order.paymentMethod = 8;
@@ -128,7 +131,7 @@ TEST(CheckoutTotalsTest, TaxPaymentAndMethodRules) {
 }
 
 TEST(CheckoutTotalsTest, LargeOrdersFitTheTotals) {
-  StoreRecord store = WorkedExampleStore();
+  StoreRecord store = CornerBooks();
   std::vector<NumberedCartLine> lines;
   for (int i = 1; i <= 4; ++i) lines.push_back({i, Line("A", "", "", 30000, 1, 30000)});
   CheckoutOrder order;
@@ -149,9 +152,9 @@ TEST(CheckoutTotalsTest, LargeOrdersFitTheTotals) {
   EXPECT_EQ(TotalWeight(huge), INT32_MAX);
 }
 
-TEST(OrderFormTest, WorkedExampleLineByLine) {
-  StoreRecord store = WorkedExampleStore();
-  std::vector<NumberedCartLine> lines = WorkedExampleLines();
+TEST(OrderFormTest, AnOrderByUsMailPaidByCheckLineByLine) {
+  StoreRecord store = CornerBooks();
+  std::vector<NumberedCartLine> lines = NovelAndMaps();
   CheckoutOrder order = Addresses();
   order.shippingMethod = 1;
   order.paymentMethod = 9;
@@ -226,7 +229,7 @@ TEST(OrderFormTest, WorkedExampleLineByLine) {
 }
 
 TEST(OrderFormTest, CardLinesOnlyWhenGivenAndItemsKeepTheirRecordNumbers) {
-  StoreRecord store = WorkedExampleStore();
+  StoreRecord store = CornerBooks();
   std::vector<NumberedCartLine> lines = {{1, Line("A", "Toys  ", std::string(85, 'd'), 0.5, 1, 1)},
                                          {3, Line("C", "Toys", "c", 1, 1, 1)}};
   CheckoutOrder order = Addresses();
@@ -266,8 +269,8 @@ class OrderFileTest : public testing::MallDirTest {
     EXPECT_TRUE(ComputeTotals(store_, lines_, true, order).ok());
     return order;
   }
-  StoreRecord store_ = WorkedExampleStore();
-  std::vector<NumberedCartLine> lines_ = WorkedExampleLines();
+  StoreRecord store_ = CornerBooks();
+  std::vector<NumberedCartLine> lines_ = NovelAndMaps();
 };
 
 TEST_F(OrderFileTest, AppendedOrdersSplitAtTheirStartLinesAndStayPrivate) {

@@ -17,6 +17,7 @@
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/dosfs.h"
 #include "netmail/postrel/postrel_testing.h"
 
@@ -69,12 +70,7 @@ bool Accepts(int port) {
   return connected;
 }
 
-std::string BuildFolder() {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  return build && *build ? build : "build";
-}
-
-std::string PostrelProgram() { return BuildFolder() + "/netmail/postrel/postrel"; }
+std::string PostrelProgram() { return platform::testing::BuiltProgram("postrel"); }
 
 NodeAddress Node(int number) { return {"1", "374", std::to_string(number), "0"}; }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/processes.h"
 
 namespace {
@@ -19,15 +20,7 @@ using postrel::testing::ReadFile;
 using postrel::testing::TempFolder;
 using postrel::testing::WriteFile;
 
-struct Program {
-  const char* name;
-  const char* built;  // below the build folder
-};
-const Program kPrograms[] = {{"shopdoor", "door/mall/shopdoor"},
-                             {"postrel", "netmail/postrel/postrel"},
-                             {"mallutil", "tools/mallutil"},
-                             {"ownerkit", "offline/ownerkit/ownerkit"},
-                             {"stocker", "offline/stocker/stocker"}};
+constexpr const char* kPrograms[] = {"shopdoor", "postrel", "mallutil", "ownerkit", "stocker"};
 
 std::string Source(const std::string& relative) {
   return std::string(STOREVIA_SOURCE_DIR) + "/" + relative;
@@ -47,11 +40,6 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   ::close(fd);
   *output = ReadFile(log);
   return status;
-}
-
-std::string BuiltProgram(const Program& program) {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  return std::string(build ? build : "build") + "/" + program.built;
 }
 
 // The page as a reader sees it: mandoc's text, without the overstrike of bold and underline.
@@ -79,13 +67,13 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
 
 TEST(ManualPages, MandocFindsNothingToWarnAbout) {
   if (!Installed("mandoc")) GTEST_SKIP() << "mandoc is not installed";
-  for (const Program& program : kPrograms) {
+  for (const char* program : kPrograms) {
     std::string output;
-    EXPECT_EQ(RunProgram({"/usr/bin/mandoc", "-T", "lint", "-W", "warning", Source("doc/") + program.name + ".1"},
+    EXPECT_EQ(RunProgram({"/usr/bin/mandoc", "-T", "lint", "-W", "warning", Source("doc/") + program + ".1"},
                   &output),
               0)
-        << program.name << ":\n" << output;
-    EXPECT_EQ(output, "") << program.name;
+        << program << ":\n" << output;
+    EXPECT_EQ(output, "") << program;
   }
 }
 
@@ -94,11 +82,11 @@ TEST(ManualPages, MandocFindsNothingToWarnAbout) {
 TEST(ManualPages, SayWhatHelpSays) {
   if (!Installed("mandoc")) GTEST_SKIP() << "mandoc is not installed";
   const std::regex option(R"((?:^|[\s|\[(])(--[a-z][a-z-]*))"), setting(R"((STOREVIA_[A-Z_]+[A-Z]))");
-  for (const Program& program : kPrograms) {
-    SCOPED_TRACE(program.name);
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
     std::string help;
-    ASSERT_EQ(RunProgram({BuiltProgram(program), "--help"}, &help), 0) << help;
-    const std::string page = Rendered(Source("doc/") + program.name + ".1");
+    ASSERT_EQ(RunProgram({platform::testing::BuiltProgram(program), "--help"}, &help), 0) << help;
+    const std::string page = Rendered(Source("doc/") + program + ".1");
     ASSERT_FALSE(page.empty());
     EXPECT_EQ(Matches(help, option), Matches(page, option));
     for (const std::string& name : Matches(help, setting)) {
@@ -114,14 +102,14 @@ TEST(ManualPages, SayWhatHelpSays) {
 }
 
 TEST(Version, EveryProgramShowsTheOneVersionNumber) {
-  for (const Program& program : kPrograms) {
+  for (const char* program : kPrograms) {
     std::string output;
-    ASSERT_EQ(RunProgram({BuiltProgram(program), "--version"}, &output), 0) << program.name;
+    ASSERT_EQ(RunProgram({platform::testing::BuiltProgram(program), "--version"}, &output), 0) << program;
     // postrel adds the identification its netmail carries.
-    EXPECT_EQ(output.rfind(std::string(program.name) + " (Storevia) " + STOREVIA_VERSION, 0), 0u) << output;
-    const std::string page = ReadFile(Source("doc/") + program.name + ".1");
+    EXPECT_EQ(output.rfind(std::string(program) + " (Storevia) " + STOREVIA_VERSION, 0), 0u) << output;
+    const std::string page = ReadFile(Source("doc/") + program + ".1");
     EXPECT_NE(page.find("\"Storevia " STOREVIA_VERSION "\""), std::string::npos)
-        << program.name << ".1 names another version";
+        << program << ".1 names another version";
   }
 }
 

@@ -74,6 +74,17 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
   return FileHandle(fd, onDisk);
 }
 
+// Opens `onDisk` with `flags`, creating it when it does not exist. An existing file is opened
+// without O_CREAT: on many kernels (Linux before 6.12) a create locks the folder against every
+// other create, delete and create-open in it, even when the file is there already, and the
+// shared files of a busy mall are opened that way for every order.
+Result<FileHandle> OpenCreating(const std::string& onDisk, int flags, mode_t mode,
+                                const DosPath& path) {
+  Result<FileHandle> existing = OpenResolved(onDisk, flags, 0, path);
+  if (existing || existing.failure().code != failure::kFileNotFound) return existing;
+  return OpenResolved(onDisk, flags | O_CREAT, mode, path);
+}
+
 }  // namespace
 
 PathResolver::PathResolver(std::map<char, std::string> driveRoots)
@@ -250,11 +261,11 @@ Result<FileHandle> OpenExistingRegular(const DosPath& path, Access access) {
 Result<FileHandle> OpenOrCreate(const DosPath& path, Access access, mode_t mode) {
   int flags = OpenFlags(access);
   if (access == Access::kRead) flags = O_RDWR;  // creating needs write access
-  return OpenResolved(path.Resolve(), flags | O_CREAT, mode, path);
+  return OpenCreating(path.Resolve(), flags, mode, path);
 }
 
 Result<FileHandle> CreateOrTruncate(const DosPath& path, mode_t mode) {
-  return OpenResolved(path.Resolve(), O_RDWR | O_CREAT | O_TRUNC, mode, path);
+  return OpenCreating(path.Resolve(), O_RDWR | O_TRUNC, mode, path);
 }
 
 std::optional<std::string> FindExisting(const DosPath& path) {

@@ -89,6 +89,18 @@ TEST_F(DosFsTest, CreateReusesTheCaseOfAnExistingVariant) {
 
   ASSERT_TRUE(CreateOrTruncate(In("shop1.ORD")).ok());
   EXPECT_EQ(Read("Shop1.Ord"), "");
+
+  // A file that is not there yet is made with the mode asked for; one in a folder that is not
+  // there is not made at all.
+  ASSERT_TRUE(CreateOrTruncate(In("FRESH.DAT"), 0600).ok());
+  ASSERT_TRUE(OpenOrCreate(In("FRESH.ORD"), Access::kAppend, 0600).ok());
+  for (const char* name : {"FRESH.DAT", "FRESH.ORD"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_FALSE(OpenOrCreate(In("NOSUCH/NEW.ORD"), Access::kAppend).ok());
+  EXPECT_FALSE(fs::exists(dir_ + "/NOSUCH"));
 }
 
 TEST_F(DosFsTest, DriveLetterMapsToItsSetting) {

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <unordered_map>
@@ -22,6 +23,9 @@ namespace {
 constexpr size_t kKeptFrom = 32;
 // The folders watched at one time; the one used longest ago makes room.
 constexpr size_t kFoldersKept = 16;
+// A kept folder is forgotten once the notes since it was last looked at number this many times
+// its names: a folder that busy is cheaper read afresh when it is looked at again.
+constexpr size_t kForgottenAfter = 4;
 
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
@@ -142,6 +146,7 @@ struct Watched {
   int watch = -1;
   bool current = true;  // false once the kernel's queue overflowed: read again
   unsigned long lastUse = 0;
+  size_t notesSinceUse = 0;
 };
 
 // The folders one index keeps: their listings, kept current through one inotify descriptor.
@@ -167,6 +172,7 @@ class Watcher {
     auto kept = folders_.find(id);
     if (kept != folders_.end() && kept->second.current) {
       kept->second.lastUse = ++uses_;
+      kept->second.notesSinceUse = 0;
       return &kept->second.listing;
     }
     if (kept != folders_.end()) {
@@ -175,6 +181,7 @@ class Watcher {
       ++reads_;
       kept->second.current = true;
       kept->second.lastUse = ++uses_;
+      kept->second.notesSinceUse = 0;
       return &kept->second.listing;
     }
     // Watched before it is read, so nothing made meanwhile goes unnoticed.
@@ -260,13 +267,24 @@ class Watcher {
       byWatch_.erase(watched);
       return;
     }
-    if (folder == folders_.end() || !folder->second.current || event.len == 0) return;
-    std::string name(event.name);
-    if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-      folder->second.listing.Add(std::move(name),
-                                 (event.mask & IN_ISDIR) ? Kind::kDirectory : Kind::kUnknown);
-    } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-      folder->second.listing.Remove(name);
+    if (folder == folders_.end() || event.len == 0) return;
+    Watched& kept = folder->second;
+    if (kept.current) {
+      std::string name(event.name);
+      if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+        kept.listing.Add(std::move(name),
+                         (event.mask & IN_ISDIR) ? Kind::kDirectory : Kind::kUnknown);
+      } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+        kept.listing.Remove(name);
+      }
+    }
+    // A folder that changes much more than it is looked at (the folders of a drop file's path,
+    // looked at once, or a busy temporary folder) is forgotten: read afresh when it is needed
+    // again, it costs less than these notes did, and the changes there stop coming to this
+    // program.
+    if (++kept.notesSinceUse > kForgottenAfter * std::max(kKeptFrom, kept.listing.size())) {
+      const FolderId id = folder->first;
+      Forget(id);
     }
   }
 

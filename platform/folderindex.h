@@ -2,8 +2,11 @@
 // by the kernel's notes (inotify) of every name created, renamed or deleted in it, by this
 // program or any other, so a lookup without regard to case or a listing by pattern reads no
 // folder of thousands of files again and never misses a name made meanwhile. A folder the kernel
-// cannot watch (a network file system, no watches left) is read afresh every time. A program
-// keeps its index in its platform::PathResolver (dosfs.h); a lookup without one reads the folder.
+// cannot watch (a network file system, no watches left) is read afresh every time. One whose
+// changes since it was last looked at number several times the names it holds is forgotten and
+// read afresh at its next look: its notes cost more than a fresh read, and each change there
+// would go on being sent to this program. A program keeps its index in its
+// platform::PathResolver (dosfs.h); a lookup without one reads the folder.
 #pragma once
 
 #include <memory>

@@ -110,6 +110,38 @@ TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
   EXPECT_EQ(paths_.index()->FolderReads(), reads) << "no folder read again";
 }
 
+// A folder changed by many times the names it holds since it was last looked at stops being
+// kept current and is read again when it is looked at; one changed less is not.
+TEST_F(FolderIndexTest, AFolderThatChangesMuchMoreThanItIsLookedAtIsReadAgainWhenNeeded) {
+  ASSERT_FALSE(FindExisting(DosPath(dir_, "FIRST.ORD")));  // the first read: 101 names
+  const long reads = FolderReadsSoFar();
+  struct Case {
+    const char* what;
+    int made;  // new names since the last look (two changes each), all but the last deleted again
+    long readsAfter;
+  } cases[] = {
+      {"about as many changes as names", 60, 0},
+      {"twice as many", 100, 0},
+      {"eight times as many", 400, 1},
+      {"kept current again after that read", 10, 1},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    std::string last;
+    for (int i = 0; i < c.made; ++i) {
+      last = "NODE" + std::to_string(++serial) + ".ORD";
+      Write(last, "x");
+      if (i + 1 < c.made) ::unlink((dir_ + "/" + last).c_str());
+    }
+    EXPECT_EQ(FindExisting(DosPath(dir_, "node" + std::to_string(serial) + ".ord")).value_or(""),
+              dir_ + "/" + last)
+        << c.what;
+    EXPECT_FALSE(FindExisting(DosPath(dir_, "node" + std::to_string(serial - 1) + ".ord")))
+        << c.what;
+    EXPECT_EQ(FolderReadsSoFar() - reads, c.readsAfter) << c.what;
+  }
+}
+
 TEST_F(FolderIndexTest, AFolderMadeAgainUnderTheSameNameIsReadAfresh) {
   const std::string mall = dir_ + "/MALL";
   fs::create_directory(mall);

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "netmail/postrel/archive.h"
 #include "packaging/version.h"
 #include "platform/dosfs.h"
+#include "platform/zipwriter.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: kitzip ARCHIVE FILE[=NAME]... | --help | --version";
 
 int Pack(const std::string& archive, int count, char** files) {
-  std::vector<postrel::ArchiveEntry> entries;
+  std::vector<platform::ArchiveEntry> entries;
   for (int i = 0; i < count; ++i) {
     std::string source = files[i];
     std::string name;
@@ -38,7 +38,7 @@ int Pack(const std::string& archive, int count, char** files) {
   }
   // Written beside the archive and renamed over it, so a failed build leaves the old one whole.
   const std::string temporary = platform::TemporaryNameBeside(platform::DosPath(archive));
-  platform::Status written = postrel::WriteArchive(temporary, entries);
+  platform::Status written = platform::WriteArchive(temporary, entries);
   if (written)
     written = platform::RenameFile(platform::DosPath(temporary), platform::DosPath(archive));
   if (!written) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "packaging/version.h"
 #include "platform/processes.h"
@@ -38,9 +39,10 @@ TEST(KitzipTest, ProgramsStayRunnableOnceUnpacked) {
   platform::testing::WriteTestFile(d + "/notes.txt", "text\r\n");
   ASSERT_EQ(chmod((d + "/notes.txt").c_str(), 0644), 0);
   const std::string archive = d + "/kit.zip";
-  ASSERT_EQ(RunTo({KITZIP_PATH, archive, d + "/prog", d + "/notes.txt=README.txt"}, d + "/out"), 0);
+  const std::string kitzip = platform::testing::BuiltProgram("kitzip");
+  ASSERT_EQ(RunTo({kitzip, archive, d + "/prog", d + "/notes.txt=README.txt"}, d + "/out"), 0);
   // Packing again replaces the archive.
-  ASSERT_EQ(RunTo({KITZIP_PATH, archive, d + "/prog", d + "/notes.txt=README.txt"}, d + "/out"), 0);
+  ASSERT_EQ(RunTo({kitzip, archive, d + "/prog", d + "/notes.txt=README.txt"}, d + "/out"), 0);
   ASSERT_EQ(mkdir((d + "/unpacked").c_str(), 0755), 0);
   ASSERT_EQ(RunTo({"unzip", "-q", archive, "-d", d + "/unpacked"}, d + "/out"), 0);
   struct stat info {};
@@ -50,9 +52,9 @@ TEST(KitzipTest, ProgramsStayRunnableOnceUnpacked) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   EXPECT_EQ(platform::testing::ReadTestFile(d + "/unpacked/README.txt"), "text\r\n");
   // A missing file leaves no archive behind and says which.
-  EXPECT_EQ(RunTo({KITZIP_PATH, d + "/other.zip", d + "/missing"}, d + "/out"), 1);
+  EXPECT_EQ(RunTo({kitzip, d + "/other.zip", d + "/missing"}, d + "/out"), 1);
   EXPECT_NE(access((d + "/other.zip").c_str(), F_OK), 0);
-  EXPECT_EQ(RunTo({KITZIP_PATH, archive}, d + "/out"), 2);  // no files: the usage line
+  EXPECT_EQ(RunTo({kitzip, archive}, d + "/out"), 2);  // no files: the usage line
 }
 
 TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
@@ -70,12 +72,10 @@ TEST(KitzipTest, TheBuiltOwnerkitZipHoldsTheKit) {
   for (const char* help : {"11", "12", "21", "22", "31", "32", "33", "41", "42", "43"}) {
     expected.push_back(std::string(help) + ".hlp");
   }
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  if (build != nullptr &&
-      access((std::string(build) + "/offline/stocker/stocker").c_str(), X_OK) == 0) {
+  if (access(platform::testing::BuiltProgram("stocker").c_str(), X_OK) == 0) {
     expected.push_back("stocker");
   }
-  if (build != nullptr && access((std::string(build) + "/kit-aarch64").c_str(), F_OK) == 0) {
+  if (STOREVIA_KIT_HAS_AARCH64) {
     expected.insert(expected.end(), {"aarch64/ownerkit", "aarch64/stocker"});
   }
   std::sort(names.begin(), names.end());
@@ -125,8 +125,6 @@ ElfFacts ReadElf(const std::string& path) {
 // linked, and each answers --version (the aarch64 ones through qemu when it is installed).
 TEST(KitzipTest, TheKitsProgramsAreStaticAndRunOnTheirMachines) {
   if (!UnzipThere()) GTEST_SKIP() << "unzip is not installed";
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  if (build == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!STOREVIA_KIT_IS_STATIC) GTEST_SKIP() << "this build links the programs as usual";
   platform::testing::TemporaryDirectory dir("kitzip_static");
   ASSERT_EQ(RunTo({"unzip", "-q", OWNERKIT_ZIP_PATH, "-d", dir.path()}, dir.path() + "/log"), 0);
@@ -140,7 +138,7 @@ TEST(KitzipTest, TheKitsProgramsAreStaticAndRunOnTheirMachines) {
       {"ownerkit", 62, {}, "ownerkit (Storevia) " STOREVIA_VERSION "\n"},
       {"stocker", 62, {}, "stocker (Storevia) " STOREVIA_VERSION "\n"},
   };
-  if (access((std::string(build) + "/kit-aarch64").c_str(), F_OK) == 0) {
+  if (STOREVIA_KIT_HAS_AARCH64) {
     const bool qemu = RunTo({"sh", "-c", "command -v qemu-aarch64"}, dir.path() + "/log") == 0;
     const std::vector<std::string> runner =
         qemu ? std::vector<std::string>{"qemu-aarch64"} : std::vector<std::string>{};

@@ -21,6 +21,7 @@
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "platform/processes_testing.h"
@@ -37,7 +38,7 @@ using RunOutput = platform::testing::CapturedRun;
 class MallutilTest : public malldata::testing::MallDirTest {
  protected:
   RunOutput Run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {MALLUTIL_PATH};
+    std::vector<std::string> argv = {platform::testing::BuiltProgram("mallutil")};
     argv.insert(argv.end(), args.begin(), args.end());
     return platform::testing::RunCaptured(argv, dir_);
   }

@@ -7,6 +7,7 @@
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/runlock.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/processes_testing.h"
 
 namespace tools {
@@ -25,7 +26,7 @@ class RemoveTest : public ::testing::Test {
   }
 
   platform::testing::CapturedRun Remove(std::vector<std::string> args) {
-    args.insert(args.begin(), {MALLUTIL_PATH, "remove"});
+    args.insert(args.begin(), {platform::testing::BuiltProgram("mallutil"), "remove"});
     return platform::testing::RunCaptured(args, folder.path(), bbs.mall);
   }
 

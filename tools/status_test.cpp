@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/builtprogram_testing.h"
 #include "platform/processes.h"
 
 namespace tools {
@@ -221,9 +222,7 @@ TEST_F(MallStatusTest, RefusalsOfTheLastRunAndTheirQuarantinedFilesNeedALookWith
 }
 
 TEST_F(MallStatusTest, TheProgramSaysWithItsExitStatusWhetherAnythingNeedsALook) {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  if (build == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string mallutil = std::string(build) + "/tools/mallutil";
+  const std::string mallutil = platform::testing::BuiltProgram("mallutil");
   // mallutil with `args`, its settings ("NAME=value") given through env(1), so this process's
   // own environment stays as it is.
   auto run = [&](const std::vector<std::string>& args, std::string* out,

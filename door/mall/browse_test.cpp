@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "door/mall/shop_testing.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -72,13 +73,9 @@ TEST_F(BrowseTest, ForwardThroughTheDepartmentWithItsCounts) {
   const std::string& heading = run.snapshots[5].sent;
   EXPECT_NE(heading.find(Ansi(15, 0) + " Viewing Products in \x1b[0m" + Ansi(12, 0) + "TOYS"),
             std::string::npos);
-  const platform::CellBuffer& ask = run.snapshots[5].screen;
-  EXPECT_EQ(RowText(ask, 1), " Viewing Products in TOYS Department In FORWARD Order");
-  EXPECT_EQ(RowText(ask, 4), " There are currently  3 Products in Department TOYS");
-  EXPECT_EQ(RowText(ask, 7), " Total Products in Toy Barn Range from  1 to  4");
-  EXPECT_EQ(RowText(ask, 9),
-            " Input Product Number from 1 to  4 To Start Viewing in FORWARD Order :");
-  EXPECT_EQ(ask.At(9, 2).attr, platform::MakeAttr(11, 0));
+  // The department's count, the store's range and the question of where to start.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
+      run.snapshots[5].screen, "door/mall/testdata/department.screen", 1, 23));
   // Products 1, 3 ("toys" matches TOYS) and 4; the book is passed; the time-out moves on.
   EXPECT_EQ(Shown(run.SentFrom(6)), (std::vector<std::string>{"T1", "T2", "T3"}));
   EXPECT_NE(run.snapshots[9].sent.find(Ansi(12, 0) + "End Of Products"), std::string::npos);

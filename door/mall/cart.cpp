@@ -123,7 +123,7 @@ void ViewCart(portico::Session& session, MallSession& visit) {
   if (count == 0) {
     OrFatal(session, platform::DeleteFile(cart), position::kViewCart);
     OrFatal(session,
-            platform::DeleteFile(
+            malldata::EmptyCartNote(
                 MallFile(session, malldata::CartNoteFileName(session.caller.nodeNumber))),
             position::kViewCart);
     SayLine(session, "No Orders Made...", colour::kLightRed);

@@ -12,6 +12,7 @@
 #include "malldata/cart.h"
 #include "malldata/product.h"
 #include "platform/filelock.h"
+#include "platform/goldenscreen_testing.h"
 #include "platform/pckeys.h"
 
 namespace mall::testing {
@@ -309,17 +310,9 @@ TEST_F(CartTest, ViewShowsEachLineAndMarksDeletions) {
   DoorRun run(mall, IntoTheStore({Keys("6"), Keys("n"), Keys("d"), Keys("x"), Enter(), Keys("6"),
                                   Keys("n"), Keys("q"), Enter(), Keys("Q")}));
   ASSERT_EQ(run.snapshots.size(), 14u);
-  const platform::CellBuffer& first = run.snapshots[5].screen;
-  EXPECT_EQ(RowText(first, 1), " Stock Number: A1");
-  EXPECT_EQ(first.At(1, 2).attr, platform::MakeAttr(13, 0));
-  EXPECT_EQ(first.At(1, 16).attr, platform::MakeAttr(11, 0));
-  EXPECT_EQ(RowText(first, 2), " Description:");
-  EXPECT_EQ(first.At(2, 2).attr, platform::MakeAttr(13, 0));
-  EXPECT_EQ(RowText(first, 3), "Thing A1");
-  EXPECT_EQ(RowText(first, 4), " Department: TOYS");
-  EXPECT_EQ(RowText(first, 5), " Amount:  2.5");
-  EXPECT_EQ(RowText(first, 6), " Quantity:   2");
-  EXPECT_EQ(RowText(first, 10), " [N] ext  [D] elete  [Q] uit:");
+  // The first line: each field's label and value in their colours, and the choices.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(run.snapshots[5].screen,
+                                                     "door/mall/testdata/cartline.screen", 1, 23));
   EXPECT_EQ(RowText(run.snapshots[6].screen, 1), " Stock Number: B2");
   EXPECT_NE(run.snapshots[8].sent.find(Ansi(12, 0) + "End of Products"), std::string::npos);
 

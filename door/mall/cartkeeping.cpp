@@ -227,15 +227,21 @@ std::optional<StockReturned> DiscardCart(portico::Session& session) {
     OrFatal(session, malldata::WriteCartLine(cart, numbered.number, done), position::kCartKeeping);
   }
   OrFatal(session, platform::DeleteFile(cart), position::kCancelCart);
-  OrFatal(session, platform::DeleteFile(NoteFile(session)), position::kCancelCart);
+  OrFatal(session, malldata::EmptyCartNote(NoteFile(session)), position::kCancelCart);
   return result;
 }
 
 void FinishCart(portico::Session& session) {
-  // The cart goes before its note: a note without a cart is harmless, a cart without the note of
-  // its sent order could be sent again.
+  // The cart goes before its note is emptied: a note without a cart is harmless, a cart without
+  // the note of its sent order could be sent again.
   OrFatal(session, platform::DeleteFile(CartFile(session)), position::kCartKeeping);
-  OrFatal(session, platform::DeleteFile(NoteFile(session)), position::kCartKeeping);
+  OrFatal(session, malldata::EmptyCartNote(NoteFile(session)), position::kCartKeeping);
+}
+
+void TidyNodeFiles(portico::Session& session) {
+  if (platform::FileExists(CartFile(session))) return;
+  if (platform::Status removed = platform::DeleteFile(NoteFile(session)); !removed)
+    Log(session, removed.failure().code, removed.failure().detail);
 }
 
 }  // namespace mall

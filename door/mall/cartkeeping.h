@@ -3,7 +3,8 @@
 // left. A caller session starts by settling what an earlier call on the node left: the order
 // download file goes (it may hold a card number), an order a killed call was appending is found
 // in the store order file or not (never sent twice), and a cart still holding products is shown
-// to the new caller, who may send it or empty it, its stock going back to the store.
+// to the new caller, who may send it or empty it, its stock going back to the store. The session
+// ends by removing the note when no cart is left.
 #pragma once
 
 #include <optional>
@@ -45,7 +46,12 @@ struct StockReturned {
 // (the cart then stays).
 std::optional<StockReturned> DiscardCart(portico::Session& session);
 
-// The cart and its note once its order has gone out.
+// The cart and its note once its order has gone out: the cart file goes, the note is emptied.
 void FinishCart(portico::Session& session);
+
+// At the end of a caller session that settled the node's files: without a cart the note goes too
+// (while the session lasts an emptied note stays for the next order). Never ends the session: a
+// note that cannot be deleted is logged.
+void TidyNodeFiles(portico::Session& session);
 
 }  // namespace mall

@@ -1,5 +1,5 @@
-// Checkout as a caller meets it, whole sessions on the test seams: the worked example's totals
-// on the screens and its order form in the store order file, the shipping, tax and payment
+// Checkout as a caller meets it, whole sessions on the test seams: a two-line cart's totals on
+// the screens and its order form in the store order file, the shipping, tax and payment
 // choices, the card details, the three ways back that leave the cart as it was, and the stores
 // that cannot take an order.
 #include "door/mall/checkout.h"
@@ -63,7 +63,7 @@ class CheckoutTest : public ::testing::Test {
   MallDir mall;
 };
 
-TEST_F(CheckoutTest, WorkedExampleShowsBothTotalsAndAppendsItsOrderForm) {
+TEST_F(CheckoutTest, TwoLinesShowBothTotalsAndAppendTheirOrderForm) {
   const std::string cartBefore = mall.Read("1.ORD");
   DoorRun run = Shop({});
   ASSERT_TRUE(run.ended);

@@ -86,7 +86,7 @@ TEST_F(DeliveryTest, CarrierLostDuringTheDownloadTakesTheFormWithItAndKeepsTheCa
 TEST_F(DeliveryTest, EachNodeDownloadsItsOwnOrderFile) {
   // Node 2's cart and download file, while node 1 has a cart of its own.
   mall.WriteDropFiles(2, "COM2:");
-  WriteCart(mall, WorkedCart(), 2);
+  WriteCart(mall, WagonAndBookCart(), 2);
   DoorRun run(mall, UpToSending({}, {Keys("2"), Keys("X"), Enter(), Keys("Q")}));
   ASSERT_EQ(run.runs.size(), 1u);
   EXPECT_EQ(run.runs[0].argv, (std::vector<std::string>{"sh", "xdown.bat", "2", "ORDER.2"}));

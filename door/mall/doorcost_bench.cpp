@@ -19,13 +19,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "door/mall/loadcaller_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/processcost_testing.h"
 #include "platform/processes.h"
 #include "platform/tempdir_testing.h"
@@ -33,17 +33,10 @@
 namespace mall::testing {
 namespace {
 
-namespace fs = std::filesystem;
+using platform::testing::BuiltProgram;
 using platform::testing::CallsOf;
 using platform::testing::LoadAverage;
 using platform::testing::SystemCalls;
-
-std::string BuildDir() {
-  const char* dir = std::getenv("STOREVIA_BUILD_DIR");
-  return dir != nullptr ? dir : "build";
-}
-std::string Shopdoor() { return fs::absolute(BuildDir() + "/door/mall/shopdoor").string(); }
-std::string OrderFloor() { return fs::absolute(BuildDir() + "/door/mall/orderfloor").string(); }
 
 int Setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
@@ -61,7 +54,7 @@ SystemCalls StracedSession(int orders, std::string& failure) {
   const std::string summary = mall.File("strace.txt");
   LoadDoor door{.program = "/usr/bin/strace",
                 .leadingArguments = platform::testing::StraceArguments(summary)};
-  door.leadingArguments.push_back(Shopdoor());
+  door.leadingArguments.push_back(BuiltProgram("shopdoor"));
   NodeRun run;
   run.node = 1;
   run.orders = orders;
@@ -78,7 +71,8 @@ SystemCalls StracedFloor(int orders) {
   request.argv = {"strace"};
   for (const std::string& arg : platform::testing::StraceArguments(summary))
     request.argv.push_back(arg);
-  request.argv.insert(request.argv.end(), {OrderFloor(), mall.path(), std::to_string(orders)});
+  request.argv.insert(request.argv.end(),
+                      {BuiltProgram("orderfloor"), mall.path(), std::to_string(orders)});
   if (platform::RealProcesses().Run(request) != 0) return {};
   return platform::testing::ReadStraceSummary(summary);
 }
@@ -155,7 +149,7 @@ double DoorsOrdering(int nodes, int perNode, std::string& failure) {
   for (int node = 1; node <= nodes; ++node) configs.push_back(mall.WriteNodeDropFiles(node));
   std::vector<std::unique_ptr<NodeRun>> runs;
   std::vector<std::thread> callers;
-  const LoadDoor door{.program = Shopdoor()};
+  const LoadDoor door{.program = BuiltProgram("shopdoor")};
   OrderFileWatch watch(mall.File("SHOP1.ORD"));
   for (int node = 1; node <= nodes; ++node) {
     runs.push_back(std::make_unique<NodeRun>());
@@ -177,7 +171,7 @@ double FloorOrdering(int processes, int perProcess) {
   std::vector<pid_t> pids;
   OrderFileWatch watch(mall.File("SHOP1.ORD"));
   for (int n = 0; n < processes; ++n) {
-    const std::string program = OrderFloor();
+    const std::string program = BuiltProgram("orderfloor");
     const std::string count = std::to_string(perProcess);
     pid_t pid = fork();
     if (pid == 0) {
@@ -233,7 +227,7 @@ BENCHMARK(BM_SixtyFourNodesOrdering)->Iterations(1)->Unit(benchmark::kSecond)->U
 // The demo mall with a caller's drop files for COM1.
 void WriteDemoMall(const MallDir& mall) {
   platform::RunRequest request;
-  request.argv = {fs::absolute(BuildDir() + "/tools/mallutil").string(), "demo", mall.path()};
+  request.argv = {BuiltProgram("mallutil"), "demo", mall.path()};
   request.stdoutFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   platform::RealProcesses().Run(request);
   close(request.stdoutFd);
@@ -261,7 +255,7 @@ void BM_MainMenuBytes(benchmark::State& state) {
     MallDir mall;
     WriteDemoMall(mall);
     portico::testing::PtyCaller caller;
-    if (!caller.ok() || !caller.Start(Shopdoor(), mall.path(), {"door.cfg"}))
+    if (!caller.ok() || !caller.Start(BuiltProgram("shopdoor"), mall.path(), {"door.cfg"}))
       return state.SkipWithError("the door did not start");
     bool ready = caller.WaitFor("\x1b[6n");
     if (ready) caller.Send("\x1b[1;1R");
@@ -292,7 +286,7 @@ void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
     WriteLoadMall(mall);
     mall.WriteDropFiles();
     portico::testing::PtyCaller caller;
-    if (!caller.ok() || !caller.Start(Shopdoor(), mall.path(), {"door.cfg"}))
+    if (!caller.ok() || !caller.Start(BuiltProgram("shopdoor"), mall.path(), {"door.cfg"}))
       return state.SkipWithError("the door did not start");
     bool ready = caller.WaitFor("\x1b[6n");
     if (ready) caller.Send("\x1b[1;1R");

@@ -12,6 +12,7 @@
 #include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/lockholder_testing.h"
 
 namespace mall::testing {
@@ -69,9 +70,7 @@ const std::vector<Case>& Cases() {
 class LockWaitProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-    if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-    program_ = std::string(buildDir) + "/door/mall/shopdoor";
+    program_ = platform::testing::BuiltProgram("shopdoor");
     ASSERT_EQ(access(program_.c_str(), X_OK), 0) << program_;
   }
   // The door started and led up to the lock wait of `c`.

@@ -80,12 +80,15 @@ int RunShopdoor(portico::Session& session, std::string* afterwords) {
   session.state.doorVersion = std::string(kDoorVersion);
   session.console().Clear();
   if (IsRegistrationTail(session.machine.arguments)) return RunRegistration(session, afterwords);
+  bool settled = false;
   try {
     portico::StartSession(session);
     const std::vector<std::string> inherited = SettleNodeFiles(session);
+    settled = true;
     StoreTable table = OpeningScreens(session, inherited);
     MainMenu(session, table);
   } catch (const portico::SessionEnded& ended) {
+    if (settled) TidyNodeFiles(session);
     if (afterwords != nullptr && !session.lastWords.empty())
       *afterwords += session.lastWords + "\n";
     return ended.exitCode;

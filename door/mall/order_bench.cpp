@@ -14,6 +14,7 @@
 #include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
 
@@ -82,11 +83,6 @@ void FiveTransfers(benchmark::internal::Benchmark* b) {
       ->ReportAggregatesOnly(true);
 }
 
-std::string DoorProgram() {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  return std::string(buildDir ? buildDir : "build") + "/door/mall/shopdoor";
-}
-
 // One 4 MB download of "ownerkit.zip" through the door's protocol menu; the time of rz alone.
 void DownloadThroughTheDoor(benchmark::State& state, Carrier carrier) {
   if (!OnPath("sz") || !OnPath("rz")) return state.SkipWithError("lrzsz is not installed");
@@ -98,7 +94,8 @@ void DownloadThroughTheDoor(benchmark::State& state, Carrier carrier) {
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(caller.path() + "/ownerkit.zip");
-    std::unique_ptr<CallerLine> line = StartDoorOn(carrier, DoorProgram(), mall);
+    std::unique_ptr<CallerLine> line =
+        StartDoorOn(carrier, platform::testing::BuiltProgram("shopdoor"), mall);
     bool ready = line && line->WaitFor("\x1b[6n");
     if (ready) line->Type("\x1b[12;1R");
     ready = ready && line->WaitFor("to Continue ");

@@ -1,6 +1,6 @@
 // A small shop for the store visit and checkout tests: one store "SHOP1" (Toy Barn) with four
 // products and the keys that walk a caller from the opening screens to its order menu; the same
-// store with the terms of the worked checkout example (U.S. Mail 3.5 + .25 an ounce, tax 8 in IL,
+// store with checkout terms to check totals against (U.S. Mail 3.5 + .25 an ounce, tax 8 in IL,
 // check extra 2) and more methods to choose from, a cart written straight into the node's cart
 // file, and the keys of a whole checkout.
 #pragma once
@@ -84,8 +84,8 @@ inline malldata::CartLine Line(std::string_view stock, std::string_view departme
   return line;
 }
 
-// The two lines of the worked example: 19.95 (12 oz) and 5.50 (4 oz).
-inline std::vector<malldata::CartLine> WorkedCart() {
+// A cart of two lines: a wagon at 19.95 (12 oz) and a book at 5.50 (4 oz).
+inline std::vector<malldata::CartLine> WagonAndBookCart() {
   return {Line("T1", "TOYS", "Red wagon", 19.95, 1, 12),
           Line("B1", "BOOKS", "Big book", 5.5, 1, 4)};
 }
@@ -97,13 +97,13 @@ inline void WriteCart(const MallDir& mall, const std::vector<malldata::CartLine>
   mall.Write(malldata::CartFileName(node), bytes);
 }
 
-// A mall with the checkout store, the drop files, the screens and the worked cart.
+// A mall with the checkout store, the drop files, the screens and the wagon and book cart.
 inline void CheckoutMall(const MallDir& mall,
                          const malldata::StoreRecord& store = CheckoutStore()) {
   mall.WriteDropFiles();
   mall.WriteScreenFiles();
   mall.AddStore("SHOP1", store, "Springfield, IL", ToyBarnProducts());
-  WriteCart(mall, WorkedCart());
+  WriteCart(mall, WagonAndBookCart());
 }
 
 // The answers of one checkout, from order menu item 7 to the sending method.

@@ -1,9 +1,9 @@
 // The built shopdoor killed with SIGKILL at exact system calls while it sends a cart's order to
 // the store (strace injects the signal): as it notes where the order goes, as it writes the order,
-// between the order's append and the cart's deletion, between the cart's and the note's. The next
-// call on the node then settles what was left: the order is in the store order file once and the
-// cart is gone, or it is not there and the cart is shown to the new caller. Never the same cart
-// twice in the orders.
+// between the order's append and the cart's deletion, between the cart's deletion and the note's
+// emptying. The next call on the node then settles what was left: the order is in the store order
+// file once and the cart is gone, or it is not there and the cart is shown to the new caller.
+// Never the same cart twice in the orders.
 //
 // STOREVIA_DOOR_KILL_ROUNDS (default 1) repeats the kills; `./storevia stress` runs 25 rounds.
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
 #include "malldata/orderform.h"
+#include "platform/builtprogram_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -45,12 +46,14 @@ struct KillPoint {
 
 const std::vector<KillPoint>& KillPoints() {
   static const std::vector<KillPoint> points{
-      // The first write of the note is the session start's; the second notes the order.
+      // The first write of the note is the session start's, and so is its first truncation; the
+      // second write notes the order, the second truncation empties the note after the cart went.
       {"as the order is noted beside the cart", "CART.1", "write", 2, false, true},
       {"as the order is written", "SHOP1.ORD", "pwrite64", 1, false, true},
       {"between the order's append and the cart's deletion", "1.ORD", "unlink,unlinkat", 1, true,
        true},
-      {"between the cart's deletion and the note's", "CART.1", "unlink,unlinkat", 1, true, false},
+      {"between the cart's deletion and the note's emptying", "CART.1", "ftruncate", 2, true,
+       false},
   };
   return points;
 }
@@ -76,9 +79,7 @@ size_t Copies(const MallDir& mall, const std::string& marker) {
 }
 
 TEST(ShopdoorKillTrials, ACartIsNeverSentTwiceWhereverTheDoorIsKilled) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string door = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const int rounds = Setting("STOREVIA_DOOR_KILL_ROUNDS", 1);

@@ -22,9 +22,11 @@
 
 #include "door/mall/loadcaller_testing.h"
 #include "malldata/cart.h"
+#include "malldata/cartnote.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -47,9 +49,7 @@ std::string WithoutStamp(const std::string& order) {
 }
 
 TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string door = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
   const int nodes = Setting("STOREVIA_LOAD_NODES", 16);
   const int perNode = std::max(1, Setting("STOREVIA_LOAD_ORDERS", 800) / nodes);
@@ -94,6 +94,7 @@ TEST(ShopdoorLoad, NodesOrderingAtOnceLoseNoOrderAndNoStock) {
   for (const auto& run : runs) {
     EXPECT_EQ(run->failure, "") << "node " << run->node;
     EXPECT_FALSE(mall.Exists(malldata::CartFileName(run->node))) << "node " << run->node;
+    EXPECT_FALSE(mall.Exists(malldata::CartNoteFileName(run->node))) << "node " << run->node;
   }
   auto product = malldata::ReadProduct(mall.File("SHOP1.DPT"), 1);
   ASSERT_TRUE(product.ok());

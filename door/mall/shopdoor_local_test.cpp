@@ -17,6 +17,7 @@
 
 #include "door/mall/shop_testing.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/pccolours.h"
 #include "platform/tmux_testing.h"
 
@@ -112,10 +113,8 @@ Pen PenAt(const std::string& screen, int row, int column) {
 }
 
 TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 
   MallDir mall;
@@ -192,10 +191,8 @@ TEST(ShopdoorLocal, OpeningBannerMainMenuAndQuitOnAnEightyByTwentyFiveTerminal) 
 // session's last words are written again after it, and a terminal of 24 rows is told that the
 // status line needs 25.
 TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   for (const int rows : {25, 24}) {
     MallDir mall;
     mall.WriteScreenFiles();
@@ -225,10 +222,8 @@ TEST(ShopdoorLocal, LastWordsStayOnTheTerminalAndTwentyFourRowsAreWarnedOf) {
 // input and output): ESC[2J leaves its cursor where it was, so a screen file sent without a
 // cursor position of its own starts at the top left only because the clear homes the cursor.
 TEST(ShopdoorLocal, ACallersXtermStartsAClearedScreenAtTheTopLeft) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   MallDir mall;
   mall.WriteDropFiles();
   mall.WriteScreenFiles();  // "[help.ans]" and the others, without cursor positions
@@ -261,10 +256,8 @@ struct PaneExchange {
 // callers' character set given as `charset`: the shopping trip of shopdoor_pty_test.cpp, read
 // off the pane's screen. Orders 2 red wagons, looks at the cart and leaves.
 void ShoppingTripInATmuxPane(const std::string& charset) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   MallDir mall;
   mall.WriteDropFiles();
   mall.WriteScreenFiles();

@@ -13,6 +13,7 @@
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 
 namespace mall::testing {
 namespace {
@@ -38,9 +39,7 @@ struct Exchange {
 // caller types the keys. The trip orders 2 red wagons, looks at the cart and leaves the store.
 // `menuArt`, when given, is the main menu's ANSI screen.
 void ShoppingTrip(const std::vector<Exchange>& trip, const std::string& menuArt = "") {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 
   MallDir mall;
@@ -150,9 +149,7 @@ TEST(ShopdoorProcess, OneShoppingTripWithTheTerminalsCursorKeys) {
 // A caller guessing store manager passwords over the line: each wrong one waits longer than the
 // one before, the third ends the call, and the log holds a line for each, without the guess.
 TEST(ShopdoorProcess, WrongStoreManagerPasswordsEndTheCallAtTheThird) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
-  const std::string program = std::string(buildDir) + "/door/mall/shopdoor";
+  const std::string program = platform::testing::BuiltProgram("shopdoor");
   MallDir mall;
   mall.WriteDropFiles();
   mall.WriteScreenFiles();

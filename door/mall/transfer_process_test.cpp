@@ -17,6 +17,7 @@
 #include "door/mall/transfercaller_testing.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
 #include "platform/tempdir_testing.h"
@@ -51,12 +52,10 @@ std::string HostileProducts(size_t count) {
 class TransferProcessTest : public ::testing::TestWithParam<Carrier> {
  protected:
   void SetUp() override {
-    const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-    if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
     if (!OnPath("sz") || !OnPath("rz")) GTEST_SKIP() << "lrzsz is not installed";
     if (GetParam() == Carrier::kTelnet && !TelnetLine::Available())
       GTEST_SKIP() << "the telnet client is not installed";
-    door_ = std::string(buildDir) + "/door/mall/shopdoor";
+    door_ = platform::testing::BuiltProgram("shopdoor");
     ASSERT_EQ(access(door_.c_str(), X_OK), 0) << door_;
     CheckoutMall(mall);
     for (const char* script : {"zdown.bat", "zup.bat", "xup.bat"})
@@ -297,7 +296,7 @@ TEST_P(TransferProcessTest, AStoreFileUploadedIntoTheProductSlotIsRefused) {
 TEST_P(TransferProcessTest, AnOrderPlacedAfterTheDownloadOutlivesTheOwnersDelete) {
   const std::string downloaded = "\x01\r\nNAME: Old One\r\n\x01\r\nNAME: Old Two\r\n";
   mall.Write("SHOP1.ORD", downloaded);
-  WriteCart(mall, WorkedCart(), 2);
+  WriteCart(mall, WagonAndBookCart(), 2);
   const std::string secondNode = mall.WriteNodeDropFiles(2);
   Start();
   IntoStoreManagerMenu();

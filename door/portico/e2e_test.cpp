@@ -23,6 +23,7 @@
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/commports.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
@@ -37,7 +38,7 @@ using platform::testing::WriteTestFile;
 using testing::PtyCaller;
 using testing::PtyCallerDoorSys;
 
-const std::string kTestDoor = PORTICO_TESTDOOR;
+const std::string kTestDoor = platform::testing::BuiltProgram("portico_testdoor");
 
 // What the caller's terminal shows after `bytes`: a cell, or all the text row by row.
 platform::CellBuffer ShownCells(std::string_view bytes) {

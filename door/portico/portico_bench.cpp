@@ -12,6 +12,7 @@
 
 #include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/processcost_testing.h"
 
@@ -22,7 +23,7 @@ using platform::testing::WriteTestFile;
 using testing::PtyCaller;
 using testing::PtyCallerDoorSys;
 
-const std::string kTestDoor = PORTICO_TESTDOOR;
+const std::string kTestDoor = platform::testing::BuiltProgram("portico_testdoor");
 
 using Clock = std::chrono::steady_clock;
 

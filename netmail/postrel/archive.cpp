@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ziperrors.h"
+
 namespace postrel {
 
 using platform::Failure;
@@ -19,18 +21,6 @@ using platform::Result;
 using platform::Status;
 
 namespace {
-
-std::string ZipErrorText(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
-
-std::string ArchiveErrorText(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
-
-std::string FileErrorText(zip_file_t* file) { return zip_error_strerror(zip_file_get_error(file)); }
 
 using ArchiveHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
@@ -49,7 +39,7 @@ Result<ArchiveHandle> OpenForReading(const std::string& archivePath) {
   if (opened == nullptr) {
     ::close(fd);  // still ours when libzip refused it
     return Failure{platform::failure::kDeviceIoError,
-                   archivePath + " is not a ZIP archive (" + ZipErrorText(error) + ")"};
+                   archivePath + " is not a ZIP archive (" + platform::ZipErrorText(error) + ")"};
   }
   const zip_int64_t count = zip_get_num_entries(opened, 0);
   if (count > static_cast<zip_int64_t>(kMaxArchiveEntries)) {
@@ -82,7 +72,8 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
   using Refusal = std::optional<std::string>;
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, index, 0),
                                                           zip_fclose);
-  if (!file) return Refusal("cannot read " + member.name + ": " + ArchiveErrorText(archive));
+  if (!file)
+    return Refusal("cannot read " + member.name + ": " + platform::ZipArchiveErrorText(archive));
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return platform::FailureFromErrno(errno, "create", target);
   platform::FileHandle out(fd, target);
@@ -91,7 +82,8 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
   uint64_t written = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), chunk.get(), kChunk);
-    if (got < 0) return Refusal(member.name + " is damaged (" + FileErrorText(file.get()) + ")");
+    if (got < 0)
+      return Refusal(member.name + " is damaged (" + platform::ZipFileErrorText(file.get()) + ")");
     if (got == 0) break;
     written += static_cast<uint64_t>(got);
     total += static_cast<uint64_t>(got);
@@ -117,61 +109,6 @@ Result<std::optional<std::string>> UnpackMember(zip_t* archive, zip_uint64_t ind
 
 }  // namespace
 
-Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEntry>& entries) {
-  int error = 0;
-  zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-  if (archive == nullptr) {
-    if (error == ZIP_ER_EXISTS) {
-      return Failure{platform::failure::kFileAlreadyExists, archivePath + " exists already"};
-    }
-    return Failure{platform::failure::kDeviceIoError,
-                   "cannot create " + archivePath + ": " + ZipErrorText(error)};
-  }
-  for (const ArchiveEntry& entry : entries) {
-    zip_source_t* source = nullptr;
-    if (!entry.sourcePath.empty()) {
-      source = zip_source_file(archive, entry.sourcePath.c_str(), 0, -1);
-    } else {
-      // libzip frees the copy when the archive is written.
-      void* copy = std::malloc(entry.bytes.size() + 1);
-      if (copy != nullptr) std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
-      source = copy == nullptr ? nullptr : zip_source_buffer(archive, copy, entry.bytes.size(), 1);
-    }
-    const zip_int64_t index = source == nullptr ? -1
-                                                : zip_file_add(archive, entry.name.c_str(), source,
-                                                               ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE);
-    if (index >= 0 && entry.unixMode != 0) {
-      // The source now belongs to the archive; a failure here leaves nothing to free but it.
-      const zip_uint32_t attributes = (S_IFREG | (entry.unixMode & 07777)) << 16;
-      if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                           ZIP_OPSYS_UNIX, attributes) < 0) {
-        std::string why = ArchiveErrorText(archive);
-        zip_discard(archive);
-        return Failure{platform::failure::kDeviceIoError,
-                       "cannot mark " + entry.name + " in " + archivePath + ": " + why};
-      }
-    }
-    if (index < 0) {
-      std::string why = ArchiveErrorText(archive);
-      if (source != nullptr) zip_source_free(source);
-      zip_discard(archive);
-      return Failure{platform::failure::kFileNotFound,
-                     "cannot add " + (entry.sourcePath.empty() ? entry.name : entry.sourcePath) +
-                         " to " + archivePath + ": " + why};
-    }
-  }
-  // libzip gives the new file the permissions the umask leaves; the program is single-threaded.
-  const mode_t previousMask = ::umask(077);
-  const int closed = zip_close(archive);
-  ::umask(previousMask);
-  if (closed < 0) {
-    std::string why = ArchiveErrorText(archive);
-    zip_discard(archive);
-    return Failure{platform::failure::kDeviceIoError, "cannot write " + archivePath + ": " + why};
-  }
-  return Status::Ok();
-}
-
 Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath, uint64_t limit) {
   Result<ArchiveHandle> opened = OpenForReading(archivePath);
   if (!opened) return opened.failure();
@@ -184,7 +121,7 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath, uint6
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) < 0) {
       return Failure{platform::failure::kDeviceIoError,
-                     archivePath + ": " + ArchiveErrorText(archive.get())};
+                     archivePath + ": " + platform::ZipArchiveErrorText(archive.get())};
     }
     ReadEntry entry;
     entry.name = stat.name != nullptr ? stat.name : "";
@@ -199,9 +136,9 @@ Result<std::vector<ReadEntry>> ReadArchive(const std::string& archivePath, uint6
       std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
           zip_fopen_index(archive.get(), index, 0), zip_fclose);
       if (!file) {
-        return Failure{
-            platform::failure::kDeviceIoError,
-            archivePath + ": cannot read " + entry.name + ": " + ArchiveErrorText(archive.get())};
+        return Failure{platform::failure::kDeviceIoError,
+                       archivePath + ": cannot read " + entry.name + ": " +
+                           platform::ZipArchiveErrorText(archive.get())};
       }
       entry.bytes.resize(stat.size);
       zip_int64_t got = zip_fread(file.get(), entry.bytes.data(), stat.size);
@@ -228,7 +165,7 @@ Result<std::vector<ArchiveMember>> ListArchive(const std::string& archivePath) {
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) < 0) {
       return Failure{platform::failure::kDeviceIoError,
-                     archivePath + ": " + ArchiveErrorText(archive)};
+                     archivePath + ": " + platform::ZipArchiveErrorText(archive)};
     }
     ArchiveMember member;
     member.name = stat.name != nullptr ? stat.name : "";

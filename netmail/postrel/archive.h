@@ -1,6 +1,6 @@
-// Update archives "*.ILL": ZIP archives made and read in-process with libzip, readable by any ZIP
-// tool. Entries are plain names (no folders). A received archive is listed from its directory,
-// then unpacked as streams into files of a work folder, within a size limit on the whole.
+// Update archives "*.ILL" read in-process with libzip (platform/zipwriter.h writes them). A
+// received archive is listed from its directory, then unpacked as streams into files of a work
+// folder, within a size limit on the whole.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +11,6 @@
 #include "platform/dosfs.h"
 
 namespace postrel {
-
-// An entry to pack: its name in the archive and either a file on disk or bytes in memory.
-struct ArchiveEntry {
-  std::string name;
-  std::string sourcePath;  // a file on disk, read when the archive is written; or
-  std::string bytes;       // the content itself when sourcePath is empty
-  uint32_t unixMode = 0;  // when set, the permission bits unzip gives the file (0755 for a program)
-};
-
-// Writes a new archive holding `entries`, in order, readable by its owner alone (it carries
-// registry files). An existing file of that name is failure 58 (the caller moves the name on); a
-// source file that cannot be read is failure 53 and no archive is left behind.
-platform::Status WriteArchive(const std::string& archivePath,
-                              const std::vector<ArchiveEntry>& entries);
 
 // An entry as read: the name stored in the archive (untouched, possibly hostile) and its content.
 struct ReadEntry {

@@ -11,11 +11,14 @@
 
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::ArchiveEntry;
+using platform::WriteArchive;
 
 TEST(ArchiveTest, WrittenArchiveIsReadByUnzipAndReadBack) {
   TempFolder folder;

@@ -24,8 +24,12 @@
 #include "netmail/postrel/versions.h"
 #include "platform/filelock.h"
 #include "platform/text.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
+
+using platform::ArchiveEntry;
+using platform::WriteArchive;
 
 namespace {
 

@@ -14,11 +14,14 @@
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/seenby.h"
 #include "netmail/postrel/versions.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::ArchiveEntry;
+using platform::WriteArchive;
 
 const malldata::NodeAddress kPoint = Address("1", "374", "17", "2");
 

@@ -26,6 +26,7 @@
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {
@@ -43,11 +44,6 @@ const malldata::NodeAddress kSouth = Address("1", "374", "18", "0");
 int Setting(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
-std::string PostrelProgram() {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
 }
 
 std::string Code(char kind, int number) {
@@ -233,13 +229,13 @@ class BusyMall {
 // Runs postrel on the mall of `bbs` to its end (at most five minutes), its output appended to
 // `log`.
 int RunToTheEnd(const TestBbs& bbs, const std::string& log) {
-  ChildProcess run({PostrelProgram(), "--mall", bbs.mall}, log);
+  ChildProcess run({platform::testing::BuiltProgram("postrel"), "--mall", bbs.mall}, log);
   return run.Wait(std::chrono::minutes(5));
 }
 int RunToTheEnd(const BusyMall& mall, const std::string& log) { return RunToTheEnd(mall.bbs, log); }
 
 TEST(PostrelKillTrials, NothingLostWhereverARunIsKilled) {
-  const std::string program = PostrelProgram();
+  const std::string program = platform::testing::BuiltProgram("postrel");
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
   const int orderFiles = Setting("STOREVIA_KILL_ORDERS", 1000);
   const int updates = Setting("STOREVIA_KILL_UPDATES", 200);
@@ -361,7 +357,7 @@ void CountFormOrders(const std::string& bytes, std::map<std::string, int>& seen,
 // exactly once and whole. STOREVIA_APPEND_ORDERS (default 6000) orders in the received file,
 // STOREVIA_APPEND_TRIALS (default 12) kills.
 TEST(PostrelAppendKillTrials, EveryReceivedOrderOnceAndWholeWhereverTheAppendIsKilled) {
-  const std::string program = PostrelProgram();
+  const std::string program = platform::testing::BuiltProgram("postrel");
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
   const int orders = Setting("STOREVIA_APPEND_ORDERS", 6000);
   const int trials = Setting("STOREVIA_APPEND_TRIALS", 12);
@@ -460,7 +456,8 @@ size_t FreeBytes(const std::string& folder) {
 }
 
 TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
-  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   constexpr int kOrderFiles = 40, kUpdates = 10;
   // The room a whole run takes, on a disk of its own.
   size_t needed = 0;
@@ -484,7 +481,7 @@ TEST(PostrelFullDisk, AClearMessageNothingDamagedAndTheNextRunFinishes) {
     const std::map<std::string, std::string> before = Contents(disk.path() + "/bbs");
     ASSERT_TRUE(disk.Fill(room));
 
-    ChildProcess run({PostrelProgram(), "--mall", mall.bbs.mall}, log);
+    ChildProcess run({platform::testing::BuiltProgram("postrel"), "--mall", mall.bbs.mall}, log);
     EXPECT_EQ(run.Wait(std::chrono::minutes(2)), 1);
     const std::string said = ReadFile(log);
     EXPECT_NE(said.find("postrel: "), std::string::npos) << said;

@@ -9,15 +9,17 @@
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
-#include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/screen.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::ArchiveEntry;
+using platform::WriteArchive;
 
 // The sysop's terminal: everything an AnsiScreen writes, in colour.
 class CapturedScreen {

@@ -15,13 +15,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/builtprogram_testing.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::WriteArchive;
 
 const malldata::NodeAddress kHere = Address("1", "374", "14", "0");
 const malldata::NodeAddress kNorth = Address("1", "374", "16", "0");
@@ -35,11 +37,6 @@ constexpr bool kMemoryMeasured = true;
 constexpr long kMemoryBoundKb = 64 * 1024;
 constexpr uint64_t kMegabyte = 1 << 20;
 
-std::string PostrelProgram() {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
-}
-
 struct ChildRun {
   int exitStatus = -1;
   long peakKb = 0;  // the child's ru_maxrss
@@ -51,7 +48,7 @@ struct ChildRun {
 // of this test process in its own ru_maxrss.
 ChildRun RunPostrelProgram(const std::string& mall, const std::string& outputFile) {
   ChildRun run;
-  const std::string program = PostrelProgram();
+  const std::string program = platform::testing::BuiltProgram("postrel");
   std::vector<std::string> words{program, "--mall", mall};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -109,7 +106,8 @@ void ReportFigures(const char* what, const ChildRun& run) {
 }
 
 TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
-  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   TempFolder folder;
   TestBbs bbs(folder.path(), kHere, {kNorth, kSouth});
   bbs.AddStore("FAR1", kNorth);
@@ -163,7 +161,8 @@ TEST(LargeArchiveTest, RefusedForItsSizeWithFlatMemoryAndTheNextRunIsClean) {
 }
 
 TEST(LargeOrderFileTest, CheckedAndAppendedAsAStreamAndRefusedUnreadOverTheLimit) {
-  if (access(PostrelProgram().c_str(), X_OK) != 0) GTEST_SKIP() << "postrel is not built";
+  if (access(platform::testing::BuiltProgram("postrel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "postrel is not built";
   TempFolder folder;
   TestBbs bbs(folder.path(), kHere, {kNorth});
   bbs.AddStore("BIG", kHere);

@@ -16,6 +16,7 @@
 #include "netmail/postrel/orderfilecheck.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/lockholder_testing.h"
 #include "platform/processes.h"
 
@@ -180,9 +181,7 @@ TEST_F(LockedStoreTest, AStoppedAppendToALockedFileWaitsWithItsNoteAndTheFileIsN
 // The program itself, with the setting from its environment: it ends (bounded by timeout(1)),
 // with status 1 and the store named, and the next run moves the orders.
 TEST_F(LockedStoreTest, TheProgramSkipsALockedStoreAndTheNextRunMovesIt) {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  const std::string program =
-      std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
+  const std::string program = platform::testing::BuiltProgram("postrel");
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
   bbs.AddStore("FAR1", kNorth);
   WriteFile(bbs.MallFile("FAR1.ORD"), kOrderA);

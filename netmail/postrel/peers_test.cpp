@@ -15,11 +15,14 @@
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/versions.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::ArchiveEntry;
+using platform::WriteArchive;
 
 const platform::DateTime kMarch5{1994, 3, 5, 21, 7, 33, 0};
 const malldata::NodeAddress kHere = Address("1", "374", "14", "0");

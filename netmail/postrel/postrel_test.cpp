@@ -11,6 +11,7 @@
 
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runlock.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/pccolours.h"
 #include "platform/processes.h"
 #include "platform/smalldisk_testing.h"
@@ -181,11 +182,6 @@ TEST_F(RunTest, TheConfiguredFirstNumberKeepsMessageOneFree) {
 }
 
 // The program itself: its command line and its exit status.
-std::string PostrelProgram() {
-  const char* build = std::getenv("STOREVIA_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/netmail/postrel/postrel";
-}
-
 int RunProgram(const std::vector<std::string>& argv, const std::string& output) {
   int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   platform::RealProcesses processes;
@@ -195,7 +191,7 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& output) 
 }
 
 TEST_F(RunTest, ProgramCommandLine) {
-  std::string program = PostrelProgram();
+  std::string program = platform::testing::BuiltProgram("postrel");
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
   std::string output = folder.path() + "/out.txt";
   EXPECT_EQ(RunProgram({program, "--help"}, output), 0);
@@ -217,7 +213,7 @@ TEST_F(RunTest, ProgramCommandLine) {
 // A mall directory the sysop's user may not write: status 1 and the reason, never the 3 that says
 // another run is at work. Root writes anywhere, so as root the program runs as nobody.
 TEST_F(RunTest, AMallThePostrelUserMayNotWriteIsAFailureNamed) {
-  std::string program = PostrelProgram();
+  std::string program = platform::testing::BuiltProgram("postrel");
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
   std::vector<std::string> argv{program, "--mall", bbs.mall};
   if (::geteuid() == 0) {

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "netmail/postrel/archive.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::WriteArchive;
 
 TEST(StoreVersionsTest, WrittenAndReadBackAndADamagedFileIsNoKnowledge) {
   const StoreVersions versions{"1:374/14.0", {{100, 0xfeed}, {101, 0xbeef}}};

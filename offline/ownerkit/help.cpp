@@ -13,9 +13,9 @@ constexpr int kHelpPage = 22;
 
 void HelpIntroduction(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 0, .bg = 0});
   Backdrop(screen);
-  Window(screen, 5, 5, 11, 43, {2, 1, 7, true, true});
+  toolkit::Window(screen, 5, 5, 11, 43, {.frame = 2, .fg = 1, .bg = 7, .shadow = true});
   Put(screen, 5, 5, "    ***  Storevia Online Help   ***   ", 15, 0);
   Put(screen, 7, 5, " How to Use ONline Help: A menu bar", 1, 7);
   Put(screen, 8, 5, "of Various options is displayed. Click", 1, 7);
@@ -86,10 +86,10 @@ platform::Status ShowHelpFile(Owner& owner, const std::string& name) {
 
 void CalendarScreen(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 0, .bg = 0});
   screen.SetColor(13, 5);
   screen.ClearScreen();
-  Window(screen, 2, 15, 4, 60, {2, 1, 7, true, true});
+  toolkit::Window(screen, 2, 15, 4, 60, {.frame = 2, .fg = 1, .bg = 7, .shadow = true});
   Put(screen, 2, 15, " Use LEFT or RIGHT ARROW Keys to Advance Month", 1, 7);
   Put(screen, 3, 15, "   Use UP or DOWN ARROW Keys to Change Year", 1, 7);
   Put(screen, 4, 15, " Press [ESC] or [RETURN] to Exit To Main Menu", 1, 7);

@@ -19,7 +19,8 @@ namespace {
 // A box whose lines roll in from its bottom, a fifth of a second apart.
 void RollingBox(platform::TextScreen& screen, int top, int left, int fg,
                 const std::vector<std::string>& lines) {
-  Window(screen, top, left, top + 8, left + 19, {1, fg, 0, true, true});
+  toolkit::Window(screen, top, left, top + 8, left + 19,
+                  {.frame = 1, .fg = fg, .bg = 0, .shadow = true});
   for (const std::string& line : lines) {
     int status = 0;
     toolkit::SCROLL(screen, top, left, top + 6, left + 19, 1, 1, line, status);
@@ -96,7 +97,7 @@ class ErrorCapture {
 
 void OpeningScreen(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 0, .bg = 0});
   Backdrop(screen);
   RollingBox(screen, 5, 8, 13,
              {"     Quillsoft", "  Storevia project", "  Open source for", "  Linux BBSes; see",
@@ -108,10 +109,10 @@ void OpeningScreen(Owner& owner) {
       std::string(" ") + kVersionText + ": the offline store manager of the Storevia mall";
   title.resize(80, ' ');  // the whole row, over the backdrop
   Put(screen, 1, 1, title, 12, 4);
-  Window(screen, 19, 5, 19, 19, {2, 12, 4, false, false});
+  toolkit::Window(screen, 19, 5, 19, 19, {.frame = 2, .fg = 12, .bg = 4, .explode = false});
   Put(screen, 19, 6, "Press [ENTER]", 12, 4);
   AnswerAt(screen, 19, 15, 12, 4);
-  Window(screen, 20, 5, 23, 75, {2, 0, 7});
+  toolkit::Window(screen, 20, 5, 23, 75, {.frame = 2, .fg = 0, .bg = 7});
   Put(screen, 21, 5, " Please Enter Below the 1-8 Character CODE [NOT PASSWORD]", 0, 7);
   Put(screen, 22, 5, " Your SysOp Gave You, Then Press [ENTER] :", 0, 7);
   for (;;) {

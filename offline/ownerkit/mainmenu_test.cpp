@@ -6,6 +6,7 @@
 #include "malldata/fields.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/ownerkit_testing.h"
+#include "platform/goldenscreen_testing.h"
 #include "platform/text.h"
 
 namespace ownerkit {
@@ -48,25 +49,11 @@ TEST_F(MainMenuTest, OpeningScreenStoreCodeAndQuit) {
   EXPECT_TRUE(screen.scriptDone());
   EXPECT_EQ(owner.storeCode, "BOOKNOOK");
 
-  const platform::CellBuffer& opening = screen.snapshots()[0];
-  EXPECT_EQ(opening.RowText(1, 1, 25), " ownerkit (Storevia) 0.90");
-  EXPECT_EQ(opening.At(1, 1).attr, 0x4C);
-  EXPECT_EQ(opening.RowText(1, 74, 80),
-            std::string(7, ' '));  // the whole row, none of the backdrop
-  EXPECT_EQ(opening.At(1, 80).attr, 0x4C);
-  EXPECT_EQ(opening.RowText(19, 6, 18), "Press [ENTER]");
-  // The boxes with their lines rolled in: the last line sits on the box's last rolling row.
-  EXPECT_EQ(opening.RowText(7, 8, 21), "     Quillsoft");
-  EXPECT_EQ(opening.At(7, 8).attr, 0x0D);
-  EXPECT_EQ(opening.RowText(11, 29, 41), "     STOREVIA");
-  EXPECT_EQ(opening.RowText(15, 29, 45), "   Shopping Mall ");
-  EXPECT_EQ(opening.RowText(18, 50, 63), "       Utility");  // an empty line rolled in after it
-  EXPECT_EQ(opening.At(18, 50).attr, 0x0A);
-  EXPECT_EQ(opening.At(14, 7).ch, 0xC0);    // box 1's frame corner...
-  EXPECT_EQ(opening.At(13, 5).attr, 0x07);  // ...and its shadow to the lower left
-  EXPECT_EQ(opening.RowText(23, 1, 20),
-            std::string("Quillsoft*Quillsoft*"));  // the backdrop's last line
-  EXPECT_EQ(opening.At(23, 1).attr, 0x08);
+  // The title on the whole first row, none of the backdrop; the boxes with their lines rolled in
+  // (the last line sits on the box's last rolling row, "Utility" with an empty line rolled in
+  // after it), each frame with its shadow to the lower left; the backdrop down to row 23.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(screen.snapshots()[0],
+                                                     "offline/ownerkit/testdata/opening.screen"));
 
   const platform::CellBuffer& code = screen.snapshots()[1];
   EXPECT_EQ(code.RowText(21, 5, 61), " Please Enter Below the 1-8 Character CODE [NOT PASSWORD]");

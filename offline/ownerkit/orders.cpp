@@ -148,7 +148,7 @@ platform::Status OrderHistory(Owner& owner) {
 
 platform::Status ViewOrders(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 0, .bg = 0});
   platform::Result<OrderPages> pages = OrderPages::Open(owner.OrderFile());
   if (!pages) return pages.failure();
   platform::Result<PagePlace> first = pages->First();

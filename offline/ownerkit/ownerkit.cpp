@@ -17,13 +17,6 @@ Settings MakeSettings(const std::string& executable, std::string_view printSetti
   return settings;
 }
 
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right,
-            WindowStyle style) {
-  int explode = style.explode ? 1 : 0, shadow = style.shadow ? 1 : 0, status = 0;
-  toolkit::MAKEWIND(screen, top, left, bottom, right, style.frame, style.fg, style.bg, explode,
-                    shadow, "", status);
-}
-
 void Put(platform::TextScreen& screen, int row, int col, std::string_view text, int fg, int bg) {
   screen.WriteText(row, col, text, toolkit::Attr(fg, bg));
 }
@@ -46,10 +39,10 @@ void Backdrop(platform::TextScreen& screen) {
 
 void ManagerScreen(platform::TextScreen& screen, int colour, int boxBottom,
                    const std::vector<std::string>& lines) {
-  Window(screen, 1, 1, 24, 80, {0, 0, 0});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 0, .bg = 0});
   screen.SetColor(colour, colour);
   screen.ClearScreen();
-  Window(screen, 7, 7, boxBottom, 40, {2, 0, 7, true, true});
+  toolkit::Window(screen, 7, 7, boxBottom, 40, {.frame = 2, .fg = 0, .bg = 7, .shadow = true});
   Put(screen, 7, 7, "***Quillsoft's OFFLine Manager*** ", 15, 0);
   int row = 9;
   for (const std::string& line : lines) Put(screen, row++, 7, line, 1, 7);

@@ -52,16 +52,6 @@ struct Owner {
   platform::DosPath OrderFile() const { return File(storeCode + ".ORD"); }
 };
 
-// The drawing every screen does, with values instead of MAKEWIND's in/out arguments.
-struct WindowStyle {
-  int frame = 0;
-  int fg = 0;
-  int bg = 0;
-  bool explode = true;
-  bool shadow = false;
-};
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right,
-            WindowStyle style);
 // `text` at (row, col) in fg on bg, straight into the cells.
 void Put(platform::TextScreen& screen, int row, int col, std::string_view text, int fg, int bg);
 // A POPMENU at `position` in the menus' colours (blue on grey, the title yellow on blue) with a

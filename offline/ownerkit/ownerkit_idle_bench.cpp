@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/mall/mall_testing.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/processcost_testing.h"
 #include "platform/tmux_testing.h"
 
@@ -20,9 +21,7 @@ namespace {
 void BM_IdleOwnerkitAtItsMainMenu(benchmark::State& state) {
   const char* setting = std::getenv("STOREVIA_BENCH_IDLE_SECONDS");
   const int seconds = setting != nullptr && std::atoi(setting) > 0 ? std::atoi(setting) : 60;
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  const std::string program = std::filesystem::absolute(std::string(buildDir ? buildDir : "build") +
-                                                        "/offline/ownerkit/ownerkit");
+  const std::string program = platform::testing::BuiltProgram("ownerkit");
   if (!platform::testing::TmuxWindow::Available()) return state.SkipWithError("no tmux");
   for (auto _ : state) {
     mall::testing::MallDir mall;

@@ -19,6 +19,7 @@
 #include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/store.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/processes.h"
 #include "platform/tempdir_testing.h"
@@ -26,6 +27,8 @@
 
 namespace ownerkit {
 namespace {
+
+using platform::testing::BuiltProgram;
 
 // Types a line (letters, digits, blanks and , . - only) and Enter.
 void Answer(platform::testing::TmuxWindow& tmux, const std::string& line) {
@@ -40,17 +43,14 @@ bool Copy(const std::string& from, const std::string& to) {
 }
 
 TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string build = buildDir;
   mall::testing::MallDir mall;
   // ownerkit runs from the mall folder, with the stocker beside it when the build has one.
-  ASSERT_TRUE(Copy(build + "/offline/ownerkit/ownerkit", mall.File("ownerkit")));
+  ASSERT_TRUE(Copy(BuiltProgram("ownerkit"), mall.File("ownerkit")));
   ASSERT_EQ(chmod(mall.File("ownerkit").c_str(), 0755), 0);
-  const bool withStocker = access((build + "/offline/stocker/stocker").c_str(), X_OK) == 0;
+  const bool withStocker = access(BuiltProgram("stocker").c_str(), X_OK) == 0;
   if (withStocker) {
-    ASSERT_TRUE(Copy(build + "/offline/stocker/stocker", mall.File("stocker")));
+    ASSERT_TRUE(Copy(BuiltProgram("stocker"), mall.File("stocker")));
     ASSERT_EQ(chmod(mall.File("stocker").c_str(), 0755), 0);
   } else {
     std::printf("[ note     ] no stocker in this build: Store Maintenance is not run\n");
@@ -168,7 +168,7 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
     ASSERT_TRUE(Copy(std::string(STOREVIA_DEMO_DIR) + "/" + name, mall.File(name)));
   }
   mall.Write("door.sh",
-             "TERM=xterm-256color '" + build + "/door/mall/shopdoor' LOCAL\nexec sleep 30\n");
+             "TERM=xterm-256color '" + BuiltProgram("shopdoor") + "' LOCAL\nexec sleep 30\n");
   platform::testing::TmuxWindow door(mall.path(), "ownerkit-door", "set -g status off\n");
   ASSERT_TRUE(door.Start("sh door.sh"));
   ASSERT_TRUE(door.WaitForSettledScreen({"InterBBS Shopping Center"})) << door.Screen();
@@ -184,12 +184,10 @@ TEST(OwnerkitTmux, CreateAStoreAndSeeItInTheDoorsStoreFront) {
 }
 
 TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   platform::testing::TemporaryDirectory dir("ownerkit_stocker");
   const std::string d = dir.path();
-  ASSERT_TRUE(Copy(std::string(buildDir) + "/offline/ownerkit/ownerkit", d + "/ownerkit"));
+  ASSERT_TRUE(Copy(BuiltProgram("ownerkit"), d + "/ownerkit"));
   ASSERT_EQ(chmod((d + "/ownerkit").c_str(), 0755), 0);
   // A stand-in stocker that reads a line the ordinary way: it works only in the terminal's own
   // modes, with ownerkit's curses out of the way.
@@ -227,11 +225,9 @@ TEST(OwnerkitTmux, StoreMaintenanceLendsTheTerminalToStockerAndTakesItBack) {
 }
 
 TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
   platform::testing::TemporaryDirectory dir("ownerkit_signal");
-  const std::string program = std::string(buildDir) + "/offline/ownerkit/ownerkit";
+  const std::string program = BuiltProgram("ownerkit");
   platform::testing::WriteTestFile(
       dir.path() + "/kit.sh", "stty -a > before.txt\n'" + program +
                                   "'\necho $? > exit.txt\nstty -a > after.txt\nexec sleep 30\n");
@@ -264,14 +260,10 @@ TEST(OwnerkitTmux, ASignalGivesTheTerminalBack) {
 // and keeps the one left half read; Escape leaves the create dialogue without a store file; and
 // stocker failing is said on the main menu's bottom rows.
 TEST(OwnerkitTmux, TheOrdersSeenAreDeletedAndFailuresAreSaid) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string build = buildDir;
   mall::testing::MallDir mall;
-  for (const char* program : {"ownerkit/ownerkit", "stocker/stocker"}) {
-    const std::string name = std::filesystem::path(program).filename().string();
-    ASSERT_TRUE(Copy(build + "/offline/" + program, mall.File(name)));
+  for (const char* name : {"ownerkit", "stocker"}) {
+    ASSERT_TRUE(Copy(BuiltProgram(name), mall.File(name)));
     ASSERT_EQ(chmod(mall.File(name).c_str(), 0755), 0);
   }
   std::string first = "\x01\r\n--- NEW ORDER ---\r\nNAME: First Caller\r\n";
@@ -358,20 +350,17 @@ TEST(OwnerkitTmux, TheOrdersSeenAreDeletedAndFailuresAreSaid) {
 // The kit's aarch64 ownerkit, unpacked from ownerkit.zip and run through qemu in a real terminal
 // from a store folder of its own: its screens and keys, and the kit's help files above its folder.
 TEST(OwnerkitTmux, TheAarch64KitRunsInATerminal) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string build = buildDir;
-  if (access((build + "/kit-aarch64").c_str(), F_OK) != 0) {
-    GTEST_SKIP() << "this build has no aarch64 programs";
-  }
+  if (!STOREVIA_KIT_HAS_AARCH64) GTEST_SKIP() << "this build has no aarch64 programs";
   if (platform::testing::ShellOutput("command -v qemu-aarch64").empty() ||
       platform::testing::ShellOutput("command -v unzip").empty()) {
     GTEST_SKIP() << "qemu-aarch64 or unzip is not installed";
   }
   platform::testing::TemporaryDirectory dir("ownerkit_aarch64");
   const std::string d = dir.path();
-  ASSERT_EQ(std::system(("unzip -q '" + build + "/ownerkit.zip' -d '" + d + "/kit'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("unzip -q '" + std::string(OWNERKIT_ZIP_PATH) + "' -d '" + d + "/kit'").c_str()),
+      0);
   ASSERT_TRUE(std::filesystem::create_directory(d + "/store"));
   platform::testing::WriteTestFile(
       d + "/store/kit.sh",
@@ -416,7 +405,7 @@ int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int in = open("/dev/null", O_RDONLY);
   platform::RunRequest request;
-  request.argv = {std::string(std::getenv("STOREVIA_BUILD_DIR")) + "/offline/ownerkit/ownerkit"};
+  request.argv = {BuiltProgram("ownerkit")};
   request.argv.insert(request.argv.end(), args.begin(), args.end());
   request.stdinFd = in;
   request.stdoutFd = fd;
@@ -430,7 +419,6 @@ int RunOwnerkit(const std::vector<std::string>& args, std::string* output) {
 }
 
 TEST(OwnerkitCommandLine, HelpVersionUsageAndNoTerminal) {
-  if (std::getenv("STOREVIA_BUILD_DIR") == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   std::string text;
   EXPECT_EQ(RunOwnerkit({"--version"}, &text), 0);
   EXPECT_EQ(text, "ownerkit (Storevia) 0.90\n");

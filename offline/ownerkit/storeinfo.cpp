@@ -10,7 +10,7 @@ namespace ownerkit {
 namespace {
 
 void PaintEditorMenu(platform::TextScreen& screen) {
-  Window(screen, 1, 1, 24, 80, {0, 1, 1});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 1, .bg = 1});
   Put(screen, 1, 1,
       "        Quillsoft's Offline Store Manager Store Information Control Center      ", 15, 1);
   static const char* const kLines[] = {
@@ -57,15 +57,15 @@ platform::Status StoreInformation(Owner& owner) {
 
 platform::Status CreateStore(Owner& owner) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 24, 80, {0, 1, 1});
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 1, .bg = 1});
   for (int step = 1; step <= kCreateSteps; ++step) {
     // Left with Escape: nothing saved (the answers given stay in memory, as after an N).
     if (!AskQuestion(screen, CreateQuestion(step), Asking::kCreate, owner.store)) {
       return platform::Status::Ok();
     }
   }
-  Window(screen, 2, 1, 11, 79, {0, 1, 1});
-  Window(screen, 20, 5, 23, 75, {2, 0, 7});
+  toolkit::Window(screen, 2, 1, 11, 79, {.fg = 1, .bg = 1});
+  toolkit::Window(screen, 20, 5, 23, 75, {.frame = 2, .fg = 0, .bg = 7});
   Put(screen, 21, 5, " Data Entry Completed.  Press Y and Enter to Save Data.  Press", 12, 0);
   Put(screen, 22, 5, " N and Enter to Abort Data Save.", 12, 0);
   const std::string answer = AnswerAt(screen, 23, 5, 12, 0);

@@ -92,7 +92,7 @@ void PrintIn(platform::TextScreen& screen, int fg, const std::string& text, bool
 // Shows one edit page and reads the choice; false when the page is done.
 platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool oneLineItems) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 25, 80, {0, 8, 8});
+  toolkit::Window(screen, 1, 1, 25, 80, {.fg = 8, .bg = 8});
   screen.Locate(1, 1);
   platform::Result<StoreRecord> store = LoadStore(owner.StoreFile());
   if (!store) return store.failure();
@@ -125,7 +125,7 @@ platform::Result<bool> EditPageOnce(Owner& owner, const EditPage& page, bool one
 template <typename Show>
 platform::Status ListPage(Owner& owner, int number, Show show) {
   platform::TextScreen& screen = owner.screen;
-  Window(screen, 1, 1, 25, 80, {0, 4, 7});
+  toolkit::Window(screen, 1, 1, 25, 80, {.fg = 4, .bg = 7});
   platform::Result<StoreRecord> store = LoadStore(owner.StoreFile());
   if (!store) return store.failure();
   owner.store = *store;

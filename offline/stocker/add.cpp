@@ -8,14 +8,14 @@ namespace stocker {
 namespace {
 
 const FieldLayout kConfirmation = {
-    {"StockNumber: ", "Department: ", "Vendor/Maker: ", "Description: ", "Weight in Ounces: ",
-     "Amount: ", "Number in Inventory: ", "Is This Product on Sale: ", "Sale Price: ",
-     "Sale Ends: "},
-    12,
-    0,
-    12,
-    0,
-    true};
+    .labels = {"StockNumber: ", "Department: ", "Vendor/Maker: ", "Description: ",
+               "Weight in Ounces: ", "Amount: ", "Number in Inventory: ",
+               "Is This Product on Sale: ", "Sale Price: ", "Sale Ends: "},
+    .labelFg = 12,
+    .labelBg = 0,
+    .valueFg = 12,
+    .valueBg = 0,
+    .monthFirst = true};
 
 void Confirmation(platform::TextScreen& screen, const ProductRecord& p) {
   screen.SetColor(12, 0);

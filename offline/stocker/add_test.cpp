@@ -6,6 +6,7 @@
 #include "malldata/store.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace stocker::testing {
 namespace {
@@ -71,15 +72,9 @@ TEST_F(AddTest, AnEmptyFileGetsRecordOneThenRecordTwoByteForByte) {
   EXPECT_FALSE(malldata::IsOnSale(Stored(1), kToday + 30));
 
   ASSERT_EQ(screen.snapshots().size(), 1u);
-  const platform::CellBuffer& confirmation = screen.snapshots()[0];
-  EXPECT_EQ(confirmation.RowText(1, 1, 23), "StockNumber: 12        ");
-  EXPECT_EQ(confirmation.RowText(4, 1, 13), "Description: ");
-  EXPECT_EQ(confirmation.RowText(5, 1, 8), "Red kite");
-  EXPECT_EQ(confirmation.RowText(10, 1, 21), "Weight in Ounces:  12");
-  EXPECT_EQ(confirmation.RowText(12, 1, 32), "Number in Inventory:  9999999999");
-  EXPECT_EQ(confirmation.RowText(15, 1, 23), "Sale Ends:  7/ 15/ 1995");
-  EXPECT_EQ(confirmation.RowText(17, 1, 24), " [Y/N] Is This Correct: ");
-  EXPECT_EQ(confirmation.At(1, 1).attr, platform::MakeAttr(12, 0));
+  // The confirmation: every answer, the stock count of ten digits and the sale end month first.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
+      screen.snapshots()[0], "offline/stocker/testdata/confirmation.screen"));
 }
 
 TEST_F(AddTest, AWeightBeyondSixteenBitsIsAskedAgainWithAMessage) {
@@ -145,21 +140,10 @@ TEST_F(AddTest, TheDepartmentScreenListsTheStoreDepartments) {
   Answers({"", "", "", "", "", "", "1", "1", "1", "N", "0", "0", "N"});
   MenuItem(5);
   MainMenu(session);
-  const platform::CellBuffer& cells = screen.snapshots().at(0);
-  EXPECT_EQ(cells.RowText(5, 4, 49), " Please Enter the Department for This Product:");
-  EXPECT_EQ(cells.RowText(8, 2, 23), "Avalaible Departments:");
-  EXPECT_EQ(cells.At(8, 2).attr, platform::MakeAttr(14, 1));
-  // Odd slots on the left, even ones at column 40, rows 9 to 13.
-  EXPECT_EQ(cells.RowText(9, 2, 7), "Dept 1");
-  EXPECT_EQ(cells.RowText(9, 40, 45), "Dept 2");
-  EXPECT_EQ(cells.RowText(13, 2, 7), "Dept 9");
-  EXPECT_EQ(cells.RowText(13, 40, 46), "Dept 10");
-  EXPECT_EQ(cells.At(9, 2).attr, platform::MakeAttr(15, 1));
-  // The help lines in the grey box, and the blanks of the answer.
-  EXPECT_EQ(cells.RowText(23, 5, 19), " Press [Enter].");
-  EXPECT_EQ(cells.At(23, 6).attr, platform::MakeAttr(0, 7));
-  EXPECT_EQ(cells.At(6, 30).attr, platform::MakeAttr(12, 0));
-  EXPECT_EQ(cells.At(6, 31).attr, platform::MakeAttr(1, 1));  // the blue top again
+  // The departments in two columns (odd slots on the left, even ones at column 40, rows 9 to 13),
+  // the help lines in the grey box, and the blanks of the answer.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(screen.snapshots().at(0),
+                                                     "offline/stocker/testdata/department.screen"));
   EXPECT_FALSE(platform::FileExists(session.ProductFile()));  // answered N
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/builtprogram_testing.h"
 #include "platform/processes_testing.h"
 #include "platform/tempdir_testing.h"
 
@@ -42,7 +43,7 @@ TEST(StockerCommandLine, HelpVersionAndTheStoreCode) {
       {{"  SHOP1 "}, 1, "", "needs a terminal"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {STOCKER_PATH};
+    std::vector<std::string> argv = {platform::testing::BuiltProgram("stocker")};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     platform::testing::CapturedRun run =
         platform::testing::RunCaptured(argv, scratch.path(), work.path());

@@ -3,6 +3,7 @@
 #include "malldata/numbers.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
+#include "offline/toolkit/makewind.h"
 #include "platform/text.h"
 
 namespace stocker {
@@ -24,7 +25,7 @@ void EditColours(platform::TextScreen& screen) { screen.SetColor(1, 15); }
 std::string MethodBox(platform::TextScreen& screen) {
   BlackScreen(screen);
   EditColours(screen);
-  Window(screen, 10, 10, 16, 70, 2, 0, 7);
+  toolkit::Window(screen, 10, 10, 16, 70, {.frame = 2, .fg = 0, .bg = 7});
   SayAt(screen, 10, 11, "Please Select Below Search Method in which to Edit Product: ", 1, 15);
   SayAt(screen, 12, 17, "[1] By Stock Number", 1, 15);
   SayAt(screen, 13, 17, "[2] By Record(Product) Number", 1, 15);
@@ -49,14 +50,14 @@ std::string AskOnBlack(platform::TextScreen& screen, const std::string& question
 }
 
 const FieldLayout kEditScreen = {
-    {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:", "[5] Weight: ",
-     "[6] Amount: $", "[7] Number in Inventory: ", "[8] Is This Item on Sale: ", "[9] Sale Price: ",
-     "[10] Sale Ends: "},
-    1,
-    15,
-    1,
-    15,
-    true};
+    .labels = {"[1] StockNumber: ", "[2] Department: ", "[3] Vendor: ", "[4] Description:",
+               "[5] Weight: ", "[6] Amount: $", "[7] Number in Inventory: ",
+               "[8] Is This Item on Sale: ", "[9] Sale Price: ", "[10] Sale Ends: "},
+    .labelFg = 1,
+    .labelBg = 15,
+    .valueFg = 1,
+    .valueBg = 15,
+    .monthFirst = true};
 
 // The product numbered, then the number of the field to ask again.
 std::string EditScreen(platform::TextScreen& screen, const ProductRecord& p) {

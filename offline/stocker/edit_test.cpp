@@ -6,6 +6,7 @@
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
 #include "platform/filelock.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace stocker::testing {
 namespace {
@@ -46,14 +47,9 @@ TEST_F(EditTest, ByRecordNumberOneEditsProductOneAndFourIsNoSuchRecord) {
   EXPECT_EQ(after.substr(488), before.substr(488));
 
   ASSERT_EQ(screen.snapshots().size(), 4u);
-  const platform::CellBuffer& edit = screen.snapshots()[0];
-  EXPECT_EQ(edit.RowText(1, 1, 27), "[1] StockNumber: A1        ");
-  EXPECT_EQ(edit.RowText(3, 1, 16), "[3] Vendor: Acme");
-  EXPECT_EQ(edit.RowText(4, 1, 16), "[4] Description:");
-  EXPECT_EQ(edit.RowText(11, 1, 19), "[6] Amount: $ 19.95");
-  EXPECT_EQ(edit.RowText(12, 1, 28), "[7] Number in Inventory:  10");
-  EXPECT_EQ(edit.RowText(15, 1, 28), "[10] Sale Ends:  6/ 15/ 1995");
-  EXPECT_EQ(edit.RowText(16, 1, 30), "Enter the Number in [BRACKETS]");
+  // The edit screen: each field of product 1 after its number in brackets, and the question.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(screen.snapshots()[0],
+                                                     "offline/stocker/testdata/edit.screen"));
   EXPECT_TRUE(SnapshotShows(1, "Not a number. A stock count is a whole number"));
   EXPECT_TRUE(SnapshotShows(1, " Please Enter the Inventory Amount of this Product:"));
   EXPECT_EQ(screen.snapshots()[3].RowText(1, 1, 14), "No Such Record");

@@ -10,6 +10,7 @@
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
 #include "platform/pccolours.h"
 
 namespace stocker {
@@ -27,63 +28,64 @@ struct Question {
 
 // The questions of the add dialogue, in field order.
 const Question kQuestions[] = {
-    {10,
-     8,
-     {" Please Enter the Stock Number/Product Code of Product.",
-      " 10 Characters Maximum. Then Press [Enter]."},
-     " Please Enter the Stock Number for This Product:"},
-    {30,
-     5,
-     {" Please Enter the Department This Product is Located. For example:",
-      " Electronics, Books, Food, etc. 30 Characters Maximum. Then", " Press [Enter]."},
-     " Please Enter the Department for This Product:"},
-    {30,
-     8,
-     {" Please Enter Brand or Maker/Vendor of this Product.",
-      " 30 Characters Maximum. Then Press [Enter]."},
-     " Please Enter the Makers' Name of This Product:"},
-    {79,
-     5,
-     {" You now have 5 lines in which to enter a detailed description of this",
-      " Product.  Line Wrap is NOT Active and 80 Characters per line. When",
-      " Finished Press [ENTER] until a new screen appears."},
-     " Please Enter A Detailed Description Of this Product:"},
-    {78,
-     8,
-     {" Please Enter the Weight (In Ounces) of this Product.", " Then Press [Enter]."},
-     " Please Enter the Weight of this Product:"},
-    {78,
-     8,
-     {" Please Enter the Amount this Product Costs.", " Then Press [Enter]."},
-     " Please Enter the Cost of this Product:"},
-    {78,
-     5,
-     {" Please Enter How many of this Product you Have in Inventory. If ",
-      " Unlimited enter 9999999999. Then Press [Enter]."},
-     " Please Enter the Inventory Amount of this Product:"},
-    {1,
-     8,
-     {" If this item is on Sale then Enter a Y.  If not then Enter.", " a N . Then Press [Enter]."},
-     " Is this product on Sale:"},
-    {78,
-     8,
-     {" If this Item is on Sale, Enter the SALE PRICE.  If Not on.",
-      " Sale then enter a 0 . Then Press [Enter]."},
-     " Please Enter the sale price of this Product:"},
-    {78,
-     5,
-     {" If this product is on sale, Enter the NUMBER OF DAYS It is on.",
-      " Sale starting Today. For example; 30. Then Press [Enter]."},
-     " Please Enter Days this product is On Sale:"},
+    {.blanks = 10,
+     .helpColumn = 8,
+     .help = {" Please Enter the Stock Number/Product Code of Product.",
+              " 10 Characters Maximum. Then Press [Enter]."},
+     .prompt = " Please Enter the Stock Number for This Product:"},
+    {.blanks = 30,
+     .helpColumn = 5,
+     .help = {" Please Enter the Department This Product is Located. For example:",
+              " Electronics, Books, Food, etc. 30 Characters Maximum. Then", " Press [Enter]."},
+     .prompt = " Please Enter the Department for This Product:"},
+    {.blanks = 30,
+     .helpColumn = 8,
+     .help = {" Please Enter Brand or Maker/Vendor of this Product.",
+              " 30 Characters Maximum. Then Press [Enter]."},
+     .prompt = " Please Enter the Makers' Name of This Product:"},
+    {.blanks = 79,
+     .helpColumn = 5,
+     .help = {" You now have 5 lines in which to enter a detailed description of this",
+              " Product.  Line Wrap is NOT Active and 80 Characters per line. When",
+              " Finished Press [ENTER] until a new screen appears."},
+     .prompt = " Please Enter A Detailed Description Of this Product:"},
+    {.blanks = 78,
+     .helpColumn = 8,
+     .help = {" Please Enter the Weight (In Ounces) of this Product.", " Then Press [Enter]."},
+     .prompt = " Please Enter the Weight of this Product:"},
+    {.blanks = 78,
+     .helpColumn = 8,
+     .help = {" Please Enter the Amount this Product Costs.", " Then Press [Enter]."},
+     .prompt = " Please Enter the Cost of this Product:"},
+    {.blanks = 78,
+     .helpColumn = 5,
+     .help = {" Please Enter How many of this Product you Have in Inventory. If ",
+              " Unlimited enter 9999999999. Then Press [Enter]."},
+     .prompt = " Please Enter the Inventory Amount of this Product:"},
+    {.blanks = 1,
+     .helpColumn = 8,
+     .help = {" If this item is on Sale then Enter a Y.  If not then Enter.",
+              " a N . Then Press [Enter]."},
+     .prompt = " Is this product on Sale:"},
+    {.blanks = 78,
+     .helpColumn = 8,
+     .help = {" If this Item is on Sale, Enter the SALE PRICE.  If Not on.",
+              " Sale then enter a 0 . Then Press [Enter]."},
+     .prompt = " Please Enter the sale price of this Product:"},
+    {.blanks = 78,
+     .helpColumn = 5,
+     .help = {" If this product is on sale, Enter the NUMBER OF DAYS It is on.",
+              " Sale starting Today. For example; 30. Then Press [Enter]."},
+     .prompt = " Please Enter Days this product is On Sale:"},
 };
 
 // The edit dialogue asks the department with two help lines and no department list.
 const Question kEditDepartment = {
-    30,
-    5,
-    {" Please Enter the Department This Product is Located. For example:",
-     " Electronics, Books, Food, etc. 30 Characters Maximum. Then Press [Enter]."},
-    " Please Enter the Department for This Product:"};
+    .blanks = 30,
+    .helpColumn = 5,
+    .help = {" Please Enter the Department This Product is Located. For example:",
+             " Electronics, Books, Food, etc. 30 Characters Maximum. Then Press [Enter]."},
+    .prompt = " Please Enter the Department for This Product:"};
 
 constexpr int kAnswerRow = 6;
 
@@ -99,8 +101,9 @@ void Blanks(platform::TextScreen& screen, int row, int width) {
 
 // The blue top with the prompt, the grey help box and the blanks of the answer.
 void EntryScreen(platform::TextScreen& screen, const Question& question) {
-  Window(screen, 2, 1, 9, 79, 0, colour::kBlue, colour::kBlue);
-  Window(screen, 20, 5, 23, 75, 2, colour::kBlack, colour::kLightGrey);
+  toolkit::Window(screen, 2, 1, 9, 79, {.fg = colour::kBlue, .bg = colour::kBlue});
+  toolkit::Window(screen, 20, 5, 23, 75,
+                  {.frame = 2, .fg = colour::kBlack, .bg = colour::kLightGrey});
   for (size_t i = 0; i < question.help.size(); ++i) {
     SayAt(screen, 21 + static_cast<int>(i), question.helpColumn, question.help[i], colour::kBlack,
           colour::kLightGrey);

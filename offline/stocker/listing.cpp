@@ -5,6 +5,7 @@
 
 #include "malldata/numbers.h"
 #include "offline/stocker/screens.h"
+#include "offline/toolkit/makewind.h"
 
 namespace stocker {
 
@@ -17,19 +18,20 @@ constexpr int kValue = 4;  // red
 constexpr int kGrey = 7;
 
 const FieldLayout kListing = {
-    {"Product Stock # : ", "Product Department : ", "Product Vendor : ", "Product Description:",
-     "Weight : ", "Amount : $", "Number in Inventory : ", "Is This a Sales Item : ",
-     "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
-    kLabel,
-    kGrey,
-    kValue,
-    kGrey,
-    false};
+    .labels = {"Product Stock # : ", "Product Department : ", "Product Vendor : ",
+               "Product Description:", "Weight : ", "Amount : $",
+               "Number in Inventory : ", "Is This a Sales Item : ",
+               "Product Sale Price if Sale Item :", "End of Sale if Sale Item :"},
+    .labelFg = kLabel,
+    .labelBg = kGrey,
+    .valueFg = kValue,
+    .valueBg = kGrey,
+    .monthFirst = false};
 
 std::string ListMenu(platform::TextScreen& screen) {
   BlackScreen(screen);
   screen.SetColor(1, 15);
-  Window(screen, 10, 10, 19, 70, 2, 0, 7);
+  toolkit::Window(screen, 10, 10, 19, 70, {.frame = 2, .fg = 0, .bg = 7});
   SayAt(screen, 10, 11, "Please Select Below Search Method in which to List Product: ", 1, 15);
   const char* items[] = {"[1] View Products in REVERSE order", "[2] View Products in FORWARD order",
                          "[3] View INDIVIDUAL Products ", "[4] View Products KEYWORD SEARCH",
@@ -136,7 +138,7 @@ void Keyword(Session& session) {
 }  // namespace
 
 void ShowProduct(platform::TextScreen& screen, int number, const ProductRecord& p) {
-  Window(screen, 1, 1, 25, 80, 0, kValue, kGrey);
+  toolkit::Window(screen, 1, 1, 25, 80, {.fg = kValue, .bg = kGrey});
   screen.SetColor(kLabel, kGrey);
   screen.Locate(2, 2);
   screen.Print(" LISTING PRODUCT FILE | Record # " + numberText(number));

@@ -6,16 +6,12 @@
 
 namespace stocker {
 
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, int frame,
-            int fg, int bg) {
-  int explode = 1, shadow = 0, status = 0;
-  toolkit::MAKEWIND(screen, top, left, bottom, right, frame, fg, bg, explode, shadow, "", status);
+void BlueScreen(platform::TextScreen& screen) {
+  toolkit::Window(screen, 1, 1, 24, 80, {.fg = 1, .bg = 1});
 }
 
-void BlueScreen(platform::TextScreen& screen) { Window(screen, 1, 1, 24, 80, 0, 1, 1); }
-
 void BlackScreen(platform::TextScreen& screen, int bottom) {
-  Window(screen, 1, 1, bottom, 80, 0, 0, 0);
+  toolkit::Window(screen, 1, 1, bottom, 80, {.fg = 0, .bg = 0});
 }
 
 void SayAt(platform::TextScreen& screen, int row, int column, std::string_view text, int fg,

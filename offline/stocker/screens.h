@@ -1,5 +1,5 @@
-// The drawing steps every screen of the product editor is made of: an exploding window without
-// shadow or title, a text at a place in a colour, and the two ways the editor shows a sale end.
+// The drawing steps every screen of the product editor is made of: the blue and the black screen,
+// a text at a place in a colour, and the two ways the editor shows a sale end.
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 
 namespace stocker {
 
-// MAKEWIND with an exploding opening, no shadow and no title.
-void Window(platform::TextScreen& screen, int top, int left, int bottom, int right, int frame,
-            int fg, int bg);
 // The blue screen of the main menu, the add dialogue and the entry screens (rows 1 to 25).
 void BlueScreen(platform::TextScreen& screen);
 // The black screen of the edit and list menus: MAKEWIND from row 1 to `bottom` (its frame one

@@ -14,19 +14,14 @@
 
 #include "door/mall/mall_testing.h"
 #include "malldata/product.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/tmux_testing.h"
 
 namespace stocker::testing {
 namespace {
 
 using mall::testing::MallDir;
-
-// The build directory's program, or empty (the test is skipped) when it cannot run here.
-std::string Program(const std::string& relative) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) return "";
-  return std::string(buildDir) + "/" + relative;
-}
+using platform::testing::BuiltProgram;
 
 // Polls `file` in the mall until it holds something, for at most ten seconds.
 std::string AwaitFile(const MallDir& mall, const std::string& file) {
@@ -41,9 +36,8 @@ std::string AwaitFile(const MallDir& mall, const std::string& file) {
 class StockerLocalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stocker_ = Program("offline/stocker/stocker");
-    shopdoor_ = Program("door/mall/shopdoor");
-    if (stocker_.empty()) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
+    stocker_ = BuiltProgram("stocker");
+    shopdoor_ = BuiltProgram("shopdoor");
     if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_EQ(access(stocker_.c_str(), X_OK), 0) << stocker_;
     ASSERT_EQ(access(shopdoor_.c_str(), X_OK), 0) << shopdoor_;
@@ -134,7 +128,7 @@ TEST_F(StockerLocalTest, AProductAddedInStockerIsShownByTheDoor) {
 }
 
 TEST_F(StockerLocalTest, StartedFromOwnerkitsMenuAndBackToIt) {
-  const std::string ownerkit = Program("offline/ownerkit/ownerkit");
+  const std::string ownerkit = BuiltProgram("ownerkit");
   ASSERT_EQ(access(ownerkit.c_str(), X_OK), 0) << ownerkit;
   // ownerkit starts the stocker that sits beside it.
   for (const std::string& program : {ownerkit, stocker_}) {

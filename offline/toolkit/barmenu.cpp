@@ -51,8 +51,8 @@ class MenuBar {
     for (int c = titleCol; c < titleCol + slotWidth_; ++c)
       title.push_back(static_cast<char>(screen_.ReadChar(kBarRow, c)));
     screen_.WriteText(kBarRow, titleCol, title, static_cast<uint8_t>(fg_ * 16 + bg_));
-    int noExplode = 0, noShadow = 0, status = 0;
-    MAKEWIND(screen_, 4, left_, bottom_, right_, 4, fg_, bg_, noExplode, noShadow, "", status);
+    Window(screen_, 4, left_, bottom_, right_,
+           {.frame = 4, .fg = fg_, .bg = bg_, .explode = false});
     current_ = 1;
     DrawItems();
   }

@@ -82,4 +82,11 @@ void MAKEWIND(platform::TextScreen& screen, int top, int left, int bottom, int r
   }
 }
 
+void Window(platform::TextScreen& screen, int top, int left, int bottom, int right,
+            const WindowStyle& style) {
+  int explode = style.explode ? 1 : 0, shadow = style.shadow ? 1 : 0, status = kStatusOk;
+  MAKEWIND(screen, top, left, bottom, right, style.frame, style.fg, style.bg, explode, shadow,
+           style.title, status);
+}
+
 }  // namespace toolkit

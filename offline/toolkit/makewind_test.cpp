@@ -135,5 +135,29 @@ TEST_F(MakewindTest, InsideOutWindowsNeitherHangNorStrayOffTheScreen) {
   }
 }
 
+// Window draws what MAKEWIND draws for the same frame, colours, opening, shadow and title.
+TEST_F(MakewindTest, WindowIsMakewindWithItsArgumentsAsValues) {
+  struct Case {
+    WindowStyle style;
+    int explode, shadow;
+  };
+  const Case cases[] = {
+      {{.fg = 1, .bg = 1}, 1, 0},
+      {{.frame = 2, .fg = 0, .bg = 7, .shadow = true}, 1, 1},
+      {{.frame = 4, .fg = 14, .bg = 9, .explode = false, .title = "TITLE"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style.frame);
+    FillScreen('.', 0x07);
+    Window(screen, 8, 20, 12, 50, c.style);
+    const platform::CellBuffer drawn = screen.cells();
+    FillScreen('.', 0x07);
+    int explode = c.explode, shadow = c.shadow;
+    MAKEWIND(screen, 8, 20, 12, 50, c.style.frame, c.style.fg, c.style.bg, explode, shadow,
+             c.style.title, status_);
+    EXPECT_TRUE(drawn == screen.cells());
+  }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 
 #include "offline/toolkit/popmenu.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/goldenscreen_testing.h"
 
 namespace toolkit {
 namespace {
@@ -39,22 +40,11 @@ TEST_F(PoplistTest, MenuLayoutCellByCell) {
   screen.PushKey(keys::kEnter);
   POPMENU(screen, "MAIN MENU", 3, items, 1, 7, 14, 1, "8:55", shadow, choice, status);
   EXPECT_EQ(choice, 1);
-  // Width 19; interior rows 9 to 13, columns 55 to 73; frame style 4 around it.
-  EXPECT_EQ(Row(8, 54, 74), "\xD5" + Repeat(19, 0xCD) + "\xB8");
-  EXPECT_EQ(Row(9, 54, 74), "\xB3    MAIN MENU      \xB3");
-  EXPECT_TRUE(RowAttr(9, 55, 73, 0x1E));
-  EXPECT_EQ(Row(10, 55, 73), Repeat(19, 0xCD));  // all items fit: no scroll marker
-  EXPECT_EQ(Row(11, 55, 73), "  Help             ");
-  EXPECT_EQ(Row(12, 55, 73), "  Store Information");
-  EXPECT_EQ(Row(13, 55, 73), "  Quit             ");
-  EXPECT_TRUE(RowAttr(11, 55, 73, 0x17));  // the current item in inverse video
-  EXPECT_TRUE(RowAttr(12, 55, 73, 0x71));
-  EXPECT_EQ(Row(14, 54, 74), "\xD4" + Repeat(19, 0xCD) + "\xBE");
-  EXPECT_TRUE(RowAttr(14, 54, 74, 0x71));
-  // The shadow: columns 52 and 53 from row 9 to 15, and row 15 up to column 73.
-  EXPECT_EQ(AttrAt(8, 52), 0x07);
-  EXPECT_EQ(Row(15, 52, 74), std::string(23, '.'));
-  EXPECT_TRUE(RowAttr(15, 52, 73, 0x07));
+  // Width 19; interior rows 9 to 13, columns 55 to 73; frame style 4 around it; the rule under
+  // the title without a scroll marker (all items fit); the current item in inverse video; the
+  // shadow on columns 52 and 53 from row 9 to 15 and on row 15 up to column 73.
+  EXPECT_TRUE(platform::testing::MatchesGoldenScreen(
+      screen.cells(), "offline/toolkit/testdata/mainmenu.screen", 7, 16));
   EXPECT_EQ(shadow, 1);
 }
 

@@ -105,9 +105,8 @@ DialogLayout LayOut(int count, const std::vector<std::string>& lines, const std:
 // The exploding box with its rules, title and message lines.
 void DrawBox(platform::TextScreen& screen, const DialogLayout& box, int count,
              const std::vector<std::string>& lines, const DialogColours& colours) {
-  int explode = 1, noShadow = 0, status = 0;
-  MAKEWIND(screen, box.top, box.left, box.bottom, box.right, 1, colours.boxFg, colours.boxBg,
-           explode, noShadow, "", status);
+  Window(screen, box.top, box.left, box.bottom, box.right,
+         {.frame = 1, .fg = colours.boxFg, .bg = colours.boxBg});
   const uint8_t boxAttr = Attr(colours.boxFg, colours.boxBg);
   const std::string rule(static_cast<size_t>(box.right - box.left + 1), '\xCD');
   screen.WriteText(box.top, box.left, rule, boxAttr);
@@ -127,9 +126,8 @@ void DrawButtons(platform::TextScreen& screen, const DialogLayout& box, int high
   for (int i = 0; i < 2; ++i) {
     const Button& button = box.buttons[i];
     const uint8_t attr = i == highlighted ? colours.selected : colours.other;
-    int noExplode = 0, noShadow = 0, status = 0;
-    MAKEWIND(screen, box.buttonRow, button.left, box.buttonRow, button.right, 1, attr & 15,
-             attr >> 4, noExplode, noShadow, "", status);
+    Window(screen, box.buttonRow, button.left, box.buttonRow, button.right,
+           {.frame = 1, .fg = attr & 15, .bg = attr >> 4, .explode = false});
     screen.WriteText(box.buttonRow, button.left, button.text, attr);
   }
   screen.MouseShow();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/builtprogram_testing.h"
 #include "platform/processes_testing.h"
 #include "platform/tempdir_testing.h"
 #include "platform/tmux_testing.h"
@@ -19,7 +20,8 @@ namespace {
 struct DemoWindow {
   bool Start(int cols, int rows) {
     return !directory.path().empty() &&
-           tmux.Start("LANG=C.UTF-8 '" + std::string(TOOLKIT_DEMO_PATH) + "'", rows, cols);
+           tmux.Start("LANG=C.UTF-8 '" + platform::testing::BuiltProgram("toolkit_demo") + "'",
+                      rows, cols);
   }
   // Waits for the screen to show every one of `texts`; a run takes about a second, the limit is
   // for a machine under heavy load.
@@ -107,7 +109,7 @@ TEST(ToolkitDemoTest, CommandLine) {
   ASSERT_FALSE(scratch.path().empty());
   std::string text;
   auto run = [&](std::vector<std::string> argv) {
-    argv.insert(argv.begin(), TOOLKIT_DEMO_PATH);
+    argv.insert(argv.begin(), platform::testing::BuiltProgram("toolkit_demo"));
     const platform::testing::CapturedRun result =
         platform::testing::RunCaptured(argv, scratch.path());
     text = result.out + result.err;

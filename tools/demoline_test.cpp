@@ -15,12 +15,14 @@
 #include "platform/tmux_testing.h"
 #include "tools/demomall.h"
 
-namespace mall::testing {
+namespace tools {
 namespace {
+
+using namespace mall::testing;
 
 // The demo mall with a caller's drop files.
 void WriteDemo(const MallDir& mall) {
-  ASSERT_TRUE(tools::WriteDemoMall(mall.path(), STOREVIA_DEMO_DIR, TestDay(), "").ok());
+  ASSERT_TRUE(WriteDemoMall(mall.path(), STOREVIA_DEMO_DIR, TestDay(), "").ok());
   mall.WriteDropFiles();
 }
 
@@ -160,4 +162,4 @@ TEST(LineOutput, TmuxShowsTheSameScreenForTheDoorsBytesAndTheLines) {
 }
 
 }  // namespace
-}  // namespace mall::testing
+}  // namespace tools

@@ -13,10 +13,13 @@
 
 #include "door/mall/mall_testing.h"
 #include "malldata/orderform.h"
+#include "platform/builtprogram_testing.h"
 #include "platform/tmux_testing.h"
 
-namespace mall::testing {
+namespace tools {
 namespace {
+
+using namespace mall::testing;
 
 namespace fs = std::filesystem;
 
@@ -34,11 +37,9 @@ std::map<std::string, std::vector<std::string>> StoreOrders(const std::string& d
 }
 
 TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
-  const char* buildDir = std::getenv("STOREVIA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "STOREVIA_BUILD_DIR not set";
   if (!platform::testing::TmuxWindow::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::string door = std::string(buildDir) + "/door/mall/shopdoor";
-  const std::string mallutil = std::string(buildDir) + "/tools/mallutil";
+  const std::string door = platform::testing::BuiltProgram("shopdoor");
+  const std::string mallutil = platform::testing::BuiltProgram("mallutil");
   ASSERT_EQ(access(door.c_str(), X_OK), 0) << door;
   if (access(mallutil.c_str(), X_OK) != 0) GTEST_SKIP() << "mallutil is not built";
 
@@ -112,4 +113,4 @@ TEST(ShopdoorDemo, ANewUserSendsAnOrderFromTheMainMenu) {
 }
 
 }  // namespace
-}  // namespace mall::testing
+}  // namespace tools

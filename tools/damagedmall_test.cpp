@@ -16,8 +16,10 @@
 #include "door/mall/shop_testing.h"
 #include "tools/check.h"
 
-namespace mall::testing {
+namespace tools {
 namespace {
+
+using namespace mall::testing;
 
 namespace fs = std::filesystem;
 
@@ -112,7 +114,7 @@ TEST_P(DamagedMallFileTest, TheCheckNamesTheFileAndWritesNothing) {
   GetParam().apply(mall);
   const std::map<std::string, std::string> before = Contents(mall.path());
   platform::Result<std::vector<tools::MallProblem>> problems =
-      tools::CheckMall(platform::DosPath(mall.path()));
+      CheckMall(platform::DosPath(mall.path()));
   ASSERT_TRUE(problems.ok()) << problems.failure().detail;
   std::string lines;
   for (const tools::MallProblem& problem : *problems) lines += tools::ProblemLine(problem) + "\n";
@@ -159,4 +161,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace mall::testing
+}  // namespace tools

@@ -1,0 +1,26 @@
+// ZIP archives written in-process with libzip, readable by any ZIP tool: postrel's update archives
+// and the owner kit the build packs. Entries are plain names (no folders).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// An entry to pack: its name in the archive and either a file on disk or bytes in memory.
+struct ArchiveEntry {
+  std::string name;
+  std::string sourcePath;  // a file on disk, read when the archive is written; or
+  std::string bytes;       // the content itself when sourcePath is empty
+  uint32_t unixMode = 0;  // when set, the permission bits unzip gives the file (0755 for a program)
+};
+
+// Writes a new archive holding `entries`, in order, readable by its owner alone (an update
+// archive carries registry files). An existing file of that name is failure 58 (the caller moves
+// the name on); a source file that cannot be read is failure 53 and no archive is left behind.
+Status WriteArchive(const std::string& archivePath, const std::vector<ArchiveEntry>& entries);
+
+}  // namespace platform
