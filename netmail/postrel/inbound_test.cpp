@@ -49,8 +49,8 @@ class InboundTest : public PostrelRunTest {
 TEST_F(InboundTest, ArchivesAreTakenByTheirSendersTimeAndOnlyTheKindSearchedFor) {
   Place("01010103.ILL", 300);
   Place("01010101.ILL", 100);
-  Place("01010102.ILL.1", 200);  // the mailer's duplicate name, made at the same time
   Place("01010102.ILL", 200);
+  Place("01010102.ILL.1", 200);  // the mailer's duplicate name for a second one of that time
   Place("SHOP1.ORD", 50);
   Place("00640002.PKT", 10);
   Result<std::vector<ReceivedFile>> archives = SearchInbound(MakeRun(), kReceivedArchives);
