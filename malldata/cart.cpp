@@ -1,6 +1,10 @@
 #include "malldata/cart.h"
 
+#include <array>
+#include <utility>
+
 #include "malldata/recordfile.h"
+#include "platform/text.h"
 
 namespace malldata {
 

@@ -9,6 +9,9 @@
 
 #include "malldata/fields.h"
 #include "malldata/product.h"
+#include "platform/dosfs.h"
+#include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -1,6 +1,9 @@
 #include "malldata/cart.h"
 
+#include <array>
+
 #include "malldata/malldata_testing.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
 #include "malldata/registry.h"
-#include "platform/text.h"
 
 namespace malldata {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "malldata/malldata_testing.h"
+#include "platform/clock.h"
 #include "platform/files_testing.h"
 
 namespace malldata {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "malldata/numbers.h"
+#include "platform/numbers.h"
 
 namespace malldata {
 

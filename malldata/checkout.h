@@ -11,6 +11,7 @@
 #include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/store.h"
+#include "platform/status.h"
 
 namespace malldata {
 

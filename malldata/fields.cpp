@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace malldata {
 
 bool FlagIsYes(char flag) { return flag == 'Y' || flag == 'y'; }

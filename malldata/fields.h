@@ -9,7 +9,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/littleendian.h"
-#include "platform/text.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -4,12 +4,16 @@
 // Args: the product count, then the word (0: in about one product of a hundred, 1: in none).
 // The product file has no line ends, so rg -c and grep -c stop at the first match of their one
 // long "line" and then look for its end; with the word found nowhere they read every byte.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "malldata/product.h"
 #include "malldata/product_bench.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "malldata/netfiles.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
-#include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace malldata {
 

@@ -3,12 +3,15 @@
 // configuration "MAIL.CFG".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "malldata/fields.h"
 #include "platform/clock.h"
-#include "platform/numbers.h"
 
 namespace malldata {
 

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 
 #include "malldata/lineends.h"
-#include "malldata/numbers.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace malldata {

@@ -4,6 +4,7 @@
 // they are readable by their owner only: created so, and made so again before every append.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -15,7 +16,9 @@
 #include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "malldata/malldata_testing.h"
-#include "malldata/numbers.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "malldata/recordfile.h"
 #include "platform/filelock.h"
 #include "platform/foldsearch.h"
+#include "platform/littleendian.h"
 #include "platform/text.h"
 
 namespace malldata {

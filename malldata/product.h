@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

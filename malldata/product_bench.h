@@ -16,6 +16,7 @@
 
 #include "malldata/product.h"
 #include "platform/processes.h"
+#include "platform/text.h"
 
 namespace malldata::bench {
 

@@ -11,6 +11,7 @@
 #include "malldata/malldata_testing.h"
 #include "malldata/numbers.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

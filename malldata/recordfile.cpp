@@ -1,6 +1,8 @@
 #include "malldata/recordfile.h"
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/filelock.h"
 

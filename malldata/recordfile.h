@@ -5,7 +5,9 @@
 #include <string>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -1,5 +1,7 @@
 #include "malldata/registry.h"
 
+#include <vector>
+
 #include "platform/text.h"
 
 namespace malldata {

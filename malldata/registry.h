@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -1,5 +1,10 @@
 #include "malldata/store.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/text.h"
+
 namespace malldata {
 
 namespace {

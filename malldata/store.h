@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -1,6 +1,7 @@
 #include "malldata/store.h"
 
 #include "malldata/malldata_testing.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

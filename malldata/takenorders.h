@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace malldata {
 

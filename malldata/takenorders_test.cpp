@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <vector>
 
 #include "malldata/malldata_testing.h"
 #include "malldata/orderform.h"

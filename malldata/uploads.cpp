@@ -1,11 +1,17 @@
 #include "malldata/uploads.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "malldata/numberrules.h"
-#include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace malldata {
 

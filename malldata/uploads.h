@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "malldata/fields.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace malldata {
 

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "malldata/malldata_testing.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {

@@ -2,17 +2,22 @@
 // users of the Debian binkd and crashmail packages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/postrel_testing.h"
-#include "platform/clock.h"
-#include "tools/demomall.h"
 #include "network/guidenet_testing.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
+#include "tools/demomall.h"
 
 namespace network::testing {
 namespace {

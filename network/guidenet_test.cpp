@@ -8,10 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/runrecord.h"
 #include "network/guidenet_testing.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 #include "tools/status.h"
 
 namespace network::testing {

@@ -7,19 +7,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 
-#include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/dosfs.h"
-#include "netmail/postrel/postrel_testing.h"
+#include "platform/status.h"
 
 namespace network::testing {
 

@@ -2,8 +2,12 @@
 // files (real CrashMail II, binkd and postrel), the purge of sent netmail, the busy flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/postrel_testing.h"

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "network/guidenet_testing.h"

@@ -9,13 +9,16 @@
 // Counts by environment: STOREVIA_NET_ORDERS, STOREVIA_NET_STORES, STOREVIA_NET_PERIOD (seconds).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "network/guidenet_testing.h"

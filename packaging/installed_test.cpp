@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/postrel_testing.h"

@@ -1,6 +1,7 @@
 #include "platform/ansiline.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cellbuffer.h"
 #include "platform/localconsole.h"
 
 namespace platform {

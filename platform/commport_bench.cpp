@@ -8,13 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/ansiline.h"
 #include "platform/callercharset.h"
+#include "platform/cellbuffer.h"
 #include "platform/clock.h"
+#include "platform/commport.h"
 #include "platform/commports.h"
 #include "platform/localconsole.h"
 

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 #include "platform/clock.h"

@@ -5,7 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
+#include "platform/cellbuffer.h"
 #include "platform/cursesterminal.h"
+#include "platform/descriptor_testing.h"
 #include "platform/terminal_testing.h"
 
 namespace platform {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_testing.h"
 #include "platform/pckeys.h"
 #include "platform/terminal_testing.h"
 #include "platform/textscreen.h"

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 // read the cells and queue keys.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>

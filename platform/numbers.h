@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace platform {
 

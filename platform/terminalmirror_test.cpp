@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_testing.h"
 #include "platform/localconsole.h"
 #include "platform/pckeys.h"
 #include "platform/terminal_testing.h"

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <utility>
 
+#include "platform/clock.h"
 #include "platform/cursesterminal.h"
 #include "platform/pckeys.h"
 #include "platform/textscreen.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "malldata/fields.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace tools {
 

@@ -6,14 +6,24 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
+#include "malldata/fields.h"
+#include "malldata/product.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
+#include "platform/status.h"
 #include "tools/check.h"
 
 namespace tools {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/mall/mall_testing.h"
 #include "platform/ansiline.h"
 #include "platform/callercharset.h"
+#include "platform/cellbuffer.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
+#include "platform/status.h"
 #include "platform/tmux_testing.h"
 #include "tools/demomall.h"
 

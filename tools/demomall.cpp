@@ -1,17 +1,22 @@
 #include "tools/demomall.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "malldata/cart.h"
 #include "malldata/checkout.h"
+#include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/text.h"
 
 namespace tools {
 

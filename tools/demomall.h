@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "malldata/fields.h"
 #include "platform/clock.h"
+#include "platform/status.h"
 
 namespace tools {
 

@@ -1,12 +1,16 @@
 // The demo screens as the door's local screen shows them: inside the caller's rows, and the
 // product template with its labels beside the places where the door writes the product.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "malldata/fields.h"
+#include "platform/cellbuffer.h"
 #include "platform/dosfs.h"
 #include "platform/localconsole.h"
+#include "platform/status.h"
 
 namespace tools {
 namespace {

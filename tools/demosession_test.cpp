@@ -14,6 +14,7 @@
 #include "door/mall/mall_testing.h"
 #include "malldata/orderform.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/files_testing.h"
 #include "platform/tmux_testing.h"
 
 namespace tools {

@@ -1,9 +1,14 @@
 #include "tools/dump.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "malldata/cart.h"
+#include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"

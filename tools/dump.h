@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "malldata/fields.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace tools {
 

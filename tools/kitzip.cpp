@@ -3,6 +3,7 @@
 // programs stay runnable once unpacked.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "packaging/version.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/zipwriter.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "malldata/registry.h"
 #include "packaging/version.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 #include "tools/check.h"
 #include "tools/demomall.h"
 #include "tools/dump.h"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,8 +24,10 @@
 #include "malldata/store.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/clock.h"
-#include "platform/processes.h"
+#include "platform/dosfs.h"
 #include "platform/processes_testing.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace tools {
 namespace {

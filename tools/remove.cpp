@@ -2,14 +2,23 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/routing.h"
+#include "netmail/postrel/run.h"
 #include "netmail/postrel/runlock.h"
+#include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 
 namespace tools {
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/fidonetwork_testing.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/processes_testing.h"
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/runlock.h"

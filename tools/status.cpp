@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <system_error>
+#include <utility>
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
@@ -14,6 +16,7 @@
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace tools {

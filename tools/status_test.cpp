@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "malldata/netfiles.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/screen.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/processes.h"
 
 namespace tools {

@@ -1,17 +1,26 @@
 #include "door/mall/browse.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/cart.h"
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/readinput.h"
 #include "door/portico/screenfiles.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall {
 

@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/localconsole.h"
+#include "platform/processes.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -3,6 +3,11 @@
 // field that filled up, and an idle caller.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "platform/pckeys.h"
 

@@ -2,16 +2,29 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/cartkeeping.h"
 #include "door/mall/sayline.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "malldata/cart.h"
+#include "malldata/cartnote.h"
 #include "malldata/fields.h"
 #include "malldata/numbers.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/filelock.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall {
 

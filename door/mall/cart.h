@@ -2,12 +2,12 @@
 // line, running total, inventory), viewing the cart with deletions, and cancelling it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "door/mall/mallsession.h"
 #include "door/portico/session.h"
-#include "malldata/cart.h"
 #include "malldata/product.h"
 
 namespace mall {

@@ -8,12 +8,22 @@
 #include <optional>
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/product.h"
+#include "platform/clock_testing.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

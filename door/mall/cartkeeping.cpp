@@ -1,17 +1,24 @@
 #include "door/mall/cartkeeping.h"
 
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/sayline.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "malldata/cart.h"
 #include "malldata/fields.h"
-#include "malldata/numbers.h"
 #include "malldata/product.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/filelock.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

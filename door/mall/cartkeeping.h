@@ -13,8 +13,8 @@
 
 #include "door/mall/mallsession.h"
 #include "door/portico/session.h"
-#include "malldata/cart.h"
 #include "malldata/cartnote.h"
+#include "platform/status.h"
 
 namespace mall {
 

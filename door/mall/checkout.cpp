@@ -2,17 +2,24 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/mall/delivery.h"
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/cart.h"
 #include "malldata/fields.h"
-#include "malldata/numbers.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall {
 

@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
+#include "platform/cellbuffer.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -1,22 +1,35 @@
 #include "door/mall/delivery.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/mall/cartkeeping.h"
 #include "door/mall/checkout.h"
 #include "door/mall/sayline.h"
+#include "door/mall/transferline.h"
 #include "door/mall/transfers.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
-#include "malldata/numbers.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
+#include "malldata/store.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 
 namespace mall {
 

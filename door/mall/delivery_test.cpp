@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
+#include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
+#include "malldata/registry.h"
+#include "malldata/store.h"
 #include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

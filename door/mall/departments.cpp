@@ -1,9 +1,15 @@
 #include "door/mall/departments.h"
 
+#include <array>
+#include <string>
+
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/fields.h"
+#include "malldata/store.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

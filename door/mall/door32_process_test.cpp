@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/portico/door32call_testing.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "platform/builtprogram_testing.h"
 
 namespace mall::testing {

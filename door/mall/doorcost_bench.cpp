@@ -18,17 +18,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "door/mall/loadcaller_testing.h"
+#include "door/mall/mall_testing.h"
+#include "door/portico/graphics.h"
+#include "door/portico/ptycaller_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/processcost_testing.h"
 #include "platform/processes.h"
-#include "platform/tempdir_testing.h"
 
 namespace mall::testing {
 namespace {

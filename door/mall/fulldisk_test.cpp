@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cartnote.h"
-#include "malldata/product.h"
+#include "platform/cellbuffer.h"
+#include "platform/smalldisk_testing.h"
+#include "platform/status.h"
 
 namespace mall::testing {
 namespace {

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
+#include "malldata/registry.h"
+#include "platform/status.h"
 
 namespace mall::testing {
 namespace {

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
-#include "door/mall/shop_testing.h"
-#include "malldata/fields.h"
+#include "door/mall/mall_testing.h"
+#include "malldata/product.h"
+#include "malldata/store.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -3,16 +3,24 @@
 // killed call was appending never sent twice, and no order download file with a card number.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
 #include "malldata/cartnote.h"
+#include "malldata/checkout.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
-#include "platform/files_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace mall::testing {
 namespace {

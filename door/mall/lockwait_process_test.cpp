@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
-#include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/lockholder_testing.h"
 

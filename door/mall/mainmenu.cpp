@@ -1,9 +1,9 @@
 #include "door/mall/mainmenu.h"
 
 #include <array>
+#include <optional>
 
 #include "door/mall/cartkeeping.h"
-#include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
 #include "door/mall/registration.h"
 #include "door/mall/sayline.h"
@@ -16,8 +16,10 @@
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
 #include "door/portico/screenfiles.h"
-#include "malldata/fields.h"
+#include "door/portico/sessionstate.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

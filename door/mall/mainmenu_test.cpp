@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/mall/mall_testing.h"
 #include "platform/cellbuffer.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/settings.h"
 
 namespace mall::testing {
 namespace {

@@ -4,18 +4,28 @@
 // prompt beside the door's keyword search of the same file without a match.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door/mall/browse.h"
 #include "door/mall/mall_testing.h"
+#include "door/mall/mallsession.h"
 #include "door/mall/storetable.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
-#include "malldata/fields.h"
+#include "door/portico/session.h"
+#include "malldata/product.h"
 #include "malldata/product_bench.h"
-#include "platform/pckeys.h"
+#include "platform/commport.h"
+#include "platform/dosfs.h"
+#include "platform/localconsole.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

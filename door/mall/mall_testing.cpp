@@ -1,15 +1,20 @@
 #include "door/mall/mall_testing.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "door/mall/mainmenu.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/session.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 

@@ -3,15 +3,17 @@
 // a run that records what the caller received and the local screen at every step.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "door/portico/session.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
 #include "platform/cellbuffer.h"
@@ -20,6 +22,7 @@
 #include "platform/commport.h"
 #include "platform/localconsole.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
 #include "platform/smalldisk_testing.h"
 #include "platform/tempdir_testing.h"
 

@@ -11,6 +11,7 @@
 #include "door/portico/session.h"
 #include "malldata/store.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace mall {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "door/mall/mallsession.h"
 #include "door/portico/display.h"
 #include "door/portico/readinput.h"
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

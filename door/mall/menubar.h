@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "door/portico/session.h"
-#include "platform/clock.h"
 
 namespace mall {
 

@@ -5,17 +5,25 @@
 #include <pty.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
+#include "door/portico/ptycaller_testing.h"
+#include "malldata/cart.h"
+#include "malldata/checkout.h"
 #include "malldata/orderform.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/processes_testing.h"
+#include "platform/status.h"
 #include "platform/tempdir_testing.h"
 
 namespace mall::testing {

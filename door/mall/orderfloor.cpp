@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "malldata/cart.h"
@@ -19,6 +20,7 @@
 #include "malldata/store.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

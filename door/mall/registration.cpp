@@ -2,12 +2,17 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/mallsession.h"
 #include "malldata/registry.h"
+#include "platform/clock.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
 #include "platform/pckeys.h"
+#include "platform/status.h"
 
 namespace mall {
 

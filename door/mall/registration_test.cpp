@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "door/mall/mall_testing.h"
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/processes.h"
+#include "platform/smalldisk_testing.h"
 
 namespace mall::testing {
 namespace {

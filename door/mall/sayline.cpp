@@ -1,6 +1,5 @@
 #include "door/mall/sayline.h"
 
-#include "door/mall/mallsession.h"
 #include "door/portico/display.h"
 #include "platform/pccolours.h"
 

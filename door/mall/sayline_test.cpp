@@ -4,8 +4,11 @@
 
 #include <string>
 
-#include "door/mall/mallsession.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
 
 namespace mall {

@@ -12,6 +12,7 @@
 #include "malldata/cart.h"
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 

@@ -18,6 +18,8 @@
 #include "door/portico/session.h"
 #include "packaging/version.h"
 #include "platform/filelock.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 
 namespace {
 

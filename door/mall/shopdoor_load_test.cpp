@@ -15,18 +15,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "door/mall/loadcaller_testing.h"
-#include "malldata/cart.h"
+#include "door/mall/mall_testing.h"
 #include "malldata/cartnote.h"
 #include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
+#include "malldata/registry.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/status.h"
 
 namespace mall::testing {
 namespace {

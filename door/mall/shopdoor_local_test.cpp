@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 #include "platform/tmux_testing.h"
 
 namespace mall::testing {

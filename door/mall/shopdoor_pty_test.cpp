@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/portico/ptycaller_testing.h"
-#include "malldata/cart.h"
 #include "malldata/fields.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/status.h"
 
 namespace mall::testing {
 namespace {

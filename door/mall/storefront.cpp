@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "door/mall/browse.h"
 #include "door/mall/cart.h"
@@ -12,11 +14,17 @@
 #include "door/mall/menubar.h"
 #include "door/mall/sayline.h"
 #include "door/portico/boxit.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/readinput.h"
 #include "malldata/fields.h"
+#include "malldata/product.h"
 #include "malldata/registry.h"
+#include "malldata/store.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall {
 

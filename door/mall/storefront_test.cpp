@@ -3,9 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "malldata/cart.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

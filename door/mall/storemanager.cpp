@@ -1,25 +1,34 @@
 #include "door/mall/storemanager.h"
 
 #include <array>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "door/mall/logo.h"
 #include "door/mall/mallsession.h"
 #include "door/mall/menubar.h"
 #include "door/mall/sayline.h"
+#include "door/mall/transferline.h"
 #include "door/mall/transfers.h"
 #include "door/portico/boxit.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/lockwait.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
-#include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/takenorders.h"
-#include "platform/filelock.h"
+#include "malldata/uploads.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace mall {

@@ -6,14 +6,24 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
-#include "malldata/numbers.h"
+#include "malldata/fields.h"
 #include "malldata/orderform.h"
+#include "malldata/product.h"
 #include "malldata/registry.h"
+#include "malldata/store.h"
+#include "platform/cellbuffer.h"
 #include "platform/files_testing.h"
+#include "platform/numbers.h"
+#include "platform/processes.h"
+#include "platform/settings.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

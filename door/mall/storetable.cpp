@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "door/mall/mallsession.h"
 #include "door/mall/sayline.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/fields.h"
-#include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "malldata/store.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/text.h"
 
 namespace mall {
 

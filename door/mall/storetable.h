@@ -9,6 +9,7 @@
 
 #include "door/portico/session.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace mall {
 

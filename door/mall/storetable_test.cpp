@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "door/mall/mall_testing.h"
-#include "malldata/registry.h"
+#include "platform/cellbuffer.h"
 
 namespace mall::testing {
 namespace {

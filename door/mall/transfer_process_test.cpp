@@ -7,19 +7,27 @@
 // the protocol's last frames was taken for the caller's keys.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/mall/transfercaller_testing.h"
+#include "door/portico/ptycaller_testing.h"
+#include "malldata/fields.h"
 #include "malldata/orderform.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/cellbuffer.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
+#include "platform/processes_testing.h"
 #include "platform/tempdir_testing.h"
 
 namespace mall::testing {

@@ -1,9 +1,12 @@
 #include "door/mall/transferline.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "door/portico/portico.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
 
 namespace mall {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "door/portico/session.h"
+#include "platform/commport.h"
 #include "platform/processes.h"
 
 namespace mall {

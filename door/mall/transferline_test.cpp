@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "door/portico/portico_testing.h"
+#include "platform/clock.h"
+#include "platform/clock_testing.h"
 
 namespace mall {
 namespace {

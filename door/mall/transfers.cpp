@@ -3,19 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "door/mall/mallsession.h"
 #include "door/mall/sayline.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/failurepositions.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
+#include "door/portico/sessionstate.h"
 #include "malldata/product.h"
 #include "malldata/store.h"
+#include "platform/commport.h"
 #include "platform/dosfs.h"
+#include "platform/localconsole.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/processes.h"
+#include "platform/status.h"
+#include "platform/text.h"
 
 namespace mall {
 

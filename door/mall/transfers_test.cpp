@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
 #include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 
 namespace mall::testing {
 namespace {

@@ -2,12 +2,21 @@
 // line; what they type comes back in code page 437. A code page 437 caller's bytes do not change.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "door/mall/mall_testing.h"
 #include "door/mall/shop_testing.h"
 #include "door/portico/graphics.h"
 #include "platform/cp437.h"
+#include "platform/settings.h"
+#include "platform/text.h"
 
 namespace mall::testing {
 namespace {

@@ -2,9 +2,12 @@
 // what the local screen shows beside and below the box.
 #include "door/portico/boxit.h"
 
+#include <cstdint>
 #include <string>
 
 #include "door/portico/display.h"
+#include "platform/cellbuffer.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 namespace {

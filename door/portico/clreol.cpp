@@ -1,7 +1,12 @@
 // Clearing to the end of a row on both screens.
 #include "door/portico/clreol.h"
 
+#include <cstdint>
+#include <string>
+
 #include "door/portico/display.h"
+#include "door/portico/sessionstate.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 

@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "door/portico/bannerfont.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pccolours.h"
 #include "platform/text.h"
 

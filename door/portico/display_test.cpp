@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -10,6 +11,10 @@
 #include "door/portico/clreol.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/scrsave.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 namespace {

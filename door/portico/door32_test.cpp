@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/portico/door32call_testing.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "platform/builtprogram_testing.h"
 
 namespace portico {

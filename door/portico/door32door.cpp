@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
 #include "door/portico/realmachine.h"
 #include "door/portico/session.h"
+#include "door/portico/sessionstate.h"
+#include "platform/settings.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

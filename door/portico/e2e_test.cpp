@@ -16,18 +16,25 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "door/portico/display.h"
 #include "door/portico/graphics.h"
 #include "door/portico/portico.h"
-#include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
+#include "door/portico/session.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
 #include "platform/commports.h"
 #include "platform/files_testing.h"
 #include "platform/localconsole.h"
+#include "platform/processes.h"
 #include "platform/processes_testing.h"
+#include "platform/tempdir_testing.h"
 #include "platform/tmux_testing.h"
 
 namespace portico {

@@ -4,6 +4,12 @@
 
 #include <span>
 
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/localconsole.h"
+#include "platform/settings.h"
+
 namespace portico {
 namespace {
 

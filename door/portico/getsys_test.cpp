@@ -3,13 +3,23 @@
 #include "door/portico/getsys.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "door/portico/callerrecord.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "door/portico/dropfiles/dropfixtures.h"
 #include "door/portico/putsys.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/dosfs.h"
 #include "platform/localconsole.h"
+#include "platform/processes.h"
+#include "platform/settings.h"
 
 namespace portico {
 namespace {

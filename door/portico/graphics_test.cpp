@@ -10,6 +10,10 @@
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
+#include "platform/settings.h"
 
 namespace portico {
 namespace {

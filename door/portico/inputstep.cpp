@@ -9,6 +9,10 @@
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/sessionsignals.h"
 
 namespace portico {

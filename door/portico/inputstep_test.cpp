@@ -8,6 +8,10 @@
 
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
 
 namespace portico {

@@ -2,10 +2,14 @@
 #include "door/portico/lineeditor.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/portico/display.h"
 #include "door/portico/graphics.h"
 #include "door/portico/portico.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 

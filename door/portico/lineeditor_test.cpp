@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/portico/graphics.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
+#include "platform/commport.h"
 
 namespace portico {
 namespace {

@@ -1,11 +1,19 @@
 #include "door/portico/lockwait.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
 #include "door/portico/sysopkeys.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
+#include "platform/status.h"
 
 namespace portico {
 namespace {

@@ -8,18 +8,31 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/failurepositions.h"
 #include "door/portico/getsys.h"
 #include "door/portico/graphics.h"
 #include "door/portico/putsys.h"
+#include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
 #include "platform/commports.h"
 #include "platform/dosfs.h"
+#include "platform/localconsole.h"
 #include "platform/numbers.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace portico {

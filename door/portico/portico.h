@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/portico/session.h"
+#include "platform/clock.h"
 
 namespace portico {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "door/portico/portico_testing.h"
 #include "door/portico/ptycaller_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/processcost_testing.h"
+#include "platform/tempdir_testing.h"
 
 namespace portico {
 namespace {

@@ -8,15 +8,26 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/callercharset.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
 #include "platform/files_testing.h"
-#include "platform/pckeys.h"
+#include "platform/localconsole.h"
+#include "platform/settings.h"
 #include "platform/smalldisk_testing.h"
+#include "platform/tempdir_testing.h"
 
 namespace portico {
 namespace {

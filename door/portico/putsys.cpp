@@ -2,7 +2,9 @@
 // and state.
 #include "door/portico/putsys.h"
 
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/getsys.h"
+#include "door/portico/sessionstate.h"
 
 namespace portico {
 

@@ -4,15 +4,22 @@
 #include "door/portico/readinput.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/clreol.h"
 #include "door/portico/display.h"
 #include "door/portico/inputstep.h"
 #include "door/portico/lineeditor.h"
 #include "door/portico/portico.h"
+#include "door/portico/sessionstate.h"
 #include "door/portico/sysopkeys.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
 
 namespace portico {

@@ -5,9 +5,16 @@
 #include <csignal>
 #include <string>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/portico.h"
 #include "door/portico/portico_testing.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
 #include "platform/sessionsignals.h"
 

@@ -3,17 +3,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/portico/display.h"
+#include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/failurepositions.h"
-#include "door/portico/getsys.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/commport.h"
 #include "platform/dosfs.h"
+#include "platform/localconsole.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace portico {

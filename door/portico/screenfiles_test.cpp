@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/portico/graphics.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/readinput.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
 #include "platform/files_testing.h"
+#include "platform/localconsole.h"
+#include "platform/tempdir_testing.h"
 
 namespace portico {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/portico/display.h"
+#include "platform/localconsole.h"
 
 namespace portico {
 

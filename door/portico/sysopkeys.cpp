@@ -4,16 +4,26 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/dropfiles/dropfile.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
 #include "door/portico/scrsave.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/processes.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace portico {

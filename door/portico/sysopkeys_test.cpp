@@ -1,14 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/portico_testing.h"
 #include "door/portico/readinput.h"
+#include "door/portico/session.h"
+#include "door/portico/sessionstate.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/clock_testing.h"
+#include "platform/commport.h"
+#include "platform/localconsole.h"
 #include "platform/pckeys.h"
+#include "platform/processes.h"
+#include "platform/settings.h"
 
 namespace portico {
 namespace {

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "door/portico/boxit.h"
+#include "door/portico/callerrecord.h"
 #include "door/portico/display.h"
 #include "door/portico/graphics.h"
 #include "door/portico/portico.h"
 #include "door/portico/readinput.h"
 #include "door/portico/realmachine.h"
+#include "door/portico/session.h"
+#include "door/portico/sessionstate.h"
+#include "platform/settings.h"
 
 namespace {
 

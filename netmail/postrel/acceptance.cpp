@@ -1,5 +1,7 @@
 #include "netmail/postrel/acceptance.h"
 
+#include <utility>
+
 #include "malldata/registry.h"
 
 namespace postrel {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "malldata/orderform.h"
 #include "netmail/postrel/orderfilecheck.h"

@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/run.h"
 #include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
+#include "platform/dosfs.h"
 #include "platform/ziperrors.h"
 
 namespace postrel {

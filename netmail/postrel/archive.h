@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/processes.h"
 #include "platform/zipwriter.h"

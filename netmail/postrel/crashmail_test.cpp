@@ -5,15 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "malldata/fields.h"
-#include "netmail/postrel/archive.h"
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 namespace {

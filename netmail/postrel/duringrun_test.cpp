@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
-#include "malldata/orderform.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
 
 namespace postrel {
 namespace {

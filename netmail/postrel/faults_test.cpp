@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +22,18 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/dosfs.h"
 #include "platform/smalldisk_testing.h"
 
 namespace postrel {

@@ -5,9 +5,17 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "malldata/orderform.h"
 #include "netmail/postrel/fidonet_testing.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 namespace {

@@ -7,17 +7,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "malldata/fields.h"
-#include "malldata/orderform.h"
+#include "malldata/netfiles.h"
 #include "netmail/postrel/fidonet_testing.h"
 #include "netmail/postrel/fidonetwork_testing.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/postrel.h"
+#include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
-#include "platform/processes_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
 
 namespace postrel {
 namespace {

@@ -9,12 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "malldata/fields.h"
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "platform/processes.h"
 
 extern char** environ;

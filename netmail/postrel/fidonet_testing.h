@@ -14,6 +14,9 @@
 
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace postrel::testing {
 

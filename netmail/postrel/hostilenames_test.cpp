@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
+#include <string_view>
+#include <vector>
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/zipwriter.h"
 
 namespace postrel {

@@ -11,10 +11,14 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "malldata/netfiles.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/zipwriter.h"

@@ -7,9 +7,13 @@
 #include <cctype>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "malldata/fields.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/sentnames.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace postrel {

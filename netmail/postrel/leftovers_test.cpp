@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "malldata/netfiles.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
 
 namespace postrel {
 namespace {

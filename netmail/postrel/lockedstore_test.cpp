@@ -13,12 +13,19 @@
 #include <vector>
 
 #include "netmail/postrel/appendjournal.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/orderfilecheck.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "netmail/postrel/site.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/lockholder_testing.h"
 #include "platform/processes.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "malldata/fields.h"
 #include "netmail/postrel/postrel.h"
@@ -12,6 +13,7 @@
 #include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace {
 

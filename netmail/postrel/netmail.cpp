@@ -9,10 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
 #include "platform/littleendian.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 
 namespace postrel {

@@ -8,11 +8,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "malldata/netfiles.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 

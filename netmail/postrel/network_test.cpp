@@ -5,12 +5,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "malldata/fields.h"
 #include "malldata/netfiles.h"
 #include "malldata/orderform.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 namespace {

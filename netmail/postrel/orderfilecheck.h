@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "malldata/lineends.h"
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel_testing.h"
 
 namespace postrel {

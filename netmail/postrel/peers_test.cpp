@@ -6,15 +6,27 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/archive.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/versions.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 #include "platform/zipwriter.h"
 
 namespace postrel {

@@ -1,10 +1,13 @@
 #include "netmail/postrel/postrel.h"
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "malldata/netfiles.h"
 #include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
 #include "netmail/postrel/inbound.h"
@@ -12,10 +15,14 @@
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/receiveorders.h"
 #include "netmail/postrel/routing.h"
+#include "netmail/postrel/run.h"
 #include "netmail/postrel/runlock.h"
 #include "netmail/postrel/site.h"
 #include "netmail/postrel/stranded.h"
+#include "platform/dosfs.h"
+#include "platform/filelock.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
 
 namespace postrel {
 

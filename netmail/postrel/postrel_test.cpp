@@ -8,10 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
+#include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/runlock.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/dosfs.h"
 #include "platform/pccolours.h"
 #include "platform/processes.h"
 #include "platform/smalldisk_testing.h"

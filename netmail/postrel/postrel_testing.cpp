@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
 #include "platform/files_testing.h"
+#include "platform/status.h"
 
 namespace postrel::testing {
 

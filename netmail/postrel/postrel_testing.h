@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/screen.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/tempdir_testing.h"
 
 namespace postrel::testing {

@@ -6,15 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
 
-#include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "malldata/orderform.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/appendjournal.h"
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/screen.h"
 #include "netmail/postrel/sentnames.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/text.h"
 
 namespace postrel {
 

@@ -2,7 +2,12 @@
 // spool folder as file attaches to their home BBS (received ones: receiveorders.h).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "netmail/postrel/run.h"
+#include "netmail/postrel/site.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "malldata/netfiles.h"
+#include "netmail/postrel/netmail.h"
 #include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
 #include "netmail/postrel/received.h"
+#include "netmail/postrel/screen.h"
+#include "netmail/postrel/sentnames.h"
+#include "platform/clock.h"
 
 namespace postrel {
 namespace {

@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -1,6 +1,7 @@
 #include "netmail/postrel/runrecord.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>

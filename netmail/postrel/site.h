@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "platform/filelock.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 

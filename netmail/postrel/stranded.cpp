@@ -8,11 +8,17 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
-#include "malldata/fields.h"
+#include "malldata/netfiles.h"
 #include "malldata/registry.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/received.h"
+#include "netmail/postrel/screen.h"
+#include "platform/dosfs.h"
+#include "platform/text.h"
 
 namespace postrel {
 

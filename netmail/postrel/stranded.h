@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "netmail/postrel/run.h"
-#include "netmail/postrel/screen.h"
 #include "netmail/postrel/site.h"
+#include "platform/settings.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "netmail/postrel/netmail.h"
+#include "netmail/postrel/postrel.h"
 #include "netmail/postrel/postrel_testing.h"
+#include "netmail/postrel/screen.h"
 
 namespace postrel {
 namespace {

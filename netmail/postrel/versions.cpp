@@ -8,6 +8,7 @@
 
 #include "malldata/fields.h"
 #include "malldata/registry.h"
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace postrel {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "netmail/postrel/site.h"
+#include "platform/status.h"
 
 namespace postrel {
 

@@ -1,9 +1,16 @@
 #include "offline/ownerkit/help.h"
 
+#include <optional>
 #include <vector>
 
 #include "malldata/fields.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/barmenu.h"
+#include "offline/toolkit/keycal.h"
+#include "offline/toolkit/makewind.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 

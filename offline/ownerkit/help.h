@@ -4,6 +4,7 @@
 #include <string>
 
 #include "offline/ownerkit/ownerkit.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

@@ -7,13 +7,16 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "offline/ownerkit/mainmenu.h"
+#include "offline/ownerkit/ownerkit.h"
 #include "offline/toolkit/terminalguard.h"
 #include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
+#include "platform/status.h"
 #include "platform/textscreen.h"
 
 namespace {

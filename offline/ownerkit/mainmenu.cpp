@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "malldata/fields.h"
@@ -10,7 +12,12 @@
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/orders.h"
 #include "offline/ownerkit/storeinfo.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
+#include "offline/toolkit/scroll.h"
+#include "offline/toolkit/wait.h"
+#include "platform/processes.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline/ownerkit/ownerkit.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

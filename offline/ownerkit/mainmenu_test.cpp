@@ -3,11 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "malldata/fields.h"
 #include "offline/ownerkit/help.h"
 #include "offline/ownerkit/ownerkit_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/files_testing.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

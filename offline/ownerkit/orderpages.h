@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

@@ -1,13 +1,22 @@
 #include "offline/ownerkit/orders.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "malldata/numbers.h"
 #include "malldata/takenorders.h"
 #include "offline/ownerkit/orderpages.h"
+#include "offline/toolkit/basics.h"
 #include "offline/toolkit/lockwait.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/makewind.h"
+#include "offline/toolkit/warning.h"
+#include "platform/dosfs.h"
+#include "platform/filelock.h"
+#include "platform/numbers.h"
+#include "platform/processes.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 

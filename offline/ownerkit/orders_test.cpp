@@ -3,11 +3,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
-#include "malldata/orderform.h"
 #include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/ownerkit_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
+#include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/tempdir_testing.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

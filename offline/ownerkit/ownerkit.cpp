@@ -2,7 +2,10 @@
 
 #include <sstream>
 
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/basics.h"
+#include "offline/toolkit/makewind.h"
+#include "offline/toolkit/popmenu.h"
 
 namespace ownerkit {
 

@@ -4,14 +4,22 @@
 // /usr/bin/time -v), and a save of the store record.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "malldata/store.h"
 #include "offline/ownerkit/orderpages.h"
 #include "offline/ownerkit/orders.h"
+#include "offline/ownerkit/ownerkit.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/files_testing.h"
+#include "platform/processes.h"
+#include "platform/status.h"
 #include "platform/tempdir_testing.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

@@ -8,21 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "door/mall/mall_testing.h"
-#include "malldata/fields.h"
 #include "malldata/store.h"
 #include "platform/builtprogram_testing.h"
 #include "platform/files_testing.h"
 #include "platform/processes.h"
+#include "platform/status.h"
 #include "platform/tempdir_testing.h"
+#include "platform/text.h"
 #include "platform/tmux_testing.h"
 
 namespace ownerkit {

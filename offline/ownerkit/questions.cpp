@@ -1,12 +1,14 @@
 #include "offline/ownerkit/questions.h"
 
+#include <optional>
 #include <vector>
 
-#include "malldata/fields.h"
 #include "malldata/numberrules.h"
-#include "malldata/numbers.h"
 #include "offline/ownerkit/ownerkit.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace ownerkit {
 

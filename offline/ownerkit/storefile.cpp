@@ -1,5 +1,8 @@
 #include "offline/ownerkit/storefile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ownerkit {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "malldata/store.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

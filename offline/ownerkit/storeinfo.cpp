@@ -1,9 +1,15 @@
 #include "offline/ownerkit/storeinfo.h"
 
+#include <string>
+
 #include "malldata/store.h"
 #include "offline/ownerkit/questions.h"
 #include "offline/ownerkit/storepages.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
+#include "offline/toolkit/warning.h"
+#include "platform/dosfs.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 

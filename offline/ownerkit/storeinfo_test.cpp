@@ -3,12 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
-#include "malldata/fields.h"
-#include "malldata/numbers.h"
+#include "malldata/store.h"
 #include "offline/ownerkit/ownerkit_testing.h"
 #include "offline/ownerkit/storepages.h"
+#include "platform/cellbuffer.h"
+#include "platform/dosfs.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/littleendian.h"
+#include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 namespace {

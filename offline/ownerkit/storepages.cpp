@@ -2,10 +2,13 @@
 
 #include <array>
 
-#include "malldata/numbers.h"
+#include "malldata/store.h"
 #include "offline/ownerkit/questions.h"
 #include "offline/ownerkit/storefile.h"
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/answers.h"
+#include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
+#include "platform/textscreen.h"
 
 namespace ownerkit {
 

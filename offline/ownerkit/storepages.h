@@ -3,6 +3,7 @@
 #pragma once
 
 #include "offline/ownerkit/ownerkit.h"
+#include "platform/status.h"
 
 namespace ownerkit {
 

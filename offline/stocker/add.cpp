@@ -1,7 +1,11 @@
 #include "offline/stocker/add.h"
 
+#include <string_view>
+
+#include "malldata/product.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

@@ -1,12 +1,20 @@
 #include "offline/stocker/add.h"
 
+#include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "malldata/numbers.h"
+#include "malldata/product.h"
 #include "malldata/store.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/dosfs.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/status.h"
+#include "platform/tempdir_testing.h"
+#include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker::testing {
 namespace {

@@ -1,10 +1,16 @@
 #include "offline/stocker/edit.h"
 
-#include "malldata/numbers.h"
+#include <cstdint>
+#include <optional>
+
+#include "malldata/product.h"
 #include "offline/stocker/entry.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
+#include "platform/status.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "offline/stocker/session.h"
+#include "platform/dosfs.h"
 
 namespace stocker {
 

@@ -2,11 +2,18 @@
 
 #include <unistd.h>
 
-#include "malldata/numbers.h"
+#include <array>
+#include <string>
+#include <vector>
+
+#include "malldata/product.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
 #include "platform/filelock.h"
 #include "platform/goldenscreen_testing.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker::testing {
 namespace {

@@ -3,15 +3,20 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "malldata/numberrules.h"
-#include "malldata/numbers.h"
 #include "malldata/store.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/dosfs.h"
+#include "platform/numbers.h"
 #include "platform/pccolours.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

@@ -2,6 +2,7 @@
 // the edit dialogue one at a time.
 #pragma once
 
+#include "malldata/product.h"
 #include "offline/stocker/session.h"
 
 namespace stocker {

@@ -2,10 +2,12 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
-#include "malldata/numbers.h"
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace stocker {
 

@@ -2,7 +2,9 @@
 // through it (backwards, forwards, one product, a keyword search).
 #pragma once
 
+#include "malldata/product.h"
 #include "offline/stocker/session.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

@@ -1,10 +1,17 @@
 #include "offline/stocker/listing.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "malldata/numbers.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/status.h"
+#include "platform/tempdir_testing.h"
+#include "platform/text.h"
 
 namespace stocker::testing {
 namespace {

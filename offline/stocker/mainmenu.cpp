@@ -9,6 +9,8 @@
 #include "offline/stocker/screens.h"
 #include "offline/toolkit/popmenu.h"
 #include "offline/toolkit/warning.h"
+#include "platform/dosfs.h"
+#include "platform/textscreen.h"
 
 namespace stocker {
 

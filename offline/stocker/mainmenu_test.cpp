@@ -1,7 +1,16 @@
 #include "offline/stocker/mainmenu.h"
 
+#include <string>
+#include <vector>
+
+#include "malldata/product.h"
 #include "offline/stocker/stocker_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/tempdir_testing.h"
 #include "platform/text.h"
+#include "platform/textscreen.h"
 
 namespace stocker::testing {
 namespace {

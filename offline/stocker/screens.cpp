@@ -1,8 +1,12 @@
 #include "offline/stocker/screens.h"
 
+#include <cstdint>
+
 #include "malldata/numbers.h"
 #include "offline/toolkit/answers.h"
 #include "offline/toolkit/makewind.h"
+#include "platform/numbers.h"
+#include "platform/status.h"
 
 namespace stocker {
 

@@ -1,8 +1,11 @@
 #include "offline/stocker/session.h"
 
+#include <utility>
+
 #include "malldata/numbers.h"
 #include "malldata/registry.h"
 #include "offline/toolkit/lockwait.h"
+#include "platform/clock.h"
 
 namespace stocker {
 

@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "malldata/fields.h"
 #include "malldata/product.h"
+#include "platform/dosfs.h"
 #include "platform/filelock.h"
+#include "platform/status.h"
 #include "platform/textscreen.h"
 
 namespace stocker {

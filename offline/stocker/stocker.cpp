@@ -10,12 +10,13 @@
 #include "malldata/registry.h"
 #include "offline/stocker/mainmenu.h"
 #include "offline/stocker/session.h"
-#include "offline/toolkit/basics.h"
 #include "offline/toolkit/terminalguard.h"
 #include "packaging/version.h"
 #include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/settings.h"
+#include "platform/status.h"
+#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace {

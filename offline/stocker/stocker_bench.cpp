@@ -10,11 +10,18 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
+#include "malldata/product.h"
 #include "malldata/product_bench.h"
 #include "offline/stocker/listing.h"
+#include "offline/stocker/session.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
+#include "platform/textscreen.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "door/mall/mall_testing.h"
 #include "malldata/product.h"
 #include "platform/builtprogram_testing.h"
+#include "platform/dosfs.h"
+#include "platform/status.h"
 #include "platform/tmux_testing.h"
 
 namespace stocker::testing {

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files_testing.h"
 #include "platform/tempdir_testing.h"
+#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace stocker::testing {

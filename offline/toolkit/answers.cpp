@@ -1,9 +1,12 @@
 #include "offline/toolkit/answers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/query.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace toolkit {
 

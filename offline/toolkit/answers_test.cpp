@@ -1,8 +1,10 @@
 #include "offline/toolkit/answers.h"
 
 #include <optional>
+#include <vector>
 
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {

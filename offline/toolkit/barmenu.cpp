@@ -1,6 +1,7 @@
 #include "offline/toolkit/barmenu.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/makewind.h"

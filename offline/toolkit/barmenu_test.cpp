@@ -1,6 +1,9 @@
 #include "offline/toolkit/barmenu.h"
 
+#include <cstdint>
+
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {

@@ -1,8 +1,10 @@
 #include "offline/toolkit/basics.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/numbers.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace toolkit {

@@ -2,11 +2,10 @@
 // and the reading of a position string.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/numbers.h"
-#include "platform/text.h"
 #include "platform/textscreen.h"
 
 namespace toolkit {

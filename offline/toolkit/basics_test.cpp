@@ -1,12 +1,14 @@
 #include "offline/toolkit/basics.h"
 
 #include <functional>
+#include <vector>
 
 #include "offline/toolkit/barmenu.h"
 #include "offline/toolkit/keycal.h"
 #include "offline/toolkit/poplist.h"
 #include "offline/toolkit/query.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/clock.h"
 
 namespace toolkit {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/makewind.h"

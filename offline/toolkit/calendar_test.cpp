@@ -1,7 +1,10 @@
 #include "offline/toolkit/calendar.h"
 
+#include <vector>
+
 #include "offline/toolkit/keycal.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
 
 namespace toolkit {
 namespace {

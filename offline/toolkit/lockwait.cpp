@@ -1,5 +1,7 @@
 #include "offline/toolkit/lockwait.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/cellbuffer.h"

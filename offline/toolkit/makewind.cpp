@@ -1,6 +1,7 @@
 #include "offline/toolkit/makewind.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 

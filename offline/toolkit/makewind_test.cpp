@@ -1,6 +1,10 @@
 #include "offline/toolkit/makewind.h"
 
+#include <vector>
+
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
 
 namespace toolkit {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <utility>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/makewind.h"

@@ -1,6 +1,7 @@
 // POPLIST with 10,000 items on the test screen: the cost of opening the list and of one key.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,8 @@
 
 #include "offline/toolkit/popmenu.h"
 #include "offline/toolkit/screen_testing.h"
+#include "platform/cellbuffer.h"
+#include "platform/clock.h"
 #include "platform/goldenscreen_testing.h"
 
 namespace toolkit {

@@ -1,10 +1,12 @@
 #include "offline/toolkit/query.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "offline/toolkit/basics.h"
 #include "offline/toolkit/makewind.h"
 #include "offline/toolkit/setquad.h"
+#include "platform/text.h"
 
 namespace toolkit {
 

@@ -1,5 +1,6 @@
 #include "offline/toolkit/scroll.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "offline/toolkit/basics.h"

@@ -2,11 +2,22 @@
 // Enter (or a click) moves on to the next widget, Escape leaves.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "offline/toolkit/toolkit.h"
+#include "offline/toolkit/barmenu.h"
+#include "offline/toolkit/basics.h"
+#include "offline/toolkit/keycal.h"
+#include "offline/toolkit/makewind.h"
+#include "offline/toolkit/poplist.h"
+#include "offline/toolkit/popmenu.h"
+#include "offline/toolkit/query.h"
+#include "offline/toolkit/scroll.h"
+#include "offline/toolkit/wait.h"
+#include "offline/toolkit/warning.h"
 #include "packaging/version.h"
+#include "platform/cellbuffer.h"
 #include "platform/clock.h"
 #include "platform/textscreen.h"
 

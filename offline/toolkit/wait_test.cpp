@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "offline/toolkit/screen_testing.h"
+#include "platform/clock.h"
 
 namespace toolkit {
 namespace {

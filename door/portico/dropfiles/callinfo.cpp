@@ -2,6 +2,7 @@
 #include "door/portico/dropfiles/callinfo.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"

@@ -4,7 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/dropfile.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/status.h"
 
 namespace portico {
 

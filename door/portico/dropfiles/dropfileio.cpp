@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "door/portico/dropfields.h"
 #include "platform/dosfs.h"
 
 namespace portico::dropfiles {

@@ -3,10 +3,17 @@
 // rewritten through theirs.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/doorsys.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "door/portico/dropfiles/dropfixtures.h"
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/userssys.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/status.h"
 
 namespace portico {
 namespace {

@@ -3,6 +3,9 @@
 #include "door/portico/dropfiles/pcboard.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
 
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"

@@ -10,18 +10,24 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/callinfo.h"
 #include "door/portico/dropfiles/door32.h"
 #include "door/portico/dropfiles/doorsys.h"
 #include "door/portico/dropfiles/dorinfo.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "door/portico/dropfiles/dropfixtures.h"
 #include "door/portico/dropfiles/gtuser.h"
 #include "door/portico/dropfiles/pcboard.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/status.h"
 
 namespace portico {
 namespace {

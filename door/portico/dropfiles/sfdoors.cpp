@@ -1,6 +1,8 @@
 // SFDOORS.DAT line by line: the field list, then the lines read or written differently.
 #include "door/portico/dropfiles/sfdoors.h"
 
+#include <cstdint>
+
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/textfields.h"
 #include "door/portico/failurepositions.h"

@@ -3,12 +3,13 @@
 #include "door/portico/dropfiles/userssys.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "door/portico/dropfields.h"
 #include "door/portico/dropfiles/dropfileio.h"
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/recordfields.h"
-#include "door/portico/dropfiles/textfields.h"
 #include "door/portico/failurepositions.h"
 #include "platform/littleendian.h"
 #include "platform/numbers.h"

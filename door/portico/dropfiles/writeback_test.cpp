@@ -3,17 +3,24 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "door/portico/callerrecord.h"
 #include "door/portico/dropfiles/callinfo.h"
+#include "door/portico/dropfiles/dropfiles_testing.h"
 #include "door/portico/dropfiles/dropfixtures.h"
 #include "door/portico/dropfiles/pcboard.h"
 #include "door/portico/dropfiles/userssys.h"
+#include "door/portico/sessionstate.h"
+#include "platform/clock.h"
+#include "platform/status.h"
 
 namespace portico {
 namespace {
