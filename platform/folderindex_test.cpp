@@ -113,8 +113,8 @@ TEST_F(FolderIndexTest, EveryChangeIsSeenAndTheFolderIsReadOnce) {
 // A folder changed by many times the names it holds since it was last looked at stops being
 // kept current and is read again when it is looked at; one changed less is not.
 TEST_F(FolderIndexTest, AFolderThatChangesMuchMoreThanItIsLookedAtIsReadAgainWhenNeeded) {
-  ASSERT_FALSE(FindExisting(DosPath(dir_, "FIRST.ORD")));  // the first read: 101 names
-  const long reads = FolderReadsSoFar();
+  ASSERT_FALSE(FindExisting(paths_.Path(dir_, "FIRST.ORD")));  // the first read: 101 names
+  const long reads = paths_.index()->FolderReads();
   struct Case {
     const char* what;
     int made;  // new names since the last look (two changes each), all but the last deleted again
@@ -133,12 +133,12 @@ TEST_F(FolderIndexTest, AFolderThatChangesMuchMoreThanItIsLookedAtIsReadAgainWhe
       Write(last, "x");
       if (i + 1 < c.made) ::unlink((dir_ + "/" + last).c_str());
     }
-    EXPECT_EQ(FindExisting(DosPath(dir_, "node" + std::to_string(serial) + ".ord")).value_or(""),
+    EXPECT_EQ(FindExisting(paths_.Path(dir_, "node" + std::to_string(serial) + ".ord")).value_or(""),
               dir_ + "/" + last)
         << c.what;
-    EXPECT_FALSE(FindExisting(DosPath(dir_, "node" + std::to_string(serial - 1) + ".ord")))
+    EXPECT_FALSE(FindExisting(paths_.Path(dir_, "node" + std::to_string(serial - 1) + ".ord")))
         << c.what;
-    EXPECT_EQ(FolderReadsSoFar() - reads, c.readsAfter) << c.what;
+    EXPECT_EQ(paths_.index()->FolderReads() - reads, c.readsAfter) << c.what;
   }
 }
 
