@@ -431,9 +431,19 @@ std::string TemporaryNameBeside(const DosPath& path) {
   }
 }
 
-Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mode_t mode) {
+namespace {
+
+// A file written whole under a temporary name beside its target, not yet renamed over it.
+struct WrittenBeside {
+  std::string temporary;
+  std::string target;
+};
+
+// Writes `contents` under a fresh temporary name beside `path`'s file, which keeps the mode of
+// the file it will replace (`mode` for a new one); synced first when `sync` says so.
+Result<WrittenBeside> WriteBeside(const DosPath& path, std::string_view contents, mode_t mode,
+                                  bool sync) {
   std::string target = path.Resolve();
-  // A replaced file keeps its permissions.
   struct stat st;
   if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   std::string temporary = TemporaryNameBeside(path);
@@ -442,23 +452,74 @@ Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mod
   // A failure names the file being replaced, not the passing name it is written under.
   FileHandle file(fd, target);
   Status written = WriteAll(file, contents);
-  if (written) written = SyncFile(file);
+  if (written && sync) written = SyncFile(file);
   file.Close();
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = FailureFromErrno(errno, "rename", path.written());
-  }
   if (!written) {
     ::unlink(temporary.c_str());
-    return written;
+    return written.failure();
   }
-  // Make the rename itself durable.
-  size_t slash = target.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  return WrittenBeside{std::move(temporary), std::move(target)};
+}
+
+std::string DirectoryOf(const std::string& onDisk) {
+  size_t slash = onDisk.find_last_of('/');
+  return slash == std::string::npos ? "." : onDisk.substr(0, slash + 1);
+}
+
+// Makes the renames in `directory` durable.
+void SyncDirectory(const std::string& directory) {
   int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+}  // namespace
+
+Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mode_t mode) {
+  Result<WrittenBeside> written = WriteBeside(path, contents, mode, /*sync=*/true);
+  if (!written) return written.failure();
+  if (::rename(written->temporary.c_str(), written->target.c_str()) != 0) {
+    Status renamed = FailureFromErrno(errno, "rename", path.written());
+    ::unlink(written->temporary.c_str());
+    return renamed;
+  }
+  SyncDirectory(DirectoryOf(written->target));
+  return Status::Ok();
+}
+
+Status ReplaceFilesAtomically(const std::vector<FileContents>& files, mode_t mode) {
+  std::vector<WrittenBeside> written;
+  auto removeUnrenamed = [&](size_t from) {
+    for (size_t i = from; i < written.size(); ++i) ::unlink(written[i].temporary.c_str());
+  };
+  std::vector<std::string> directories;
+  for (const FileContents& file : files) {
+    Result<WrittenBeside> beside = WriteBeside(file.path, file.contents, mode, /*sync=*/false);
+    if (!beside) {
+      removeUnrenamed(0);
+      return beside.failure();
+    }
+    std::string directory = DirectoryOf(beside->target);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+    written.push_back(std::move(*beside));
+  }
+  // Every new content durable before any of them takes its file's name.
+  if (Status synced = SyncFileSystems(directories); !synced) {
+    removeUnrenamed(0);
+    return synced;
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (::rename(written[i].temporary.c_str(), written[i].target.c_str()) != 0) {
+      Status renamed = FailureFromErrno(errno, "rename", files[i].path.written());
+      removeUnrenamed(i);
+      return renamed;
+    }
+  }
+  for (const std::string& directory : directories) SyncDirectory(directory);
   return Status::Ok();
 }
 

@@ -162,6 +162,15 @@ Status RenameFile(const DosPath& from, const DosPath& to);
 // the target (reusing the case of an existing variant), so readers see the old file or the new
 // one, never a part. A new file gets `mode`.
 Status ReplaceFileAtomically(const DosPath& path, std::string_view contents, mode_t mode = 0644);
+// What a file is to hold.
+struct FileContents {
+  DosPath path;
+  std::string contents;
+};
+// Replaces each of `files` as ReplaceFileAtomically does, with one sync of their file system for
+// all of them instead of two syncs for each: every new content is durable before any takes its
+// name. A failure leaves the files not yet replaced as they were.
+Status ReplaceFilesAtomically(const std::vector<FileContents>& files, mode_t mode = 0644);
 // A fresh, unused name in the directory of `path` for a temporary file ("<name>.<pid>.<n>~").
 std::string TemporaryNameBeside(const DosPath& path);
 

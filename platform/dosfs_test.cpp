@@ -156,6 +156,26 @@ TEST_F(DosFsTest, AtomicReplaceKeepsCaseAndModeAndLeavesNoTemporary) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Shop1.Inf"}));
 }
 
+TEST_F(DosFsTest, ReplacingManyFilesTogetherKeepsCaseAndModeOrChangesNone) {
+  Write("Shop1.Ver", "old 1");
+  chmod((dir_ + "/Shop1.Ver").c_str(), 0640);
+  ASSERT_TRUE(ReplaceFilesAtomically({{In("SHOP1.VER"), "new 1"}, {In("SHOP2.VER"), "new 2"}}).ok());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"SHOP2.VER", "Shop1.Ver"}));
+  EXPECT_EQ(Read("Shop1.Ver"), "new 1");
+  EXPECT_EQ(Read("SHOP2.VER"), "new 2");
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/Shop1.Ver").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // One file that cannot be written: none is replaced and no temporary stays.
+  Status failed = ReplaceFilesAtomically(
+      {{In("SHOP1.VER"), "newer 1"}, {In("NODIR/X.VER"), "x"}, {In("SHOP2.VER"), "newer 2"}});
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"SHOP2.VER", "Shop1.Ver"}));
+  EXPECT_EQ(Read("Shop1.Ver"), "new 1");
+  EXPECT_EQ(Read("SHOP2.VER"), "new 2");
+}
+
 TEST_F(DosFsTest, RenameFindsTheSourceInAnyCase) {
   Write("Update.Log", "SHOP1\r\n");
   ASSERT_TRUE(RenameFile(In("UPDATE.LOG"), In("update.wrk")).ok());

@@ -133,8 +133,9 @@ TEST_F(FolderIndexTest, AFolderThatChangesMuchMoreThanItIsLookedAtIsReadAgainWhe
       Write(last, "x");
       if (i + 1 < c.made) ::unlink((dir_ + "/" + last).c_str());
     }
-    EXPECT_EQ(FindExisting(paths_.Path(dir_, "node" + std::to_string(serial) + ".ord")).value_or(""),
-              dir_ + "/" + last)
+    EXPECT_EQ(
+        FindExisting(paths_.Path(dir_, "node" + std::to_string(serial) + ".ord")).value_or(""),
+        dir_ + "/" + last)
         << c.what;
     EXPECT_FALSE(FindExisting(paths_.Path(dir_, "node" + std::to_string(serial - 1) + ".ord")))
         << c.what;

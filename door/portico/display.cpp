@@ -15,7 +15,6 @@
 namespace portico {
 namespace {
 
-constexpr char kEsc = 27;
 const std::string kReset = "\x1b[0m";
 
 // The colour a marker character stands for, or -1 for an ordinary character.

@@ -6,6 +6,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char ch : value) {
       if (ch != '"' && ch != ',') line.push_back(ch);
     }
-    line = TrimRight(line);
+    line = platform::TrimRight(line);
     while (!line.empty() && line.front() == ' ') line.erase(0, 1);
     plain.push_back(line.empty() ? "x" : line);
   }

@@ -6,6 +6,7 @@
 
 #include "malldata/netfiles.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = platform::FuzzBytes(data, size);
   Result<std::vector<NodeAddress>> nodes = ParseNodeList(text);
   std::vector<std::string> lines = SplitLines(text);
-  while (!lines.empty() && TrimRight(lines.back()).empty()) lines.pop_back();
+  while (!lines.empty() && platform::TrimRight(lines.back()).empty()) lines.pop_back();
   FuzzCheck(nodes.ok() == (lines.size() % 4 == 0));
   if (!nodes) return 0;
   FuzzCheck(nodes->size() * 4 == lines.size());
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Blank lines at the very end are no BBS, so a list whose last value is blank is left out.
-  if (written.empty() || TrimRight(written.back()).empty()) return 0;
+  if (written.empty() || platform::TrimRight(written.back()).empty()) return 0;
   Result<std::vector<NodeAddress>> again = ParseNodeList(JoinLines(written));
   FuzzCheck(again.ok() && again->size() == nodes->size());
   for (size_t i = 0; i < nodes->size(); ++i) {

@@ -12,6 +12,7 @@
 
 #include "malldata/product.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace malldata;
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double expected =
         IsOnSale(*product, product->saleStart) ? product->salePrice : product->amount;
     FuzzCheck(std::bit_cast<uint64_t>(price) == std::bit_cast<uint64_t>(expected));
-    const std::string word = UpperCase(TrimRight(product->description[0]).substr(0, 12));
+    const std::string word =
+        platform::UpperCase(platform::TrimRight(product->description[0]).substr(0, 12));
     FuzzCheck(MatchesKeyword(*product, word));
     FuzzCheck(MatchesEditorKeyword(*product, word));
   }
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The file scans, which search the file's bytes in place, find exactly the products the record
   // tests find, for a word taken from the first product's description.
-  const std::string word = bytes.size() >= 78 ? UpperCase(bytes.substr(75, 3)) : "";
+  const std::string word = bytes.size() >= 78 ? platform::UpperCase(bytes.substr(75, 3)) : "";
   std::vector<int> door, editor, doorScan, editorScan;
   FuzzCheck(ScanProducts(file, [&](int number, const ProductRecord& p) {
               if (MatchesKeyword(p, word)) door.push_back(number);

@@ -6,6 +6,7 @@
 
 #include "malldata/store.h"
 #include "platform/fuzz_testing.h"
+#include "platform/text.h"
 
 namespace malldata {
 namespace {
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& line : store->description) CheckShownSafely(line);
   for (const std::string& slot : store->departments) {
     CheckShownSafely(slot);
-    if (DepartmentSlotUsed(slot)) FuzzCheck(SameDepartment(slot, UpperCase(slot)));
+    if (DepartmentSlotUsed(slot)) FuzzCheck(SameDepartment(slot, platform::UpperCase(slot)));
   }
   return 0;
 }

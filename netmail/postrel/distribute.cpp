@@ -17,6 +17,7 @@
 #include "malldata/registry.h"
 #include "netmail/postrel/acceptance.h"
 #include "netmail/postrel/archive.h"
+#include "netmail/postrel/inbound.h"
 #include "netmail/postrel/received.h"
 #include "netmail/postrel/seenby.h"
 #include "netmail/postrel/sentnames.h"
@@ -284,13 +285,14 @@ Status DistributeUpdates(const Run& run, const std::vector<std::string>& codes) 
     auto record = [&](const std::string& written) -> Status {
       Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(written);
       if (!digests) return digests.failure();
+      std::vector<std::pair<std::string, StoreVersions>> recorded;
       for (const auto& [upper, version] : archive.seenBy.versions) {
         const auto& [code, held] = sent.at(upper);
         StoreVersions versions = held.value_or(StoreVersions{own, {}});
         versions.sent.push_back({version, (*digests)[upper]});
-        if (Status kept = WriteStoreVersions(run.site, code, versions); !kept) return kept;
+        recorded.emplace_back(code, std::move(versions));
       }
-      return Status::Ok();
+      return WriteVersionsOfStores(run.site, recorded);
     };
     if (Status done = SendArchive(run, archive.entries, archive.seenBy, kSendovaPid, record);
         !done) {
@@ -533,11 +535,7 @@ Status ReceiveArchive(const Run& run, const std::string& name) {
   std::vector<ReceivedStore> stores;
   if (!refused) refused = Judge(run.site, entries, seenBy, stores);
   if (refused) {
-    Result<std::string> moved = MoveIntoFolder(archiveFile, run.site.File(kQuarantineFolder));
-    if (!moved) return moved.failure();
-    run.problems.push_back(shown + ": " + *refused + "; nothing unpacked, moved to " + *moved);
-    run.screen.Say("Refused " + shown + ": " + *refused + " (kept in " + *moved + ")");
-    return Status::Ok();
+    return Quarantine(run, kReceivedArchives, name, *refused, *refused);
   }
 
   // What is new here goes on to the BBSes of the node list that have not seen the update; what
@@ -594,23 +592,12 @@ Status ReceiveUpdates(const Run& run) {
   // What a run that was stopped while unpacking left behind.
   std::error_code ignored;
   std::filesystem::remove_all(run.site.File(kUnpackFolder).Resolve(), ignored);
-  Result<std::vector<InboundFile>> found = ListInbound(run.site.inbound);
-  if (!found) return found.failure();
-  // Versions decide what an archive changes, not the order; archives from BBSes of older programs
-  // carry none and go in the order they were made: the mailer keeps the sender's time, and a
-  // duplicate name of one time comes after the name itself.
-  std::vector<ReceivedFile> archives = ReceivedFiles(*found, kReceivedArchives);
-  std::vector<std::pair<int64_t, std::string>> byTime;
-  for (const ReceivedFile& archive : archives) {
-    byTime.emplace_back(ModificationTime(run.site.InboundFile(archive.name)).value_or(0),
-                        archive.name);
-  }
-  std::stable_sort(byTime.begin(), byTime.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [time, name] : byTime) {
-    if (Status taken = ReceiveArchive(run, name); !taken) {
+  Result<std::vector<ReceivedFile>> archives = SearchInbound(run, kReceivedArchives);
+  if (!archives) return archives.failure();
+  for (const ReceivedFile& archive : *archives) {
+    if (Status taken = ReceiveArchive(run, archive.name); !taken) {
       return Failure{taken.failure().code,
-                     run.site.InboundShown(name) + ": " + taken.failure().detail};
+                     run.site.InboundShown(archive.name) + ": " + taken.failure().detail};
     }
   }
   return Status::Ok();

@@ -7,6 +7,7 @@
 
 #include "netmail/postrel/appendjournal.h"
 #include "netmail/postrel/distribute.h"
+#include "netmail/postrel/inbound.h"
 #include "netmail/postrel/leftovers.h"
 #include "netmail/postrel/netmail.h"
 #include "netmail/postrel/receiveorders.h"
@@ -103,7 +104,6 @@ RunOutcome RunPostrel(const std::string& mallDirectory, platform::Clock& clock, 
   // 5: the received update archives.
   screen.Say(kExamining);
   if (!step(writer.Rescan(), site.netmail.written())) return outcome;
-  screen.Say("Searching " + site.config.inboundDirectory + " for *.ILL...");
   if (!step(ReceiveUpdates(run), "received updates")) {
     return outcome;
   }

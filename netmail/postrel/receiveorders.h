@@ -15,10 +15,4 @@ namespace postrel {
 // the reason, nothing of it appended.
 Status ReceiveOrders(const Run& run);
 
-// What the inbound folder holds under a name postrel takes ("*.ORD", "*.ILL" and the mailer's
-// duplicate names of them) but cannot read as a file: a folder, a FIFO, a device, a link to
-// nothing or to none of these. Each is a problem of the run, named, and stays where it is; none
-// is ever opened.
-void ReportWhatIsNoFile(const Run& run);
-
 }  // namespace postrel

@@ -99,14 +99,32 @@ std::optional<StoreVersions> ReadStoreVersions(const MallSite& site, std::string
   return ParseStoreVersions(*text);
 }
 
-Status WriteStoreVersions(const MallSite& site, std::string_view code,
-                          const StoreVersions& versions) {
+namespace {
+
+// "<code>.VER" with the latest versions it keeps.
+platform::FileContents VersionFile(const MallSite& site, std::string_view code,
+                                   const StoreVersions& versions) {
   StoreVersions kept = versions;
   if (kept.sent.size() > kVersionsKept) {
     kept.sent.erase(kept.sent.begin(), kept.sent.end() - kVersionsKept);
   }
-  return platform::ReplaceFileAtomically(site.File(VersionFileName(code)),
-                                         StoreVersionsText(kept));
+  return {site.File(VersionFileName(code)), StoreVersionsText(kept)};
+}
+
+}  // namespace
+
+Status WriteStoreVersions(const MallSite& site, std::string_view code,
+                          const StoreVersions& versions) {
+  platform::FileContents file = VersionFile(site, code, versions);
+  return platform::ReplaceFileAtomically(file.path, file.contents);
+}
+
+Status WriteVersionsOfStores(const MallSite& site,
+                             const std::vector<std::pair<std::string, StoreVersions>>& stores) {
+  std::vector<platform::FileContents> files;
+  files.reserve(stores.size());
+  for (const auto& [code, versions] : stores) files.push_back(VersionFile(site, code, versions));
+  return platform::ReplaceFilesAtomically(files);
 }
 
 uint64_t NextVersion(const std::optional<StoreVersions>& held, int64_t clockSeconds) {

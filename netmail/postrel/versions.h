@@ -50,6 +50,10 @@ std::optional<StoreVersions> ParseStoreVersions(std::string_view text);
 std::optional<StoreVersions> ReadStoreVersions(const MallSite& site, std::string_view code);
 Status WriteStoreVersions(const MallSite& site, std::string_view code,
                           const StoreVersions& versions);
+// The versions of many stores at once ("<code>.VER" each, whole or as before), with one sync for
+// all of them: what the home records after sending an archive of many stores.
+Status WriteVersionsOfStores(const MallSite& site,
+                             const std::vector<std::pair<std::string, StoreVersions>>& stores);
 
 // The version the home gives its next update of a store: the clock's seconds, or one more than
 // the latest version it gave when the clock is not past that.
