@@ -68,6 +68,18 @@ void MarkDeleted(CartLine& line) { line.stockNumber = platform::FitText(kDeleted
 
 Result<int> CartLineCount(const DosPath& path) { return CountRecords(path, kCartLineSize); }
 
+bool CartHeld(const DosPath& path) {
+  Result<int64_t> length = platform::FileLength(path);
+  return length.ok() && *length > 0;
+}
+
+Status EmptyCart(const DosPath& path) {
+  Result<platform::FileHandle> file = platform::OpenExisting(path, platform::Access::kReadWrite);
+  if (!file) return file.failure().code == platform::failure::kFileNotFound ? Status::Ok()
+                                                                           : file.failure();
+  return platform::Truncate(*file, 0);
+}
+
 Result<CartLine> ReadCartLine(const DosPath& path, int number) {
   Result<std::string> bytes = ReadRecord(path, number, kCartLineSize);
   if (!bytes) return bytes.failure();

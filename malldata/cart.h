@@ -56,6 +56,13 @@ Status WriteCartLine(const DosPath& path, int number, const CartLine& line);
 // `wait` says.
 Result<int> AppendCartLine(const DosPath& path, const CartLine& line,
                            const platform::LockWait& wait = {});
+// Whether the node has a cart: its file is there and holds a byte or more. A cart emptied after
+// its order has gone out stays, empty, for the node's next order and counts as none.
+bool CartHeld(const DosPath& path);
+// Cuts the cart to no lines in place (nothing when it is missing). Creating and deleting a file
+// take the mall folder's lock, which every node's creates and deletes wait for; the node's next
+// order finds its cart file there.
+Status EmptyCart(const DosPath& path);
 // The lines not marked deleted, in record order. A missing cart is failure 53.
 Result<std::vector<NumberedCartLine>> ReadCartLines(const DosPath& path);
 

@@ -39,9 +39,14 @@ int TrySetLock(int fd, short type, int64_t offset, int64_t length) {
   }
 }
 
-// The sleep before the next try: short at first, since most holders write one record or one
-// order, then a quarter of a second.
-int PauseBeforeTry(int tries) { return std::min(250, 1 << std::min(tries, 8)); }
+// The sleep before the next try. Most holders write one record or one order, in well under a
+// millisecond, and on a busy mall many nodes queue for the same lock: the first tries come a
+// millisecond apart, then the sleep doubles up to a quarter of a second.
+constexpr int kQuickTries = 8;
+int PauseBeforeTry(int tries) {
+  if (tries < kQuickTries) return 1;
+  return std::min(250, 1 << std::min(tries - kQuickTries + 1, 8));
+}
 
 // Waits for the lock as `wait` says: 0 when it is held, else the errno of the failed try, or
 // ETIMEDOUT when the wait gave up.

@@ -126,7 +126,7 @@ void OrderProduct(portico::Session& session, MallSession& visit, int number,
 void ViewCart(portico::Session& session, MallSession& visit) {
   const platform::DosPath cart = MallFile(session, visit.cartFileName);
   portico::ClearScreen(session, 0);
-  if (!platform::FileExists(cart)) {
+  if (!malldata::CartHeld(cart)) {
     portico::ClearScreen(session, 0);
     SayLine(session, "No Order Entered!", colour::kLightRed);
     portico::PressEnter(session);

@@ -345,7 +345,14 @@ TEST_F(CartTest, ViewOfAMissingEmptyOrAllDeletedCart) {
   DoorRun missing(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
   EXPECT_NE(missing.snapshots[5].sent.find(Ansi(12, 0) + "No Order Entered!"), std::string::npos);
 
+  // A cart emptied after its order is kept for the node's next one and counts as none; one left
+  // empty by an earlier call goes when the session starts.
   mall.Write("1.ORD", "");
+  DoorRun emptied(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
+  EXPECT_NE(emptied.snapshots[5].sent.find(Ansi(12, 0) + "No Order Entered!"), std::string::npos);
+  EXPECT_FALSE(mall.Exists("1.ORD"));
+
+  mall.Write("1.ORD", "x");  // shorter than its first line
   DoorRun empty(mall, IntoTheStore({Keys("6"), Enter(), Keys("Q")}));
   EXPECT_NE(empty.snapshots[5].sent.find(Ansi(12, 0) + "No Orders Made..."), std::string::npos);
   EXPECT_FALSE(mall.Exists("1.ORD"));

@@ -134,7 +134,8 @@ std::vector<std::string> SettleNodeFiles(portico::Session& session) {
             "The cart cannot be used until that is done."};
   }
   const platform::DosPath cart = CartFile(session);
-  if (!platform::FileExists(cart)) {
+  if (!malldata::CartHeld(cart)) {
+    OrFatal(session, platform::DeleteFile(cart), position::kCartKeeping);
     OrFatal(session, platform::DeleteFile(NoteFile(session)), position::kCartKeeping);
     return {};
   }
@@ -233,22 +234,25 @@ std::optional<StockReturned> DiscardCart(portico::Session& session) {
     malldata::MarkDeleted(done);
     OrFatal(session, malldata::WriteCartLine(cart, numbered.number, done), position::kCartKeeping);
   }
-  OrFatal(session, platform::DeleteFile(cart), position::kCancelCart);
+  OrFatal(session, malldata::EmptyCart(cart), position::kCancelCart);
   OrFatal(session, malldata::EmptyCartNote(NoteFile(session)), position::kCancelCart);
   return result;
 }
 
 void FinishCart(portico::Session& session) {
-  // The cart goes before its note is emptied: a note without a cart is harmless, a cart without
-  // the note of its sent order could be sent again.
-  OrFatal(session, platform::DeleteFile(CartFile(session)), position::kCartKeeping);
+  // The cart is emptied before its note: a note without a cart is harmless, a cart without the
+  // note of its sent order could be sent again.
+  OrFatal(session, malldata::EmptyCart(CartFile(session)), position::kCartKeeping);
   OrFatal(session, malldata::EmptyCartNote(NoteFile(session)), position::kCartKeeping);
 }
 
 void TidyNodeFiles(portico::Session& session) {
-  if (platform::FileExists(CartFile(session))) return;
-  if (platform::Status removed = platform::DeleteFile(NoteFile(session)); !removed)
-    Log(session, removed.failure().code, removed.failure().detail);
+  const platform::DosPath cart = CartFile(session);
+  if (malldata::CartHeld(cart)) return;
+  for (const platform::DosPath& file : {cart, NoteFile(session)}) {
+    if (platform::Status removed = platform::DeleteFile(file); !removed)
+      Log(session, removed.failure().code, removed.failure().detail);
+  }
 }
 
 }  // namespace mall

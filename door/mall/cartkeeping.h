@@ -4,7 +4,9 @@
 // download file goes (it may hold a card number), an order a killed call was appending is found
 // in the store order file or not (never sent twice), and a cart still holding products is shown
 // to the new caller, who may send it or empty it, its stock going back to the store. The session
-// ends by removing the note when no cart is left.
+// ends by removing the note and the emptied cart file when no cart is left. While the session
+// lasts, a cart emptied (its order sent, cancelled, the store left) keeps its file, empty, and
+// counts as none.
 #pragma once
 
 #include <optional>
@@ -41,16 +43,17 @@ struct StockReturned {
   int notReturned = 0;  // lines whose product the store no longer has (or whose store is unknown)
 };
 // Empties the cart (cancel, leaving the store): the stock of the lines earlier calls left goes
-// back to their store, then the cart file and its note go. Lines of this call keep their stock
+// back to their store, then the cart and its note are emptied. Lines of this call keep their stock
 // taken, as a cancelled cart always has. Nothing while the cart's earlier order cannot be settled
 // (the cart then stays).
 std::optional<StockReturned> DiscardCart(portico::Session& session);
 
-// The cart and its note once its order has gone out: the cart file goes, the note is emptied.
+// The cart and its note once its order has gone out: both are emptied.
 void FinishCart(portico::Session& session);
 
-// At the end of a caller session that settled the node's files: without a cart the note goes too
-// (while the session lasts an emptied note stays for the next order). Never ends the session: a
+// At the end of a caller session that settled the node's files: without a cart (none, or an
+// emptied one) the cart file and the note go (while the session lasts both stay, emptied, for
+// the next order). Never ends the session: a
 // note that cannot be deleted is logged.
 void TidyNodeFiles(portico::Session& session);
 

@@ -224,7 +224,7 @@ std::optional<malldata::StoreRecord> ReadVisitStore(portico::Session& session,
 std::optional<malldata::CheckoutOrder> CheckoutScreens(portico::Session& session,
                                                        MallSession& visit) {
   const platform::DosPath cart = MallFile(session, visit.cartFileName);
-  if (!platform::FileExists(cart)) {
+  if (!malldata::CartHeld(cart)) {
     portico::ClearScreen(session, colour::kBlack);
     CannotGoOn(session, "You Haven't Ordered Yet!");
     return std::nullopt;

@@ -167,6 +167,21 @@ TEST_F(CheckoutTest, TwoLinesShowBothTotalsAndAppendTheirOrderForm) {
   EXPECT_NE(run.snapshots.back().sent.find("[menu.ans]"), std::string::npos);
 }
 
+// The sent cart is empty for the rest of the session (nothing to check out or view again, its
+// file kept for the node's next order) and its file and note go when the session ends.
+TEST_F(CheckoutTest, ASentCartIsEmptyForTheRestOfTheSessionAndGoesAtItsEnd) {
+  const std::vector<Step> sent = IntoTheStore(CheckoutSteps({}));
+  DoorRun run(mall, Concat(sent, {Keys("B"), Enter(), Enter(), Keys("7"), Enter(), Keys("6"),
+                                  Enter(), Keys("Q"), Keys("Q")}));
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(Orders().size(), 1u);
+  const std::string after = run.SentFrom(sent.size());
+  EXPECT_NE(after.find("You Haven't Ordered Yet!"), std::string::npos);
+  EXPECT_NE(after.find("No Order Entered!"), std::string::npos);
+  EXPECT_FALSE(mall.Exists("1.ORD"));
+  EXPECT_FALSE(mall.Exists("CART.1"));
+}
+
 TEST_F(CheckoutTest, EveryCheckoutScreenOpensWithTheProcessingBox) {
   DoorRun run = Shop({});
   // The ship-to, shipping, tax, totals and payment screens, and the sending method.

@@ -1,8 +1,8 @@
 // The built shopdoor killed with SIGKILL at exact system calls while it sends a cart's order to
 // the store (strace injects the signal): as it notes where the order goes, as it writes the order,
-// between the order's append and the cart's deletion, between the cart's deletion and the note's
-// emptying. The next call on the node then settles what was left: the order is in the store order
-// file once and the cart is gone, or it is not there and the cart is shown to the new caller.
+// between the order's append and the cart's emptying, between the cart's emptying and the note's.
+// The next call on the node then settles what was left: the order is in the store order file once
+// and the cart is gone, or it is not there and the cart is shown to the new caller.
 // Never the same cart twice in the orders.
 //
 // STOREVIA_DOOR_KILL_ROUNDS (default 1) repeats the kills; `./storevia stress` runs 25 rounds.
@@ -43,19 +43,17 @@ struct KillPoint {
   std::string calls;
   int when;
   bool orderIn;  // the order is in the store order file once the door is dead
-  bool cartLeft;  // and the cart file still there
+  bool cartLeft;  // and the cart still holding its line
 };
 
 const std::vector<KillPoint>& KillPoints() {
   static const std::vector<KillPoint> points{
       // The first write of the note is the session start's, and so is its first truncation; the
-      // second write notes the order, the second truncation empties the note after the cart went.
+      // second write notes the order, the second truncation empties the note after the cart's.
       {"as the order is noted beside the cart", "CART.1", "write", 2, false, true},
       {"as the order is written", "SHOP1.ORD", "pwrite64", 1, false, true},
-      {"between the order's append and the cart's deletion", "1.ORD", "unlink,unlinkat", 1, true,
-       true},
-      {"between the cart's deletion and the note's emptying", "CART.1", "ftruncate", 2, true,
-       false},
+      {"between the order's append and the cart's emptying", "1.ORD", "ftruncate", 1, true, true},
+      {"between the cart's emptying and the note's", "CART.1", "ftruncate", 2, true, false},
   };
   return points;
 }
@@ -72,6 +70,9 @@ bool Walk(portico::testing::PtyCaller& caller,
   }
   return true;
 }
+
+// The node's cart file is there and holds its line (an emptied one holds nothing).
+bool CartHeld(const MallDir& mall) { return mall.Exists("1.ORD") && !mall.Read("1.ORD").empty(); }
 
 size_t Copies(const MallDir& mall, const std::string& marker) {
   size_t copies = 0;
@@ -119,7 +120,7 @@ TEST(ShopdoorKillTrials, ACartIsNeverSentTwiceWhereverTheDoorIsKilled) {
         ASSERT_EQ(status, 128 + SIGKILL) << "the door was not killed at its system call";
       }
       EXPECT_EQ(Copies(mall, marker), point.orderIn ? 1u : 0u);
-      EXPECT_EQ(mall.Exists("1.ORD"), point.cartLeft);
+      EXPECT_EQ(CartHeld(mall), point.cartLeft);
 
       // The next caller on the node: the opening screen shows what is left, then the line drops.
       portico::testing::PtyCaller next;
@@ -137,7 +138,7 @@ TEST(ShopdoorKillTrials, ACartIsNeverSentTwiceWhereverTheDoorIsKilled) {
         EXPECT_FALSE(mall.Exists("CART.1"));
         EXPECT_FALSE(shown);
       } else {
-        EXPECT_TRUE(mall.Exists("1.ORD")) << "an order neither sent nor kept";
+        EXPECT_TRUE(CartHeld(mall)) << "an order neither sent nor kept";
         EXPECT_TRUE(shown) << "a cart kept without the next caller told";
       }
       EXPECT_FALSE(mall.Exists("ORDER.1"));
