@@ -93,9 +93,8 @@ std::optional<StoreVersions> ParseStoreVersions(std::string_view text) {
 }
 
 std::optional<StoreVersions> ReadStoreVersions(const MallSite& site, std::string_view code) {
-  const DosPath file = site.File(VersionFileName(code));
-  if (!platform::FindExisting(file)) return std::nullopt;
-  Result<std::string> text = platform::ReadWholeFile(file, 64 * 1024);
+  // A store never sent has none: one search for the name, by the read itself.
+  Result<std::string> text = platform::ReadWholeFile(site.File(VersionFileName(code)), 64 * 1024);
   if (!text) return std::nullopt;
   return ParseStoreVersions(*text);
 }
