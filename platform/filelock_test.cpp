@@ -92,19 +92,17 @@ bool ByteArrives(int fd) {
   return poll(&entry, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
 }
 
-// A writer that opened the file and then waited for the lock while the file was deleted (the
-// orders taken away) writes into the file now under the name, not into the deleted one.
-TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
-  Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
-  ASSERT_TRUE(held.ok());
+// Forks a writer that opens `path` for writing under its lock, says once that it waits for the
+// lock, and writes "order" at the start once it has it. Its process id once it waits; -1 when it
+// never said so (it is killed then).
+pid_t StartWriterWaitingForTheLock(const DosPath& path) {
   int waiting[2];
-  ASSERT_EQ(pipe(waiting), 0);
+  if (pipe(waiting) != 0) return -1;
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
-    // Says once that it waits for the lock.
     bool said = false;
-    Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
+    Result<LockedFile> locked = OpenLockedForWriting(path, 0644, {.keepWaiting = [&](int64_t) {
                                                        if (!said)
                                                          said = write(waiting[1], "w", 1) == 1;
                                                        return true;
@@ -114,13 +112,30 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
   close(waiting[1]);
   const bool childWaits = ByteArrives(waiting[0]);
   close(waiting[0]);
-  if (!childWaits) kill(child, SIGKILL);
-  ASSERT_TRUE(childWaits);
+  if (!childWaits) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// Whether the process `child` ended with status 0.
+bool EndedWell(pid_t child) {
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A writer that opened the file and then waited for the lock while the file was deleted (the
+// orders taken away) writes into the file now under the name, not into the deleted one.
+TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsDeletedWritesToTheNewFile) {
+  Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
+  ASSERT_TRUE(held.ok());
+  const pid_t child = StartWriterWaitingForTheLock(path_);
+  ASSERT_GT(child, 0) << "the writer never waited for the lock";
   ASSERT_TRUE(DeleteFile(path_).ok());
   held->Release();
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(EndedWell(child));
   Result<std::string> written = ReadWholeFile(path_);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(*written, "order");
@@ -132,30 +147,12 @@ TEST_F(FileLockTest, AWriterWaitingWhileTheFileIsMovedAwayWritesToTheNewFile) {
   ASSERT_TRUE(WriteAt(first_, 0, "earlier ").ok());
   Result<WholeFileLock> held = WholeFileLock::Acquire(first_);
   ASSERT_TRUE(held.ok());
-  int waiting[2];
-  ASSERT_EQ(pipe(waiting), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    bool said = false;
-    Result<LockedFile> locked = OpenLockedForWriting(path_, 0644, {.keepWaiting = [&](int64_t) {
-                                                       if (!said)
-                                                         said = write(waiting[1], "w", 1) == 1;
-                                                       return true;
-                                                     }});
-    _exit(locked && WriteAt(locked->file, 0, "order").ok() ? 0 : 1);
-  }
-  close(waiting[1]);
-  const bool childWaits = ByteArrives(waiting[0]);
-  close(waiting[0]);
-  if (!childWaits) kill(child, SIGKILL);
-  ASSERT_TRUE(childWaits);
+  const pid_t child = StartWriterWaitingForTheLock(path_);
+  ASSERT_GT(child, 0) << "the writer never waited for the lock";
   const std::string moved = dir_ + "/MOVED.DPT";
   ASSERT_EQ(rename(first_.path().c_str(), moved.c_str()), 0);
   held->Release();
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(EndedWell(child));
   EXPECT_EQ(*ReadWholeFile(path_), "order");
   EXPECT_EQ(*ReadWholeFile(DosPath(moved)), "earlier ") << "the moved file as it was";
 }
