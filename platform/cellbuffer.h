@@ -3,6 +3,8 @@
 // programs' screen both rest on it; tests read it back cell by cell.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,8 +35,15 @@ class CellBuffer {
     if (Inside(row, col)) cells_[Index(row, col)] = cell;
   }
   void Fill(int top, int left, int bottom, int right, Cell cell) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c) Set(r, c, cell);
+    top = std::max(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, rows_);
+    right = std::min(right, cols_);
+    if (left > right) return;
+    for (int r = top; r <= bottom; ++r) {
+      const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, left));
+      std::fill(row, row + (right - left + 1), cell);
+    }
   }
   void Clear(uint8_t attr = 0x07) { Fill(1, 1, rows_, cols_, Cell{' ', attr}); }
   // The characters of one row (code page 437 bytes), columns `from` to `to`.
