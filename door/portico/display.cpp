@@ -154,6 +154,7 @@ namespace {
 // they are only removed.
 std::string ProcessMarkers(const Session& session, std::string text, int fg, int bg, bool blink,
                            bool colours) {
+  if (text.find_first_of("^{}~@|`") == std::string::npos) return text;  // no marker at all
   size_t at = 0;
   while (at < text.size()) {
     const char marker = text[at];
