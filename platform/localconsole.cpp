@@ -87,6 +87,12 @@ void LocalConsole::Write(std::string_view bytes) {
     const auto ch = static_cast<unsigned char>(bytes[at]);
     if (!pending_.empty()) {
       FeedEscape(ch);
+    } else if (ch >= 0x20) {
+      size_t end = at + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+      PutCharacters(bytes.substr(at, end - at));
+      at = end;
+      continue;
     } else if (ch != kEsc) {
       PutChar(ch);
     } else {
@@ -166,16 +172,22 @@ void LocalConsole::PutChar(unsigned char ch) {
     default:
       break;
   }
-  if (wrapPending_) {
-    wrapPending_ = false;
-    col_ = 1;
-    LineFeed();
-  }
-  cells_.Set(row_, col_, Cell{ch, attr_});
-  if (col_ < kCols) {
-    ++col_;
-  } else {
-    wrapPending_ = true;
+  PutCharacters(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+}
+
+void LocalConsole::PutCharacters(std::string_view characters) {
+  for (const char ch : characters) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      col_ = 1;
+      LineFeed();
+    }
+    cells_.Set(row_, col_, Cell{static_cast<uint8_t>(ch), attr_});
+    if (col_ < kCols) {
+      ++col_;
+    } else {
+      wrapPending_ = true;
+    }
   }
 }
 

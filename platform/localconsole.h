@@ -82,6 +82,8 @@ class LocalConsole {
 
  private:
   void PutChar(unsigned char ch);
+  // Characters shown from the cursor on (no control bytes among them).
+  void PutCharacters(std::string_view characters);
   void LineFeed();
   void ScrollWindowUp();
   int WindowBottom() const { return restricted_ ? 23 : 25; }
