@@ -67,8 +67,9 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
     fd = ::open(onDisk.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FailureFromErrno(errno, "open", path.written());
+  // Only a folder opened for reading gets this far (for writing, open refuses it: EISDIR).
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Failure{failure::kPathFileAccessError, "open " + path.written() + ": is a directory"};
   }
