@@ -176,18 +176,21 @@ void LocalConsole::PutChar(unsigned char ch) {
 }
 
 void LocalConsole::PutCharacters(std::string_view characters) {
-  for (const char ch : characters) {
+  while (!characters.empty()) {
     if (wrapPending_) {
       wrapPending_ = false;
       col_ = 1;
       LineFeed();
     }
-    cells_.Set(row_, col_, Cell{static_cast<uint8_t>(ch), attr_});
-    if (col_ < kCols) {
-      ++col_;
-    } else {
+    // As many as the row takes; the last in column 80 leaves the cursor there.
+    const size_t fit = std::min(characters.size(), static_cast<size_t>(kCols - col_ + 1));
+    cells_.SetRun(row_, col_, characters.substr(0, fit), attr_);
+    col_ += static_cast<int>(fit);
+    if (col_ > kCols) {
+      col_ = kCols;
       wrapPending_ = true;
     }
+    characters.remove_prefix(fit);
   }
 }
 
