@@ -348,16 +348,16 @@ void AnsiLineEncoder::Encode(std::string_view bytes, std::string& out) {
     }
     if (partial_.empty()) {
       size_t end = at;
-      while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20) ++end;
+      bool unknownWidth = false;
+      for (; end < bytes.size(); ++end) {
+        const auto byte = static_cast<uint8_t>(bytes[end]);
+        if (byte < 0x20) break;
+        unknownWidth = unknownWidth || byte == 0x7F || (utf8_ && byte >= 0x80);
+      }
       if (end > at) {
         Realise(out);
         const std::string_view run = bytes.substr(at, end - at);
         out.append(run);
-        bool unknownWidth = false;
-        for (const char ch : run) {
-          const auto byte = static_cast<uint8_t>(ch);
-          unknownWidth = unknownWidth || byte == 0x7F || (utf8_ && byte >= 0x80);
-        }
         Advance(run.size(), unknownWidth);
         at = end;
         continue;
