@@ -436,12 +436,21 @@ Status RenameFile(const DosPath& from, const DosPath& to) {
   return Status::Ok();
 }
 
-std::string TemporaryNameBeside(const DosPath& path) {
+namespace {
+
+// The next passing name for the file `target` (as on disk), unique within this process.
+std::string TemporaryNameFor(const std::string& target) {
   static std::atomic<unsigned> counter{0};
+  return target + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) +
+         "~";
+}
+
+}  // namespace
+
+std::string TemporaryNameBeside(const DosPath& path) {
   std::string target = path.Resolve();
   for (;;) {
-    std::string candidate = target + "." + std::to_string(::getpid()) + "." +
-                            std::to_string(counter.fetch_add(1)) + "~";
+    std::string candidate = TemporaryNameFor(target);
     if (!Exists(candidate)) return candidate;
   }
 }
@@ -461,8 +470,13 @@ Result<WrittenBeside> WriteBeside(const DosPath& path, std::string_view contents
   std::string target = path.Resolve();
   struct stat st;
   if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string temporary = TemporaryNameBeside(path);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  // A name another file has already is passed over by the exclusive create itself.
+  std::string temporary;
+  int fd = -1;
+  do {
+    temporary = TemporaryNameFor(target);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EEXIST);
   if (fd < 0) return FailureFromErrno(errno, "create", temporary);
   // A failure names the file being replaced, not the passing name it is written under.
   FileHandle file(fd, target);

@@ -2,14 +2,18 @@
 // window, keys and mouse reports typed into it and its screen read back.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files_testing.h"
 
@@ -30,7 +34,7 @@ inline std::string ShellOutput(const std::string& command) {
 // The server's socket and its configuration file ("tmux.conf", holding `configuration`) live in
 // `directory`, where the window starts too; the socket's name is `name`, the process id and a
 // count, so a server shutting down never meets the next one. The server is killed when the
-// object goes.
+// object goes, and with it what the window still runs.
 class TmuxWindow {
  public:
   TmuxWindow(std::string directory, const std::string& name, const std::string& configuration = "")
@@ -38,7 +42,11 @@ class TmuxWindow {
         directory_(std::move(directory)) {
     WriteTestFile(directory_ + "/tmux.conf", configuration);
   }
-  ~TmuxWindow() { Command("kill-server 2>/dev/null"); }
+  ~TmuxWindow() {
+    const std::vector<pid_t> panes = PaneProcesses();
+    Command("kill-server 2>/dev/null");
+    EndProcessGroups(panes);
+  }
   TmuxWindow(const TmuxWindow&) = delete;
   TmuxWindow& operator=(const TmuxWindow&) = delete;
 
@@ -120,6 +128,30 @@ class TmuxWindow {
   }
   int Command(const std::string& arguments) {
     return std::system((Base() + " " + arguments).c_str());
+  }
+  // The process of each pane: the leader of a process group of its own.
+  std::vector<pid_t> PaneProcesses() {
+    std::istringstream lines(ShellOutput(Base() + " list-panes -a -F '#{pane_pid}' 2>/dev/null"));
+    std::vector<pid_t> pids;
+    for (long pid = 0; lines >> pid;) {
+      if (pid > 1) pids.push_back(static_cast<pid_t>(pid));
+    }
+    return pids;
+  }
+  // The server hangs up on its panes; a program that takes that as no reason to end (a door in
+  // local mode waits out its keyboard limit) is asked to end, and after 2 s made to.
+  static void EndProcessGroups(const std::vector<pid_t>& groups) {
+    auto running = [](pid_t group) { return ::kill(-group, 0) == 0 || errno == EPERM; };
+    for (pid_t group : groups) {
+      if (running(group)) ::kill(-group, SIGTERM);
+    }
+    for (int waited = 0; waited < 2000; waited += 20) {
+      bool any = false;
+      for (pid_t group : groups) any = any || running(group);
+      if (!any) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (pid_t group : groups) ::kill(-group, SIGKILL);
   }
   static std::string Hex(int value) {
     char text[3];

@@ -5,3 +5,7 @@ add_library(platform_zip STATIC
 )
 target_include_directories(platform_zip PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_zip PUBLIC platform_core PkgConfig::LIBZIP)
+
+storevia_test(platform_zip_test
+  SOURCES zipwriter_test.cpp
+  LIBS platform_zip)

@@ -541,6 +541,7 @@ Result<std::vector<std::string>> UnfinishedAppendTargets(const MallSite& site) {
 }
 
 bool IsAppendTarget(const std::vector<std::string>& targets, const DosPath& file) {
+  if (targets.empty()) return false;  // no search for the file's name on disk
   const std::string absolute = Absolute(file.Resolve());
   return std::find(targets.begin(), targets.end(), absolute) != targets.end();
 }

@@ -83,11 +83,15 @@ Result<std::string> NextArchiveName(const Run& run) {
   return Failure{platform::failure::kFileAlreadyExists, "no free update archive name"};
 }
 
+// What a caller of SendArchive learns of the first archive once it is written, before any message:
+// the archive and the digests of its stores as it holds them.
+using Packed = std::function<Status(const std::string& archive, const PackedStoreDigests& digests)>;
+
 // Packs `entries` after a seen-by file and sends them to every group of the node list that has
 // not seen the update (`seenBy`, which gets those groups added); writes nothing when no group is
 // left. `packed` is called with the first archive once it is written, before any message.
 Status SendArchive(const Run& run, const std::vector<ArchiveEntry>& entries, UpdateSeenBy seenBy,
-                   std::string_view pid, const std::function<Status(const std::string&)>& packed) {
+                   std::string_view pid, const Packed& packed) {
   std::vector<const malldata::NodeAddress*> destinations;
   for (const malldata::NodeAddress& group : run.site.nodeList) {
     if (!seenBy.HasSeen(malldata::AddressText(group))) destinations.push_back(&group);
@@ -105,13 +109,15 @@ Status SendArchive(const Run& run, const std::vector<ArchiveEntry>& entries, Upd
   // (FLAGS KFS), so one file attached to several messages would reach only the first BBS. The
   // archive is packed once; the others are byte copies of it.
   std::vector<std::string> names;
+  std::optional<PackedStoreDigests> digests;
   for (size_t i = 0; i < destinations.size(); ++i) {
     for (;;) {
       Result<std::string> name = NextArchiveName(run);
       if (!name) return name.failure();
-      Status written = names.empty()
-                           ? WriteArchive(run.site.File(*name).Resolve(), packing)
-                           : CopyNewFile(run.site.File(names.front()), run.site.File(*name));
+      if (names.empty() && packed) digests.emplace(packing);
+      Status written = names.empty() ? WriteArchive(run.site.File(*name).Resolve(), packing,
+                                                    digests ? &*digests : nullptr)
+                                     : CopyNewFile(run.site.File(names.front()), run.site.File(*name));
       if (written) {
         names.push_back(*name);
         break;
@@ -120,7 +126,9 @@ Status SendArchive(const Run& run, const std::vector<ArchiveEntry>& entries, Upd
     }
   }
   if (packed) {
-    if (Status done = packed(run.site.File(names.front()).Resolve()); !done) return done;
+    if (Status done = packed(run.site.File(names.front()).Resolve(), *digests); !done) {
+      return done;
+    }
   }
   // On disk before a message attaches them, so a crash never sends an empty archive.
   if (Status synced = platform::SyncFileSystems({run.site.Directory().Resolve()}); !synced) {
@@ -282,8 +290,8 @@ Status DistributeUpdates(const Run& run, const std::vector<std::string>& codes) 
   for (const Outgoing& archive : archives) {
     // What went out, as the archive holds it, is what this BBS knows as its own when it comes
     // back.
-    auto record = [&](const std::string& written) -> Status {
-      Result<std::map<std::string, uint64_t>> digests = StoreDigestsOfArchive(written);
+    auto record = [&](const std::string& written, const PackedStoreDigests& asPacked) -> Status {
+      Result<std::map<std::string, uint64_t>> digests = asPacked.Digests(written);
       if (!digests) return digests.failure();
       std::vector<std::pair<std::string, StoreVersions>> recorded;
       for (const auto& [upper, version] : archive.seenBy.versions) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -264,12 +265,31 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
   std::string bytes =
       SerializeHeader(header) + MessageText(*destNumbers, setup_.origin, *serial, pid);
 
-  // Written whole under a name no mailer scans, then linked into place, so a mailer sees the
-  // message whole or not at all. What relies on the message being on disk (an order file emptied,
-  // a received archive deleted) waits for Sync, one sync for every message of a stage. Message
-  // names are digits and ".msg", so only the extension could differ in case, and
-  // nextMessageNumber saw every case.
+  // Written whole into a file of no name, or where the file system cannot make one under a name
+  // no mailer scans, then linked into place, so a mailer sees the message whole or not at all.
+  // What relies on the message being on disk (an order file emptied, a received archive deleted)
+  // waits for Sync, one sync for every message of a stage. Message names are digits and ".msg",
+  // so only the extension could differ in case, and nextMessageNumber saw every case.
   const std::string folder = setup_.netmailDirectory.Resolve();
+  if (unnamedFiles_) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      platform::FileHandle file(fd, folder + "/" + std::to_string(next_) + ".msg");
+      if (Status written = platform::WriteAll(file, bytes); !written) return written.failure();
+      // Through /proc, which needs no privilege, unlike a link of the descriptor itself.
+      const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+      Result<int> linked = LinkNumbered(folder, [&](const std::string& target) {
+        return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+      });
+      if (linked || linked.failure().code != platform::failure::kFileNotFound) return linked;
+      // No /proc: messages are written under a passing name from now on.
+    }
+    if (fd >= 0 || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      unnamedFiles_ = false;
+    } else {
+      return platform::FailureFromErrno(errno, "create a message in", folder);
+    }
+  }
   // Created at an exact fresh name: no search for another case of it through a folder that may
   // hold thousands of messages.
   std::string onDisk;
@@ -289,21 +309,24 @@ Result<int> NetmailWriter::writeNetmail(const malldata::NodeAddress& dest,
       return written.failure();
     }
   }
+  Result<int> linked = LinkNumbered(folder, [&](const std::string& target) {
+    return ::link(onDisk.c_str(), target.c_str());
+  });
+  ::unlink(onDisk.c_str());
+  return linked;
+}
+
+Result<int> NetmailWriter::LinkNumbered(const std::string& folder,
+                                        const std::function<int(const std::string&)>& link) {
   for (int attempts = 0; attempts < 100000; ++attempts) {
     int number = next_++;
     std::string target = folder + "/" + std::to_string(number) + ".msg";
-    if (::link(onDisk.c_str(), target.c_str()) == 0) {
-      ::unlink(onDisk.c_str());
+    if (link(target) == 0) {
       unsynced_ = true;
       return number;
     }
-    if (errno != EEXIST) {
-      int error = errno;
-      ::unlink(onDisk.c_str());
-      return platform::FailureFromErrno(error, "create", target);
-    }
+    if (errno != EEXIST) return platform::FailureFromErrno(errno, "create", target);
   }
-  ::unlink(onDisk.c_str());
   return Failure{platform::failure::kFileAlreadyExists, "no free message number"};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -148,9 +149,9 @@ class NetmailWriter {
   int nextNumber() const { return next_; }
 
   // Writes a message to `dest` attaching `relativeName` (see AttachmentSubject) and returns its
-  // number. The message is written whole under a temporary name and linked to "<n>.msg", which
-  // fails rather than replaces when the name is taken (the next number is tried then), so a
-  // mailer never sees half a message. A subject that does not fit its 71 characters is refused.
+  // number. The message is written whole into a file of no name (or, where the file system has
+  // none, under a temporary name) and linked to "<n>.msg", which fails rather than replaces when
+  // the name is taken (the next number is tried then), so a mailer never sees half a message. A subject that does not fit its 71 characters is refused.
   // The message is on disk only after Sync.
   Result<int> writeNetmail(const malldata::NodeAddress& dest, std::string_view relativeName,
                            std::string_view pid);
@@ -161,11 +162,17 @@ class NetmailWriter {
   Result<uint32_t> NextSerial() { return serials_.Next(); }
 
  private:
+  // Links the written message to the first free "<n>.msg" of `folder` by `link` (0 or -1 and
+  // errno, as link(2)), which fails when the name is taken; returns the number.
+  Result<int> LinkNumbered(const std::string& folder,
+                           const std::function<int(const std::string&)>& link);
+
   NetmailSetup setup_;
   platform::Clock& clock_;
   MsgidSerials& serials_;
   int next_ = 1;
-  unsigned temporaries_ = 0;  // names of the messages being written
+  bool unnamedFiles_ = true;  // the folder's file system makes files of no name (O_TMPFILE)
+  unsigned temporaries_ = 0;  // names of the messages being written otherwise
   bool unsynced_ = false;     // messages written since the last Sync
 };
 

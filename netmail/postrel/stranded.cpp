@@ -114,7 +114,10 @@ Result<int64_t> OrderWaitLimitSetting(const platform::Settings& settings) {
   return number * unit;
 }
 
-std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
+namespace {
+
+// What OrderFilesOnTheirWay finds, every file of the spool as if its message were gone.
+std::vector<OrderFileOnItsWay> ListFilesOnTheirWay(const MallSite& site) {
   std::vector<OrderFileOnItsWay> files;
   auto add = [&](const std::filesystem::path& onDisk, const std::string& shown, WaitingIn in) {
     const std::string name = onDisk.filename().string();
@@ -133,20 +136,14 @@ std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
     return entries;
   };
 
-  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
-  const std::set<std::string> unsent = subjects ? SpoolNames(subjects->unsent) : std::set<std::string>{};
-  const std::set<std::string> sent = subjects ? SpoolNames(subjects->sent) : std::set<std::string>{};
   std::error_code error;
   for (const std::filesystem::path& folder : sorted(site.File(kSpoolFolder).Resolve())) {
     if (!std::filesystem::is_directory(folder, error)) continue;
     for (const std::filesystem::path& entry : sorted(folder.string())) {
-      const std::string below = std::string(kSpoolFolder) + "\\" + folder.filename().string() +
-                                "\\" + entry.filename().string();
-      const std::string comparable = Comparable(below);
-      add(entry, below,
-          unsent.count(comparable) > 0 ? WaitingIn::kSpoolUnsent
-          : sent.count(comparable) > 0 ? WaitingIn::kSpoolCopied
-                                       : WaitingIn::kSpoolMessageGone);
+      add(entry,
+          std::string(kSpoolFolder) + "\\" + folder.filename().string() + "\\" +
+              entry.filename().string(),
+          WaitingIn::kSpoolMessageGone);
     }
   }
   if (!site.tosserCopies.written().empty()) {
@@ -157,10 +154,46 @@ std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
   return files;
 }
 
+// Whether each file of the spool among `files` waits for its message to be sent, was copied by
+// the tosser, or lost its message; read from every message of the netmail folder, so only when
+// some file of the spool is there to ask about.
+void FindWhereSpoolFilesWait(const MallSite& site, std::vector<OrderFileOnItsWay>& files) {
+  const bool spooled = std::any_of(files.begin(), files.end(), [](const OrderFileOnItsWay& file) {
+    return file.in == WaitingIn::kSpoolMessageGone;
+  });
+  if (!spooled) return;
+  Result<MessageSubjects> subjects = SubjectsOfMessages(site.netmail);
+  const std::set<std::string> unsent = subjects ? SpoolNames(subjects->unsent) : std::set<std::string>{};
+  const std::set<std::string> sent = subjects ? SpoolNames(subjects->sent) : std::set<std::string>{};
+  for (OrderFileOnItsWay& file : files) {
+    if (file.in != WaitingIn::kSpoolMessageGone) continue;
+    const std::string comparable = Comparable(file.shown);
+    file.in = unsent.count(comparable) > 0 ? WaitingIn::kSpoolUnsent
+              : sent.count(comparable) > 0 ? WaitingIn::kSpoolCopied
+                                           : WaitingIn::kSpoolMessageGone;
+  }
+}
+
+}  // namespace
+
+std::vector<OrderFileOnItsWay> OrderFilesOnTheirWay(const MallSite& site) {
+  std::vector<OrderFileOnItsWay> files = ListFilesOnTheirWay(site);
+  FindWhereSpoolFilesWait(site, files);
+  return files;
+}
+
 std::vector<StrandedOrders> FindStrandedOrders(const MallSite& site, int64_t now) {
   std::map<std::string, StrandedOrders> byStore;  // by upper-case code
-  for (const OrderFileOnItsWay& file : OrderFilesOnTheirWay(site)) {
-    if (file.in == WaitingIn::kSpoolCopied || now - file.since <= site.orderWaitLimit) continue;
+  // Only a file that has waited too long is asked about: the messages are read for those alone.
+  std::vector<OrderFileOnItsWay> files = ListFilesOnTheirWay(site);
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const OrderFileOnItsWay& file) {
+                               return now - file.since <= site.orderWaitLimit;
+                             }),
+              files.end());
+  FindWhereSpoolFilesWait(site, files);
+  for (const OrderFileOnItsWay& file : files) {
+    if (file.in == WaitingIn::kSpoolCopied) continue;
     StrandedOrders& stranded = byStore[platform::UpperCase(file.code)];
     if (stranded.files++ == 0 || file.since < stranded.since) {
       stranded.code = file.code;

@@ -93,9 +93,8 @@ std::optional<StoreVersions> ParseStoreVersions(std::string_view text) {
 }
 
 std::optional<StoreVersions> ReadStoreVersions(const MallSite& site, std::string_view code) {
-  const DosPath file = site.File(VersionFileName(code));
-  if (!platform::FindExisting(file)) return std::nullopt;
-  Result<std::string> text = platform::ReadWholeFile(file, 64 * 1024);
+  // A store never sent has none: one search for the name, by the read itself.
+  Result<std::string> text = platform::ReadWholeFile(site.File(VersionFileName(code)), 64 * 1024);
   if (!text) return std::nullopt;
   return ParseStoreVersions(*text);
 }
@@ -201,6 +200,90 @@ Result<std::map<std::string, uint64_t>> StoreDigestsOfArchive(const std::string&
     }
     digests[code] = hash.value();
   }
+  return digests;
+}
+
+PackedStoreDigests::PackedStoreDigests(const std::vector<platform::ArchiveEntry>& entries) {
+  entries_.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = entries[i].name;
+    const bool seenBy = platform::SameDosName(name, "SEENBY.DAT");
+    Entry entry{platform::UpperCase(name),
+                seenBy ? "" : platform::UpperCase(malldata::StoreCodeOfFileName(name)), "", false};
+    if (!seenBy) stores_[entry.code].entries.push_back(i);
+    entries_.push_back(std::move(entry));
+  }
+}
+
+PackedStoreDigests::Store* PackedStoreDigests::StoreOf(size_t index) {
+  if (index >= entries_.size() || entries_[index].code.empty()) return nullptr;
+  return &stores_[entries_[index].code];
+}
+
+void PackedStoreDigests::Begin(size_t index) {
+  Store* store = StoreOf(index);
+  if (store == nullptr) return;
+  Entry& entry = entries_[index];
+  store->held -= entry.bytes.size();
+  std::string().swap(entry.bytes);
+  entry.ended = false;
+  store->digest.reset();
+}
+
+void PackedStoreDigests::Bytes(size_t index, std::string_view bytes) {
+  Store* store = StoreOf(index);
+  if (store == nullptr || store->readBack) return;
+  if (store->held + bytes.size() > kHeldPerStore) {
+    store->readBack = true;
+    for (size_t i : store->entries) std::string().swap(entries_[i].bytes);
+    store->held = 0;
+    return;
+  }
+  entries_[index].bytes.append(bytes);
+  store->held += bytes.size();
+}
+
+void PackedStoreDigests::End(size_t index) {
+  Store* store = StoreOf(index);
+  if (store == nullptr) return;
+  entries_[index].ended = true;
+  DigestIfWhole(*store);
+}
+
+void PackedStoreDigests::DigestIfWhole(Store& store) {
+  if (store.readBack) return;
+  std::vector<const Entry*> sorted;
+  for (size_t i : store.entries) {
+    if (!entries_[i].ended) return;
+    sorted.push_back(&entries_[i]);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Entry* a, const Entry* b) { return a->name < b->name; });
+  Fnv64 hash;
+  for (const Entry* entry : sorted) {
+    AddEntryHead(hash, entry->name, entry->bytes.size());
+    hash.Add(entry->bytes);
+  }
+  store.digest = hash.value();
+  for (size_t i : store.entries) std::string().swap(entries_[i].bytes);
+  store.held = 0;
+}
+
+Result<std::map<std::string, uint64_t>> PackedStoreDigests::Digests(
+    const std::string& archivePath) const {
+  std::map<std::string, uint64_t> digests;
+  bool readBack = false;
+  for (const auto& [code, store] : stores_) {
+    if (store.digest) {
+      digests[code] = *store.digest;
+    } else {
+      readBack = true;
+    }
+  }
+  if (!readBack) return digests;
+  Result<std::map<std::string, uint64_t>> archived = StoreDigestsOfArchive(archivePath);
+  if (!archived) return archived.failure();
+  for (const auto& [code, digest] : *archived) digests.emplace(code, digest);
   return digests;
 }
 

@@ -23,6 +23,7 @@
 
 #include "netmail/postrel/site.h"
 #include "platform/status.h"
+#include "platform/zipwriter.h"
 
 namespace postrel {
 
@@ -67,5 +68,43 @@ Result<uint64_t> DigestOfFiles(std::vector<std::pair<std::string, std::string>> 
 // The digest of every store of an archive this BBS wrote, by upper-case store code, read from the
 // archive itself (what went out, whatever the files are now).
 Result<std::map<std::string, uint64_t>> StoreDigestsOfArchive(const std::string& archivePath);
+
+// The same digests taken from the bytes as they are packed (platform::WriteArchive with this as
+// its observer), so the archive need not be read back. A store's bytes are held until its last
+// entry is read; a store of more than kHeldPerStore bytes, or one not read whole, is read back
+// from the archive instead.
+class PackedStoreDigests : public platform::PackingObserver {
+ public:
+  static constexpr size_t kHeldPerStore = 4 << 20;
+
+  explicit PackedStoreDigests(const std::vector<platform::ArchiveEntry>& entries);
+
+  void Begin(size_t index) override;
+  void Bytes(size_t index, std::string_view bytes) override;
+  void End(size_t index) override;
+
+  // Once the archive `archivePath` is written: every store's digest, by upper-case code.
+  Result<std::map<std::string, uint64_t>> Digests(const std::string& archivePath) const;
+
+ private:
+  struct Entry {
+    std::string name;   // upper case
+    std::string code;   // of its store, upper case; empty for SEENBY.DAT
+    std::string bytes;  // seen so far
+    bool ended = false;
+  };
+  struct Store {
+    std::vector<size_t> entries;
+    size_t held = 0;  // bytes held of its entries
+    bool readBack = false;
+    std::optional<uint64_t> digest;
+  };
+  Store* StoreOf(size_t index);
+  // Digests `store` once all its entries are read, and lets their bytes go.
+  void DigestIfWhole(Store& store);
+
+  std::vector<Entry> entries_;
+  std::map<std::string, Store> stores_;
+};
 
 }  // namespace postrel

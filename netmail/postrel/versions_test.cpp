@@ -9,6 +9,7 @@ namespace postrel {
 namespace {
 
 using namespace postrel::testing;
+using platform::ArchiveEntry;
 using platform::WriteArchive;
 
 TEST(StoreVersionsTest, WrittenAndReadBackAndADamagedFileIsNoKnowledge) {
@@ -60,6 +61,57 @@ TEST(DigestTest, AnArchivesStoresDigestAsTheirUnpackedFilesDo) {
                             {"SHOP1.INF", folder.path() + "/inf"},
                             {"SHOP1.STR", folder.path() + "/str"}}),
             *files);
+}
+
+// The digests taken while packing are those read back from the archive, for a store held whole
+// and for one too large to hold, which is read back.
+TEST(DigestTest, DigestsTakenWhilePackingAreThoseOfTheArchive) {
+  TempFolder folder;
+  WriteFile(folder.path() + "/inf", "registry");
+  WriteFile(folder.path() + "/str", "store");
+  WriteFile(folder.path() + "/dpt", std::string(200000, 'p'));
+  WriteFile(folder.path() + "/large", std::string(PackedStoreDigests::kHeldPerStore + 1, 'q'));
+  const std::vector<ArchiveEntry> entries{{"SEENBY.DAT", "", "1\r\n2\r\n3\r\n0\r\n"},
+                                          {"SHOP1.STR", folder.path() + "/str", ""},
+                                          {"SHOP1.INF", folder.path() + "/inf", ""},
+                                          {"SHOP1.DPT", folder.path() + "/dpt", ""},
+                                          {"BIG.INF", folder.path() + "/inf", ""},
+                                          {"BIG.DPT", folder.path() + "/large", ""},
+                                          {"OTHER.STR", "", "store"}};
+  const std::string archive = folder.path() + "/a.ILL";
+  PackedStoreDigests packed(entries);
+  ASSERT_TRUE(WriteArchive(archive, entries, &packed));
+  Result<std::map<std::string, uint64_t>> taken = packed.Digests(archive);
+  Result<std::map<std::string, uint64_t>> readBack = StoreDigestsOfArchive(archive);
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(readBack);
+  EXPECT_EQ(*taken, *readBack);
+  EXPECT_EQ(taken->size(), 3u);
+}
+
+// An entry read a second time counts with the bytes of its last reading only.
+TEST(DigestTest, AnEntryReadAgainCountsOnce) {
+  const std::vector<ArchiveEntry> entries{{"SHOP1.STR", "", "store"}, {"SHOP1.INF", "", "inf"}};
+  PackedStoreDigests once(entries);
+  PackedStoreDigests twice(entries);
+  for (PackedStoreDigests* digests : {&once, &twice}) {
+    digests->Begin(0);
+    digests->Bytes(0, "st");
+    if (digests == &twice) {
+      digests->Begin(0);
+      digests->Bytes(0, "st");
+    }
+    digests->Bytes(0, "ore");
+    digests->End(0);
+    digests->Begin(1);
+    digests->Bytes(1, "inf");
+    digests->End(1);
+  }
+  Result<std::map<std::string, uint64_t>> a = once.Digests("/nonexistent");
+  Result<std::map<std::string, uint64_t>> b = twice.Digests("/nonexistent");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*a, *b);
 }
 
 }  // namespace
