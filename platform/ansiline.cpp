@@ -50,24 +50,25 @@ struct Numbers {
 }  // namespace
 
 bool AnsiLineEncoder::ApplyColourCode(std::string_view params, Attribute& attribute) {
-  std::string_view rest = params;
   int values[32];
   int count = 0;
-  for (;;) {
-    const size_t end = rest.find(';');
-    const std::string_view part = rest.substr(0, end);
-    if (part.size() > 3 || count == 32) return false;
-    int value = 0;
-    for (const char ch : part) {
-      if (ch < '0' || ch > '9') return false;
-      value = value * 10 + (ch - '0');
+  int number = 0;
+  int digits = 0;
+  for (size_t at = 0;; ++at) {
+    if (at == params.size() || params[at] == ';') {
+      if (count == 32) return false;
+      if (!(number == 0 || number == 1 || number == 5 || (number >= 30 && number <= 37) ||
+            (number >= 40 && number <= 47)))
+        return false;
+      values[count++] = number;
+      if (at == params.size()) break;
+      number = 0;
+      digits = 0;
+      continue;
     }
-    if (!(value == 0 || value == 1 || value == 5 || (value >= 30 && value <= 37) ||
-          (value >= 40 && value <= 47)))
-      return false;
-    values[count++] = value;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+    const char ch = params[at];
+    if (ch < '0' || ch > '9' || ++digits > 3) return false;
+    number = number * 10 + (ch - '0');
   }
   for (int i = 0; i < count; ++i) {
     const int value = values[i];
@@ -347,16 +348,16 @@ void AnsiLineEncoder::Encode(std::string_view bytes, std::string& out) {
     }
     if (partial_.empty()) {
       size_t end = at;
-      while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20) ++end;
+      bool unknownWidth = false;
+      for (; end < bytes.size(); ++end) {
+        const auto byte = static_cast<uint8_t>(bytes[end]);
+        if (byte < 0x20) break;
+        unknownWidth = unknownWidth || byte == 0x7F || (utf8_ && byte >= 0x80);
+      }
       if (end > at) {
         Realise(out);
         const std::string_view run = bytes.substr(at, end - at);
         out.append(run);
-        bool unknownWidth = false;
-        for (const char ch : run) {
-          const auto byte = static_cast<uint8_t>(ch);
-          unknownWidth = unknownWidth || byte == 0x7F || (utf8_ && byte >= 0x80);
-        }
         Advance(run.size(), unknownWidth);
         at = end;
         continue;

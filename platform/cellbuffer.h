@@ -3,8 +3,11 @@
 // programs' screen both rest on it; tests read it back cell by cell.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -33,8 +36,24 @@ class CellBuffer {
     if (Inside(row, col)) cells_[Index(row, col)] = cell;
   }
   void Fill(int top, int left, int bottom, int right, Cell cell) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c) Set(r, c, cell);
+    top = std::max(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, rows_);
+    right = std::min(right, cols_);
+    if (left > right || top > bottom) return;
+    const auto width = static_cast<std::ptrdiff_t>(right - left + 1);
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(top, left));
+    std::fill(first, first + width, cell);
+    for (int r = top + 1; r <= bottom; ++r)
+      std::copy(first, first + width, cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, left)));
+  }
+  // Characters of code page 437 in one attribute from (row, col) rightwards, as many as fit in
+  // the row.
+  void SetRun(int row, int col, std::string_view characters, uint8_t attr) {
+    if (row < 1 || row > rows_ || col < 1 || col > cols_) return;
+    const size_t count = std::min(characters.size(), static_cast<size_t>(cols_ - col + 1));
+    Cell* at = &cells_[Index(row, col)];
+    for (size_t i = 0; i < count; ++i) at[i] = Cell{static_cast<uint8_t>(characters[i]), attr};
   }
   void Clear(uint8_t attr = 0x07) { Fill(1, 1, rows_, cols_, Cell{' ', attr}); }
   // The characters of one row (code page 437 bytes), columns `from` to `to`.

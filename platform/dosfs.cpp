@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/folderindex.h"
 #include "platform/text.h"
@@ -66,8 +67,9 @@ Result<FileHandle> OpenResolved(const std::string& onDisk, int flags, mode_t mod
     fd = ::open(onDisk.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FailureFromErrno(errno, "open", path.written());
+  // Only a folder opened for reading gets this far (for writing, open refuses it: EISDIR).
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Failure{failure::kPathFileAccessError, "open " + path.written() + ": is a directory"};
   }
@@ -233,6 +235,12 @@ void FileHandle::Close() {
 }
 
 Result<FileHandle> OpenExisting(const DosPath& path, Access access) {
+  // A name as it is on disk opens at the first try; only a miss costs the look-up below, which
+  // gives the answer it always gave.
+  if (const std::string posix = path.PosixForm(); !posix.empty()) {
+    Result<FileHandle> direct = OpenResolved(posix, OpenFlags(access), 0, path);
+    if (direct) return direct;
+  }
   std::optional<std::string> onDisk = FindExisting(path);
   if (!onDisk) {
     return Failure{failure::kFileNotFound, "open " + path.written() + ": file not found"};
@@ -278,9 +286,12 @@ std::optional<std::string> FindExisting(const DosPath& path) {
 }
 
 bool FileExists(const DosPath& path) {
+  struct stat st;
+  // A name as it is on disk is answered by one look (as the look-up below would answer it).
+  if (const std::string posix = path.PosixForm(); !posix.empty() && stat(posix.c_str(), &st) == 0)
+    return S_ISREG(st.st_mode);
   std::optional<std::string> onDisk = FindExisting(path);
   if (!onDisk) return false;
-  struct stat st;
   return stat(onDisk->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -291,11 +302,13 @@ bool IsSymbolicLink(const DosPath& path) {
 }
 
 Result<int64_t> FileLength(const DosPath& path) {
+  struct stat st;
+  if (const std::string posix = path.PosixForm(); !posix.empty() && stat(posix.c_str(), &st) == 0)
+    return static_cast<int64_t>(st.st_size);  // the name as it is on disk, found by one look
   std::optional<std::string> onDisk = FindExisting(path);
   if (!onDisk) {
     return Failure{failure::kFileNotFound, "length of " + path.written() + ": file not found"};
   }
-  struct stat st;
   if (stat(onDisk->c_str(), &st) != 0) return FailureFromErrno(errno, "stat", path.written());
   return static_cast<int64_t>(st.st_size);
 }
@@ -389,14 +402,16 @@ Result<std::string> ReadWholeFile(const DosPath& path, int64_t limit) {
   // Read in pieces up to the limit rather than trusting the length reported beforehand.
   std::string content;
   constexpr size_t kPiece = 64 * 1024;
+  const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
   for (;;) {
-    Result<std::string> piece = ReadAt(*file, static_cast<int64_t>(content.size()), kPiece);
-    if (!piece) return piece.failure();
-    content += *piece;
+    Result<size_t> got =
+        ReadAtInto(*file, static_cast<int64_t>(content.size()), piece.get(), kPiece);
+    if (!got) return got.failure();
+    content.append(piece.get(), *got);
     if (static_cast<int64_t>(content.size()) > limit) {
       return Failure{failure::kDeviceIoError, "read " + path.written() + ": file too large"};
     }
-    if (piece->size() < kPiece) break;
+    if (*got < kPiece) break;
   }
   return content;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -27,6 +28,8 @@ constexpr size_t kFoldersKept = 16;
 // A kept folder is forgotten once the notes since it was last looked at number this many times
 // its names: a folder that busy is cheaper read afresh when it is looked at again.
 constexpr size_t kForgottenAfter = 4;
+// The folders noted as too small to keep; past this many the notes start again.
+constexpr size_t kSmallFoldersNoted = 64;
 
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
@@ -185,6 +188,14 @@ class Watcher {
       kept->second.notesSinceUse = 0;
       return &kept->second.listing;
     }
+    // A folder that was too small to keep is read as it is, unwatched, until it is large
+    // enough: then the next look watches and keeps it.
+    if (small_.count(id) != 0) {
+      if (!ReadFolder(folder, fresh, error)) return nullptr;
+      ++reads_;
+      if (fresh.size() >= kKeptFrom) small_.erase(id);
+      return nullptr;
+    }
     // Watched before it is read, so nothing made meanwhile goes unnoticed.
     int watch = -1;
     if (notes_ >= 0 && !IsNetworkFileSystem(folder)) {
@@ -199,6 +210,8 @@ class Watcher {
     if (watch < 0) return nullptr;
     if (fresh.size() < kKeptFrom) {
       ::inotify_rm_watch(notes_, watch);
+      if (small_.size() >= kSmallFoldersNoted) small_.clear();
+      small_.insert(id);
       return nullptr;
     }
     // A folder replaced under the same path while this one was watched has a watch of its own.
@@ -222,6 +235,7 @@ class Watcher {
     notes_ = -1;
     folders_.clear();
     byWatch_.clear();
+    small_.clear();
   }
 
   FolderId LeastRecentlyUsed() const {
@@ -293,6 +307,7 @@ class Watcher {
   int notes_ = -1;
   std::map<FolderId, Watched> folders_;
   std::unordered_map<int, FolderId> byWatch_;
+  std::set<FolderId> small_;  // read and found too small to keep (see Current)
   unsigned long uses_ = 0;
   long reads_ = 0;
 };

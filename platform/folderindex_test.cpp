@@ -156,6 +156,30 @@ TEST_F(FolderIndexTest, AFolderMadeAgainUnderTheSameNameIsReadAfresh) {
   EXPECT_EQ(FindExisting(paths_.Path(mall, "new1")).value_or(""), mall + "/NEW1");
 }
 
+// A folder too small to keep is read at every look, and each sees what changed; once it has
+// grown large, it is kept: looks after that read it no more.
+TEST_F(FolderIndexTest, ASmallFolderIsReadAtEachLookUntilItGrowsLarge) {
+  const std::string mall = dir_ + "/SMALL";
+  fs::create_directory(mall);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteTestFile(mall + "/A" + std::to_string(i), "x"));
+  for (int look = 0; look < 3; ++look) {
+    ASSERT_TRUE(WriteTestFile(mall + "/B" + std::to_string(look), "x"));
+    const long reads = paths_.index()->FolderReads();
+    EXPECT_EQ(FindExisting(paths_.Path(mall, "b" + std::to_string(look))).value_or(""),
+              mall + "/B" + std::to_string(look));
+    EXPECT_EQ(ListFiles(paths_.Path(mall), "b*").value().size(), static_cast<size_t>(look + 1));
+    EXPECT_EQ(paths_.index()->FolderReads() - reads, 2) << "look " << look;
+  }
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(WriteTestFile(mall + "/C" + std::to_string(i), "x"));
+  EXPECT_EQ(ListFiles(paths_.Path(mall), "c*").value().size(), 60u);  // read, still unwatched
+  EXPECT_EQ(ListFiles(paths_.Path(mall), "c*").value().size(), 60u);  // read, now kept
+  const long reads = paths_.index()->FolderReads();
+  ASSERT_TRUE(WriteTestFile(mall + "/LATE", "x"));
+  EXPECT_EQ(FindExisting(paths_.Path(mall, "late")).value_or(""), mall + "/LATE");
+  EXPECT_EQ(ListFiles(paths_.Path(mall), "c*").value().size(), 60u);
+  EXPECT_EQ(paths_.index()->FolderReads(), reads) << "the grown folder is kept";
+}
+
 // A path made without a resolver has no index: it reads the folder at each lookup, and sees
 // every change too.
 TEST_F(FolderIndexTest, APathWithoutAResolverReadsTheFolderAtEachLookup) {

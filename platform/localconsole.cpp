@@ -29,24 +29,41 @@ struct Params {
   const int* end() const { return values.data() + count; }
 };
 
+// One parameter: its number, or -1 for an empty field or one that is no number (or too large).
+int ParamValue(std::string_view field) {
+  if (field.empty()) return -1;
+  if (field.size() <= 9) {
+    int number = 0;
+    bool digits = true;
+    for (const char ch : field) {
+      if (ch < '0' || ch > '9') {
+        digits = false;
+        break;
+      }
+      number = number * 10 + (ch - '0');
+    }
+    if (digits) return number;
+  }
+  int number = 0;
+  const auto result = std::from_chars(field.data(), field.data() + field.size(), number);
+  return result.ec == std::errc() && result.ptr == field.data() + field.size() ? number : -1;
+}
+
 Params ParseParams(std::string_view params) {
   Params parsed;
   size_t start = 0;
   while (parsed.count < parsed.values.size()) {
-    const size_t end = std::min(params.find(';', start), params.size());
-    const std::string_view field = params.substr(start, end - start);
-    int value = -1;
-    if (!field.empty()) {
-      int number = 0;
-      const auto result = std::from_chars(field.data(), field.data() + field.size(), number);
-      if (result.ec == std::errc() && result.ptr == field.data() + field.size()) value = number;
-    }
-    parsed.values[parsed.count++] = value;
+    size_t end = start;
+    while (end < params.size() && params[end] != ';') ++end;
+    parsed.values[parsed.count++] = ParamValue(params.substr(start, end - start));
     if (end >= params.size()) break;
     start = end + 1;
   }
   return parsed;
 }
+
+bool IsParameterByte(unsigned char ch) { return ch >= 0x20 && ch <= 0x3F; }
+bool IsFinalByte(unsigned char ch) { return ch >= 0x40 && ch <= 0x7E; }
 
 int ParamOr(const Params& values, size_t index, int fallback) {
   return index < values.count && values.values[index] >= 0 ? values.values[index] : fallback;
@@ -62,15 +79,38 @@ LocalConsole::~LocalConsole() = default;
 
 void LocalConsole::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (const char byte : bytes) {
-    const auto ch = static_cast<unsigned char>(byte);
+  // Escape sequences that stand whole in `bytes` run where they stand; one cut short, too long or
+  // broken goes byte by byte through `pending_`.
+  constexpr size_t kMaxParams = kMaxSequence - 2;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const auto ch = static_cast<unsigned char>(bytes[at]);
     if (!pending_.empty()) {
       FeedEscape(ch);
-    } else if (ch == kEsc) {
-      pending_.push_back(kEsc);
-    } else {
+    } else if (ch >= 0x20) {
+      size_t end = at + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+      PutCharacters(bytes.substr(at, end - at));
+      at = end;
+      continue;
+    } else if (ch != kEsc) {
       PutChar(ch);
+    } else {
+      if (at + 1 < bytes.size() && bytes[at + 1] == '[') {
+        const size_t first = at + 2;
+        size_t end = first;
+        while (end < bytes.size() && end - first < kMaxParams &&
+               IsParameterByte(static_cast<unsigned char>(bytes[end])))
+          ++end;
+        if (end < bytes.size() && IsFinalByte(static_cast<unsigned char>(bytes[end]))) {
+          RunCsi(bytes[end], bytes.substr(first, end - first));
+          at = end + 1;
+          continue;
+        }
+      }
+      pending_.push_back(kEsc);
     }
+    ++at;
   }
   cells_.Touch();
 }
@@ -86,12 +126,12 @@ void LocalConsole::FeedEscape(unsigned char ch) {
     AbandonEscape(ch);
     return;
   }
-  if (ch >= 0x40 && ch <= 0x7E) {
+  if (IsFinalByte(ch)) {
     RunCsi(static_cast<char>(ch), std::string_view(pending_).substr(2));
     pending_.clear();
     return;
   }
-  if (ch >= 0x20 && ch <= 0x3F && pending_.size() < kMaxSequence) {
+  if (IsParameterByte(ch) && pending_.size() < kMaxSequence) {
     pending_.push_back(static_cast<char>(ch));
     return;
   }
@@ -132,16 +172,25 @@ void LocalConsole::PutChar(unsigned char ch) {
     default:
       break;
   }
-  if (wrapPending_) {
-    wrapPending_ = false;
-    col_ = 1;
-    LineFeed();
-  }
-  cells_.Set(row_, col_, Cell{ch, attr_});
-  if (col_ < kCols) {
-    ++col_;
-  } else {
-    wrapPending_ = true;
+  PutCharacters(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+}
+
+void LocalConsole::PutCharacters(std::string_view characters) {
+  while (!characters.empty()) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      col_ = 1;
+      LineFeed();
+    }
+    // As many as the row takes; the last in column 80 leaves the cursor there.
+    const size_t fit = std::min(characters.size(), static_cast<size_t>(kCols - col_ + 1));
+    cells_.SetRun(row_, col_, characters.substr(0, fit), attr_);
+    col_ += static_cast<int>(fit);
+    if (col_ > kCols) {
+      col_ = kCols;
+      wrapPending_ = true;
+    }
+    characters.remove_prefix(fit);
   }
 }
 
@@ -227,19 +276,19 @@ void LocalConsole::RunCsi(char final, std::string_view params) {
       break;
     }
     case 'm':
-      ApplySgr(params);
+      ApplySgr(std::span<const int>(values.begin(), values.count));
       break;
     default:
       break;  // device reports, modes and the rest: nothing to show
   }
 }
 
-void LocalConsole::ApplySgr(std::string_view params) {
+void LocalConsole::ApplySgr(std::span<const int> values) {
   int fg = attr_ & 7;
   bool bright = (attr_ & 8) != 0;
   int bg = (attr_ >> 4) & 7;
   bool blink = (attr_ & 0x80) != 0;
-  for (const int value : ParseParams(params)) {
+  for (const int value : values) {
     const int code = value < 0 ? 0 : value;
     if (code == 0) {
       fg = 7;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -81,10 +82,13 @@ class LocalConsole {
 
  private:
   void PutChar(unsigned char ch);
+  // Characters shown from the cursor on (no control bytes among them).
+  void PutCharacters(std::string_view characters);
   void LineFeed();
   void ScrollWindowUp();
   int WindowBottom() const { return restricted_ ? 23 : 25; }
-  void ApplySgr(std::string_view params);
+  // The numbers of an ESC[...m sequence, -1 for an empty or unreadable one.
+  void ApplySgr(std::span<const int> values);
   void RunCsi(char final, std::string_view params);
   void FeedEscape(unsigned char ch);
   void AbandonEscape(unsigned char ch);

@@ -146,8 +146,9 @@ class OrderFileWatch {
   std::thread thread_;
 };
 
-// Orders a second of `nodes` door processes of `perNode` orders each on one mall.
-double DoorsOrdering(int nodes, int perNode, std::string& failure) {
+// Orders a second of `nodes` door processes of `perNode` orders each on one mall; `cpuPerOrder`
+// gets the doors' CPU time (user and system, start and end included) over all their orders.
+double DoorsOrdering(int nodes, int perNode, std::string& failure, double& cpuPerOrder) {
   MallDir mall;
   WriteLoadMall(mall);
   std::vector<std::string> configs;
@@ -164,8 +165,12 @@ double DoorsOrdering(int nodes, int perNode, std::string& failure) {
                          std::ref(*runs.back()));
   }
   for (std::thread& caller : callers) caller.join();
-  for (const auto& run : runs)
+  double cpuSeconds = 0;
+  for (const auto& run : runs) {
     if (!run->failure.empty() && failure.empty()) failure = run->failure;
+    cpuSeconds += run->cpuSeconds;
+  }
+  cpuPerOrder = cpuSeconds / (nodes * perNode);
   return watch.OrdersPerSecond(nodes * perNode);
 }
 
@@ -209,9 +214,12 @@ void BM_SixtyFourNodesOrdering(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> doorRates;
     std::vector<double> floorRates;
+    std::vector<double> doorCpus;
     for (int round = 0; round < rounds; ++round) {
       std::string failure;
-      const double door = DoorsOrdering(nodes, perNode, failure);
+      double doorCpu = 0;
+      const double door = DoorsOrdering(nodes, perNode, failure, doorCpu);
+      doorCpus.push_back(doorCpu);
       if (!failure.empty()) return state.SkipWithError(failure.c_str());
       const double floor = FloorOrdering(nodes, kFloorOrders);
       if (floor < 0) return state.SkipWithError("orderfloor failed");
@@ -223,6 +231,7 @@ void BM_SixtyFourNodesOrdering(benchmark::State& state) {
     state.counters["nodes"] = nodes;
     state.counters["door_orders_per_s"] = doorRate;
     state.counters["floor_orders_per_s"] = floorRate;
+    state.counters["door_cpu_ms_per_order"] = Median(doorCpus) * 1000;
     state.counters["door_of_floor"] = floorRate > 0 ? doorRate / floorRate : 0;
     state.counters["load1"] = LoadAverage();
   }

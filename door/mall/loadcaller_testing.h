@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "door/mall/shop_testing.h"
 #include "door/portico/graphics.h"
 #include "door/portico/ptycaller_testing.h"
@@ -41,6 +43,7 @@ struct NodeRun {
   int orders = 0;
   std::atomic<int> confirmed{0};
   int exitStatus = -2;
+  double cpuSeconds = 0;  // the door's user and system time, once it has ended
   std::string failure;
 };
 
@@ -92,7 +95,11 @@ inline void ShopOnPty(const LoadDoor& door, const MallDir& mall, const std::stri
   if (!expect("uit Back to BBS")) return;
   caller.Send("Q");
   if (!expect("reloads.")) return;
-  run.exitStatus = caller.WaitForExit(kWaitMs);
+  rusage usage{};
+  run.exitStatus = caller.WaitForExit(kWaitMs, &usage);
+  if (run.exitStatus >= 0)
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (run.exitStatus != 0) run.failure = "exit status " + std::to_string(run.exitStatus);
 }  // the caller's destructor stops a door still running, by its PID
 

@@ -154,6 +154,8 @@ namespace {
 // they are only removed.
 std::string ProcessMarkers(const Session& session, std::string text, int fg, int bg, bool blink,
                            bool colours) {
+  if (std::none_of(text.begin(), text.end(), [](char ch) { return MarkerColour(ch) >= 0; }))
+    return text;  // no marker at all
   size_t at = 0;
   while (at < text.size()) {
     const char marker = text[at];
