@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,7 @@
 namespace mall::testing {
 namespace {
 
-bool WaitForPrompt(portico::testing::PtyCaller& caller, const std::string& marker) {
-  if (!caller.WaitFor(marker, 8000)) return false;
-  while (caller.ReadSome(150) > 0) {
-  }
-  return true;
-}
-
-struct Exchange {
-  std::string marker;
-  std::string keys;
-};
+using portico::testing::Exchange;
 
 // From the opening screens to product 1 of Toy Barn, ordered twice over.
 const std::vector<Exchange> kToTheOrder{
@@ -79,12 +70,9 @@ class LockWaitProcess : public ::testing::Test {
                      std::vector<std::string> settings = {}) {
     if (!caller.ok() || !caller.Start(program_, mall.path(), {"door.cfg"}, false, settings))
       return false;
-    for (const Exchange& step : *c.trip) {
-      if (!WaitForPrompt(caller, step.marker)) {
-        ADD_FAILURE() << "never saw " << step.marker;
-        return false;
-      }
-      caller.Send(step.keys);
+    if (std::optional<std::string> missed = portico::testing::PlayTrip(caller, *c.trip)) {
+      ADD_FAILURE() << "never saw " << *missed;
+      return false;
     }
     return c.waitsAfter.empty() || caller.WaitFor(c.waitsAfter, 8000);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,22 +20,8 @@
 namespace mall::testing {
 namespace {
 
-// Reads until `marker` has come, then until the line has been quiet for a moment (the door is
-// then waiting for a key).
-bool WaitForPrompt(portico::testing::PtyCaller& caller, const std::string& marker) {
-  if (!caller.WaitFor(marker, 8000)) return false;
-  while (caller.ReadSome(150) > 0) {
-  }
-  return true;
-}
-
-struct Exchange {
-  std::string marker;
-  std::string keys;
-  // Typed as soon as the marker has come, while the door may still be sending (a caller typing
-  // ahead); otherwise once the door waits.
-  bool atOnce = false;
-};
+using portico::testing::Exchange;
+using portico::testing::WaitForPrompt;
 
 // Runs the built door with the caller on a pseudo-terminal through `trip`: at each marker the
 // caller types the keys. The trip orders 2 red wagons, looks at the cart and leaves the store.
@@ -52,15 +39,9 @@ void ShoppingTrip(const std::vector<Exchange>& trip, const std::string& menuArt 
   ASSERT_TRUE(caller.ok());
   ASSERT_TRUE(caller.Start(program, mall.path(), {"door.cfg"}));
 
-  bool allSeen = true;
-  for (const Exchange& step : trip) {
-    if (!(step.atOnce ? caller.WaitFor(step.marker, 8000) : WaitForPrompt(caller, step.marker))) {
-      ADD_FAILURE() << "never saw " << step.marker;
-      allSeen = false;
-      break;
-    }
-    caller.Send(step.keys);
-  }
+  const std::optional<std::string> missed = portico::testing::PlayTrip(caller, trip);
+  if (missed) ADD_FAILURE() << "never saw " << *missed;
+  const bool allSeen = !missed;
   const bool finished = allSeen && WaitForPrompt(caller, "reloads.");
   const int exitCode = caller.WaitForExit(5000);
   if (exitCode < 0) ADD_FAILURE() << "shopdoor did not end";

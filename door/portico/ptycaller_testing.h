@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,5 +168,34 @@ class PtyCaller {
   std::chrono::steady_clock::time_point started_{};
   std::chrono::steady_clock::time_point firstByteAt_{};
 };
+
+// Reads until `marker` has come, then until the line has been quiet for a moment (the door is
+// then waiting for a key).
+inline bool WaitForPrompt(PtyCaller& caller, const std::string& marker) {
+  if (!caller.WaitFor(marker, 8000)) return false;
+  while (caller.ReadSome(150) > 0) {
+  }
+  return true;
+}
+
+// One step of a scripted call: at `marker` the caller types `keys`.
+struct Exchange {
+  std::string marker;
+  std::string keys;
+  // Typed as soon as the marker has come, while the door may still be sending (a caller typing
+  // ahead); otherwise once the door waits.
+  bool atOnce = false;
+};
+
+// Plays `trip` step by step; the first marker that never came, nothing when all did.
+inline std::optional<std::string> PlayTrip(PtyCaller& caller, const std::vector<Exchange>& trip) {
+  for (const Exchange& step : trip) {
+    const bool seen =
+        step.atOnce ? caller.WaitFor(step.marker, 8000) : WaitForPrompt(caller, step.marker);
+    if (!seen) return step.marker;
+    caller.Send(step.keys);
+  }
+  return std::nullopt;
+}
 
 }  // namespace portico::testing
