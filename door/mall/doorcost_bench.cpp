@@ -263,6 +263,16 @@ size_t VisibleCharacters(std::string_view bytes) {
   return visible;
 }
 
+// Answers the door's ANSI query and character-set probe as a code page 437 terminal does and
+// waits for the opening screen's prompt; false when something never came.
+bool AnswerToTheOpeningPrompt(portico::testing::PtyCaller& caller) {
+  bool ready = caller.WaitFor("\x1b[6n");
+  if (ready) caller.Send("\x1b[1;1R");
+  ready = ready && caller.WaitFor(std::string(portico::kCharsetProbe));
+  if (ready) caller.Send("\x1b[1;3R");
+  return ready && caller.WaitFor("to Continue ");
+}
+
 // The bytes from the caller's Enter at the opening screen to the main menu's last, at its key.
 void BM_MainMenuBytes(benchmark::State& state) {
   for (auto _ : state) {
@@ -271,11 +281,7 @@ void BM_MainMenuBytes(benchmark::State& state) {
     portico::testing::PtyCaller caller;
     if (!caller.ok() || !caller.Start(BuiltProgram("shopdoor"), mall.path(), {"door.cfg"}))
       return state.SkipWithError("the door did not start");
-    bool ready = caller.WaitFor("\x1b[6n");
-    if (ready) caller.Send("\x1b[1;1R");
-    ready = ready && caller.WaitFor(std::string(portico::kCharsetProbe));
-    if (ready) caller.Send("\x1b[1;3R");
-    ready = ready && caller.WaitFor("to Continue ");
+    bool ready = AnswerToTheOpeningPrompt(caller);
     while (ready && caller.ReadSome(300) > 0) {
     }
     const size_t before = caller.received().size();
@@ -302,11 +308,7 @@ void BM_IdleDoorAtTheMainMenu(benchmark::State& state) {
     portico::testing::PtyCaller caller;
     if (!caller.ok() || !caller.Start(BuiltProgram("shopdoor"), mall.path(), {"door.cfg"}))
       return state.SkipWithError("the door did not start");
-    bool ready = caller.WaitFor("\x1b[6n");
-    if (ready) caller.Send("\x1b[1;1R");
-    ready = ready && caller.WaitFor(std::string(portico::kCharsetProbe));
-    if (ready) caller.Send("\x1b[1;3R");
-    ready = ready && caller.WaitFor("to Continue ");
+    bool ready = AnswerToTheOpeningPrompt(caller);
     if (ready) caller.Send("\r");
     ready = ready && caller.WaitFor("uit Back to BBS");
     while (ready && caller.ReadSome(300) > 0) {
